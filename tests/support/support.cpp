@@ -1,0 +1,39 @@
+#include "support/support.hpp"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace quillon::test {
+
+bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QDeadlineTimer deadline(limit);
+    while (!done()) {
+        if (deadline.hasExpired()) return done();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+void spin(std::chrono::milliseconds time) {
+    QDeadlineTimer deadline(time);
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (!deadline.hasExpired());
+}
+
+TempHome::TempHome()
+    : m_previous(qgetenv("QUILLON_HOME")), m_hadPrevious(qEnvironmentVariableIsSet("QUILLON_HOME")) {
+    qputenv("QUILLON_HOME", m_dir.path().toUtf8());
+}
+
+TempHome::~TempHome() {
+    if (m_hadPrevious)
+        qputenv("QUILLON_HOME", m_previous);
+    else
+        qunsetenv("QUILLON_HOME");
+}
+
+}  // namespace quillon::test

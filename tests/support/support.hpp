@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <ostream>
+
+// Readable QString values in GoogleTest messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '{';
+    for (qsizetype i = 0; i < l.size(); ++i) *os << (i ? ", \"" : "\"") << l[i].toStdString() << '"';
+    *os << '}';
+}
+QT_END_NAMESPACE
+
+namespace quillon::test {
+
+// Runs the event loop until the task is done and gives its result.
+template <class T>
+T await(QCoro::Task<T>&& task) {
+    return QCoro::waitFor(std::move(task));
+}
+inline void await(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+
+// Runs the event loop until `done` holds or the time is up; gives `done()`.
+bool spinUntil(const std::function<bool()>& done,
+               std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// Runs the event loop for a while (lets queued work and zero timers run).
+void spin(std::chrono::milliseconds time = std::chrono::milliseconds(0));
+
+// A throw-away home for one test: QUILLON_HOME points into it while it lives.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    QString file(const QString& relative) const { return m_dir.filePath(relative); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+}  // namespace quillon::test

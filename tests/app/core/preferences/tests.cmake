@@ -1,0 +1,2 @@
+quillon_add_test(preferences_test LABEL foundation SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/preferences_entry_test.cpp)

@@ -46,7 +46,8 @@ QString PreferencesStore::describeState() const {
 }
 
 Fallible<std::shared_ptr<platform::KeyValueStore>> PreferencesStore::build() {
-    if (m_given) co_return m_given;
+    // A copy: QCoro moves from what is given to co_return, members too.
+    if (m_given) co_return std::shared_ptr<platform::KeyValueStore>(m_given);
     auto& log = Logger::named(QStringLiteral("preferences"));
     log.debug(QStringLiteral("initializing preferences"));
     try {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace quillon {
+
+// What closing the main window does.
+enum class ActionsAtClosing { ask, hide, exit };
+
+// The stored name: "ask", "hide" or "exit".
+QString toString(ActionsAtClosing action);
+std::optional<ActionsAtClosing> actionsAtClosingFromName(const QString& name);
+
+}  // namespace quillon

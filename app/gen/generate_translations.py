@@ -177,33 +177,36 @@ def english_comment(leaf):
     return f'{leaf.key}: "{text}"'
 
 
+def arguments(leaf):
+    """The typed method's parameters as (C++ type, name)."""
+    if leaf.kind == "param":
+        return [(PARAM_TYPES[t], p) for p, t in leaf.value["params"].items()]
+    if leaf.kind == "plural":
+        return [("double", leaf.value.get("param", "n"))]
+    if leaf.kind == "rich":
+        return [("const SpanBuilder&", s["link"]) for s in leaf.value["spans"] if isinstance(s, dict)]
+    return []
+
+
 def signature(leaf, with_virtual):
     name = method_name(leaf.segment, leaf.key)
     prefix = "virtual " if with_virtual else ""
-    if leaf.kind in ("text", "composed"):
-        return f"{prefix}QString {name}() const"
-    if leaf.kind == "param":
-        args = ", ".join(f"{PARAM_TYPES[t]} {p}" for p, t in leaf.value["params"].items())
-        return f"{prefix}QString {name}({args}) const"
-    if leaf.kind == "plural":
-        return f"{prefix}QString {name}(double {leaf.value.get('param', 'n')}) const"
-    links = [s["link"] for s in leaf.value["spans"] if isinstance(s, dict)]
-    args = ", ".join(f"const SpanBuilder& {link}" for link in links)
-    return f"{prefix}TextSpan {name}({args}) const"
+    result = "TextSpan" if leaf.kind == "rich" else "QString"
+    args = ", ".join(f"{t} {n}" for t, n in arguments(leaf))
+    return f"{prefix}{result} {name}({args}) const"
 
 
 def body(leaf):
     i = leaf.index
-    if leaf.kind in ("text", "composed"):
-        return f"return m_root.entryText({i});"
+    names = [n for _, n in arguments(leaf)]
+    pairs = ", ".join(f"{{QStringLiteral(\"{n}\"), {n}}}" for n in names)
     if leaf.kind == "param":
-        pairs = ", ".join(f"{{QStringLiteral(\"{p}\"), {p}}}" for p in leaf.value["params"])
         return f"return m_root.entryText({i}, TextArgs{{{pairs}}});"
     if leaf.kind == "plural":
-        return f"return m_root.entryPlural({i}, {leaf.value.get('param', 'n')});"
-    links = [s["link"] for s in leaf.value["spans"] if isinstance(s, dict)]
-    pairs = ", ".join(f"{{QStringLiteral(\"{link}\"), {link}}}" for link in links)
-    return f"return m_root.entryRich({i}, SpanBuilders{{{pairs}}});"
+        return f"return m_root.entryPlural({i}, {names[0]});"
+    if leaf.kind == "rich":
+        return f"return m_root.entryRich({i}, SpanBuilders{{{pairs}}});"
+    return f"return m_root.entryText({i});"
 
 
 def all_namespaces(ns):

@@ -238,6 +238,13 @@ def check_names(namespaces):
 def generate_header(root, namespaces):
     out = [
         "// Generated from assets/locales/en.json by app/gen/generate_translations.py; do not edit.",
+        "//",
+        "// Typed access follows the key path, one const method per segment:",
+        "// t.pages().settings().general().locale(). A segment that is a C++ reserved",
+        "// word gets a trailing underscore (delete_(), import_(), auto_()), and the",
+        "// empty last segment of \"pages.settings.routing.routeRule.rule.protocol.\" is",
+        "// empty_(). Parameterised texts take their parameters, plural texts a count,",
+        "// rich texts one span builder per link.",
         "#pragma once",
         "",
         '#include "core/localization/catalogue_root.hpp"',

@@ -1,6 +1,7 @@
 #include "core/localization/app_locale_utils.hpp"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace quillon {
 
@@ -76,6 +77,14 @@ AppLocale AppLocaleUtils::findDeviceLocale(const PlatformLocale& device) {
 }
 
 PlatformLocale AppLocaleUtils::systemLocale() {
+    // The POSIX locale as the user set it: Qt would replace a pair it has no
+    // data for (de_BR becomes de_DE), which loses the country.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const auto value = qEnvironmentVariable(variable);
+        if (value.isEmpty()) continue;
+        if (auto parsed = parsePosixLocale(value)) return *parsed;
+        break;
+    }
     const QLocale system = QLocale::system();
     PlatformLocale out;
     out.language = QLocale::languageToCode(system.language());
@@ -84,6 +93,20 @@ PlatformLocale AppLocaleUtils::systemLocale() {
     // out counts as the device's own.
     const auto parts = system.bcp47Name().split(u'-');
     if (parts.size() > 1 && parts[1].size() == 4) out.script = parts[1];
+    return out;
+}
+
+std::optional<PlatformLocale> AppLocaleUtils::parsePosixLocale(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral(
+        "^([A-Za-z]{2,3})(?:[_-]([A-Za-z]{4}))?(?:[_-]([A-Za-z]{2}|[0-9]{3}))?(?:\\.[^@]*)?(?:@(.*))?$"));
+    const auto match = pattern.match(name);
+    if (!match.hasMatch()) return std::nullopt;
+    PlatformLocale out{match.captured(1).toLower(), match.captured(2), match.captured(3).toUpper()};
+    if (out.script.isEmpty()) {
+        const auto modifier = match.captured(4);
+        if (modifier == u"latin") out.script = QStringLiteral("Latn");
+        if (modifier == u"cyrillic") out.script = QStringLiteral("Cyrl");
+    }
     return out;
 }
 

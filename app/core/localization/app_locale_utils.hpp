@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace quillon {
 
@@ -39,6 +40,9 @@ public:
 
     // The operating system's current locale.
     static PlatformLocale systemLocale();
+    // A POSIX locale name ("pt_BR.UTF-8", "sr_RS@latin"); nothing for "C",
+    // "POSIX" and other names without a language.
+    static std::optional<PlatformLocale> parsePosixLocale(const QString& name);
 
 private:
     DeviceLocaleSource m_source;

@@ -77,6 +77,22 @@ TEST(AppLocaleUtils, DeviceLocaleMatch) {
     EXPECT_EQ(utils.findDeviceLocale(), AppLocale::ru);
 }
 
+TEST(AppLocaleUtils, PosixLocaleNames) {
+    const std::vector<std::pair<const char*, std::optional<PlatformLocale>>> cases = {
+        {"de_BR.UTF-8", PlatformLocale{"de", "", "BR"}},
+        {"pt", PlatformLocale{"pt", "", ""}},
+        {"zh_TW.Big5", PlatformLocale{"zh", "", "TW"}},
+        {"sr_RS@latin", PlatformLocale{"sr", "Latn", "RS"}},
+        {"de_DE@euro", PlatformLocale{"de", "", "DE"}},
+        {"es_419.UTF-8", PlatformLocale{"es", "", "419"}},
+        {"C", std::nullopt},
+        {"C.UTF-8", std::nullopt},
+        {"POSIX", std::nullopt},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(AppLocaleUtils::parsePosixLocale(QString::fromLatin1(name)), expected) << name;
+}
+
 // A container whose settings live in memory and whose device speaks `device`.
 class LocaleChoice : public ::testing::Test {
 protected:

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 
 namespace quillon::platform {
@@ -122,32 +123,59 @@ JsonFileKeyValueStore::Values JsonFileKeyValueStore::decode(const QByteArray& te
     return values;
 }
 
-// Owns the on-disk copy of the values; runs one change at a time, in the
-// order they were asked for.
+// Owns the on-disk copy of the values. Changes are applied in the order they
+// were asked for; those that queue up while the file is being written go to
+// disk together in the next write.
 class JsonFileKeyValueStore::Writer : public QObject {
 public:
     Writer(QString path, Values values) : m_path(std::move(path)), m_values(std::move(values)) {}
 
-    bool apply(const QString& key, const std::optional<StoredValue>& value) {
-        std::optional<StoredValue> previous;
-        if (auto it = m_values.find(key); it != m_values.end()) previous = it->second;
-        if (!value && !previous) return true;  // nothing to remove
-        put(key, value);
-        if (writeFile(m_path, encode(m_values))) return true;
-        put(key, previous);
-        return false;
+    QFuture<bool> enqueue(QString key, std::optional<StoredValue> value) {
+        auto promise = std::make_shared<QPromise<bool>>();
+        promise->start();
+        QFuture<bool> done = promise->future();
+        bool first = false;
+        {
+            std::lock_guard lock(m_mutex);
+            first = m_queue.empty();
+            m_queue.push_back({std::move(key), std::move(value), std::move(promise)});
+        }
+        if (first) QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+        return done;
     }
 
 private:
-    void put(const QString& key, const std::optional<StoredValue>& value) {
-        if (value)
-            m_values.insert_or_assign(key, *value);
-        else
-            m_values.erase(key);
+    struct Change {
+        QString key;
+        std::optional<StoredValue> value;
+        std::shared_ptr<QPromise<bool>> promise;
+    };
+
+    void flush() {
+        std::vector<Change> batch;
+        {
+            std::lock_guard lock(m_mutex);
+            batch.swap(m_queue);
+        }
+        const Values before = m_values;
+        for (const auto& change : batch) {
+            if (change.value)
+                m_values.insert_or_assign(change.key, *change.value);
+            else
+                m_values.erase(change.key);
+        }
+        const bool ok = m_values == before || writeFile(m_path, encode(m_values));
+        if (!ok) m_values = before;
+        for (auto& change : batch) {
+            change.promise->addResult(ok);
+            change.promise->finish();
+        }
     }
 
     QString m_path;
     Values m_values;
+    std::mutex m_mutex;
+    std::vector<Change> m_queue;
 };
 
 JsonFileKeyValueStore::JsonFileKeyValueStore(QString path)
@@ -223,16 +251,7 @@ QCoro::Task<bool> JsonFileKeyValueStore::set(const QString& key, StoredValue val
 QCoro::Task<bool> JsonFileKeyValueStore::remove(const QString& key) { return change(key, std::nullopt); }
 
 QCoro::Task<bool> JsonFileKeyValueStore::change(QString key, std::optional<StoredValue> value) {
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> done = promise->future();
-    promise->start();
-    QMetaObject::invokeMethod(
-        m_writer,
-        [writer = m_writer, promise, key, value] {
-            promise->addResult(writer->apply(key, value));
-            promise->finish();
-        },
-        Qt::QueuedConnection);
+    QFuture<bool> done = m_writer->enqueue(key, value);
     // The values outlive the store for as long as this change waits.
     auto values = m_values;
     const bool ok = co_await done;

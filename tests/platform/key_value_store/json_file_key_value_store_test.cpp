@@ -163,7 +163,10 @@ TEST_F(JsonFileStoreTest, FailedWriteChangesNothing) {
     ASSERT_TRUE(QDir().mkpath(path()));
 
     EXPECT_FALSE(test::await(store.set("lost", qint64(2))));
+    auto queued = store.set("queued", qint64(2));  // shares the next write
     EXPECT_FALSE(test::await(store.remove("kept")));
+    EXPECT_FALSE(test::await(std::move(queued)));
+    EXPECT_FALSE(store.get("queued"));
     EXPECT_FALSE(store.get("lost"));
     EXPECT_EQ(store.get("kept"), StoredValue(qint64(1)));
 

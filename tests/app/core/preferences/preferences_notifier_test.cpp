@@ -66,12 +66,13 @@ TEST_F(PreferencesNotifierTest, LaterOfTwoUpdatesInFlightDecides) {
     c.overrideWith<PreferencesStore>([json](Container& cc) { return PreferencesStore::opened(cc, json); });
     const auto accessor = PreferencesNotifier<QString>::create({.key = "k"});
     auto& holder = accessor.get(c);
+    QStringList published;
+    QObject::connect(&holder, &Holder::changed, [&] { published << holder.state(); });
     auto first = holder.update("first");
     auto second = holder.update("second");
     test::await(std::move(first));
-    EXPECT_EQ(holder.state(), "first");
     test::await(std::move(second));
-    EXPECT_EQ(holder.state(), "second");
+    EXPECT_EQ(published, (QStringList{"first", "second"}));
     EXPECT_EQ(entry.read(), "second");
 }
 

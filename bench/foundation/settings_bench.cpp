@@ -13,9 +13,11 @@ namespace quillon {
 namespace {
 
 std::shared_ptr<platform::JsonFileKeyValueStore> filledStore(const QTemporaryDir& dir) {
-    auto store = std::make_shared<platform::JsonFileKeyValueStore>(dir.filePath("preferences.json"));
+    auto store =
+        std::make_shared<platform::JsonFileKeyValueStore>(dir.filePath("preferences.json"));
     for (int i = 0; i < 60; ++i)
-        QCoro::waitFor(store->set(QStringLiteral("setting-%1").arg(i), QStringLiteral("value %1").arg(i)));
+        QCoro::waitFor(
+            store->set(QStringLiteral("setting-%1").arg(i), QStringLiteral("value %1").arg(i)));
     return store;
 }
 
@@ -39,7 +41,8 @@ void BM_SettingsWriteBurst(benchmark::State& state) {
     const PreferencesEntry<QString> entry(store, {.key = "window_position"});
     for (auto _ : state) {
         std::vector<QCoro::Task<bool>> writes;
-        for (int i = 0; i < 20; ++i) writes.push_back(entry.write(QStringLiteral("%1.0,10.0").arg(i)));
+        for (int i = 0; i < 20; ++i)
+            writes.push_back(entry.write(QStringLiteral("%1.0,10.0").arg(i)));
         for (auto& w : writes) benchmark::DoNotOptimize(QCoro::waitFor(std::move(w)));
     }
 }

@@ -60,7 +60,8 @@ std::optional<StoredValue> decodeValue(const json& entry) {
     if (kind == kBool && value->is_boolean()) return StoredValue(value->get<bool>());
     if (kind == kInt && value->is_number_integer()) {
         if (value->is_number_unsigned() &&
-            value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            value->get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
             return std::nullopt;
         return StoredValue(static_cast<qint64>(value->get<std::int64_t>()));
     }
@@ -77,10 +78,12 @@ std::optional<StoredValue> decodeValue(const json& entry) {
 }
 
 QString backupPathFor(const QString& path) {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString candidate = path + QStringLiteral(".corrupt-") + stamp;
     for (int n = 1; QFileInfo::exists(candidate); ++n)
-        candidate = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+        candidate =
+            path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
     return candidate;
 }
 
@@ -101,10 +104,12 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 QByteArray JsonFileKeyValueStore::encode(const Values& values) {
     json out = json::object();
     for (const auto& [key, value] : values) out[key.toStdString()] = encodeValue(value);
-    return QByteArray::fromStdString(out.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+    return QByteArray::fromStdString(out.dump(2, ' ', false, json::error_handler_t::replace) +
+                                     "\n");
 }
 
-JsonFileKeyValueStore::Values JsonFileKeyValueStore::decode(const QByteArray& text, QStringList* dropped) {
+JsonFileKeyValueStore::Values JsonFileKeyValueStore::decode(const QByteArray& text,
+                                                            QStringList* dropped) {
     json doc;
     try {
         doc = json::parse(text.constBegin(), text.constEnd());
@@ -140,7 +145,9 @@ public:
             first = m_queue.empty();
             m_queue.push_back({std::move(key), std::move(value), std::move(promise)});
         }
-        if (first) QMetaObject::invokeMethod(this, [this] { flush(); }, Qt::QueuedConnection);
+        if (first)
+            QMetaObject::invokeMethod(
+                this, [this] { flush(); }, Qt::QueuedConnection);
         return done;
     }
 
@@ -203,15 +210,16 @@ JsonFileKeyValueStore::JsonFileKeyValueStore(QString path)
                 const QString backup = backupPathFor(m_path);
                 if (!QFile::copy(m_path, backup))
                     throw std::runtime_error("cannot keep a copy of " + m_path.toStdString());
-                m_recovery = Recovery{QStringLiteral("dropped unreadable entries: ") + dropped.join(", "), backup};
+                m_recovery = Recovery{
+                    QStringLiteral("dropped unreadable entries: ") + dropped.join(", "), backup};
             }
         }
         if (!problem.isEmpty()) {
             // Keep the damaged file for the user; never write over it.
             const QString backup = backupPathFor(m_path);
             if (!QFile::rename(m_path, backup))
-                throw std::runtime_error("cannot move damaged " + m_path.toStdString() + " aside (" +
-                                         problem.toStdString() + ")");
+                throw std::runtime_error("cannot move damaged " + m_path.toStdString() +
+                                         " aside (" + problem.toStdString() + ")");
             m_values->clear();
             m_recovery = Recovery{problem, backup};
         }
@@ -226,7 +234,8 @@ JsonFileKeyValueStore::JsonFileKeyValueStore(QString path)
 
 JsonFileKeyValueStore::~JsonFileKeyValueStore() {
     // Changes run in order, so an empty call returns after every earlier one.
-    QMetaObject::invokeMethod(m_writer, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_writer, [] {}, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_writer;
@@ -248,7 +257,9 @@ QCoro::Task<bool> JsonFileKeyValueStore::set(const QString& key, StoredValue val
     return change(key, std::move(value));
 }
 
-QCoro::Task<bool> JsonFileKeyValueStore::remove(const QString& key) { return change(key, std::nullopt); }
+QCoro::Task<bool> JsonFileKeyValueStore::remove(const QString& key) {
+    return change(key, std::nullopt);
+}
 
 QCoro::Task<bool> JsonFileKeyValueStore::change(QString key, std::optional<StoredValue> value) {
     QFuture<bool> done = m_writer->enqueue(key, value);

@@ -25,11 +25,13 @@ qint64 PreferencesMigration::storedVersion() const {
     if (!stored) return 0;
     if (const auto* version = std::get_if<qint64>(&*stored)) {
         if (*version >= 0) return *version;
-        log().warning(QStringLiteral("stored version [%1] is below 0, migrating from v0").arg(*version));
+        log().warning(
+            QStringLiteral("stored version [%1] is below 0, migrating from v0").arg(*version));
         return 0;
     }
     // Every step can run again, so starting over is safe.
-    log().warning(QStringLiteral("stored version is a %1, migrating from v0").arg(platform::storedKindName(*stored)));
+    log().warning(QStringLiteral("stored version is a %1, migrating from v0")
+                      .arg(platform::storedKindName(*stored)));
     return 0;
 }
 

@@ -11,7 +11,8 @@
 namespace quillon {
 
 // Stores the value; throws FailureException when the store refuses it.
-QCoro::Task<> storeOrThrow(platform::KeyValueStore& preferences, QString key, platform::StoredValue value);
+QCoro::Task<> storeOrThrow(platform::KeyValueStore& preferences, QString key,
+                           platform::StoredValue value);
 
 // One step of the settings migration, from one format version to the next.
 // Steps must be safe to run again from wherever an earlier run stopped: the
@@ -35,8 +36,9 @@ protected:
         const auto stored = m_preferences->get(key);
         if (!stored) return std::nullopt;
         if (const auto* value = std::get_if<X>(&*stored)) return *value;
-        log.warning(QStringLiteral("leaving [%1] as it is: it holds a %2, not a %3")
-                        .arg(key, platform::storedKindName(*stored), platform::storedKindName(X{})));
+        log.warning(
+            QStringLiteral("leaving [%1] as it is: it holds a %2, not a %3")
+                .arg(key, platform::storedKindName(*stored), platform::storedKindName(X{})));
         return std::nullopt;
     }
 

@@ -14,8 +14,10 @@ Logger& log() {
 }  // namespace
 
 QString PreferencesVersion1Migration::serviceMode(const QString& old) {
-    static const QHash<QString, QString> table = {
-        {"proxy", "proxy"}, {"system-proxy", "system-proxy"}, {"vpn", "vpn"}, {"systemProxy", "system-proxy"}};
+    static const QHash<QString, QString> table = {{"proxy", "proxy"},
+                                                  {"system-proxy", "system-proxy"},
+                                                  {"vpn", "vpn"},
+                                                  {"systemProxy", "system-proxy"}};
     return table.value(old, QStringLiteral("vpn"));
 }
 
@@ -32,19 +34,20 @@ QString PreferencesVersion1Migration::ipv6Mode(const QString& old) {
 
 QString PreferencesVersion1Migration::dnsDomainStrategy(const QString& old) {
     static const QHash<QString, QString> table = {
-        {"ipv4_only", "ipv4_only"},   {"prefer_ipv4", "prefer_ipv4"}, {"ipv6_only", "ipv6_only"},
-        {"auto", ""},                 {"preferIpv6", "prefer_ipv6"},  {"preferIpv4", "prefer_ipv4"},
-        {"ipv4Only", "ipv4_only"},    {"ipv6Only", "ipv6_only"}};
+        {"ipv4_only", "ipv4_only"},    {"prefer_ipv4", "prefer_ipv4"},
+        {"ipv6_only", "ipv6_only"},    {"auto", ""},
+        {"preferIpv6", "prefer_ipv6"}, {"preferIpv4", "prefer_ipv4"},
+        {"ipv4Only", "ipv4_only"},     {"ipv6Only", "ipv6_only"}};
     return table.value(old, QString());
 }
 
 QCoro::Task<> PreferencesVersion1Migration::migrate() {
     co_await rewrite(QStringLiteral("service-mode"), &serviceMode);
     co_await rewrite(QStringLiteral("ipv6-mode"), &ipv6Mode);
-    co_await rename(QStringLiteral("remote-domain-dns-strategy"), QStringLiteral("remote-dns-domain-strategy"),
-                    &dnsDomainStrategy);
-    co_await rename(QStringLiteral("direct-domain-dns-strategy"), QStringLiteral("direct-dns-domain-strategy"),
-                    &dnsDomainStrategy);
+    co_await rename(QStringLiteral("remote-domain-dns-strategy"),
+                    QStringLiteral("remote-dns-domain-strategy"), &dnsDomainStrategy);
+    co_await rename(QStringLiteral("direct-domain-dns-strategy"),
+                    QStringLiteral("direct-dns-domain-strategy"), &dnsDomainStrategy);
 
     const QString oldPort = QStringLiteral("localDns-port");
     if (const auto port = read<qint64>(oldPort, log())) {
@@ -54,7 +57,8 @@ QCoro::Task<> PreferencesVersion1Migration::migrate() {
         co_await remove(oldPort);
     }
 
-    for (const char* unused : {"execute-config-as-is", "enable-tun", "set-system-proxy", "cron_profiles_update"})
+    for (const char* unused :
+         {"execute-config-as-is", "enable-tun", "set-system-proxy", "cron_profiles_update"})
         co_await remove(QString::fromLatin1(unused));
 }
 
@@ -66,7 +70,8 @@ QCoro::Task<> PreferencesVersion1Migration::rewrite(QString key, QString (*map)(
     co_await write(key, mapped);
 }
 
-QCoro::Task<> PreferencesVersion1Migration::rename(QString from, QString to, QString (*map)(const QString&)) {
+QCoro::Task<> PreferencesVersion1Migration::rename(QString from, QString to,
+                                                   QString (*map)(const QString&)) {
     const auto old = read<QString>(from, log());
     if (!old) co_return;
     const QString mapped = map(*old);

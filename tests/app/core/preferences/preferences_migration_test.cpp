@@ -44,14 +44,15 @@ Values contents(const platform::KeyValueStore& store) {
 // The failure's text when the run fails. (Awaiting a task that throws would
 // never return.)
 std::optional<QString> migrate(std::shared_ptr<platform::KeyValueStore> store) {
-    return test::await([](std::shared_ptr<platform::KeyValueStore> s) -> QCoro::Task<std::optional<QString>> {
-        try {
-            co_await PreferencesMigration(s).migrate();
-        } catch (const FailureException& e) {
-            co_return e.failure().toString();
-        }
-        co_return std::nullopt;
-    }(std::move(store)));
+    return test::await(
+        [](std::shared_ptr<platform::KeyValueStore> s) -> QCoro::Task<std::optional<QString>> {
+            try {
+                co_await PreferencesMigration(s).migrate();
+            } catch (const FailureException& e) {
+                co_return e.failure().toString();
+            }
+            co_return std::nullopt;
+        }(std::move(store)));
 }
 
 Values migrated(const Values& before) {
@@ -69,14 +70,21 @@ TEST(PreferencesMigration, VersionZeroBecomesVersionOne) {
         Values after;
     };
     const std::vector<Case> cases = {
-        {"nothing to migrate", {{"locale", QString("fr")}}, {{"locale", QString("fr")}, {"preferences_version", v1}}},
-        {"old service mode", {{"service-mode", QString("tun")}}, {{"service-mode", QString("vpn")}, {"preferences_version", v1}}},
+        {"nothing to migrate",
+         {{"locale", QString("fr")}},
+         {{"locale", QString("fr")}, {"preferences_version", v1}}},
+        {"old service mode",
+         {{"service-mode", QString("tun")}},
+         {{"service-mode", QString("vpn")}, {"preferences_version", v1}}},
         {"camel-case service mode",
          {{"service-mode", QString("systemProxy")}},
          {{"service-mode", QString("system-proxy")}, {"preferences_version", v1}}},
-        {"current service mode", {{"service-mode", QString("proxy")}}, {{"service-mode", QString("proxy")}, {"preferences_version", v1}}},
+        {"current service mode",
+         {{"service-mode", QString("proxy")}},
+         {{"service-mode", QString("proxy")}, {"preferences_version", v1}}},
         {"renamed dns strategies",
-         {{"remote-domain-dns-strategy", QString("auto")}, {"direct-domain-dns-strategy", QString("preferIpv6")}},
+         {{"remote-domain-dns-strategy", QString("auto")},
+          {"direct-domain-dns-strategy", QString("preferIpv6")}},
          {{"remote-dns-domain-strategy", QString("")},
           {"direct-dns-domain-strategy", QString("prefer_ipv6")},
           {"preferences_version", v1}}},
@@ -87,12 +95,16 @@ TEST(PreferencesMigration, VersionZeroBecomesVersionOne) {
          {{"localDns-port", qint64(53)}, {"direct-port", qint64(6450)}},
          {{"direct-port", qint64(53)}, {"preferences_version", v1}}},
         {"unused keys go",
-         {{"execute-config-as-is", true}, {"enable-tun", false}, {"set-system-proxy", true},
+         {{"execute-config-as-is", true},
+          {"enable-tun", false},
+          {"set-system-proxy", true},
           {"cron_profiles_update", QString("x")}},
          {{"preferences_version", v1}}},
         {"values of another kind stay",
          {{"service-mode", qint64(2)}, {"localDns-port", QString("53")}},
-         {{"service-mode", qint64(2)}, {"localDns-port", QString("53")}, {"preferences_version", v1}}},
+         {{"service-mode", qint64(2)},
+          {"localDns-port", QString("53")},
+          {"preferences_version", v1}}},
         {"version of another kind starts over",
          {{"preferences_version", QString("1")}, {"service-mode", QString("tun")}},
          {{"preferences_version", v1}, {"service-mode", QString("vpn")}}},
@@ -108,12 +120,15 @@ TEST(PreferencesMigration, VersionZeroBecomesVersionOne) {
 
 TEST(PreferencesMigration, Ipv6ModeNames) {
     const std::vector<std::pair<QString, QString>> names = {
-        {"ipv4_only", "ipv4_only"}, {"prefer_ipv4", "prefer_ipv4"}, {"ipv6_only", "ipv6_only"},
-        {"prefer_ipv6", "prefer_ipv6"}, {"disable", "ipv4_only"}, {"enable", "prefer_ipv4"},
-        {"prefer", "prefer_ipv6"}, {"only", "ipv6_only"}, {"Prefer", "ipv4_only"}, {"", "ipv4_only"},
+        {"ipv4_only", "ipv4_only"}, {"prefer_ipv4", "prefer_ipv4"},
+        {"ipv6_only", "ipv6_only"}, {"prefer_ipv6", "prefer_ipv6"},
+        {"disable", "ipv4_only"},   {"enable", "prefer_ipv4"},
+        {"prefer", "prefer_ipv6"},  {"only", "ipv6_only"},
+        {"Prefer", "ipv4_only"},    {"", "ipv4_only"},
     };
     for (const auto& [old, now] : names)
-        EXPECT_EQ(migrated({{"ipv6-mode", old}}).at("ipv6-mode"), StoredValue(now)) << old.toStdString();
+        EXPECT_EQ(migrated({{"ipv6-mode", old}}).at("ipv6-mode"), StoredValue(now))
+            << old.toStdString();
 }
 
 TEST(PreferencesMigration, LogsTheRunAndLaterStartsDoNothing) {
@@ -125,22 +140,26 @@ TEST(PreferencesMigration, LogsTheRunAndLaterStartsDoNothing) {
     test::await(PreferencesMigration(store).migrate());
     auto lines = logs.lines();
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(QRegularExpression("^Debug PreferencesMigration: migration took \\[\\d+\\]ms$").match(lines.takeLast()).hasMatch());
-    EXPECT_EQ(lines,
-              (QStringList{
-                  "Debug PreferencesMigration: migrating from v[0] to v[1]",
-                  "Debug PreferencesMigration: step [0](v1)",
-                  "Debug PreferencesVersion1Migration: changing service-mode from [tun] to [vpn]",
-                  "Debug PreferencesVersion1Migration: changing ipv6-mode from [prefer] to [prefer_ipv6]",
-                  "Debug PreferencesVersion1Migration: changing [remote-domain-dns-strategy] = [auto] to "
-                  "[remote-dns-domain-strategy] = []",
-                  "Debug PreferencesVersion1Migration: changing [localDns-port] to [direct-port]",
-              }));
+    EXPECT_TRUE(QRegularExpression("^Debug PreferencesMigration: migration took \\[\\d+\\]ms$")
+                    .match(lines.takeLast())
+                    .hasMatch());
+    EXPECT_EQ(
+        lines,
+        (QStringList{
+            "Debug PreferencesMigration: migrating from v[0] to v[1]",
+            "Debug PreferencesMigration: step [0](v1)",
+            "Debug PreferencesVersion1Migration: changing service-mode from [tun] to [vpn]",
+            "Debug PreferencesVersion1Migration: changing ipv6-mode from [prefer] to [prefer_ipv6]",
+            "Debug PreferencesVersion1Migration: changing [remote-domain-dns-strategy] = [auto] to "
+            "[remote-dns-domain-strategy] = []",
+            "Debug PreferencesVersion1Migration: changing [localDns-port] to [direct-port]",
+        }));
 
     logs.clear();
     const auto before = contents(*store);
     test::await(PreferencesMigration(store).migrate());
-    EXPECT_EQ(logs.lines(), QStringList{"Debug PreferencesMigration: already using the latest version (v1)"});
+    EXPECT_EQ(logs.lines(),
+              QStringList{"Debug PreferencesMigration: already using the latest version (v1)"});
     EXPECT_EQ(contents(*store), before);
 }
 
@@ -176,7 +195,8 @@ TEST(PreferencesMigration, RunAfterAnInterruptedOneEndsTheSame) {
         EXPECT_TRUE(failure->startsWith("could not ")) << failure->toStdString();
         const auto left = contents(*store);
         EXPECT_TRUE(left.contains("localDns-port") || left.contains("direct-port")) << failAt;
-        EXPECT_TRUE(left.contains("remote-domain-dns-strategy") || left.contains("remote-dns-domain-strategy"));
+        EXPECT_TRUE(left.contains("remote-domain-dns-strategy") ||
+                    left.contains("remote-dns-domain-strategy"));
         store->failAt = 0;
         EXPECT_EQ(migrate(store), std::nullopt);
         EXPECT_EQ(contents(*store), expected) << "cut off at change " << failAt;

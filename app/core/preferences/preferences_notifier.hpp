@@ -68,7 +68,8 @@ public:
         const bool made = !c.contains<Holder>(key());
         Holder& holder = c.get<Holder>(key(), [p = m_preference](Container& cc) {
             auto store = cc.get<PreferencesStore>().sharedStore();
-            return std::make_unique<Holder>(cc, PreferencesEntry<T, S>(std::move(store), p->resolved(cc)));
+            return std::make_unique<Holder>(
+                cc, PreferencesEntry<T, S>(std::move(store), p->resolved(cc)));
         });
         if (made && m_autoDispose) c.setAutoDispose(holder);
         return holder;

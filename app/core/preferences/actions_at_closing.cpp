@@ -1,5 +1,7 @@
 #include "core/preferences/actions_at_closing.hpp"
 
+#include "gen/translations.hpp"
+
 #include <array>
 
 namespace quillon {
@@ -25,6 +27,18 @@ std::optional<ActionsAtClosing> actionsAtClosingFromName(const QString& name) {
     for (auto action : kActions)
         if (toString(action) == name) return action;
     return std::nullopt;
+}
+
+QString present(ActionsAtClosing action, const Translations& t) {
+    switch (action) {
+        case ActionsAtClosing::ask:
+            return t.dialogs().windowClosing().askEachTime();
+        case ActionsAtClosing::hide:
+            return t.common().hide();
+        case ActionsAtClosing::exit:
+            return t.common().exit();
+    }
+    return {};
 }
 
 }  // namespace quillon

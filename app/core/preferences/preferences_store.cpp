@@ -1,27 +1,16 @@
 #include "core/preferences/preferences_store.hpp"
 
+#include "core/directories/app_directories.hpp"
 #include "core/logger/logger.hpp"
 
 #include "key_value_store/json_file_key_value_store.hpp"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <stdexcept>
 
 namespace quillon {
 
-namespace {
-
-// The application support folder.
-QString supportDirectory() {
-    const QString home = qEnvironmentVariable("QUILLON_HOME");
-    if (!home.isEmpty()) return QDir(home).filePath(QStringLiteral("support"));
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("Quillon"));
-}
-
-}  // namespace
 
 PreferencesStore::PreferencesStore(Container& c) : AsyncNotifier(c) {}
 
@@ -54,8 +43,10 @@ Fallible<std::shared_ptr<platform::KeyValueStore>> PreferencesStore::build() {
     auto& log = Logger::named(QStringLiteral("preferences"));
     log.debug(QStringLiteral("initializing preferences"));
     try {
+        const auto directories = AppDirectories::resolve();
+        if (!directories) throw FailureException(directories.error());
         auto store = std::make_shared<platform::JsonFileKeyValueStore>(
-            QDir(supportDirectory()).filePath(QStringLiteral("preferences.json")));
+            QDir(directories->baseDir).filePath(QStringLiteral("preferences.json")));
         if (const auto& recovery = store->recovery())
             log.warning(QStringLiteral("preferences file was damaged (%1), kept it as [%2]")
                             .arg(recovery->reason, recovery->backupPath));

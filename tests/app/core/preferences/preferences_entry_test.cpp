@@ -1,4 +1,5 @@
 #include "core/preferences/general_preferences.hpp"
+#include "gen/translations.hpp"
 #include "preferences_fixture.hpp"
 
 namespace quillon {
@@ -136,6 +137,13 @@ TEST_F(PreferencesEntryTest, ActionAtClosingIsStoredByName) {
     }
     put("action_at_close", true);
     EXPECT_EQ(action.read(), ActionsAtClosing::ask);
+}
+
+TEST(ActionsAtClosing, PresentsCatalogueTexts) {
+    const Translations en;
+    EXPECT_EQ(present(ActionsAtClosing::ask, en), "Ask each time");
+    EXPECT_EQ(present(ActionsAtClosing::hide, en), "Hide");
+    EXPECT_EQ(present(ActionsAtClosing::exit, en), "Exit");
 }
 
 TEST_F(PreferencesEntryTest, ValueWithoutStoredKindIsAnInvalidType) {

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <limits>
 
-#include <unistd.h>
 
 namespace quillon::platform {
 namespace {
@@ -125,9 +124,8 @@ TEST_F(JsonFileStoreTest, UnreadableEntriesAreDroppedAndTheFileCopied) {
 }
 
 TEST_F(JsonFileStoreTest, FileThatCannotBeReadIsMovedAside) {
-    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
-    writeRaw(R"({"k": {"type": "int", "value": 1}})");
-    QFile::setPermissions(path(), QFileDevice::WriteOwner);
+    // A folder in the file's place cannot be read by anyone, root included.
+    ASSERT_TRUE(QDir().mkpath(path()));
     JsonFileKeyValueStore store(path());
     EXPECT_TRUE(store.keys().isEmpty());
     ASSERT_TRUE(store.recovery());

@@ -183,6 +183,11 @@ grpc::Status CoreService::GenerateWarpConfig(grpc::ServerContext* context,
     QUILLON_REQUIRE_SECRET("GenerateWarpConfig");
     std::string failure = takeFailure("GenerateWarpConfig").value_or("");
     if (failure.empty()) {
+        // Server threads may still run when the process exits; their
+        // OpenSSL state is not left to thread exit.
+        const std::unique_ptr<void, void (*)(void*)> releaseThreadState(this, [](void*) {
+            OPENSSL_thread_stop();
+        });
         try {
             *response = m_warp.generate(*request);
             m_log.info("WARP: " + response->log());

@@ -2,6 +2,7 @@
 // from main when a line arrives on its input: the exit must not wait for the
 // streams that clients keep open.
 // Arguments: port, working directory, temporary directory, secret.
+#include "core_harness.hpp"
 #include "pelmark_core.h"
 
 #include <dlfcn.h>
@@ -12,11 +13,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) return 64;
-    void* library = dlopen("libpelmark-core.so", RTLD_NOW);
-    if (!library) {
-        std::fprintf(stderr, "%s\n", dlerror());
-        return 65;
-    }
+    void* library = quillon::test::openCoreLibrary();
     const auto start = reinterpret_cast<decltype(&setup)>(dlsym(library, "setup"));
     const std::string listen = std::string("127.0.0.1:") + argv[1];
     const char* error = start(argv[2], argv[2], argv[3], 3, listen.c_str(), argv[4], 0, 0);

@@ -29,9 +29,17 @@ Function symbol(void* library, const char* name) {
 
 }  // namespace
 
+void* openCoreLibrary() {
+    if (void* library = dlopen("libpelmark-core.so", RTLD_NOW)) return library;
+    // Sanitiser builds intercept dlopen, which hides this program's run path
+    // from the loader; the library sits next to the program.
+    const auto beside = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libpelmark-core.so";
+    if (void* library = dlopen(beside.c_str(), RTLD_NOW)) return library;
+    throw std::runtime_error(dlerror());
+}
+
 CoreHarness::CoreHarness() {
-    m_library = dlopen("libpelmark-core.so", RTLD_NOW | RTLD_LOCAL);
-    if (!m_library) throw std::runtime_error(dlerror());
+    m_library = openCoreLibrary();
     const std::filesystem::path root = m_dir.path().toStdString();
     m_working = root / "support";
     m_temp = root / "tmp";
@@ -108,3 +116,6 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
 }
 
 }  // namespace quillon::test
+
+// c-ares, under gRPC's resolver, leaks its lookup of "localhost"; not ours to fix.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libcares.so\n"; }

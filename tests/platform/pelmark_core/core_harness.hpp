@@ -123,6 +123,9 @@ private:
     std::optional<grpc::Status> m_status;
 };
 
+// Opens libpelmark-core.so by file name, as the app does.
+void* openCoreLibrary();
+
 std::string readText(const std::filesystem::path& path);
 void writeText(const std::filesystem::path& path, const std::string& text);
 

@@ -8,8 +8,7 @@ quillon_strict(quillon-core-harness)
 add_dependencies(quillon-core-harness pelmark-core)
 
 add_executable(core_exit_probe ${dir}/core_exit_probe.cpp)
-target_include_directories(core_exit_probe PRIVATE ${CMAKE_SOURCE_DIR}/platform/pelmark_core)
-target_link_libraries(core_exit_probe PRIVATE ${CMAKE_DL_LIBS})
+target_link_libraries(core_exit_probe PRIVATE quillon-core-harness)
 set_target_properties(core_exit_probe PROPERTIES AUTOMOC OFF)
 quillon_strict(core_exit_probe)
 

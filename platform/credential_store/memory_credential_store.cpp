@@ -6,13 +6,15 @@ namespace {
 const QString kUnavailable = QStringLiteral("the credential store is unavailable");
 }
 
-QCoro::Task<CredentialResult<std::optional<QString>>> MemoryCredentialStore::read(const QString& key) {
+QCoro::Task<CredentialResult<std::optional<QString>>> MemoryCredentialStore::read(
+    const QString& key) {
     if (m_failing) co_return std::unexpected(kUnavailable);
     const auto it = m_values.find(key);
     co_return it == m_values.end() ? std::nullopt : std::optional<QString>(it->second);
 }
 
-QCoro::Task<CredentialResult<void>> MemoryCredentialStore::write(const QString& key, const QString& value) {
+QCoro::Task<CredentialResult<void>> MemoryCredentialStore::write(const QString& key,
+                                                                 const QString& value) {
     if (m_failing) co_return std::unexpected(kUnavailable);
     m_values[key] = value;
     co_return CredentialResult<void>();

@@ -27,8 +27,8 @@ const SecretSchema* schema() {
 
 // Takes the error's message and frees it.
 QString failure(GError* error, const char* what) {
-    const auto text = QStringLiteral("%1: %2").arg(QLatin1String(what),
-                                                   QString::fromUtf8(error ? error->message : "unknown error"));
+    const auto text = QStringLiteral("%1: %2").arg(
+        QLatin1String(what), QString::fromUtf8(error ? error->message : "unknown error"));
     if (error) g_error_free(error);
     return text;
 }
@@ -40,7 +40,9 @@ SecretServiceCredentialStore::SecretServiceCredentialStore() {
     m_worker.setMaxThreadCount(1);
 }
 
-SecretServiceCredentialStore::~SecretServiceCredentialStore() { m_worker.waitForDone(); }
+SecretServiceCredentialStore::~SecretServiceCredentialStore() {
+    m_worker.waitForDone();
+}
 
 template <class T>
 QFuture<T> SecretServiceCredentialStore::onWorker(std::function<T()> job) {
@@ -54,11 +56,13 @@ QFuture<T> SecretServiceCredentialStore::onWorker(std::function<T()> job) {
     return future;
 }
 
-QCoro::Task<CredentialResult<std::optional<QString>>> SecretServiceCredentialStore::read(const QString& key) {
+QCoro::Task<CredentialResult<std::optional<QString>>> SecretServiceCredentialStore::read(
+    const QString& key) {
     using Result = CredentialResult<std::optional<QString>>;
     auto done = onWorker<Result>([key = key.toUtf8()]() -> Result {
         GError* error = nullptr;
-        gchar* value = secret_password_lookup_sync(schema(), nullptr, &error, "key", key.constData(), nullptr);
+        gchar* value =
+            secret_password_lookup_sync(schema(), nullptr, &error, "key", key.constData(), nullptr);
         if (error) return std::unexpected(failure(error, "cannot read from the keyring"));
         if (!value) return std::nullopt;
         auto text = QString::fromUtf8(value);
@@ -68,15 +72,18 @@ QCoro::Task<CredentialResult<std::optional<QString>>> SecretServiceCredentialSto
     co_return co_await done;
 }
 
-QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::write(const QString& key, const QString& value) {
+QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::write(const QString& key,
+                                                                        const QString& value) {
     using Result = CredentialResult<void>;
-    auto done = onWorker<Result>(
-        [key = key.toUtf8(), value = value.toUtf8(), label = QStringLiteral("Quillon: %1").arg(key).toUtf8()]() -> Result {
+    auto done =
+        onWorker<Result>([key = key.toUtf8(), value = value.toUtf8(),
+                          label = QStringLiteral("Quillon: %1").arg(key).toUtf8()]() -> Result {
             GError* error = nullptr;
-            const bool stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                                           value.constData(), nullptr, &error, "key",
-                                                           key.constData(), nullptr);
-            if (!stored || error) return std::unexpected(failure(error, "cannot write to the keyring"));
+            const bool stored = secret_password_store_sync(
+                schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.constData(), nullptr,
+                &error, "key", key.constData(), nullptr);
+            if (!stored || error)
+                return std::unexpected(failure(error, "cannot write to the keyring"));
             return {};
         });
     co_return co_await done;

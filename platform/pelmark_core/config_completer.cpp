@@ -14,15 +14,19 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const std::set<std::string, std::less<>> kServerTypes = {
-    "socks",  "http",  "shadowsocks", "vmess",     "trojan", "hysteria", "hysteria2",
-    "hy2",    "vless", "xvless",      "tuic",      "shadowtls", "ssh",   "anytls"};
+    "socks", "http",  "shadowsocks", "vmess", "trojan",    "hysteria", "hysteria2",
+    "hy2",   "vless", "xvless",      "tuic",  "shadowtls", "ssh",      "anytls"};
 const std::set<std::string, std::less<>> kBuiltInTypes = {"direct", "block", "dns"};
 const std::set<std::string, std::less<>> kGroupTypes = {"selector", "urltest"};
 const std::set<std::string, std::less<>> kOtherProxyTypes = {"wireguard", "tor"};
 
-[[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
+[[noreturn]] void refuse(const std::string& message) {
+    throw std::invalid_argument(message);
+}
 
-std::string inQuotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 bool isPort(const Json& value) {
     return value.is_number_integer() && value.get<long long>() >= 1 &&
@@ -72,15 +76,18 @@ OutboundSummary checkOutbounds(const Json& config) {
         const auto where = "outbounds[" + std::to_string(i) + "]";
         if (!outbound.is_object()) refuse(where + " must be an object");
         const auto type = outbound.value("type", Json()).is_string()
-                              ? outbound["type"].get<std::string>() : std::string();
+                              ? outbound["type"].get<std::string>()
+                              : std::string();
         const auto tag = outbound.value("tag", Json()).is_string()
-                             ? outbound["tag"].get<std::string>() : std::string();
+                             ? outbound["tag"].get<std::string>()
+                             : std::string();
         if (type.empty()) refuse(where + " has no \"type\"");
         if (tag.empty()) refuse(where + " has no \"tag\"");
         if (!kServerTypes.contains(type) && !kBuiltInTypes.contains(type) &&
             !kGroupTypes.contains(type) && !kOtherProxyTypes.contains(type))
             refuse(where + ": unknown outbound type " + inQuotes(type));
-        if (!summary.tags.insert(tag).second) refuse(where + ": the tag " + inQuotes(tag) + " is used twice");
+        if (!summary.tags.insert(tag).second)
+            refuse(where + ": the tag " + inQuotes(tag) + " is used twice");
         if (summary.firstTag.empty()) summary.firstTag = tag;
 
         const bool needsServer = kServerTypes.contains(type);
@@ -112,11 +119,11 @@ OutboundSummary checkOutbounds(const Json& config) {
         for (const Json& member : *members) {
             if (!member.is_string() || member.get_ref<const std::string&>() == tag ||
                 !summary.tags.contains(member.get<std::string>()))
-                refuse(where + " names an unknown outbound " + (member.is_string()
-                                                                    ? inQuotes(member.get<std::string>())
-                                                                    : member.dump()));
+                refuse(where + " names an unknown outbound " +
+                       (member.is_string() ? inQuotes(member.get<std::string>()) : member.dump()));
         }
-        if (const auto def = group.find("default"); def != group.end() &&
+        if (const auto def = group.find("default");
+            def != group.end() &&
             std::find(members->begin(), members->end(), *def) == members->end())
             refuse(where + ": its \"default\" is not one of its outbounds");
     }
@@ -143,8 +150,10 @@ Json portConditions(const std::string& text, const std::string& where) {
     Json ports = Json::array(), ranges = Json::array();
     auto number = [&](std::string_view digits) {
         int value = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (error != std::errc() || end != digits.data() + digits.size() || value < 1 || value > 65535)
+        const auto [end, error] =
+            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size() || value < 1 ||
+            value > 65535)
             refuse(where + ": " + inQuotes(text) + " is not a port list");
         return value;
     };
@@ -169,7 +178,9 @@ bool ConfigCompleter::isProxyType(const std::string& type) {
     return kServerTypes.contains(type) || kOtherProxyTypes.contains(type);
 }
 
-bool ConfigCompleter::isGroupType(const std::string& type) { return kGroupTypes.contains(type); }
+bool ConfigCompleter::isGroupType(const std::string& type) {
+    return kGroupTypes.contains(type);
+}
 
 Json ConfigCompleter::complete(const Json& config) const {
     checkSections(config);
@@ -203,17 +214,19 @@ Json ConfigCompleter::complete(const Json& config) const {
     if (!config.contains("log")) generated["log"] = {{"level", o.logLevel}, {"timestamp", true}};
 
     if (!config.contains("dns")) {
-        Json remote = {{"tag", "dns-remote"}, {"address", o.remoteDnsAddress},
+        Json remote = {{"tag", "dns-remote"},
+                       {"address", o.remoteDnsAddress},
                        {"address_resolver", "dns-direct"}};
         if (!o.remoteDnsStrategy.empty()) remote["strategy"] = o.remoteDnsStrategy;
         if (viaProxy) remote["detour"] = final;
         Json direct = {{"tag", "dns-direct"}, {"address", o.directDnsAddress}};
         if (!o.directDnsStrategy.empty()) direct["strategy"] = o.directDnsStrategy;
-        generated["dns"] = {{"servers", Json::array({remote, direct})},
-                            {"rules", Json::array({{{"outbound", "any"}, {"server", "dns-direct"}}})},
-                            {"final", "dns-remote"},
-                            {"strategy", o.ipv6Mode},
-                            {"independent_cache", o.independentDnsCache}};
+        generated["dns"] = {
+            {"servers", Json::array({remote, direct})},
+            {"rules", Json::array({{{"outbound", "any"}, {"server", "dns-direct"}}})},
+            {"final", "dns-remote"},
+            {"strategy", o.ipv6Mode},
+            {"independent_cache", o.independentDnsCache}};
     }
 
     const auto inbounds = config.find("inbounds");
@@ -239,7 +252,8 @@ Json ConfigCompleter::complete(const Json& config) const {
     }
 
     if (!config.contains("route")) {
-        Json rules = Json::array({{{"action", "sniff"}}, {{"protocol", "dns"}, {"action", "hijack-dns"}}});
+        Json rules =
+            Json::array({{{"action", "sniff"}}, {{"protocol", "dns"}, {"action", "hijack-dns"}}});
         if (o.bypassLan) rules.push_back({{"ip_is_private", true}, {"outbound", directTag()}});
         Json ruleSets = Json::array();
         for (std::size_t i = 0; i < o.rules.size(); ++i) {
@@ -252,18 +266,26 @@ Json ConfigCompleter::complete(const Json& config) const {
             Json out = Json::object();
             if (const auto url = text("rule-set-url"); !url.empty()) {
                 const auto tag = "rule-set-" + std::to_string(ruleSets.size() + 1);
-                ruleSets.push_back({{"tag", tag}, {"type", "remote"}, {"format", "binary"},
-                                    {"url", url}, {"download_detour", directTag()}});
+                ruleSets.push_back({{"tag", tag},
+                                    {"type", "remote"},
+                                    {"format", "binary"},
+                                    {"url", url},
+                                    {"download_detour", directTag()}});
                 out["rule_set"] = Json::array({tag});
             }
-            if (const auto domains = splitList(text("domains")); !domains.empty()) out["domain_suffix"] = domains;
+            if (const auto domains = splitList(text("domains")); !domains.empty())
+                out["domain_suffix"] = domains;
             if (const auto ips = splitList(text("ip")); !ips.empty()) out["ip_cidr"] = ips;
-            if (const auto ports = text("port"); !ports.empty()) out.update(portConditions(ports, where));
-            if (const auto protocols = splitList(text("protocol")); !protocols.empty()) out["protocol"] = protocols;
+            if (const auto ports = text("port"); !ports.empty())
+                out.update(portConditions(ports, where));
+            if (const auto protocols = splitList(text("protocol")); !protocols.empty())
+                out["protocol"] = protocols;
             if (out.empty()) continue;  // a rule without conditions would catch everything
             if (const auto network = text("network"); !network.empty()) out["network"] = network;
             const auto target = text("outbound");
-            out["outbound"] = target == "bypass" ? directTag() : target == "block" ? blockTag() : final;
+            out["outbound"] = target == "bypass"  ? directTag()
+                              : target == "block" ? blockTag()
+                                                  : final;
             rules.push_back(out);
         }
         Json route = {{"rules", rules}};
@@ -275,9 +297,10 @@ Json ConfigCompleter::complete(const Json& config) const {
 
     Json outboundList = config["outbounds"];
     if (!selector.empty())
-        outboundList.insert(outboundList.begin(),
-                            Json{{"type", "selector"}, {"tag", selector},
-                                 {"outbounds", outbounds.proxies}, {"default", outbounds.proxies.front()}});
+        outboundList.insert(outboundList.begin(), Json{{"type", "selector"},
+                                                       {"tag", selector},
+                                                       {"outbounds", outbounds.proxies},
+                                                       {"default", outbounds.proxies.front()}});
     auto hasTag = [&](const std::string& tag) {
         return std::any_of(outboundList.begin(), outboundList.end(),
                            [&](const Json& ob) { return ob["tag"] == tag; });

@@ -10,8 +10,9 @@ namespace {
 
 std::string stamp(std::chrono::system_clock::time_point time) {
     const auto seconds = std::chrono::system_clock::to_time_t(time);
-    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            time.time_since_epoch()).count() % 1000;
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() %
+        1000;
     std::tm local{};
     localtime_r(&seconds, &local);
     char buffer[40];
@@ -62,7 +63,9 @@ void LogSubscription::close() {
     m_changed.notify_all();
 }
 
-CoreLog::~CoreLog() { close(); }
+CoreLog::~CoreLog() {
+    close();
+}
 
 std::string CoreLog::open(const std::filesystem::path& file, pcore::LogLevel threshold) {
     std::lock_guard lock(m_mutex);
@@ -95,7 +98,8 @@ void CoreLog::write(pcore::LogLevel level, std::string_view message) {
     do {
         const auto end = rest.find('\n');
         const auto line = rest.substr(0, end);
-        std::fprintf(m_file, "%s%.*s\n", prefix.c_str(), static_cast<int>(line.size()), line.data());
+        std::fprintf(m_file, "%s%.*s\n", prefix.c_str(), static_cast<int>(line.size()),
+                     line.data());
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     } while (!rest.empty());
     std::fflush(m_file);

@@ -21,14 +21,15 @@ std::string checkListenAddress(const std::string& listen) {
     int port = 0;
     const auto* first = listen.data() + colon + 1;
     const auto* last = listen.data() + listen.size();
-    const auto [end, error] = colon == std::string::npos ? std::from_chars_result{first, std::errc::invalid_argument}
-                                                         : std::from_chars(first, last, port);
+    const auto [end, error] = colon == std::string::npos
+                                  ? std::from_chars_result{first, std::errc::invalid_argument}
+                                  : std::from_chars(first, last, port);
     if (error != std::errc() || end != last || port < 1 || port > 65535)
         return "the listen address \"" + listen + "\" needs a port from 1 to 65535";
     in_addr ipv4{};
-    const bool loopback = host == "localhost" || host == "[::1]" ||
-                          (inet_pton(AF_INET, host.c_str(), &ipv4) == 1 &&
-                           (ntohl(ipv4.s_addr) >> 24) == 127);
+    const bool loopback =
+        host == "localhost" || host == "[::1]" ||
+        (inet_pton(AF_INET, host.c_str(), &ipv4) == 1 && (ntohl(ipv4.s_addr) >> 24) == 127);
     if (!loopback) return "the listen address \"" + listen + "\" is not on the loopback interface";
     return {};
 }
@@ -39,13 +40,17 @@ std::string prepareDirectory(const std::string& path, const char* what, fs::path
     std::error_code error;
     fs::create_directories(path, error);
     if (!error) out = fs::canonical(path, error);
-    if (error) return std::string("cannot use the ") + what + " directory " + path + ": " + error.message();
+    if (error)
+        return std::string("cannot use the ") + what + " directory " + path + ": " +
+               error.message();
     return {};
 }
 
 }  // namespace
 
-CoreRuntime::~CoreRuntime() { stop(std::chrono::seconds(2)); }
+CoreRuntime::~CoreRuntime() {
+    stop(std::chrono::seconds(2));
+}
 
 std::string CoreRuntime::start(const SetupArguments& arguments) {
     std::lock_guard lock(m_mutex);
@@ -53,8 +58,10 @@ std::string CoreRuntime::start(const SetupArguments& arguments) {
     if (arguments.secret.empty()) return "the engine needs a secret";
     if (auto error = checkListenAddress(arguments.listen); !error.empty()) return error;
     fs::path working, temp;
-    if (auto error = prepareDirectory(arguments.workingDir, "working", working); !error.empty()) return error;
-    if (auto error = prepareDirectory(arguments.tempDir, "temporary", temp); !error.empty()) return error;
+    if (auto error = prepareDirectory(arguments.workingDir, "working", working); !error.empty())
+        return error;
+    if (auto error = prepareDirectory(arguments.tempDir, "temporary", temp); !error.empty())
+        return error;
     if (auto error = m_log.open(working / "box.log", arguments.debug ? pcore::DEBUG : pcore::INFO);
         !error.empty())
         return error;
@@ -70,7 +77,8 @@ std::string CoreRuntime::start(const SetupArguments& arguments) {
     builder.RegisterService(core.get());
     auto server = builder.BuildAndStart();
     if (!server || port == 0) {
-        const auto error = "cannot listen on " + arguments.listen + ": the port is in use or not available";
+        const auto error =
+            "cannot listen on " + arguments.listen + ": the port is in use or not available";
         m_log.error(error);
         m_log.close();
         if (server) server->Shutdown();

@@ -107,9 +107,9 @@ bool CoreService::authorized(grpc::ServerContext* context, const char* method) {
     return false;
 }
 
-#define QUILLON_REQUIRE_SECRET(method)                                                  \
-    if (!authorized(context, method))                                                   \
-        return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "missing or wrong core secret")
+#define QUILLON_REQUIRE_SECRET(method) \
+    if (!authorized(context, method))  \
+    return grpc::Status(grpc::StatusCode::UNAUTHENTICATED, "missing or wrong core secret")
 
 grpc::Status CoreService::ChangePelmarkSettings(grpc::ServerContext* context,
                                                 const pcore::ChangePelmarkSettingsRequest* request,
@@ -185,9 +185,8 @@ grpc::Status CoreService::GenerateWarpConfig(grpc::ServerContext* context,
     if (failure.empty()) {
         // Server threads may still run when the process exits; their
         // OpenSSL state is not left to thread exit.
-        const std::unique_ptr<void, void (*)(void*)> releaseThreadState(this, [](void*) {
-            OPENSSL_thread_stop();
-        });
+        const std::unique_ptr<void, void (*)(void*)> releaseThreadState(
+            this, [](void*) { OPENSSL_thread_stop(); });
         try {
             *response = m_warp.generate(*request);
             m_log.info("WARP: " + response->log());
@@ -200,7 +199,8 @@ grpc::Status CoreService::GenerateWarpConfig(grpc::ServerContext* context,
     return grpc::Status(grpc::StatusCode::INTERNAL, failure);
 }
 
-grpc::Status CoreService::UrlTest(grpc::ServerContext* context, const pcore::UrlTestRequest* request,
+grpc::Status CoreService::UrlTest(grpc::ServerContext* context,
+                                  const pcore::UrlTestRequest* request,
                                   pcommon::Response* response) {
     QUILLON_REQUIRE_SECRET("UrlTest");
     auto fail = [&](const std::string& message) {
@@ -217,7 +217,8 @@ grpc::Status CoreService::UrlTest(grpc::ServerContext* context, const pcore::Url
         return fail(error.what());
     }
     const auto delays = DelayProber(kProbeTimeout).probe(targets, [&] { return gone(context); });
-    if (gone(context)) return grpc::Status(grpc::StatusCode::CANCELLED, "the url test was cancelled");
+    if (gone(context))
+        return grpc::Status(grpc::StatusCode::CANCELLED, "the url test was cancelled");
 
     std::vector<std::pair<std::string, std::optional<int>>> results;
     int reached = 0;
@@ -232,7 +233,8 @@ grpc::Status CoreService::UrlTest(grpc::ServerContext* context, const pcore::Url
     return grpc::Status::OK;
 }
 
-grpc::Status CoreService::LogListener(grpc::ServerContext* context, const pcore::LogRequest* request,
+grpc::Status CoreService::LogListener(grpc::ServerContext* context,
+                                      const pcore::LogRequest* request,
                                       grpc::ServerWriter<pcore::LogMessage>* writer) {
     QUILLON_REQUIRE_SECRET("LogListener");
     const auto subscription = m_log.subscribe(request->level());

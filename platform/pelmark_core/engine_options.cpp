@@ -64,8 +64,8 @@ private:
     const Json& m_document;
 };
 
-const std::vector<std::string_view> kDomainStrategies = {
-    "", "prefer_ipv4", "prefer_ipv6", "ipv4_only", "ipv6_only"};
+const std::vector<std::string_view> kDomainStrategies = {"", "prefer_ipv4", "prefer_ipv6",
+                                                         "ipv4_only", "ipv6_only"};
 
 void checkRule(const Json& rule, std::size_t index) {
     const auto where = "rules[" + std::to_string(index) + "]";

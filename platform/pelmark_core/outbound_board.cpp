@@ -47,8 +47,7 @@ void OutboundBoard::load(const nlohmann::ordered_json& config) {
 
 std::vector<ProbeTarget> OutboundBoard::targets(const std::string& groupTag) const {
     std::lock_guard lock(m_mutex);
-    if (m_outbounds.empty())
-        throw std::invalid_argument("there is no configuration to test yet");
+    if (m_outbounds.empty()) throw std::invalid_argument("there is no configuration to test yet");
     std::vector<std::string> tags;
     if (groupTag.empty()) {
         for (const auto& [tag, outbound] : m_outbounds) tags.push_back(tag);
@@ -62,7 +61,8 @@ std::vector<ProbeTarget> OutboundBoard::targets(const std::string& groupTag) con
     std::vector<ProbeTarget> out;
     for (const auto& tag : tags) {
         const auto& outbound = m_outbounds.at(tag);
-        if (!outbound.host.empty() && outbound.port != 0 && ConfigCompleter::isProxyType(outbound.type))
+        if (!outbound.host.empty() && outbound.port != 0 &&
+            ConfigCompleter::isProxyType(outbound.type))
             out.push_back({tag, outbound.host, static_cast<std::uint16_t>(outbound.port)});
     }
     if (out.empty()) throw std::invalid_argument("the group has no outbound with a server to test");

@@ -17,9 +17,12 @@ fs::path PathGuard::resolve(const std::string& path) const {
         throw std::invalid_argument("the path \"" + path + "\" is not absolute");
     std::error_code error;
     const fs::path resolved = fs::weakly_canonical(given, error);
-    if (error) throw std::invalid_argument("the path \"" + path + "\" cannot be resolved: " + error.message());
+    if (error)
+        throw std::invalid_argument("the path \"" + path +
+                                    "\" cannot be resolved: " + error.message());
     const bool inside = std::any_of(m_roots.begin(), m_roots.end(), [&](const fs::path& root) {
-        const auto [rootEnd, pathIt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+        const auto [rootEnd, pathIt] =
+            std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
         return rootEnd == root.end() && pathIt != resolved.end();
     });
     if (!inside)

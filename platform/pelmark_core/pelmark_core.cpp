@@ -28,7 +28,9 @@ char* keep(std::string text) {
     return texts.back().data();
 }
 
-std::string text(const char* value) { return value ? value : ""; }
+std::string text(const char* value) {
+    return value ? value : "";
+}
 
 }  // namespace
 
@@ -37,8 +39,9 @@ extern "C" __attribute__((visibility("default"))) char* setup(
     const char* secret, long long /*reserved*/, unsigned char debug) {
     static char empty[] = "";
     try {
-        const auto error = runtime().start(SetupArguments{text(baseDir), text(workingDir), text(tempDir),
-                                                          mode, text(listen), text(secret), debug != 0});
+        const auto error =
+            runtime().start(SetupArguments{text(baseDir), text(workingDir), text(tempDir), mode,
+                                           text(listen), text(secret), debug != 0});
         return error.empty() ? empty : keep(error);
     } catch (const std::exception& error) {
         return keep(std::string("the engine could not start: ") + error.what());
@@ -48,7 +51,7 @@ extern "C" __attribute__((visibility("default"))) char* setup(
 }
 
 extern "C" __attribute__((visibility("default"))) int pelmark_stub_fail_next(const char* method,
-                                                                            const char* message) {
+                                                                             const char* message) {
     try {
         return runtime().failNext(text(method), text(message));
     } catch (...) {

@@ -23,23 +23,24 @@ std::array<unsigned char, N> randomBytes() {
 
 std::string base64(const unsigned char* data, std::size_t size) {
     std::string out(4 * ((size + 2) / 3), '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data,
-                                        static_cast<int>(size));
+    const int written =
+        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(size));
     out.resize(static_cast<std::size_t>(written));
     return out;
 }
 
 // WireGuard keys are the raw 32-byte X25519 keys in base64.
 std::pair<std::string, std::string> x25519KeyPair() {
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519"),
-                                                           &EVP_PKEY_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_Q_keygen(nullptr, nullptr, "X25519"), &EVP_PKEY_free);
     if (!key) throw std::runtime_error("cannot make an X25519 key pair");
     std::array<unsigned char, 32> privateKey{}, publicKey{};
     std::size_t privateSize = privateKey.size(), publicSize = publicKey.size();
     if (EVP_PKEY_get_raw_private_key(key.get(), privateKey.data(), &privateSize) != 1 ||
         EVP_PKEY_get_raw_public_key(key.get(), publicKey.data(), &publicSize) != 1)
         throw std::runtime_error("cannot read the X25519 key pair");
-    auto pair = std::make_pair(base64(privateKey.data(), privateSize), base64(publicKey.data(), publicSize));
+    auto pair = std::make_pair(base64(privateKey.data(), privateSize),
+                               base64(publicKey.data(), publicSize));
     OPENSSL_cleanse(privateKey.data(), privateKey.size());
     return pair;
 }
@@ -60,8 +61,9 @@ std::string uuid4() {
 std::string localIpv6() {
     const auto b = randomBytes<10>();
     char text[64];
-    std::snprintf(text, sizeof text, "fd01:5ca1:ab1e:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x/128",
-                  b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9]);
+    std::snprintf(text, sizeof text,
+                  "fd01:5ca1:ab1e:%02x%02x:%02x%02x:%02x%02x:%02x%02x:%02x%02x/128", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9]);
     return text;
 }
 
@@ -86,8 +88,8 @@ pcore::WarpGenerationResponse WarpGenerator::generate(
     const auto clientId = randomBytes<3>();
     config->set_client_id(base64(clientId.data(), clientId.size()));
 
-    std::string log = existing ? "renewed the keys of an existing WARP account"
-                               : "registered a new WARP account";
+    std::string log =
+        existing ? "renewed the keys of an existing WARP account" : "registered a new WARP account";
     if (!request.licensekey().empty()) log += "; licence key applied";
     response.set_log(log);
     return response;

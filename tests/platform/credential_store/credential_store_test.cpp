@@ -34,17 +34,20 @@ protected:
     }
 
     Store m_store;
-    QString m_prefix = QStringLiteral("quillon.test.%1.").arg(QUuid::createUuid().toString(QUuid::Id128));
+    QString m_prefix =
+        QStringLiteral("quillon.test.%1.").arg(QUuid::createUuid().toString(QUuid::Id128));
 };
 
-using Stores = ::testing::Types<platform::MemoryCredentialStore, platform::SecretServiceCredentialStore>;
+using Stores =
+    ::testing::Types<platform::MemoryCredentialStore, platform::SecretServiceCredentialStore>;
 TYPED_TEST_SUITE(CredentialStoreContract, Stores);
 
 TYPED_TEST(CredentialStoreContract, KeepsEachValueUnderItsOwnKey) {
     EXPECT_EQ(this->read("auth.access"), std::nullopt);
     this->remove("auth.access");  // nothing there: still fine
 
-    const QString unicode = QStringLiteral("jeton-\u00e9\u4e2d\U0001F511-") + QString(2000, QChar('x'));
+    const QString unicode =
+        QStringLiteral("jeton-\u00e9\u4e2d\U0001F511-") + QString(2000, QChar('x'));
     this->write("auth.access", unicode);
     this->write("auth.access.old", QStringLiteral("other"));
     this->write("Auth.Access", QStringLiteral("case"));
@@ -61,7 +64,8 @@ TYPED_TEST(CredentialStoreContract, KeepsEachValueUnderItsOwnKey) {
     this->remove("auth.access");
     EXPECT_EQ(this->read("auth.access"), std::nullopt);
     EXPECT_EQ(this->read("auth.access.old"), QStringLiteral("other"));
-    for (const char* name : {"auth.access.old", "Auth.Access", "warp-access-token"}) this->remove(name);
+    for (const char* name : {"auth.access.old", "Auth.Access", "warp-access-token"})
+        this->remove(name);
 }
 
 TYPED_TEST(CredentialStoreContract, CallsTakeEffectInTheOrderTheyWereMade) {
@@ -72,14 +76,16 @@ TYPED_TEST(CredentialStoreContract, CallsTakeEffectInTheOrderTheyWereMade) {
     auto third = this->m_store.write(key, QStringLiteral("3"));
     auto read = this->m_store.read(key);
     const auto value = await(std::move(read));
-    for (auto* task : {&first, &second, &removed, &third}) EXPECT_TRUE(await(std::move(*task)).has_value());
+    for (auto* task : {&first, &second, &removed, &third})
+        EXPECT_TRUE(await(std::move(*task)).has_value());
     ASSERT_TRUE(value.has_value()) << value.error().toStdString();
     EXPECT_EQ(*value, QStringLiteral("3"));
     this->remove("order");
 }
 
 TEST(SecretServiceCredentialStore, KeepsValuesForTheNextInstance) {
-    const auto key = QStringLiteral("quillon.test.%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const auto key =
+        QStringLiteral("quillon.test.%1").arg(QUuid::createUuid().toString(QUuid::Id128));
     {
         platform::SecretServiceCredentialStore store;
         ASSERT_TRUE(await(store.write(key, QStringLiteral("kept"))).has_value());
@@ -106,7 +112,8 @@ TEST(NoSessionBus, CallsFailWithAReasonInsteadOfHanging) {
     const auto read = await(store.read(QStringLiteral("quillon.test.nobus")));
     ASSERT_FALSE(read.has_value());
     EXPECT_FALSE(read.error().isEmpty());
-    EXPECT_FALSE(await(store.write(QStringLiteral("quillon.test.nobus"), QStringLiteral("v"))).has_value());
+    EXPECT_FALSE(
+        await(store.write(QStringLiteral("quillon.test.nobus"), QStringLiteral("v"))).has_value());
     EXPECT_FALSE(await(store.remove(QStringLiteral("quillon.test.nobus"))).has_value());
 }
 

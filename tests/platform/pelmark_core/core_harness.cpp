@@ -33,7 +33,8 @@ void* openCoreLibrary() {
     if (void* library = dlopen("libpelmark-core.so", RTLD_NOW)) return library;
     // Sanitiser builds intercept dlopen, which hides this program's run path
     // from the loader; the library sits next to the program.
-    const auto beside = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libpelmark-core.so";
+    const auto beside =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libpelmark-core.so";
     if (void* library = dlopen(beside.c_str(), RTLD_NOW)) return library;
     throw std::runtime_error(dlerror());
 }
@@ -58,7 +59,8 @@ std::string CoreHarness::setup(int port, std::string listenHost) {
 std::string CoreHarness::setupWith(const char* workingDir, const char* tempDir,
                                    const std::string& listen, const char* secret) {
     const auto setupFunction = symbol<SetupFunction>(m_library, "setup");
-    const char* result = setupFunction(workingDir, workingDir, tempDir, 3, listen.c_str(), secret, 0, 1);
+    const char* result =
+        setupFunction(workingDir, workingDir, tempDir, 3, listen.c_str(), secret, 0, 1);
     return result;
 }
 
@@ -80,7 +82,9 @@ void CoreHarness::authorize(grpc::ClientContext& context) const {
     context.AddMetadata(PELMARK_CORE_SECRET_METADATA, m_secret);
 }
 
-int CoreHarness::freePort() { return LoopbackSocket(false).port(); }
+int CoreHarness::freePort() {
+    return LoopbackSocket(false).port();
+}
 
 LoopbackSocket::LoopbackSocket(bool listening) {
     m_fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -118,4 +122,6 @@ void writeText(const std::filesystem::path& path, const std::string& text) {
 }  // namespace quillon::test
 
 // c-ares, under gRPC's resolver, leaks its lookup of "localhost"; not ours to fix.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libcares.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libcares.so\n";
+}

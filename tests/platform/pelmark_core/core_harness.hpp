@@ -107,7 +107,8 @@ public:
     }
 
     // The call's final status once it ended.
-    std::optional<grpc::Status> finished(std::chrono::milliseconds wait = std::chrono::seconds(10)) {
+    std::optional<grpc::Status> finished(
+        std::chrono::milliseconds wait = std::chrono::seconds(10)) {
         std::unique_lock lock(m_mutex);
         m_changed.wait_for(lock, wait, [&] { return m_status.has_value(); });
         return m_status;

@@ -2,8 +2,8 @@
 
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
+#include <nlohmann/json.hpp>
 
 #include "pelmark_core.h"
 
@@ -126,14 +126,16 @@ TEST_F(PelmarkCoreTest, RefusesEveryCoreCallWithoutTheRightSecret) {
          [&](grpc::ClientContext& c) {
              auto reader = m_stub->LogListener(&c, pcore::LogRequest());
              pcore::LogMessage message;
-             while (reader->Read(&message)) {}
+             while (reader->Read(&message)) {
+             }
              return reader->Finish();
          }},
         {"MainOutboundsInfo",
          [&](grpc::ClientContext& c) {
              auto reader = m_stub->MainOutboundsInfo(&c, pcommon::Empty());
              pcore::OutboundGroupList list;
-             while (reader->Read(&list)) {}
+             while (reader->Read(&list)) {
+             }
              return reader->Finish();
          }},
     };
@@ -165,7 +167,8 @@ TEST_F(PelmarkCoreTest, KeepsValidOptionsAndRefusesBadOnes) {
              Refusal{R"({"mixed-port": "20808"})", pcore::ERROR_BUILDING_CONFIG, "mixed-port"},
              Refusal{R"({"mixed-port": 70000})", pcore::ERROR_BUILDING_CONFIG, "mixed-port"},
              Refusal{R"({"log-level": "loud"})", pcore::ERROR_BUILDING_CONFIG, "log-level"},
-             Refusal{R"({"rules": [{"outbound": "elsewhere"}]})", pcore::ERROR_BUILDING_CONFIG, "outbound"},
+             Refusal{R"({"rules": [{"outbound": "elsewhere"}]})", pcore::ERROR_BUILDING_CONFIG,
+                     "outbound"},
          }) {
         const auto refused = changeOptions(document);
         EXPECT_EQ(refused.messagetype(), type) << document;
@@ -206,10 +209,12 @@ TEST_F(PelmarkCoreTest, ParseCompletesAMinimalConfigurationFromTheOptions) {
 
     EXPECT_EQ(config["route"]["final"], "select");
     const auto& rules = config["route"]["rules"];
-    EXPECT_NE(std::find(rules.begin(), rules.end(), Json({{"ip_is_private", true}, {"outbound", "direct"}})),
+    EXPECT_NE(std::find(rules.begin(), rules.end(),
+                        Json({{"ip_is_private", true}, {"outbound", "direct"}})),
               rules.end());
     EXPECT_NE(std::find(rules.begin(), rules.end(),
-                        Json({{"domain_suffix", {"example.org", "example.net"}}, {"outbound", "direct"}})),
+                        Json({{"domain_suffix", {"example.org", "example.net"}},
+                              {"outbound", "direct"}})),
               rules.end());
 
     // The same input and options give the same bytes.
@@ -221,9 +226,11 @@ TEST_F(PelmarkCoreTest, ParseCompletesAMinimalConfigurationFromTheOptions) {
 TEST_F(PelmarkCoreTest, ParseKeepsWhatTheConfigurationAlreadyHas) {
     Json given = kMinimalConfig;
     given["dns"] = {{"servers", Json::array({{{"tag", "own"}, {"address", "8.8.4.4"}}})}};
-    given["inbounds"] = Json::array({{{"type", "mixed"}, {"tag", "own-in"}, {"listen_port", 1080}}});
+    given["inbounds"] =
+        Json::array({{{"type", "mixed"}, {"tag", "own-in"}, {"listen_port", 1080}}});
     given["route"] = {{"final", "proxy-a"}};
-    given["outbounds"].push_back({{"type", "urltest"}, {"tag", "auto"}, {"outbounds", {"proxy-a"}}});
+    given["outbounds"].push_back(
+        {{"type", "urltest"}, {"tag", "auto"}, {"outbounds", {"proxy-a"}}});
     given["experimental"] = {{"cache_file", {{"enabled", true}}}};
 
     const auto config = parseConfig(given);
@@ -241,7 +248,9 @@ TEST_F(PelmarkCoreTest, ParseRefusesWhatIsNotAnEngineConfiguration) {
         const char* says;
     };
     const Json proxy = kMinimalConfig["outbounds"][0];
-    auto with = [&](Json outbound) { return Json({{"outbounds", Json::array({proxy, outbound})}}).dump(); };
+    auto with = [&](Json outbound) {
+        return Json({{"outbounds", Json::array({proxy, outbound})}}).dump();
+    };
     const std::vector<Case> cases = {
         {"{\"outbounds\": [", "not valid JSON"},
         {"[]", "JSON object"},
@@ -252,13 +261,18 @@ TEST_F(PelmarkCoreTest, ParseRefusesWhatIsNotAnEngineConfiguration) {
         {with({{"type", "direct"}}), "outbounds[1] has no \"tag\""},
         {with({{"type", "teleport"}, {"tag", "x"}}), "unknown outbound type \"teleport\""},
         {with({{"type", "trojan"}, {"tag", "x"}, {"server", "h"}}), "server_port"},
-        {with({{"type", "trojan"}, {"tag", "x"}, {"server", "h"}, {"server_port", 0}}), "server_port"},
+        {with({{"type", "trojan"}, {"tag", "x"}, {"server", "h"}, {"server_port", 0}}),
+         "server_port"},
         {with({{"type", "trojan"}, {"tag", "x"}, {"server_port", 443}}), "\"server\""},
         {with({{"type", "direct"}, {"tag", "proxy-a"}}), "used twice"},
-        {with({{"type", "selector"}, {"tag", "s"}, {"outbounds", {"nowhere"}}}), "unknown outbound \"nowhere\""},
-        {with({{"type", "selector"}, {"tag", "s"}, {"outbounds", {"proxy-a"}}, {"default", "x"}}), "default"},
-        {Json({{"outbounds", kMinimalConfig["outbounds"]}, {"dns", "8.8.8.8"}}).dump(), "\"dns\" must be an object"},
-        {Json({{"outbounds", kMinimalConfig["outbounds"]}, {"inbounds", {1}}}).dump(), "inbounds[0]"},
+        {with({{"type", "selector"}, {"tag", "s"}, {"outbounds", {"nowhere"}}}),
+         "unknown outbound \"nowhere\""},
+        {with({{"type", "selector"}, {"tag", "s"}, {"outbounds", {"proxy-a"}}, {"default", "x"}}),
+         "default"},
+        {Json({{"outbounds", kMinimalConfig["outbounds"]}, {"dns", "8.8.8.8"}}).dump(),
+         "\"dns\" must be an object"},
+        {Json({{"outbounds", kMinimalConfig["outbounds"]}, {"inbounds", {1}}}).dump(),
+         "inbounds[0]"},
     };
     const auto input = m_core.working() / "profile.json";
     const auto output = m_core.working() / "current-config.json";
@@ -282,7 +296,8 @@ TEST_F(PelmarkCoreTest, ParseStaysInsideItsDirectories) {
     fs::create_symlink(m_core.outside(), m_core.working() / "configs" / "link");
     fs::create_symlink(secretFile, m_core.temp() / "file-link.json");
     const auto inside = m_core.working() / "out.json";
-    const auto escape = (m_core.working() / "configs" / ".." / ".." / "elsewhere" / "out.json").string();
+    const auto escape =
+        (m_core.working() / "configs" / ".." / ".." / "elsewhere" / "out.json").string();
 
     struct Case {
         std::string input;
@@ -293,7 +308,8 @@ TEST_F(PelmarkCoreTest, ParseStaysInsideItsDirectories) {
         {secretFile.string(), inside.string(), "outside"},
         {profile.string(), (m_core.outside() / "out.json").string(), "outside"},
         {profile.string(), escape, "outside"},
-        {profile.string(), (m_core.working() / "configs" / "link" / "out.json").string(), "outside"},
+        {profile.string(), (m_core.working() / "configs" / "link" / "out.json").string(),
+         "outside"},
         {(m_core.temp() / "file-link.json").string(), inside.string(), "outside"},
         {"profile.json", inside.string(), "not absolute"},
         {profile.string(), "", "not absolute"},
@@ -314,8 +330,9 @@ TEST_F(PelmarkCoreTest, ParseStaysInsideItsDirectories) {
 
 std::vector<unsigned char> fromBase64(const std::string& text) {
     std::vector<unsigned char> out(text.size());
-    const int size = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-                                     static_cast<int>(text.size()));
+    const int size =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size()));
     if (size < 0) return {};
     out.resize(static_cast<std::size_t>(size) - std::count(text.begin(), text.end(), '='));
     return out;
@@ -346,8 +363,8 @@ TEST_F(PelmarkCoreTest, GeneratesWarpAccountsAndKeepsGivenAccountFields) {
     EXPECT_NE(kept.config().private_key(), fresh.config().private_key());
 
     const auto log = readText(m_core.working() / "box.log");
-    for (const auto& secret : {kept.config().private_key(), std::string("token-1"), std::string("licence-123"),
-                               fresh.account().accesstoken()})
+    for (const auto& secret : {kept.config().private_key(), std::string("token-1"),
+                               std::string("licence-123"), fresh.account().accesstoken()})
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
 }
 
@@ -379,15 +396,18 @@ TEST_F(PelmarkCoreTest, UrlTestMeasuresEachOutboundAndStreamsTheDelays) {
 
     const LoopbackSocket alive(true), dead(false);
     auto outbound = [](const char* tag, int port) {
-        return Json({{"type", "socks"}, {"tag", tag}, {"server", "127.0.0.1"}, {"server_port", port}});
+        return Json(
+            {{"type", "socks"}, {"tag", tag}, {"server", "127.0.0.1"}, {"server_port", port}});
     };
-    parseConfig({{"outbounds", Json::array({outbound("dead", dead.port()), outbound("alive", alive.port())})}});
+    parseConfig({{"outbounds",
+                  Json::array({outbound("dead", dead.port()), outbound("alive", alive.port())})}});
     const auto loaded = groups.next();
     ASSERT_TRUE(loaded);
     ASSERT_EQ(loaded->items_size(), 1);
     EXPECT_EQ(loaded->items(0).tag(), "select");
     ASSERT_EQ(loaded->items(0).items_size(), 2);
-    for (const auto& item : loaded->items(0).items()) EXPECT_EQ(item.urltestdelay(), 0) << item.tag();
+    for (const auto& item : loaded->items(0).items())
+        EXPECT_EQ(item.urltestdelay(), 0) << item.tag();
 
     const auto tested = urlTest();
     EXPECT_EQ(tested.code(), pcommon::OK) << tested.message();
@@ -397,7 +417,7 @@ TEST_F(PelmarkCoreTest, UrlTestMeasuresEachOutboundAndStreamsTheDelays) {
     for (const auto& item : measured->items(0).items()) delays[item.tag()] = item.urltestdelay();
     EXPECT_GE(delays["alive"], 1);
     EXPECT_LE(delays["alive"], 65000);
-    EXPECT_GT(delays["dead"], 65000);  // a time-out to the app
+    EXPECT_GT(delays["dead"], 65000);                      // a time-out to the app
     EXPECT_EQ(measured->items(0).items(0).tag(), "dead");  // the selected one comes first
     EXPECT_TRUE(measured->items(0).items(0).isselected());
 
@@ -415,7 +435,7 @@ TEST_F(PelmarkCoreTest, LogListenerStreamsBoxLogLinesFromItsLevelUp) {
     // The listener may attach after the first calls; repeat until it hears one.
     std::optional<pcore::LogMessage> message;
     for (int attempt = 0; attempt < 50 && !message; ++attempt) {
-        parseConfig(kMinimalConfig);                                      // info
+        parseConfig(kMinimalConfig);                                       // info
         parse(m_core.working() / "missing.json", m_core.working() / "x");  // warning
         message = warnings.next(std::chrono::milliseconds(200));
     }
@@ -449,8 +469,9 @@ TEST_F(PelmarkCoreTest, StandInControlFailsTheNextCallOnce) {
     const auto parsed = parse(m_core.working() / "profile.json", m_core.working() / "out.json");
     EXPECT_EQ(parsed.responsecode(), pcommon::FAILED);
     EXPECT_EQ(parsed.message(), "parse broke");
-    EXPECT_EQ(parse(m_core.working() / "profile.json", m_core.working() / "out.json").responsecode(),
-              pcommon::OK);
+    EXPECT_EQ(
+        parse(m_core.working() / "profile.json", m_core.working() / "out.json").responsecode(),
+        pcommon::OK);
 
     ASSERT_EQ(m_core.failNext("UrlTest", "test broke"), 0);
     EXPECT_EQ(urlTest().message(), "test broke");
@@ -480,7 +501,8 @@ TEST(PelmarkCoreSetup, RefusesBadArgumentsASecondStartAndATakenPort) {
         {"relative/dir", "127.0.0.1:" + port, "s", "absolute"},
     };
     for (const auto& c : cases) {
-        const auto error = core.setupWith(c.working.c_str(), temp.c_str(), c.listen, c.secret.c_str());
+        const auto error =
+            core.setupWith(c.working.c_str(), temp.c_str(), c.listen, c.secret.c_str());
         EXPECT_NE(error.find(c.says), std::string::npos) << c.listen << " gave: " << error;
     }
 
@@ -499,7 +521,8 @@ TEST(PelmarkCoreSetup, ProcessExitDoesNotWaitForOpenStreams) {
     QProcess probe;
     probe.setProgram(QCoreApplication::applicationDirPath() + "/core_exit_probe");
     probe.setArguments({QString::number(port), QString::fromStdString(core.working().string()),
-                        QString::fromStdString(core.temp().string()), QString::fromStdString(core.secret())});
+                        QString::fromStdString(core.temp().string()),
+                        QString::fromStdString(core.secret())});
     probe.start();
     ASSERT_TRUE(probe.waitForStarted());
     ASSERT_TRUE(probe.waitForReadyRead(10000)) << probe.readAllStandardError().toStdString();

@@ -260,5 +260,40 @@ TEST(CoreClientMessages, UnknownEnumerationNumbersReadAsZeroAndStreamsEndAsTheEn
     server->Shutdown();
 }
 
+// Its outbound groups never end until the caller cancels.
+class EndlessEngine final : public pcore::Core::Service {
+public:
+    grpc::Status MainOutboundsInfo(grpc::ServerContext* context, const pcommon::Empty*,
+                                   grpc::ServerWriter<pcore::OutboundGroupList>* writer) override {
+        writer->Write(pcore::OutboundGroupList());
+        while (!context->IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return grpc::Status::OK;
+    }
+};
+
+TEST(CoreClientExit, ExitingWithAStreamOpenCancelsItsCall) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            EndlessEngine engine;
+            grpc::ServerBuilder builder;
+            int port = 0;
+            builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+            builder.RegisterService(&engine);
+            const auto server = builder.BuildAndStart();
+            // Never ended by the test; kept reachable, so the leak checker of
+            // sanitiser builds stays quiet.
+            static auto* groups = new Collected<pcore::OutboundGroupList>;
+            static auto* client = new CoreClient(channelTo("127.0.0.1", port), "secret");
+            static auto* open =
+                new Subscription(groups->listen(client->mainOutboundsInfo(pcommon::Empty())));
+            ASSERT_TRUE(open->active());
+            spinUntil([] { return !groups->messages.empty(); });
+            std::exit(groups->messages.size() == 1 && CallThreads::instance().running() == 1 ? 0
+                                                                                             : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 }  // namespace quillon::test

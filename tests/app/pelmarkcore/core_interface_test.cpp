@@ -89,6 +89,10 @@ TEST_F(CoreInterfaceTest, FindsARunningEngineByHelloAndOnlyRenewsTheClients) {
                   CoreSecret::value(), false),
               QString());
 
+    EXPECT_TRUE(logs.lines(LoggerLevel::debug)
+                    .contains(QStringLiteral(
+                        "PelmarkCoreFFI: pelmark-core native libs path: \"libpelmark-core.so\"")));
+
     ASSERT_EQ(await(recorded.setup(directories, false)), QString());
     EXPECT_TRUE(g_calls.empty());
     EXPECT_TRUE(
@@ -110,8 +114,10 @@ TEST_F(CoreInterfaceTest, FindsARunningEngineByHelloAndOnlyRenewsTheClients) {
 TEST_F(CoreInterfaceTest, GivesTheEngineErrorTextAndKeepsTheClientsUnset) {
     g_answer = "the port is taken";
     EXPECT_EQ(await(recorded.setup(directories, false)), QStringLiteral("the port is taken"));
-    ASSERT_EQ(g_calls.size(), 1u);
-    EXPECT_EQ(g_calls.front().debug, 0);
+    EXPECT_EQ(await(recorded.setup(directories, false)), QStringLiteral("the port is taken"));
+    ASSERT_EQ(g_calls.size(), 2u);
+    EXPECT_EQ(g_calls[0].debug, 0);
+    EXPECT_EQ(g_calls[0].secret, g_calls[1].secret);
     EXPECT_FALSE(recorded.isInitialized());
     EXPECT_THROW(recorded.bgClient(), std::logic_error);
 }

@@ -29,6 +29,14 @@ std::shared_ptr<grpc::Channel> channelTo(const std::string& host, int port) {
                                grpc::InsecureChannelCredentials());
 }
 
+// Serves `engine` on a free loopback port.
+std::unique_ptr<grpc::Server> serve(pcore::Core::Service& engine, int& port) {
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterService(&engine);
+    return builder.BuildAndStart();
+}
+
 // Collects what a stream delivers, and on which thread.
 template <class Message>
 struct Collected {
@@ -223,11 +231,8 @@ public:
 
 TEST(CoreClientMessages, UnknownEnumerationNumbersReadAsZeroAndStreamsEndAsTheEngineEndsThem) {
     OddEngine engine;
-    grpc::ServerBuilder builder;
     int port = 0;
-    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-    builder.RegisterService(&engine);
-    const auto server = builder.BuildAndStart();
+    const auto server = serve(engine, port);
     ASSERT_TRUE(server && port);
     const CoreClient client(channelTo("127.0.0.1", port), "secret");
 
@@ -276,11 +281,8 @@ TEST(CoreClientExit, ExitingWithAStreamOpenCancelsItsCall) {
     EXPECT_EXIT(
         {
             EndlessEngine engine;
-            grpc::ServerBuilder builder;
             int port = 0;
-            builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
-            builder.RegisterService(&engine);
-            const auto server = builder.BuildAndStart();
+            const auto server = serve(engine, port);
             // Never ended by the test; kept reachable, so the leak checker of
             // sanitiser builds stays quiet.
             static auto* groups = new Collected<pcore::OutboundGroupList>;

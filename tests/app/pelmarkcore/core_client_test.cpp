@@ -1,6 +1,7 @@
 #include "engine_fixture.hpp"
 
 #include "pelmarkcore/core_interface/call_threads.hpp"
+#include "pelmarkcore/core_interface/core_messages.hpp"
 #include "pelmarkcore/core_secret.hpp"
 
 #include <grpcpp/create_channel.h>
@@ -295,6 +296,21 @@ TEST(CoreClientExit, ExitingWithAStreamOpenCancelsItsCall) {
                                                                                              : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CoreMessages, WireguardConfigIsCompactJsonUnderItsJsonNames) {
+    pcore::WarpWireguardConfig config;
+    config.set_local_address_ipv4("172.16.0.2/32");
+    config.set_private_key("key");
+    EXPECT_EQ(CoreMessages::wireguardConfigJson(config),
+              QStringLiteral(R"({"private-key":"key","local-address-ipv4":"172.16.0.2/32"})"));
+    config.set_client_id("c");
+    config.set_peer_public_key("p");
+    config.set_local_address_ipv6("::2/128");
+    EXPECT_EQ(
+        CoreMessages::wireguardConfigJson(config),
+        QStringLiteral(R"({"private-key":"key","local-address-ipv4":"172.16.0.2/32",)"
+                       R"("local-address-ipv6":"::2/128","peer-public-key":"p","client-id":"c"})"));
 }
 
 }  // namespace

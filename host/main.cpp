@@ -1,0 +1,62 @@
+// The host program: the composition root that picks this machine's platform
+// services, builds the host and runs the UI event loop.
+#include "bundle_properties.hpp"
+#include "host_log.hpp"
+#include "host_program.hpp"
+#include "termination_signals.hpp"
+
+#include "network_extension/simulated_network_extension.hpp"
+#include "system_extensions/simulated_system_extensions.hpp"
+#include "ui_engine/app_library.hpp"
+#include "user_notifications/simulated_notification_center.hpp"
+
+#include <QApplication>
+
+#include <cstdio>
+
+using namespace quillon;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    HostLog::copyToFile(qEnvironmentVariable("QUILLON_HOST_LOG"));
+    const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
+
+    auto bundle = BundleProperties::load(BundleProperties::defaultFile());
+    if (!bundle) {
+        const QString message = QStringLiteral("quillon cannot start, it is packaged wrongly: ") + bundle.error();
+        HostLog(QStringLiteral("AppDelegate")).line(message);
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+        return 78;
+    }
+
+    platform::SimulatedNetworkExtension network(platform::SimulatedNetworkExtension::defaultFile());
+    platform::SimulatedSystemExtensions extensions(platform::SimulatedSystemExtensions::defaultFile());
+    extensions.setAutoApprove(std::chrono::seconds(1));
+    extensions.installAsSettingsHandler();
+    platform::SimulatedNotificationCenter notifications;
+
+    HostProgram host({network, extensions, notifications}, *bundle,
+                     {.bundlePath = QCoreApplication::applicationDirPath(),
+                      .directories = UserDirectories::standard(),
+                      .appEntry = platform::AppLibrary::entry(),
+                      .terminate = [] { QCoreApplication::exit(0); }});
+    app.setQuitOnLastWindowClosed(host.delegate().applicationShouldTerminateAfterLastWindowClosed());
+    TerminationSignals signals([] { QCoreApplication::exit(0); });
+
+    int exitCode = 0;
+    if (quitAfterStart) {
+        // Quits once the first frame is shown and the library's entry point ran.
+        auto pending = std::make_shared<int>(2);
+        auto done = [pending, &exitCode](bool ok) {
+            if (!ok) exitCode = 1;
+            if (--*pending == 0) QCoreApplication::exit(exitCode);
+        };
+        QObject::connect(&host.window(), &MainWindow::firstFrameShown, &app, [done] { done(true); });
+        QObject::connect(&host.window(), &MainWindow::appStarted, &app, done);
+    }
+
+    host.launch();
+    const int code = app.exec();
+    HostLog(QStringLiteral("AppDelegate")).line(QStringLiteral("quitting, code=%1").arg(code));
+    return code;
+}

@@ -11,10 +11,21 @@
 #include "user_notifications/simulated_notification_center.hpp"
 
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <cstdio>
 
 using namespace quillon;
+
+// Where the system keeps what it remembers across runs: QUILLON_HOME/config
+// when set, else the user's configuration folder.
+static QString systemFile(const QString& name) {
+    const QString home = qEnvironmentVariable("QUILLON_HOME");
+    const QString dir = home.isEmpty()
+                            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/quillon"
+                            : home + "/config";
+    return dir + QLatin1Char('/') + name;
+}
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -29,8 +40,8 @@ int main(int argc, char** argv) {
         return 78;
     }
 
-    platform::SimulatedNetworkExtension network(platform::SimulatedNetworkExtension::defaultFile());
-    platform::SimulatedSystemExtensions extensions(platform::SimulatedSystemExtensions::defaultFile());
+    platform::SimulatedNetworkExtension network(systemFile(QStringLiteral("vpn-preferences.json")));
+    platform::SimulatedSystemExtensions extensions(systemFile(QStringLiteral("system-extensions.json")));
     extensions.setAutoApprove(std::chrono::seconds(1));
     extensions.installAsSettingsHandler();
     platform::SimulatedNotificationCenter notifications;

@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -379,14 +378,6 @@ SimulatedNetworkExtension::~SimulatedNetworkExtension() {
     m_thread->wait();
     delete context;
     delete m_thread;
-}
-
-QString SimulatedNetworkExtension::defaultFile() {
-    const QString home = qEnvironmentVariable("QUILLON_HOME");
-    const QString dir = home.isEmpty()
-                            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/quillon"
-                            : home + "/config";
-    return dir + "/vpn-preferences.json";
 }
 
 void SimulatedNetworkExtension::loadAllFromPreferences(EntriesCompletion done) {

@@ -37,8 +37,6 @@ public:
     explicit SimulatedNetworkExtension(QString file = {});
     ~SimulatedNetworkExtension() override;
 
-    // QUILLON_HOME/config/vpn-preferences.json, else the user's configuration folder.
-    static QString defaultFile();
 
     void loadAllFromPreferences(EntriesCompletion done) override;
     std::shared_ptr<TunnelEntry> makeEntry() override;

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace quillon::platform {
@@ -35,14 +34,6 @@ SimulatedSystemExtensions::SimulatedSystemExtensions(QString file, QObject* pare
         const auto o = v.toObject();
         m_installed.append({o["bundleIdentifier"].toString(), o["bundleShortVersion"].toString(), o["isEnabled"].toBool()});
     }
-}
-
-QString SimulatedSystemExtensions::defaultFile() {
-    const QString home = qEnvironmentVariable("QUILLON_HOME");
-    const QString dir = home.isEmpty()
-                            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/quillon"
-                            : home + "/config";
-    return dir + "/system-extensions.json";
 }
 
 void SimulatedSystemExtensions::persist() const {

@@ -22,8 +22,6 @@ public:
     explicit SimulatedSystemExtensions(QString file = {}, QObject* parent = nullptr);
     ~SimulatedSystemExtensions() override;
 
-    // QUILLON_HOME/config/system-extensions.json, else the user's configuration folder.
-    static QString defaultFile();
 
     void submitRequest(std::shared_ptr<SystemExtensionRequest> request) override;
     bool supportsPropertiesRequests() const override { return m_propertiesSupported; }

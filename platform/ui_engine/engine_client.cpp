@@ -61,9 +61,10 @@ std::shared_ptr<EngineClient> EngineClient::connect(const QuillonEngineApi* api)
 
 void EngineClient::send(const QString& channel, const QByteArray& message, BinaryReply reply) {
     const QByteArray name = channel.toUtf8();
+    QuillonReplyFn replyFn = reply ? onReply : nullptr;
+    void* replyData = reply ? new BinaryReply(std::move(reply)) : nullptr;
     m_api->send(m_api->engine, name.constData(), reinterpret_cast<const uint8_t*>(message.constData()),
-                static_cast<size_t>(message.size()), reply ? onReply : nullptr,
-                reply ? new BinaryReply(std::move(reply)) : nullptr);
+                static_cast<size_t>(message.size()), replyFn, replyData);
 }
 
 void EngineClient::setMessageHandler(const QString& channel, BinaryMessageHandler handler) {

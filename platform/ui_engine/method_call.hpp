@@ -39,6 +39,8 @@ class MethodResponse {
 public:
     enum class Kind { success, error, notImplemented };
 
+    MethodResponse() : MethodResponse(Kind::notImplemented, {}, {}) {}
+
     static MethodResponse success(QVariant value) { return {Kind::success, std::move(value), {}}; }
     static MethodResponse failure(MethodError error) { return {Kind::error, {}, std::move(error)}; }
     static MethodResponse notImplemented() { return {Kind::notImplemented, {}, {}}; }

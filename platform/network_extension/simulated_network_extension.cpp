@@ -444,6 +444,11 @@ void SimulatedNetworkExtension::setConnectDelay(std::chrono::milliseconds delay)
     m_core->connectDelay = delay;
 }
 
+void SimulatedNetworkExtension::setStopDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(m_core->mutex);
+    m_core->stopDelay = delay;
+}
+
 void SimulatedNetworkExtension::queueProviderReplies(QList<std::optional<QByteArray>> replies) {
     std::lock_guard lock(m_core->mutex);
     for (auto& r : replies) m_core->providerReplies.push_back(std::move(r));

@@ -51,6 +51,7 @@ public:
     int heldCompletions(Operation operation) const;
     void refuseNextStart(TunnelError error);
     void setConnectDelay(std::chrono::milliseconds delay);
+    void setStopDelay(std::chrono::milliseconds delay);
     // Replies given to the next provider messages, before the growing totals
     // resume; nullopt replies with no data.
     void queueProviderReplies(QList<std::optional<QByteArray>> replies);

@@ -24,13 +24,16 @@ EngineLink& engineLink() {
 }  // namespace
 }  // namespace quillon
 
-extern "C" __attribute__((visibility("default"))) int quillon_app_main(const QuillonEngineApi* api) {
+extern "C" __attribute__((visibility("default"))) int quillon_app_main(
+    const QuillonEngineApi* api) {
     using namespace quillon;
     auto engine = platform::EngineClient::connect(api);
     if (!engine) return 1;
     auto& link = engineLink();
     link.engine = engine;
-    link.hostMethods = std::make_unique<platform::MethodChannel>(engine, QStringLiteral("com.pelmark.app/method"));
-    Logger::named(QStringLiteral("bootstrap")).info(QStringLiteral("application library started in the engine"));
+    link.hostMethods =
+        std::make_unique<platform::MethodChannel>(engine, QStringLiteral("com.pelmark.app/method"));
+    Logger::named(QStringLiteral("bootstrap"))
+        .info(QStringLiteral("application library started in the engine"));
     return 0;
 }

@@ -9,9 +9,10 @@ QVariantMap AlertsEventHandler::event(const VPNManagerAlert& alert) {
     return e;
 }
 
-void AlertsEventHandler::registerWith(platform::PluginRegistrar& registrar, const BundleProperties& bundle,
-                                      VPNManager& vpn) {
-    registerHandler(registrar, name(bundle), std::make_shared<AlertsEventHandler>(vpn.alert(), &event));
+void AlertsEventHandler::registerWith(platform::PluginRegistrar& registrar,
+                                      const BundleProperties& bundle, VPNManager& vpn) {
+    registerHandler(registrar, name(bundle),
+                    std::make_shared<AlertsEventHandler>(vpn.alert(), &event));
 }
 
 }  // namespace quillon

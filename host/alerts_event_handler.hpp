@@ -11,9 +11,12 @@ class AlertsEventHandler : public ValueEventHandler<VPNManagerAlert> {
 public:
     using ValueEventHandler::ValueEventHandler;
 
-    static QString name(const BundleProperties& bundle) { return bundle.serviceIdentifier() + QStringLiteral("/service.alerts"); }
+    static QString name(const BundleProperties& bundle) {
+        return bundle.serviceIdentifier() + QStringLiteral("/service.alerts");
+    }
     static QVariantMap event(const VPNManagerAlert& alert);
-    static void registerWith(platform::PluginRegistrar& registrar, const BundleProperties& bundle, VPNManager& vpn);
+    static void registerWith(platform::PluginRegistrar& registrar, const BundleProperties& bundle,
+                             VPNManager& vpn);
 };
 
 }  // namespace quillon

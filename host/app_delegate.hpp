@@ -12,8 +12,11 @@ namespace quillon {
 // run from a mounted disk image, and otherwise asks for permission to notify.
 class AppDelegate {
 public:
-    AppDelegate(QString bundlePath, platform::NotificationCenter& notifications, std::function<void()> terminate)
-        : m_bundlePath(std::move(bundlePath)), m_notifications(notifications), m_terminate(std::move(terminate)) {}
+    AppDelegate(QString bundlePath, platform::NotificationCenter& notifications,
+                std::function<void()> terminate)
+        : m_bundlePath(std::move(bundlePath)),
+          m_notifications(notifications),
+          m_terminate(std::move(terminate)) {}
 
     bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
     bool applicationSupportsSecureRestorableState() const { return true; }

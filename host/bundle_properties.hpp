@@ -27,7 +27,9 @@ public:
     const QString& baseBundleIdentifier() const { return m_baseBundleIdentifier; }
     // The program's own bundle identifier, when its property file names one.
     const std::optional<QString>& bundleIdentifier() const { return m_bundleIdentifier; }
-    QString packetTunnelIdentifier() const { return m_baseBundleIdentifier + QStringLiteral(".PacketTunnel"); }
+    QString packetTunnelIdentifier() const {
+        return m_baseBundleIdentifier + QStringLiteral(".PacketTunnel");
+    }
 
 private:
     QString m_serviceIdentifier;

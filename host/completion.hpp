@@ -21,16 +21,19 @@ public:
     }
 
     void resolve(T value) {
-        platform::postToUiThread([self = this->shared_from_this(), value = std::move(value)]() mutable {
-            self->deliver(std::move(value));
-        });
+        platform::postToUiThread(
+            [self = this->shared_from_this(), value = std::move(value)]() mutable {
+                self->deliver(std::move(value));
+            });
     }
 
     auto wait() {
         struct Awaiter {
             std::shared_ptr<Completion> self;
             bool await_ready() const noexcept { return self->m_value.has_value(); }
-            void await_suspend(std::coroutine_handle<> handle) { self->m_waiters.push_back(handle); }
+            void await_suspend(std::coroutine_handle<> handle) {
+                self->m_waiters.push_back(handle);
+            }
             T await_resume() { return *self->m_value; }
         };
         return Awaiter{this->shared_from_this()};

@@ -45,7 +45,8 @@ void HostLog::copyToFile(const QString& path) {
     s.file.reset();
     if (path.isEmpty()) return;
     auto file = std::make_unique<QFile>(path);
-    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) s.file = std::move(file);
+    if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        s.file = std::move(file);
 }
 
 void HostLog::setCapture(std::function<void(const QString&)> capture) {

@@ -11,7 +11,8 @@ namespace quillon {
 // (QUILLON_HOST_LOG names it in the program) and captured by tests.
 class HostLog {
 public:
-    explicit HostLog(QString className) : m_prefix(QLatin1Char('[') + className + QStringLiteral("] ")) {}
+    explicit HostLog(QString className)
+        : m_prefix(QLatin1Char('[') + className + QStringLiteral("] ")) {}
 
     void line(const QString& text) const { write(m_prefix + text); }
 

@@ -9,8 +9,9 @@ HostProgram::HostProgram(HostPlatform platform, BundleProperties bundle, HostSet
       m_installer(platform.extensions),
       m_vpn(platform.network, m_installer, m_bundle.baseBundleIdentifier(), settings.statsInterval),
       m_delegate(settings.bundlePath, platform.notifications, std::move(settings.terminate)) {
-    m_window = std::make_unique<MainWindow>(
-        HostServices{m_bundle, m_vpn, m_installer, std::move(settings.directories), std::move(settings.appEntry)});
+    m_window = std::make_unique<MainWindow>(HostServices{m_bundle, m_vpn, m_installer,
+                                                         std::move(settings.directories),
+                                                         std::move(settings.appEntry)});
 }
 
 void HostProgram::launch() {

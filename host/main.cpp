@@ -21,9 +21,10 @@ using namespace quillon;
 // when set, else the user's configuration folder.
 static QString systemFile(const QString& name) {
     const QString home = qEnvironmentVariable("QUILLON_HOME");
-    const QString dir = home.isEmpty()
-                            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/quillon"
-                            : home + "/config";
+    const QString dir =
+        home.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/quillon"
+            : home + "/config";
     return dir + QLatin1Char('/') + name;
 }
 
@@ -34,14 +35,16 @@ int main(int argc, char** argv) {
 
     auto bundle = BundleProperties::load(BundleProperties::defaultFile());
     if (!bundle) {
-        const QString message = QStringLiteral("quillon cannot start, it is packaged wrongly: ") + bundle.error();
+        const QString message =
+            QStringLiteral("quillon cannot start, it is packaged wrongly: ") + bundle.error();
         HostLog(QStringLiteral("AppDelegate")).line(message);
         std::fprintf(stderr, "%s\n", message.toUtf8().constData());
         return 78;
     }
 
     platform::SimulatedNetworkExtension network(systemFile(QStringLiteral("vpn-preferences.json")));
-    platform::SimulatedSystemExtensions extensions(systemFile(QStringLiteral("system-extensions.json")));
+    platform::SimulatedSystemExtensions extensions(
+        systemFile(QStringLiteral("system-extensions.json")));
     extensions.setAutoApprove(std::chrono::seconds(1));
     extensions.installAsSettingsHandler();
     platform::SimulatedNotificationCenter notifications;
@@ -51,7 +54,8 @@ int main(int argc, char** argv) {
                       .directories = UserDirectories::standard(),
                       .appEntry = platform::AppLibrary::entry(),
                       .terminate = [] { QCoreApplication::exit(0); }});
-    app.setQuitOnLastWindowClosed(host.delegate().applicationShouldTerminateAfterLastWindowClosed());
+    app.setQuitOnLastWindowClosed(
+        host.delegate().applicationShouldTerminateAfterLastWindowClosed());
     TerminationSignals signals([] { QCoreApplication::exit(0); });
 
     int exitCode = 0;
@@ -62,7 +66,8 @@ int main(int argc, char** argv) {
             if (!ok) exitCode = 1;
             if (--*pending == 0) QCoreApplication::exit(exitCode);
         };
-        QObject::connect(&host.window(), &MainWindow::firstFrameShown, &app, [done] { done(true); });
+        QObject::connect(&host.window(), &MainWindow::firstFrameShown, &app,
+                         [done] { done(true); });
         QObject::connect(&host.window(), &MainWindow::appStarted, &app, done);
     }
 

@@ -32,26 +32,34 @@ MainWindow::MainWindow(const HostServices& services, QWidget* parent) : QMainWin
     registerGeneratedPlugins(view->registry());
 
     const BundleProperties& bundle = services.bundle;
-    MethodHandler::registerWith(view->registrarForPlugin(MethodHandler::name(bundle)), bundle, services.vpn,
-                                services.installer);
-    PlatformMethodHandler::registerWith(view->registrarForPlugin(PlatformMethodHandler::name(bundle)), bundle,
-                                        services.directories);
-    StatusEventHandler::registerWith(view->registrarForPlugin(StatusEventHandler::name(bundle)), bundle, services.vpn);
-    AlertsEventHandler::registerWith(view->registrarForPlugin(AlertsEventHandler::name(bundle)), bundle, services.vpn);
-    StatsEventHandler::registerWith(view->registrarForPlugin(StatsEventHandler::name(bundle)), bundle, services.vpn);
+    MethodHandler::registerWith(view->registrarForPlugin(MethodHandler::name(bundle)), bundle,
+                                services.vpn, services.installer);
+    PlatformMethodHandler::registerWith(
+        view->registrarForPlugin(PlatformMethodHandler::name(bundle)), bundle,
+        services.directories);
+    StatusEventHandler::registerWith(view->registrarForPlugin(StatusEventHandler::name(bundle)),
+                                     bundle, services.vpn);
+    AlertsEventHandler::registerWith(view->registrarForPlugin(AlertsEventHandler::name(bundle)),
+                                     bundle, services.vpn);
+    StatsEventHandler::registerWith(view->registrarForPlugin(StatsEventHandler::name(bundle)),
+                                    bundle, services.vpn);
 
     connect(view, &platform::EngineView::firstFramePainted, this, &MainWindow::firstFrameShown);
     connect(view, &platform::EngineView::appStarted, this, [this](int status) {
-        HostLog(QStringLiteral("MainWindow")).line(QStringLiteral("application library started, status=%1").arg(status));
+        HostLog(QStringLiteral("MainWindow"))
+            .line(QStringLiteral("application library started, status=%1").arg(status));
         Q_EMIT appStarted(status == 0);
     });
     connect(view, &platform::EngineView::appFailedToStart, this, [this](const QString& reason) {
-        HostLog(QStringLiteral("MainWindow")).line(QStringLiteral("application library could not start: ") + reason);
+        HostLog(QStringLiteral("MainWindow"))
+            .line(QStringLiteral("application library could not start: ") + reason);
         Q_EMIT appStarted(false);
     });
 }
 
-platform::EngineView& MainWindow::engineView() const { return *static_cast<platform::EngineView*>(centralWidget()); }
+platform::EngineView& MainWindow::engineView() const {
+    return *static_cast<platform::EngineView*>(centralWidget());
+}
 
 void MainWindow::setVisible(bool visible) {
     QMainWindow::setVisible(visible);

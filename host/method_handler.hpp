@@ -16,12 +16,16 @@ class VPNManager;
 class MethodHandler : public platform::MethodCallDelegate {
 public:
     MethodHandler(VPNManager& vpn, SystemExtensionInstaller& installer, QString extensionIdentifier)
-        : m_vpn(vpn), m_installer(installer), m_extensionIdentifier(std::move(extensionIdentifier)) {}
+        : m_vpn(vpn),
+          m_installer(installer),
+          m_extensionIdentifier(std::move(extensionIdentifier)) {}
 
-    static QString name(const BundleProperties& bundle) { return bundle.serviceIdentifier() + QStringLiteral("/method"); }
+    static QString name(const BundleProperties& bundle) {
+        return bundle.serviceIdentifier() + QStringLiteral("/method");
+    }
     // Also routes the installer's approval notices to the new channel.
-    static void registerWith(platform::PluginRegistrar& registrar, const BundleProperties& bundle, VPNManager& vpn,
-                             SystemExtensionInstaller& installer);
+    static void registerWith(platform::PluginRegistrar& registrar, const BundleProperties& bundle,
+                             VPNManager& vpn, SystemExtensionInstaller& installer);
 
     void handleMethodCall(const platform::MethodCall& call, platform::MethodResult result) override;
 

@@ -20,8 +20,11 @@ public:
     class Subscription {
     public:
         Subscription() = default;
-        Subscription(std::weak_ptr<Shared> shared, int id) : m_shared(std::move(shared)), m_id(id) {}
-        Subscription(Subscription&& o) noexcept : m_shared(std::move(o.m_shared)), m_id(o.m_id) { o.m_shared.reset(); }
+        Subscription(std::weak_ptr<Shared> shared, int id)
+            : m_shared(std::move(shared)), m_id(id) {}
+        Subscription(Subscription&& o) noexcept : m_shared(std::move(o.m_shared)), m_id(o.m_id) {
+            o.m_shared.reset();
+        }
         Subscription& operator=(Subscription&& o) noexcept {
             if (this != &o) {
                 reset();

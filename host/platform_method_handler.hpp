@@ -16,7 +16,9 @@ public:
     // Stands in when the program's properties name no bundle identifier.
     static QString fallbackBundleIdentifier() { return QStringLiteral("com.pelmark.app"); }
 
-    static QString name(const BundleProperties& bundle) { return bundle.serviceIdentifier() + QStringLiteral("/platform"); }
+    static QString name(const BundleProperties& bundle) {
+        return bundle.serviceIdentifier() + QStringLiteral("/platform");
+    }
     static void registerWith(platform::PluginRegistrar& registrar, const BundleProperties& bundle,
                              UserDirectories directories);
 

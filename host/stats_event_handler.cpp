@@ -9,9 +9,10 @@ QVariantMap StatsEventHandler::event(const VPNManagerTrafficStats& stats) {
             {QStringLiteral("downlink-total"), stats.downlinkTotal}};
 }
 
-void StatsEventHandler::registerWith(platform::PluginRegistrar& registrar, const BundleProperties& bundle,
-                                     VPNManager& vpn) {
-    registerHandler(registrar, name(bundle), std::make_shared<StatsEventHandler>(vpn.stats(), &event));
+void StatsEventHandler::registerWith(platform::PluginRegistrar& registrar,
+                                     const BundleProperties& bundle, VPNManager& vpn) {
+    registerHandler(registrar, name(bundle),
+                    std::make_shared<StatsEventHandler>(vpn.stats(), &event));
 }
 
 }  // namespace quillon

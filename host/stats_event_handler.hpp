@@ -11,9 +11,12 @@ class StatsEventHandler : public ValueEventHandler<VPNManagerTrafficStats> {
 public:
     using ValueEventHandler::ValueEventHandler;
 
-    static QString name(const BundleProperties& bundle) { return bundle.serviceIdentifier() + QStringLiteral("/stats"); }
+    static QString name(const BundleProperties& bundle) {
+        return bundle.serviceIdentifier() + QStringLiteral("/stats");
+    }
     static QVariantMap event(const VPNManagerTrafficStats& stats);
-    static void registerWith(platform::PluginRegistrar& registrar, const BundleProperties& bundle, VPNManager& vpn);
+    static void registerWith(platform::PluginRegistrar& registrar, const BundleProperties& bundle,
+                             VPNManager& vpn);
 };
 
 }  // namespace quillon

@@ -7,17 +7,25 @@ QVariantMap StatusEventHandler::event(const platform::VpnStatus& status) {
     QString word = QStringLiteral("Stopped");
     switch (status) {
         case VpnStatus::connecting:
-        case VpnStatus::reasserting: word = QStringLiteral("Starting"); break;
-        case VpnStatus::connected: word = QStringLiteral("Started"); break;
-        case VpnStatus::disconnecting: word = QStringLiteral("Stopping"); break;
-        default: break;
+        case VpnStatus::reasserting:
+            word = QStringLiteral("Starting");
+            break;
+        case VpnStatus::connected:
+            word = QStringLiteral("Started");
+            break;
+        case VpnStatus::disconnecting:
+            word = QStringLiteral("Stopping");
+            break;
+        default:
+            break;
     }
     return {{QStringLiteral("status"), word}};
 }
 
-void StatusEventHandler::registerWith(platform::PluginRegistrar& registrar, const BundleProperties& bundle,
-                                      VPNManager& vpn) {
-    registerHandler(registrar, name(bundle), std::make_shared<StatusEventHandler>(vpn.state(), &event));
+void StatusEventHandler::registerWith(platform::PluginRegistrar& registrar,
+                                      const BundleProperties& bundle, VPNManager& vpn) {
+    registerHandler(registrar, name(bundle),
+                    std::make_shared<StatusEventHandler>(vpn.state(), &event));
 }
 
 }  // namespace quillon

@@ -11,9 +11,12 @@ class StatusEventHandler : public ValueEventHandler<platform::VpnStatus> {
 public:
     using ValueEventHandler::ValueEventHandler;
 
-    static QString name(const BundleProperties& bundle) { return bundle.serviceIdentifier() + QStringLiteral("/service.status"); }
+    static QString name(const BundleProperties& bundle) {
+        return bundle.serviceIdentifier() + QStringLiteral("/service.status");
+    }
     static QVariantMap event(const platform::VpnStatus& status);
-    static void registerWith(platform::PluginRegistrar& registrar, const BundleProperties& bundle, VPNManager& vpn);
+    static void registerWith(platform::PluginRegistrar& registrar, const BundleProperties& bundle,
+                             VPNManager& vpn);
 };
 
 }  // namespace quillon

@@ -31,7 +31,8 @@ public:
     void requestDidFinish(const SystemExtensionRequest& request, RequestResult result) override {
         if (m_installer) m_installer->requestDidFinish(request, result);
     }
-    void requestDidFail(const SystemExtensionRequest& request, const SystemExtensionError& error) override {
+    void requestDidFail(const SystemExtensionRequest& request,
+                        const SystemExtensionError& error) override {
         if (m_installer) m_installer->requestDidFail(request, error);
     }
 
@@ -45,7 +46,8 @@ public:
     using Completion = std::function<void(const QList<ExtensionProperties>&)>;
     explicit PropertiesProbeDelegate(Completion completion) : m_completion(std::move(completion)) {}
 
-    void requestFoundProperties(const SystemExtensionRequest&, const QList<ExtensionProperties>& properties) override {
+    void requestFoundProperties(const SystemExtensionRequest&,
+                                const QList<ExtensionProperties>& properties) override {
         m_completion(properties);
     }
     void requestDidFail(const SystemExtensionRequest&, const SystemExtensionError& error) override {
@@ -53,7 +55,8 @@ public:
             .line(QStringLiteral("properties probe failed: ") + error.localizedDescription);
         m_completion({});
     }
-    ReplacementAction actionForReplacingExtension(const SystemExtensionRequest&, const ExtensionProperties&,
+    ReplacementAction actionForReplacingExtension(const SystemExtensionRequest&,
+                                                  const ExtensionProperties&,
                                                   const ExtensionProperties&) override {
         return ReplacementAction::replace;
     }
@@ -64,7 +67,8 @@ private:
     Completion m_completion;
 };
 
-QList<ExtensionProperties> matching(const QList<ExtensionProperties>& records, const QString& identifier) {
+QList<ExtensionProperties> matching(const QList<ExtensionProperties>& records,
+                                    const QString& identifier) {
     QList<ExtensionProperties> ours;
     for (const auto& r : records)
         if (r.bundleIdentifier == identifier) ours.append(r);
@@ -77,7 +81,8 @@ bool anyEnabled(const QList<ExtensionProperties>& records) {
 
 }  // namespace
 
-SystemExtensionInstaller::SystemExtensionInstaller(platform::SystemExtensionManager& manager, QObject* parent)
+SystemExtensionInstaller::SystemExtensionInstaller(platform::SystemExtensionManager& manager,
+                                                   QObject* parent)
     : QObject(parent), m_manager(manager) {}
 
 void SystemExtensionInstaller::submitPropertiesRequest(
@@ -91,15 +96,16 @@ QCoro::Task<std::optional<bool>> SystemExtensionInstaller::isExtensionEnabled(QS
     if (!m_manager.supportsPropertiesRequests()) co_return std::nullopt;
     auto result = Completion<std::optional<bool>>::make(m_alive);
     auto firstReport = std::make_shared<bool>(false);
-    submitPropertiesRequest(identifier, [result, firstReport, identifier](const QList<ExtensionProperties>& records) {
-        if (std::exchange(*firstReport, true)) return;
-        // Only this extension's records count: another extension's state says
-        // nothing about ours, and a list without ours means ours is not enabled.
-        if (records.isEmpty())
-            result->resolve(std::nullopt);
-        else
-            result->resolve(anyEnabled(matching(records, identifier)));
-    });
+    submitPropertiesRequest(
+        identifier, [result, firstReport, identifier](const QList<ExtensionProperties>& records) {
+            if (std::exchange(*firstReport, true)) return;
+            // Only this extension's records count: another extension's state says
+            // nothing about ours, and a list without ours means ours is not enabled.
+            if (records.isEmpty())
+                result->resolve(std::nullopt);
+            else
+                result->resolve(anyEnabled(matching(records, identifier)));
+        });
     co_return co_await result->wait();
 }
 
@@ -124,9 +130,9 @@ QCoro::Task<HostResult<>> SystemExtensionInstaller::activate(QString identifier)
     co_return co_await activation->wait();
 }
 
-ReplacementAction SystemExtensionInstaller::actionForReplacingExtension(const SystemExtensionRequest&,
-                                                                        const ExtensionProperties& existing,
-                                                                        const ExtensionProperties& extension) {
+ReplacementAction SystemExtensionInstaller::actionForReplacingExtension(
+    const SystemExtensionRequest&, const ExtensionProperties& existing,
+    const ExtensionProperties& extension) {
     m_log.line(QStringLiteral("replacing system extension %1 -> %2")
                    .arg(existing.bundleShortVersion, extension.bundleShortVersion));
     return ReplacementAction::replace;
@@ -134,7 +140,11 @@ ReplacementAction SystemExtensionInstaller::actionForReplacingExtension(const Sy
 
 void SystemExtensionInstaller::askForApproval() {
     QMetaObject::invokeMethod(
-        this, [] { QDesktopServices::openUrl(platform::SystemExtensionManager::networkExtensionsSettingsUrl()); },
+        this,
+        [] {
+            QDesktopServices::openUrl(
+                platform::SystemExtensionManager::networkExtensionsSettingsUrl());
+        },
         Qt::QueuedConnection);
     if (m_onNeedsUserApproval) m_onNeedsUserApproval();
 }
@@ -144,15 +154,20 @@ void SystemExtensionInstaller::requestNeedsUserApproval(const SystemExtensionReq
     askForApproval();
 }
 
-void SystemExtensionInstaller::requestDidFinish(const SystemExtensionRequest& request, RequestResult result) {
-    m_log.line(QStringLiteral("finished: %1, result=%2").arg(request.identifier()).arg(static_cast<int>(result)));
+void SystemExtensionInstaller::requestDidFinish(const SystemExtensionRequest& request,
+                                                RequestResult result) {
+    m_log.line(QStringLiteral("finished: %1, result=%2")
+                   .arg(request.identifier())
+                   .arg(static_cast<int>(result)));
     verifyExtensionEnabled(request.identifier());
-    if (auto node = m_activations.extract(request.identifier())) node.mapped()->resolve(HostResult<>{});
+    if (auto node = m_activations.extract(request.identifier()))
+        node.mapped()->resolve(HostResult<>{});
 }
 
-void SystemExtensionInstaller::requestDidFail(const SystemExtensionRequest& request, const SystemExtensionError& error) {
-    const QString userInfo =
-        QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(error.userInfo)).toJson(QJsonDocument::Compact));
+void SystemExtensionInstaller::requestDidFail(const SystemExtensionRequest& request,
+                                              const SystemExtensionError& error) {
+    const QString userInfo = QString::fromUtf8(
+        QJsonDocument(QJsonObject::fromVariantMap(error.userInfo)).toJson(QJsonDocument::Compact));
     m_log.line(QStringLiteral("failed: %1, code=%2, domain=%3, userInfo=%4, description=%5")
                    .arg(request.identifier())
                    .arg(error.code)
@@ -165,7 +180,8 @@ void SystemExtensionInstaller::requestDidFail(const SystemExtensionRequest& requ
 void SystemExtensionInstaller::verifyExtensionEnabled(const QString& identifier) {
     if (!m_manager.supportsPropertiesRequests()) return;
     QPointer<SystemExtensionInstaller> self(this);
-    submitPropertiesRequest(identifier, [self, identifier](const QList<ExtensionProperties>& records) {
+    submitPropertiesRequest(identifier, [self,
+                                         identifier](const QList<ExtensionProperties>& records) {
         if (!self) return;
         const auto ours = matching(records, identifier);
         if (ours.isEmpty()) {

@@ -21,7 +21,8 @@ namespace quillon {
 class SystemExtensionInstaller : public QObject {
     Q_OBJECT
 public:
-    explicit SystemExtensionInstaller(platform::SystemExtensionManager& manager, QObject* parent = nullptr);
+    explicit SystemExtensionInstaller(platform::SystemExtensionManager& manager,
+                                      QObject* parent = nullptr);
 
     // Returns once the extension is enabled: at once when it already is,
     // otherwise when the system reports the activation finished. A second
@@ -30,23 +31,29 @@ public:
     // True, false, or nullopt when the state cannot be determined.
     QCoro::Task<std::optional<bool>> isExtensionEnabled(QString identifier);
 
-    void setOnNeedsUserApproval(std::function<void()> callback) { m_onNeedsUserApproval = std::move(callback); }
+    void setOnNeedsUserApproval(std::function<void()> callback) {
+        m_onNeedsUserApproval = std::move(callback);
+    }
 
     // The system's callbacks for the activation requests submitted here.
-    platform::ReplacementAction actionForReplacingExtension(const platform::SystemExtensionRequest& request,
-                                                            const platform::ExtensionProperties& existing,
-                                                            const platform::ExtensionProperties& extension);
+    platform::ReplacementAction actionForReplacingExtension(
+        const platform::SystemExtensionRequest& request,
+        const platform::ExtensionProperties& existing,
+        const platform::ExtensionProperties& extension);
     void requestNeedsUserApproval(const platform::SystemExtensionRequest& request);
-    void requestDidFinish(const platform::SystemExtensionRequest& request, platform::RequestResult result);
-    void requestDidFail(const platform::SystemExtensionRequest& request, const platform::SystemExtensionError& error);
+    void requestDidFinish(const platform::SystemExtensionRequest& request,
+                          platform::RequestResult result);
+    void requestDidFail(const platform::SystemExtensionRequest& request,
+                        const platform::SystemExtensionError& error);
 
 private:
     using Activation = Completion<HostResult<>>;
 
     void verifyExtensionEnabled(const QString& identifier);
     void askForApproval();
-    void submitPropertiesRequest(const QString& identifier,
-                                 std::function<void(const QList<platform::ExtensionProperties>&)> completion);
+    void submitPropertiesRequest(
+        const QString& identifier,
+        std::function<void(const QList<platform::ExtensionProperties>&)> completion);
 
     platform::SystemExtensionManager& m_manager;
     HostLog m_log{QStringLiteral("SystemExtensionInstaller")};

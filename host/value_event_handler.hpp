@@ -17,8 +17,10 @@ public:
 
     ValueEventHandler(Observable<T>& source, Encode encode) : m_source(source), m_encode(encode) {}
 
-    std::optional<platform::MethodError> onListen(const QVariant&, platform::EventSink sink) override {
-        m_cancellable = m_source.subscribe([sink, encode = m_encode](const T& value) { sink.success(encode(value)); });
+    std::optional<platform::MethodError> onListen(const QVariant&,
+                                                  platform::EventSink sink) override {
+        m_cancellable = m_source.subscribe(
+            [sink, encode = m_encode](const T& value) { sink.success(encode(value)); });
         return std::nullopt;
     }
 

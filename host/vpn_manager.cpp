@@ -13,13 +13,18 @@ const QString entryDescription = QStringLiteral("Quillon");
 const QString versionKey = QStringLiteral("quillonConfigVersion");
 const QString versionValue = QStringLiteral("quillon-macos-developer-id-v2");
 
-QString number(VpnStatus status) { return QString::number(static_cast<int>(status)); }
+QString number(VpnStatus status) {
+    return QString::number(static_cast<int>(status));
+}
 
-HostError fromTunnel(const TunnelError& e) { return {e.domain, e.code, e.localizedDescription, {}}; }
+HostError fromTunnel(const TunnelError& e) {
+    return {e.domain, e.code, e.localizedDescription, {}};
+}
 
 bool isCurrent(const platform::TunnelEntry& entry) {
     const auto protocol = entry.protocolConfiguration();
-    if (!protocol || protocol->kind != platform::ProtocolConfiguration::Kind::tunnelProvider) return false;
+    if (!protocol || protocol->kind != platform::ProtocolConfiguration::Kind::tunnelProvider)
+        return false;
     const QVariant version = protocol->providerConfiguration.value(versionKey);
     return version.typeId() == QMetaType::QString && version.toString() == versionValue;
 }
@@ -28,16 +33,19 @@ bool isCurrent(const platform::TunnelEntry& entry) {
 
 VPNManager::VPNManager(platform::NetworkExtension& framework, SystemExtensionInstaller& installer,
                        QString baseBundleIdentifier, std::chrono::milliseconds pollInterval)
-    : m_framework(framework), m_installer(installer), m_baseBundleIdentifier(std::move(baseBundleIdentifier)) {
+    : m_framework(framework),
+      m_installer(installer),
+      m_baseBundleIdentifier(std::move(baseBundleIdentifier)) {
     std::weak_ptr<int> alive = m_alive;
-    m_observer = m_framework.observeStatusChanges([this, alive](const platform::StatusChange& change) {
-        if (!change.connection) return;
-        const VpnStatus status = change.status;
-        platform::postToUiThread([this, alive, status] {
-            if (alive.expired()) return;
-            onStatusChange(status);
+    m_observer =
+        m_framework.observeStatusChanges([this, alive](const platform::StatusChange& change) {
+            if (!change.connection) return;
+            const VpnStatus status = change.status;
+            platform::postToUiThread([this, alive, status] {
+                if (alive.expired()) return;
+                onStatusChange(status);
+            });
         });
-    });
     m_timer.setInterval(pollInterval);
     QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { pollStats(); });
     m_timer.start();
@@ -72,13 +80,15 @@ QCoro::Task<std::optional<TunnelError>> VPNManager::save(Entry entry) {
 
 QCoro::Task<std::optional<TunnelError>> VPNManager::load(Entry entry) {
     auto done = Completion<std::optional<TunnelError>>::make(m_alive);
-    entry->loadFromPreferences([done](std::optional<TunnelError> e) { done->resolve(std::move(e)); });
+    entry->loadFromPreferences(
+        [done](std::optional<TunnelError> e) { done->resolve(std::move(e)); });
     co_return co_await done->wait();
 }
 
 QCoro::Task<std::optional<TunnelError>> VPNManager::remove(Entry entry) {
     auto done = Completion<std::optional<TunnelError>>::make(m_alive);
-    entry->removeFromPreferences([done](std::optional<TunnelError> e) { done->resolve(std::move(e)); });
+    entry->removeFromPreferences(
+        [done](std::optional<TunnelError> e) { done->resolve(std::move(e)); });
     co_return co_await done->wait();
 }
 
@@ -98,7 +108,9 @@ QCoro::Task<HostResult<>> VPNManager::setup() {
     const QString expected = expectedProviderBundleIdentifier();
     auto activated = co_await m_installer.activate(expected);
     if (!activated) co_return std::unexpected(activated.error());
-    m_log.line(QStringLiteral("setup: expected providerBundleIdentifier=%1, managers=%2").arg(expected).arg(entries.size()));
+    m_log.line(QStringLiteral("setup: expected providerBundleIdentifier=%1, managers=%2")
+                   .arg(expected)
+                   .arg(entries.size()));
     if (m_resets != resets) co_return std::unexpected(unavailable());
 
     Entries recognised;
@@ -122,8 +134,8 @@ QCoro::Task<HostResult<>> VPNManager::setup() {
 
     Entry created = m_framework.makeEntry();
     created->setProtocolConfiguration(platform::ProtocolConfiguration{
-        platform::ProtocolConfiguration::Kind::tunnelProvider, expected, QVariantMap{{versionKey, versionValue}},
-        QStringLiteral("quillon")});
+        platform::ProtocolConfiguration::Kind::tunnelProvider, expected,
+        QVariantMap{{versionKey, versionValue}}, QStringLiteral("quillon")});
     created->setLocalizedDescription(entryDescription);
     created->setEnabled(true);
     if (auto error = co_await save(created)) co_return std::unexpected(fromTunnel(*error));
@@ -138,7 +150,8 @@ QCoro::Task<HostResult<>> VPNManager::setup() {
     co_return HostResult<>{};
 }
 
-QCoro::Task<HostResult<>> VPNManager::connect(QString configContent, std::optional<QString> deviceId) {
+QCoro::Task<HostResult<>> VPNManager::connect(QString configContent,
+                                              std::optional<QString> deviceId) {
     const bool hasDeviceId = deviceId && !deviceId->isEmpty();
     m_log.line(QStringLiteral("connect: requested, configBytes=%1, hasDeviceId=%2")
                    .arg(configContent.toUtf8().size())
@@ -158,7 +171,8 @@ QCoro::Task<HostResult<>> VPNManager::connect(QString configContent, std::option
     if (auto error = co_await load(entry)) co_return std::unexpected(fromTunnel(*error));
     if (m_resets != resets) co_return std::unexpected(unavailable());
 
-    m_log.line(QStringLiteral("connect: manager saved and loaded, status=") + number(entry->connection()->status()));
+    m_log.line(QStringLiteral("connect: manager saved and loaded, status=") +
+               number(entry->connection()->status()));
     zeroStats();
 
     const QVariantMap options{
@@ -171,7 +185,8 @@ QCoro::Task<HostResult<>> VPNManager::connect(QString configContent, std::option
         {QStringLiteral("includeAllNetworks"), false},
     };
     if (auto refused = entry->connection()->startTunnel(options)) {
-        m_log.line(QStringLiteral("connect: startVPNTunnel failed: ") + refused->localizedDescription);
+        m_log.line(QStringLiteral("connect: startVPNTunnel failed: ") +
+                   refused->localizedDescription);
         m_alert.set({VPNManagerAlertType::StartService, refused->localizedDescription});
         co_return std::unexpected(fromTunnel(*refused));
     }

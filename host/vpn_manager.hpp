@@ -26,7 +26,8 @@ public:
     using Status = platform::VpnStatus;
 
     VPNManager(platform::NetworkExtension& framework, SystemExtensionInstaller& installer,
-               QString baseBundleIdentifier, std::chrono::milliseconds pollInterval = std::chrono::seconds(1));
+               QString baseBundleIdentifier,
+               std::chrono::milliseconds pollInterval = std::chrono::seconds(1));
     ~VPNManager();
     VPNManager(const VPNManager&) = delete;
     VPNManager& operator=(const VPNManager&) = delete;

@@ -4,9 +4,12 @@ namespace quillon {
 
 QString alertTypeName(VPNManagerAlertType type) {
     switch (type) {
-        case VPNManagerAlertType::RequestVPNPermission: return QStringLiteral("RequestVPNPermission");
-        case VPNManagerAlertType::StartService: return QStringLiteral("StartService");
-        case VPNManagerAlertType::CreateService: return QStringLiteral("CreateService");
+        case VPNManagerAlertType::RequestVPNPermission:
+            return QStringLiteral("RequestVPNPermission");
+        case VPNManagerAlertType::StartService:
+            return QStringLiteral("StartService");
+        case VPNManagerAlertType::CreateService:
+            return QStringLiteral("CreateService");
     }
     return {};
 }

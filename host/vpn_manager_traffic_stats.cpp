@@ -10,7 +10,8 @@ namespace {
 std::optional<qint64> parseField(const char* begin, const char* end) {
     const char* digits = begin;
     if (digits != end && (*digits == '+' || *digits == '-')) ++digits;
-    if (digits == end || !std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    if (digits == end || !std::all_of(digits, end, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
     // from_chars takes a leading minus but not a plus.
     const char* from = *begin == '+' ? digits : begin;
     qint64 value = 0;
@@ -21,7 +22,8 @@ std::optional<qint64> parseField(const char* begin, const char* end) {
 
 }  // namespace
 
-std::optional<std::pair<qint64, qint64>> VPNManagerTrafficStats::parseReply(const QByteArray& reply) {
+std::optional<std::pair<qint64, qint64>> VPNManagerTrafficStats::parseReply(
+    const QByteArray& reply) {
     const qsizetype comma = reply.indexOf(',');
     if (comma < 0 || reply.indexOf(',', comma + 1) >= 0) return std::nullopt;
     const char* data = reply.constData();

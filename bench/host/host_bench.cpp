@@ -21,7 +21,8 @@ using namespace quillon;
 namespace {
 
 void spinUntil(const std::function<bool()>& done) {
-    while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
 }
 
 const QString extension = QStringLiteral("com.pelmark.app.PacketTunnel");
@@ -36,13 +37,15 @@ void StartUpToFirstFrame(benchmark::State& state) {
         clock.start();
         bool shown = false, started = false;
         {
-            HostProgram host({network, extensions, notifications}, BundleProperties("com.pelmark.app", "com.pelmark.app"),
+            HostProgram host({network, extensions, notifications},
+                             BundleProperties("com.pelmark.app", "com.pelmark.app"),
                              {.bundlePath = QStringLiteral("/Applications/Quillon.app"),
                               .directories = {home.filePath("data"), home.filePath("cache")},
                               .appEntry = platform::AppLibrary::entry(),
                               .terminate = {}});
             QObject::connect(&host.window(), &MainWindow::firstFrameShown, [&] { shown = true; });
-            QObject::connect(&host.window(), &MainWindow::appStarted, [&](bool) { started = true; });
+            QObject::connect(&host.window(), &MainWindow::appStarted,
+                             [&](bool) { started = true; });
             host.launch();
             spinUntil([&] { return shown && started; });
             state.SetIterationTime(clock.nsecsElapsed() / 1e9);
@@ -60,7 +63,8 @@ void StartStopCycle(benchmark::State& state) {
     extensions.setInstalled({{extension, "1.0", true}});
     platform::SimulatedNotificationCenter notifications;
     std::shared_ptr<platform::EngineClient> library;
-    HostProgram host({network, extensions, notifications}, BundleProperties("com.pelmark.app", "com.pelmark.app"),
+    HostProgram host({network, extensions, notifications},
+                     BundleProperties("com.pelmark.app", "com.pelmark.app"),
                      {.bundlePath = QStringLiteral("/Applications/Quillon.app"),
                       .directories = {home.filePath("data"), home.filePath("cache")},
                       .appEntry = [&](const QuillonEngineApi* api) -> std::expected<int, QString> {
@@ -71,11 +75,11 @@ void StartStopCycle(benchmark::State& state) {
     spinUntil([&] { return library != nullptr; });
 
     QString status;
-    platform::EventChannel(library, "com.pelmark.app/service.status").listen({}, [&](const QVariant& e) {
-        status = e.toMap().value("status").toString();
-    });
+    platform::EventChannel(library, "com.pelmark.app/service.status")
+        .listen({}, [&](const QVariant& e) { status = e.toMap().value("status").toString(); });
     platform::MethodChannel methods(library, "com.pelmark.app/method");
-    const QVariantMap args{{"configContent", "{\"outbounds\":[]}"}, {"deviceId", "mac_1"}, {"name", "Managed"}};
+    const QVariantMap args{
+        {"configContent", "{\"outbounds\":[]}"}, {"deviceId", "mac_1"}, {"name", "Managed"}};
     bool answered = false;
     methods.invokeMethod("setup", {}, [&](const platform::MethodResponse&) { answered = true; });
     spinUntil([&] { return answered && status == "Stopped"; });

@@ -24,15 +24,16 @@ public:
 // arrive on framework threads, never the caller's.
 class NetworkExtension {
 public:
-    using EntriesCompletion =
-        std::function<void(std::vector<std::shared_ptr<TunnelEntry>> entries, std::optional<TunnelError> error)>;
+    using EntriesCompletion = std::function<void(std::vector<std::shared_ptr<TunnelEntry>> entries,
+                                                 std::optional<TunnelError> error)>;
 
     virtual ~NetworkExtension() = default;
 
     virtual void loadAllFromPreferences(EntriesCompletion done) = 0;
     // A new entry, not saved yet.
     virtual std::shared_ptr<TunnelEntry> makeEntry() = 0;
-    virtual std::unique_ptr<StatusObservation> observeStatusChanges(std::function<void(const StatusChange&)> onChange) = 0;
+    virtual std::unique_ptr<StatusObservation> observeStatusChanges(
+        std::function<void(const StatusChange&)> onChange) = 0;
 };
 
 }  // namespace quillon::platform

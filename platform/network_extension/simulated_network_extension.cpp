@@ -24,7 +24,8 @@ namespace {
 class SimulatedConnection;
 }
 
-struct SimulatedNetworkExtension::Core : std::enable_shared_from_this<SimulatedNetworkExtension::Core> {
+struct SimulatedNetworkExtension::Core
+    : std::enable_shared_from_this<SimulatedNetworkExtension::Core> {
     mutable std::mutex mutex;
     QString file;
     QObject* context = nullptr;  // lives on the framework thread
@@ -90,7 +91,8 @@ struct SimulatedNetworkExtension::Core : std::enable_shared_from_this<SimulatedN
     void persist() const;
     void restore();
     std::shared_ptr<SimulatedConnection> connectionFor(const QString& id);
-    void setStatus(const std::shared_ptr<SimulatedConnection>& connection, VpnStatus status, int transition);
+    void setStatus(const std::shared_ptr<SimulatedConnection>& connection, VpnStatus status,
+                   int transition);
     void notify(const std::shared_ptr<TunnelConnection>& connection, VpnStatus status);
 };
 
@@ -111,7 +113,8 @@ bool isJsonObject(const QVariant& config) {
     return error.error == QJsonParseError::NoError && doc.isObject();
 }
 
-class SimulatedConnection : public TunnelConnection, public std::enable_shared_from_this<SimulatedConnection> {
+class SimulatedConnection : public TunnelConnection,
+                            public std::enable_shared_from_this<SimulatedConnection> {
 public:
     explicit SimulatedConnection(std::weak_ptr<Core> core) : m_core(std::move(core)) {}
 
@@ -141,8 +144,11 @@ public:
         auto self = shared_from_this();
         m_up = m_down = 0;
         core->post([core, self, t] { core->setStatus(self, VpnStatus::connecting, t); });
-        core->post([core, self, t, usable] { core->setStatus(self, usable ? VpnStatus::connected : VpnStatus::disconnected, t); },
-                   core->connectDelay);
+        core->post(
+            [core, self, t, usable] {
+                core->setStatus(self, usable ? VpnStatus::connected : VpnStatus::disconnected, t);
+            },
+            core->connectDelay);
         return std::nullopt;
     }
 
@@ -166,8 +172,9 @@ public:
 
     bool isTunnelProviderSession() const override { return true; }
 
-    std::optional<TunnelError> sendProviderMessage(const QByteArray& message,
-                                                   std::function<void(std::optional<QByteArray>)> onReply) override {
+    std::optional<TunnelError> sendProviderMessage(
+        const QByteArray& message,
+        std::function<void(std::optional<QByteArray>)> onReply) override {
         auto core = m_core.lock();
         if (!core) return SimulatedNetworkExtension::configurationInvalid();
         std::lock_guard lock(core->mutex);
@@ -189,8 +196,8 @@ public:
         return std::nullopt;
     }
 
-    QString id;           // empty until the entry is saved
-    int transition = 0;   // a newer transition cancels the delayed steps of older ones
+    QString id;          // empty until the entry is saved
+    int transition = 0;  // a newer transition cancels the delayed steps of older ones
     VpnStatus m_status = VpnStatus::invalid;
 
 private:
@@ -201,20 +208,28 @@ private:
 
 class SimulatedEntry : public TunnelEntry {
 public:
-    SimulatedEntry(std::shared_ptr<Core> core, SavedEntry values, std::shared_ptr<SimulatedConnection> connection)
-        : m_core(std::move(core)), m_values(std::move(values)), m_connection(std::move(connection)) {}
+    SimulatedEntry(std::shared_ptr<Core> core, SavedEntry values,
+                   std::shared_ptr<SimulatedConnection> connection)
+        : m_core(std::move(core)),
+          m_values(std::move(values)),
+          m_connection(std::move(connection)) {}
 
     QString localizedDescription() const override { return m_values.localizedDescription; }
     void setLocalizedDescription(const QString& d) override { m_values.localizedDescription = d; }
     bool isEnabled() const override { return m_values.enabled; }
     void setEnabled(bool enabled) override { m_values.enabled = enabled; }
-    std::optional<ProtocolConfiguration> protocolConfiguration() const override { return m_values.protocol; }
-    void setProtocolConfiguration(std::optional<ProtocolConfiguration> p) override { m_values.protocol = std::move(p); }
+    std::optional<ProtocolConfiguration> protocolConfiguration() const override {
+        return m_values.protocol;
+    }
+    void setProtocolConfiguration(std::optional<ProtocolConfiguration> p) override {
+        m_values.protocol = std::move(p);
+    }
     std::shared_ptr<TunnelConnection> connection() const override { return m_connection; }
 
     void saveToPreferences(TunnelCompletion done) override {
         std::lock_guard lock(m_core->mutex);
-        if (auto e = m_core->takeFailure(Operation::save)) return m_core->complete(Operation::save, std::move(done), e);
+        if (auto e = m_core->takeFailure(Operation::save))
+            return m_core->complete(Operation::save, std::move(done), e);
         if (m_values.id.isEmpty()) {
             m_values.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
             m_connection->id = m_values.id;
@@ -229,16 +244,20 @@ public:
             const int t = ++m_connection->transition;
             auto core = m_core;
             auto connection = m_connection;
-            m_core->post([core, connection, t] { core->setStatus(connection, VpnStatus::disconnected, t); });
+            m_core->post(
+                [core, connection, t] { core->setStatus(connection, VpnStatus::disconnected, t); });
         }
         m_core->complete(Operation::save, std::move(done), std::nullopt);
     }
 
     void loadFromPreferences(TunnelCompletion done) override {
         std::lock_guard lock(m_core->mutex);
-        if (auto e = m_core->takeFailure(Operation::load)) return m_core->complete(Operation::load, std::move(done), e);
+        if (auto e = m_core->takeFailure(Operation::load))
+            return m_core->complete(Operation::load, std::move(done), e);
         const SavedEntry* saved = m_values.id.isEmpty() ? nullptr : m_core->find(m_values.id);
-        if (!saved) return m_core->complete(Operation::load, std::move(done), SimulatedNetworkExtension::configurationInvalid());
+        if (!saved)
+            return m_core->complete(Operation::load, std::move(done),
+                                    SimulatedNetworkExtension::configurationInvalid());
         m_values = *saved;
         m_core->complete(Operation::load, std::move(done), std::nullopt);
     }
@@ -247,10 +266,12 @@ public:
         std::lock_guard lock(m_core->mutex);
         if (auto e = m_core->takeFailure(Operation::remove))
             return m_core->complete(Operation::remove, std::move(done), e);
-        auto it = std::find_if(m_core->saved.begin(), m_core->saved.end(),
-                               [&](const SavedEntry& e) { return !m_values.id.isEmpty() && e.id == m_values.id; });
+        auto it = std::find_if(
+            m_core->saved.begin(), m_core->saved.end(),
+            [&](const SavedEntry& e) { return !m_values.id.isEmpty() && e.id == m_values.id; });
         if (it == m_core->saved.end())
-            return m_core->complete(Operation::remove, std::move(done), SimulatedNetworkExtension::configurationInvalid());
+            return m_core->complete(Operation::remove, std::move(done),
+                                    SimulatedNetworkExtension::configurationInvalid());
         m_core->saved.erase(it);
         m_core->persist();
         m_connection->stopLocked(*m_core);
@@ -279,11 +300,13 @@ private:
 };
 
 QJsonObject toJson(const SavedEntry& e) {
-    QJsonObject o{{"id", e.id}, {"localizedDescription", e.localizedDescription}, {"enabled", e.enabled}};
+    QJsonObject o{
+        {"id", e.id}, {"localizedDescription", e.localizedDescription}, {"enabled", e.enabled}};
     if (e.protocol) {
         const auto& p = *e.protocol;
         o["protocol"] = QJsonObject{
-            {"kind", p.kind == ProtocolConfiguration::Kind::tunnelProvider ? "tunnelProvider" : "other"},
+            {"kind",
+             p.kind == ProtocolConfiguration::Kind::tunnelProvider ? "tunnelProvider" : "other"},
             {"providerBundleIdentifier", p.providerBundleIdentifier},
             {"providerConfiguration", QJsonObject::fromVariantMap(p.providerConfiguration)},
             {"serverAddress", p.serverAddress}};
@@ -292,14 +315,15 @@ QJsonObject toJson(const SavedEntry& e) {
 }
 
 SavedEntry fromJson(const QJsonObject& o) {
-    SavedEntry e{o["id"].toString(), o["localizedDescription"].toString(), o["enabled"].toBool(), std::nullopt};
+    SavedEntry e{o["id"].toString(), o["localizedDescription"].toString(), o["enabled"].toBool(),
+                 std::nullopt};
     if (o["protocol"].isObject()) {
         const auto p = o["protocol"].toObject();
         e.protocol = ProtocolConfiguration{
             p["kind"].toString() == "tunnelProvider" ? ProtocolConfiguration::Kind::tunnelProvider
-                                                      : ProtocolConfiguration::Kind::other,
-            p["providerBundleIdentifier"].toString(), p["providerConfiguration"].toObject().toVariantMap(),
-            p["serverAddress"].toString()};
+                                                     : ProtocolConfiguration::Kind::other,
+            p["providerBundleIdentifier"].toString(),
+            p["providerConfiguration"].toObject().toVariantMap(), p["serverAddress"].toString()};
     }
     return e;
 }
@@ -338,7 +362,8 @@ std::shared_ptr<SimulatedConnection> Core::connectionFor(const QString& id) {
     return slot;
 }
 
-void Core::setStatus(const std::shared_ptr<SimulatedConnection>& connection, VpnStatus status, int transition) {
+void Core::setStatus(const std::shared_ptr<SimulatedConnection>& connection, VpnStatus status,
+                     int transition) {
     {
         std::lock_guard lock(mutex);
         if (connection->transition != transition || connection->m_status == status) return;
@@ -386,14 +411,19 @@ void SimulatedNetworkExtension::loadAllFromPreferences(EntriesCompletion done) {
     std::vector<std::shared_ptr<TunnelEntry>> entries;
     if (!error)
         for (const auto& e : m_core->saved)
-            entries.push_back(std::make_shared<SimulatedEntry>(m_core, e, m_core->connectionFor(e.id)));
-    m_core->complete(Operation::loadAll, [done = std::move(done), entries](std::optional<TunnelError> e) {
-        done(e ? std::vector<std::shared_ptr<TunnelEntry>>{} : entries, e);
-    }, error);
+            entries.push_back(
+                std::make_shared<SimulatedEntry>(m_core, e, m_core->connectionFor(e.id)));
+    m_core->complete(
+        Operation::loadAll,
+        [done = std::move(done), entries](std::optional<TunnelError> e) {
+            done(e ? std::vector<std::shared_ptr<TunnelEntry>>{} : entries, e);
+        },
+        error);
 }
 
 std::shared_ptr<TunnelEntry> SimulatedNetworkExtension::makeEntry() {
-    return std::make_shared<SimulatedEntry>(m_core, SavedEntry{}, std::make_shared<SimulatedConnection>(m_core));
+    return std::make_shared<SimulatedEntry>(m_core, SavedEntry{},
+                                            std::make_shared<SimulatedConnection>(m_core));
 }
 
 std::unique_ptr<StatusObservation> SimulatedNetworkExtension::observeStatusChanges(
@@ -430,7 +460,8 @@ void SimulatedNetworkExtension::releaseCompletions(Operation operation) {
 
 int SimulatedNetworkExtension::heldCompletions(Operation operation) const {
     std::lock_guard lock(m_core->mutex);
-    return static_cast<int>(std::count_if(m_core->heldCompletions.begin(), m_core->heldCompletions.end(),
+    return static_cast<int>(std::count_if(m_core->heldCompletions.begin(),
+                                          m_core->heldCompletions.end(),
                                           [&](const auto& h) { return h.first == operation; }));
 }
 
@@ -467,8 +498,11 @@ void SimulatedNetworkExtension::reassert() {
         if (c->m_status != VpnStatus::connected) continue;
         const int t = ++c->transition;
         auto connection = c;
-        m_core->post([core, connection, t] { core->setStatus(connection, VpnStatus::reasserting, t); });
-        m_core->post([core, connection, t] { core->setStatus(connection, VpnStatus::connected, t); }, m_core->connectDelay);
+        m_core->post(
+            [core, connection, t] { core->setStatus(connection, VpnStatus::reasserting, t); });
+        m_core->post(
+            [core, connection, t] { core->setStatus(connection, VpnStatus::connected, t); },
+            m_core->connectDelay);
     }
 }
 

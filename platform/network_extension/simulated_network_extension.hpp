@@ -37,10 +37,10 @@ public:
     explicit SimulatedNetworkExtension(QString file = {});
     ~SimulatedNetworkExtension() override;
 
-
     void loadAllFromPreferences(EntriesCompletion done) override;
     std::shared_ptr<TunnelEntry> makeEntry() override;
-    std::unique_ptr<StatusObservation> observeStatusChanges(std::function<void(const StatusChange&)> onChange) override;
+    std::unique_ptr<StatusObservation> observeStatusChanges(
+        std::function<void(const StatusChange&)> onChange) override;
 
     // Scripting.
     void failNext(Operation operation, TunnelError error);

@@ -10,7 +10,14 @@
 namespace quillon::platform {
 
 // The tunnel status as the VPN framework numbers it.
-enum class VpnStatus : int { invalid = 0, disconnected = 1, connecting = 2, connected = 3, reasserting = 4, disconnecting = 5 };
+enum class VpnStatus : int {
+    invalid = 0,
+    disconnected = 1,
+    connecting = 2,
+    connected = 3,
+    reasserting = 4,
+    disconnecting = 5
+};
 
 // An error of the VPN framework.
 struct TunnelError {
@@ -36,7 +43,8 @@ public:
     // the provider gives no data) arrives once on a framework thread. An
     // error means the message was not sent.
     virtual std::optional<TunnelError> sendProviderMessage(
-        const QByteArray& message, std::function<void(std::optional<QByteArray> reply)> onReply) = 0;
+        const QByteArray& message,
+        std::function<void(std::optional<QByteArray> reply)> onReply) = 0;
 };
 
 }  // namespace quillon::platform

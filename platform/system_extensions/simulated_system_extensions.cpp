@@ -32,7 +32,8 @@ SimulatedSystemExtensions::SimulatedSystemExtensions(QString file, QObject* pare
     if (!in.open(QIODevice::ReadOnly)) return;
     for (const auto& v : QJsonDocument::fromJson(in.readAll()).object()["extensions"].toArray()) {
         const auto o = v.toObject();
-        m_installed.append({o["bundleIdentifier"].toString(), o["bundleShortVersion"].toString(), o["isEnabled"].toBool()});
+        m_installed.append({o["bundleIdentifier"].toString(), o["bundleShortVersion"].toString(),
+                            o["isEnabled"].toBool()});
     }
 }
 
@@ -77,12 +78,14 @@ void SimulatedSystemExtensions::activate(const std::shared_ptr<SystemExtensionRe
         if (delegate) delegate->requestDidFail(*request, error);
         return;
     }
-    auto existing = std::find_if(m_installed.begin(), m_installed.end(),
-                                 [&](const auto& e) { return e.bundleIdentifier == request->identifier(); });
+    auto existing = std::find_if(m_installed.begin(), m_installed.end(), [&](const auto& e) {
+        return e.bundleIdentifier == request->identifier();
+    });
     if (existing != m_installed.end()) {
         const ExtensionProperties offered{request->identifier(), m_offeredVersion, false};
-        const auto action = delegate ? delegate->actionForReplacingExtension(*request, *existing, offered)
-                                     : ReplacementAction::cancel;
+        const auto action =
+            delegate ? delegate->actionForReplacingExtension(*request, *existing, offered)
+                     : ReplacementAction::cancel;
         m_replacements.append(action);
         if (action == ReplacementAction::cancel) {
             if (delegate) delegate->requestDidFail(*request, requestCanceled());
@@ -96,10 +99,12 @@ void SimulatedSystemExtensions::activate(const std::shared_ptr<SystemExtensionRe
     }
     m_waiting.push_back(request);
     if (delegate) delegate->requestNeedsUserApproval(*request);
-    if (m_autoApprove) QTimer::singleShot(*m_autoApprove, this, &SimulatedSystemExtensions::approve);
+    if (m_autoApprove)
+        QTimer::singleShot(*m_autoApprove, this, &SimulatedSystemExtensions::approve);
 }
 
-void SimulatedSystemExtensions::answerProperties(const std::shared_ptr<SystemExtensionRequest>& request) {
+void SimulatedSystemExtensions::answerProperties(
+    const std::shared_ptr<SystemExtensionRequest>& request) {
     ++m_propertiesRequests;
     const auto& delegate = request->delegate();
     if (!delegate) return;
@@ -151,9 +156,12 @@ void SimulatedSystemExtensions::installAsSettingsHandler() {
 }
 
 SimulatedSystemExtensions::~SimulatedSystemExtensions() {
-    if (m_settingsHandler) QDesktopServices::unsetUrlHandler(networkExtensionsSettingsUrl().scheme());
+    if (m_settingsHandler)
+        QDesktopServices::unsetUrlHandler(networkExtensionsSettingsUrl().scheme());
 }
 
-void SimulatedSystemExtensions::openSettings(const QUrl& url) { m_openedSettings.append(url); }
+void SimulatedSystemExtensions::openSettings(const QUrl& url) {
+    m_openedSettings.append(url);
+}
 
 }  // namespace quillon::platform

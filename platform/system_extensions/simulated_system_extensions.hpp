@@ -22,21 +22,26 @@ public:
     explicit SimulatedSystemExtensions(QString file = {}, QObject* parent = nullptr);
     ~SimulatedSystemExtensions() override;
 
-
     void submitRequest(std::shared_ptr<SystemExtensionRequest> request) override;
     bool supportsPropertiesRequests() const override { return m_propertiesSupported; }
 
     // Scripting.
     void setInstalled(QList<ExtensionProperties> extensions);
     // Properties requests answer this list, whatever identifier they ask for.
-    void setPropertiesAnswer(std::optional<QList<ExtensionProperties>> answer) { m_propertiesAnswer = std::move(answer); }
-    void setPropertiesFailure(std::optional<SystemExtensionError> error) { m_propertiesFailure = std::move(error); }
+    void setPropertiesAnswer(std::optional<QList<ExtensionProperties>> answer) {
+        m_propertiesAnswer = std::move(answer);
+    }
+    void setPropertiesFailure(std::optional<SystemExtensionError> error) {
+        m_propertiesFailure = std::move(error);
+    }
     // A properties request reports its list, then a failure.
     void setPropertiesReportTwice(bool twice) { m_reportTwice = twice; }
     void setPropertiesSupported(bool supported) { m_propertiesSupported = supported; }
     void setOfferedVersion(QString version) { m_offeredVersion = std::move(version); }
     void setActivationResult(RequestResult result) { m_result = result; }
-    void failNextActivation(SystemExtensionError error) { m_activationFailures.push_back(std::move(error)); }
+    void failNextActivation(SystemExtensionError error) {
+        m_activationFailures.push_back(std::move(error));
+    }
     // Approves waiting activations on its own after the delay.
     void setAutoApprove(std::optional<std::chrono::milliseconds> delay) { m_autoApprove = delay; }
     void approve();

@@ -18,8 +18,9 @@ public:
 
     // The system settings page that lists network extensions for approval.
     static QUrl networkExtensionsSettingsUrl() {
-        return QUrl(QStringLiteral("x-apple.systempreferences:com.apple.LoginItems-Settings.extension"
-                                   "?extensionPointIdentifier=com.apple.system_extension.network_extension"));
+        return QUrl(QStringLiteral(
+            "x-apple.systempreferences:com.apple.LoginItems-Settings.extension"
+            "?extensionPointIdentifier=com.apple.system_extension.network_extension"));
     }
 };
 

@@ -37,8 +37,10 @@ public:
                                                           const ExtensionProperties& extension) = 0;
     virtual void requestNeedsUserApproval(const SystemExtensionRequest& request) = 0;
     virtual void requestDidFinish(const SystemExtensionRequest& request, RequestResult result) = 0;
-    virtual void requestDidFail(const SystemExtensionRequest& request, const SystemExtensionError& error) = 0;
-    virtual void requestFoundProperties(const SystemExtensionRequest& request, const QList<ExtensionProperties>& properties) {
+    virtual void requestDidFail(const SystemExtensionRequest& request,
+                                const SystemExtensionError& error) = 0;
+    virtual void requestFoundProperties(const SystemExtensionRequest& request,
+                                        const QList<ExtensionProperties>& properties) {
         (void)request;
         (void)properties;
     }
@@ -51,19 +53,24 @@ public:
     enum class Kind { activation, properties };
 
     static std::shared_ptr<SystemExtensionRequest> activation(QString identifier) {
-        return std::shared_ptr<SystemExtensionRequest>(new SystemExtensionRequest(Kind::activation, std::move(identifier)));
+        return std::shared_ptr<SystemExtensionRequest>(
+            new SystemExtensionRequest(Kind::activation, std::move(identifier)));
     }
     static std::shared_ptr<SystemExtensionRequest> properties(QString identifier) {
-        return std::shared_ptr<SystemExtensionRequest>(new SystemExtensionRequest(Kind::properties, std::move(identifier)));
+        return std::shared_ptr<SystemExtensionRequest>(
+            new SystemExtensionRequest(Kind::properties, std::move(identifier)));
     }
 
     Kind kind() const { return m_kind; }
     const QString& identifier() const { return m_identifier; }
-    void setDelegate(std::shared_ptr<SystemExtensionRequestDelegate> delegate) { m_delegate = std::move(delegate); }
+    void setDelegate(std::shared_ptr<SystemExtensionRequestDelegate> delegate) {
+        m_delegate = std::move(delegate);
+    }
     const std::shared_ptr<SystemExtensionRequestDelegate>& delegate() const { return m_delegate; }
 
 private:
-    SystemExtensionRequest(Kind kind, QString identifier) : m_kind(kind), m_identifier(std::move(identifier)) {}
+    SystemExtensionRequest(Kind kind, QString identifier)
+        : m_kind(kind), m_identifier(std::move(identifier)) {}
 
     Kind m_kind;
     QString m_identifier;

@@ -7,7 +7,8 @@
 namespace quillon::platform {
 
 QString AppLibrary::defaultPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libquillon-app.so"));
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("libquillon-app.so"));
 }
 
 AppEntry AppLibrary::entry(QString path) {

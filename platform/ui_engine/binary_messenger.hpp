@@ -23,7 +23,8 @@ public:
     virtual ~BinaryMessenger() = default;
 
     // May be called from any thread; `reply` may be empty.
-    virtual void send(const QString& channel, const QByteArray& message, BinaryReply reply = {}) = 0;
+    virtual void send(const QString& channel, const QByteArray& message,
+                      BinaryReply reply = {}) = 0;
     // On the UI thread; an empty handler removes the channel's handler.
     virtual void setMessageHandler(const QString& channel, BinaryMessageHandler handler) = 0;
 };

@@ -9,8 +9,10 @@ namespace quillon::platform {
 ChannelValueKind channelValueKind(const QVariant& value) {
     if (!value.isValid()) return ChannelValueKind::null;
     switch (value.typeId()) {
-        case QMetaType::Nullptr: return ChannelValueKind::null;
-        case QMetaType::Bool: return ChannelValueKind::boolean;
+        case QMetaType::Nullptr:
+            return ChannelValueKind::null;
+        case QMetaType::Bool:
+            return ChannelValueKind::boolean;
         case QMetaType::Int:
         case QMetaType::UInt:
         case QMetaType::Long:
@@ -20,14 +22,19 @@ ChannelValueKind channelValueKind(const QVariant& value) {
         case QMetaType::Short:
         case QMetaType::UShort:
         case QMetaType::SChar:
-        case QMetaType::UChar: return ChannelValueKind::integer;
+        case QMetaType::UChar:
+            return ChannelValueKind::integer;
         case QMetaType::Double:
-        case QMetaType::Float: return ChannelValueKind::real;
-        case QMetaType::QString: return ChannelValueKind::text;
+        case QMetaType::Float:
+            return ChannelValueKind::real;
+        case QMetaType::QString:
+            return ChannelValueKind::text;
         case QMetaType::QVariantList:
-        case QMetaType::QStringList: return ChannelValueKind::list;
+        case QMetaType::QStringList:
+            return ChannelValueKind::list;
         case QMetaType::QVariantMap:
-        case QMetaType::QVariantHash: return ChannelValueKind::map;
+        case QMetaType::QVariantHash:
+            return ChannelValueKind::map;
         default:
             throw CodecError(std::string("unsupported channel value of type ") + value.typeName());
     }
@@ -43,7 +50,9 @@ qint64 channelInteger(const QVariant& value) {
     return value.toLongLong();
 }
 
-QVariantList channelList(const QVariant& value) { return value.toList(); }
+QVariantList channelList(const QVariant& value) {
+    return value.toList();
+}
 
 QVariantMap channelMap(const QVariant& value) {
     if (value.typeId() == QMetaType::QVariantHash) {

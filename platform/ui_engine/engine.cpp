@@ -29,21 +29,23 @@ using State = Engine::State;
 
 // Hands a message to `side`'s handler of the channel in a later turn of the
 // UI loop; without a handler the sender hears nothing back.
-void deliver(std::weak_ptr<State> weak, Side side, QString channel, QByteArray message, BinaryReply reply) {
+void deliver(std::weak_ptr<State> weak, Side side, QString channel, QByteArray message,
+             BinaryReply reply) {
     BinaryReply once = uiThreadReply(reply ? std::move(reply) : BinaryReply([](auto) {}));
-    postToUiThread([weak, side, channel = std::move(channel), message = std::move(message), once]() {
-        auto state = weak.lock();
-        if (!state) return;
-        auto& table = state->handlers[static_cast<int>(side)];
-        auto it = table.find(channel);
-        if (it == table.end()) {
-            once(std::nullopt);
-            return;
-        }
-        // A handler may replace itself while it runs.
-        BinaryMessageHandler handler = it->second;
-        handler(message, once);
-    });
+    postToUiThread(
+        [weak, side, channel = std::move(channel), message = std::move(message), once]() {
+            auto state = weak.lock();
+            if (!state) return;
+            auto& table = state->handlers[static_cast<int>(side)];
+            auto it = table.find(channel);
+            if (it == table.end()) {
+                once(std::nullopt);
+                return;
+            }
+            // A handler may replace itself while it runs.
+            BinaryMessageHandler handler = it->second;
+            handler(message, once);
+        });
 }
 
 void setHandler(State& state, Side side, const QString& channel, BinaryMessageHandler handler) {
@@ -63,35 +65,41 @@ public:
     }
 
     void setMessageHandler(const QString& channel, BinaryMessageHandler handler) override {
-        if (auto state = m_state.lock()) setHandler(*state, Side::host, channel, std::move(handler));
+        if (auto state = m_state.lock())
+            setHandler(*state, Side::host, channel, std::move(handler));
     }
 
 private:
     std::weak_ptr<State> m_state;
 };
 
-State* stateOf(QuillonEngine* engine) { return reinterpret_cast<State*>(engine); }
+State* stateOf(QuillonEngine* engine) {
+    return reinterpret_cast<State*>(engine);
+}
 
-void* apiView(QuillonEngine* engine) { return stateOf(engine)->view; }
+void* apiView(QuillonEngine* engine) {
+    return stateOf(engine)->view;
+}
 
-void apiSend(QuillonEngine* engine, const char* channel, const uint8_t* data, size_t size, QuillonReplyFn reply,
-             void* replyData) {
+void apiSend(QuillonEngine* engine, const char* channel, const uint8_t* data, size_t size,
+             QuillonReplyFn reply, void* replyData) {
     BinaryReply onReply;
     if (reply) {
         onReply = [reply, replyData](std::optional<QByteArray> bytes) {
             if (bytes)
-                reply(reinterpret_cast<const uint8_t*>(bytes->constData()), static_cast<size_t>(bytes->size()), 1,
-                      replyData);
+                reply(reinterpret_cast<const uint8_t*>(bytes->constData()),
+                      static_cast<size_t>(bytes->size()), 1, replyData);
             else
                 reply(nullptr, 0, 0, replyData);
         };
     }
     deliver(stateOf(engine)->weak_from_this(), Side::host, QString::fromUtf8(channel),
-            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)), std::move(onReply));
+            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
+            std::move(onReply));
 }
 
-void apiSetHandler(QuillonEngine* engine, const char* channel, QuillonMessageFn handler, void* handlerData,
-                   QuillonReleaseFn release) {
+void apiSetHandler(QuillonEngine* engine, const char* channel, QuillonMessageFn handler,
+                   void* handlerData, QuillonReleaseFn release) {
     BinaryMessageHandler wrapped;
     if (handler) {
         // Released with the last copy of the handler.
@@ -100,8 +108,8 @@ void apiSetHandler(QuillonEngine* engine, const char* channel, QuillonMessageFn 
         });
         wrapped = [handler, data](const QByteArray& message, BinaryReply reply) {
             auto* response = new QuillonResponse{std::move(reply)};
-            handler(reinterpret_cast<const uint8_t*>(message.constData()), static_cast<size_t>(message.size()),
-                    response, data.get());
+            handler(reinterpret_cast<const uint8_t*>(message.constData()),
+                    static_cast<size_t>(message.size()), response, data.get());
         };
     } else if (release) {
         release(handlerData);
@@ -112,7 +120,8 @@ void apiSetHandler(QuillonEngine* engine, const char* channel, QuillonMessageFn 
 void apiRespond(QuillonResponse* response, const uint8_t* data, size_t size, int hasData) {
     if (!response) return;
     if (hasData)
-        response->reply(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+        response->reply(
+            QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
     else
         response->reply(std::nullopt);
     delete response;
@@ -148,6 +157,8 @@ Engine::~Engine() {
     m_state->registry = nullptr;
 }
 
-const QuillonEngineApi* Engine::api() const { return &m_state->api; }
+const QuillonEngineApi* Engine::api() const {
+    return &m_state->api;
+}
 
 }  // namespace quillon::platform

@@ -17,8 +17,8 @@ extern "C" {
 #define QUILLON_ENGINE_API_VERSION 1u
 #define QUILLON_APP_ENTRY_SYMBOL "quillon_app_main"
 
-typedef struct QuillonEngine QuillonEngine;      /* opaque, owned by the host */
-typedef struct QuillonResponse QuillonResponse;  /* opaque, answered once */
+typedef struct QuillonEngine QuillonEngine;     /* opaque, owned by the host */
+typedef struct QuillonResponse QuillonResponse; /* opaque, answered once */
 
 /* Called once, on the UI thread, with the answer to a message; has_data is 0
  * when the other side has no handler or answered with nothing. */

@@ -25,15 +25,16 @@ struct HandlerData {
 // the last copy of the reply goes unanswered.
 class ResponseToken {
 public:
-    ResponseToken(const QuillonEngineApi* api, QuillonResponse* response) : m_api(api), m_response(response) {}
+    ResponseToken(const QuillonEngineApi* api, QuillonResponse* response)
+        : m_api(api), m_response(response) {}
     ~ResponseToken() { answer(std::nullopt); }
 
     void answer(const std::optional<QByteArray>& bytes) {
         QuillonResponse* r = m_response.exchange(nullptr);
         if (!r) return;
         if (bytes)
-            m_api->respond(r, reinterpret_cast<const uint8_t*>(bytes->constData()), static_cast<size_t>(bytes->size()),
-                           1);
+            m_api->respond(r, reinterpret_cast<const uint8_t*>(bytes->constData()),
+                           static_cast<size_t>(bytes->size()), 1);
         else
             m_api->respond(r, nullptr, 0, 0);
     }
@@ -50,7 +51,9 @@ void onMessage(const uint8_t* data, size_t size, QuillonResponse* response, void
                [token](std::optional<QByteArray> bytes) { token->answer(bytes); });
 }
 
-void onRelease(void* handlerData) { delete static_cast<HandlerData*>(handlerData); }
+void onRelease(void* handlerData) {
+    delete static_cast<HandlerData*>(handlerData);
+}
 
 }  // namespace
 
@@ -63,7 +66,8 @@ void EngineClient::send(const QString& channel, const QByteArray& message, Binar
     const QByteArray name = channel.toUtf8();
     QuillonReplyFn replyFn = reply ? onReply : nullptr;
     void* replyData = reply ? new BinaryReply(std::move(reply)) : nullptr;
-    m_api->send(m_api->engine, name.constData(), reinterpret_cast<const uint8_t*>(message.constData()),
+    m_api->send(m_api->engine, name.constData(),
+                reinterpret_cast<const uint8_t*>(message.constData()),
                 static_cast<size_t>(message.size()), replyFn, replyData);
 }
 
@@ -73,11 +77,13 @@ void EngineClient::setMessageHandler(const QString& channel, BinaryMessageHandle
         m_api->set_handler(m_api->engine, name.constData(), nullptr, nullptr, nullptr);
         return;
     }
-    m_api->set_handler(m_api->engine, name.constData(), onMessage, new HandlerData{std::move(handler), m_api},
-                       onRelease);
+    m_api->set_handler(m_api->engine, name.constData(), onMessage,
+                       new HandlerData{std::move(handler), m_api}, onRelease);
 }
 
-QWidget* EngineClient::view() const { return static_cast<QWidget*>(m_api->view(m_api->engine)); }
+QWidget* EngineClient::view() const {
+    return static_cast<QWidget*>(m_api->view(m_api->engine));
+}
 
 bool EngineClient::hasPlugin(const QString& key) const {
     return m_api->has_plugin(m_api->engine, key.toUtf8().constData()) != 0;

@@ -25,7 +25,9 @@ void EngineView::setBackgroundColor(const QColor& color) {
     setAutoFillBackground(true);
 }
 
-QColor EngineView::backgroundColor() const { return palette().color(QPalette::Window); }
+QColor EngineView::backgroundColor() const {
+    return palette().color(QPalette::Window);
+}
 
 void EngineView::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);

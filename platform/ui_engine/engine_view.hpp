@@ -26,7 +26,9 @@ public:
 
     std::shared_ptr<BinaryMessenger> messenger() const { return m_engine->messenger(); }
     PluginRegistry& registry() { return m_engine->registry(); }
-    PluginRegistrar& registrarForPlugin(const QString& key) { return registry().registrarForPlugin(key); }
+    PluginRegistrar& registrarForPlugin(const QString& key) {
+        return registry().registrarForPlugin(key);
+    }
 
     void setBackgroundColor(const QColor& color);
     QColor backgroundColor() const;

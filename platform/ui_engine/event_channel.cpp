@@ -4,7 +4,8 @@
 
 namespace quillon::platform {
 
-EventChannel::EventChannel(std::shared_ptr<BinaryMessenger> messenger, QString name, const MethodCodec& codec)
+EventChannel::EventChannel(std::shared_ptr<BinaryMessenger> messenger, QString name,
+                           const MethodCodec& codec)
     : m_messenger(std::move(messenger)), m_name(std::move(name)), m_codec(&codec) {}
 
 void EventChannel::setStreamHandler(std::shared_ptr<StreamHandler> handler) {
@@ -14,8 +15,8 @@ void EventChannel::setStreamHandler(std::shared_ptr<StreamHandler> handler) {
         return;
     }
     auto current = std::make_shared<std::shared_ptr<EventSink::State>>();
-    calls.setMethodCallHandler([messenger = m_messenger, name = m_name, codec = m_codec, handler, current](
-                                   const MethodCall& call, MethodResult result) {
+    calls.setMethodCallHandler([messenger = m_messenger, name = m_name, codec = m_codec, handler,
+                                current](const MethodCall& call, MethodResult result) {
         if (call.method == QLatin1String("listen")) {
             if (*current) (*current)->active = false;
             auto state = std::make_shared<EventSink::State>();
@@ -48,27 +49,28 @@ void EventChannel::setStreamHandler(std::shared_ptr<StreamHandler> handler) {
 
 void EventChannel::listen(const QVariant& arguments, EventCallback onEvent, ErrorCallback onError,
                           DoneCallback onDone) {
-    m_messenger->setMessageHandler(
-        m_name, [codec = m_codec, onEvent, onError, onDone](const QByteArray& message, BinaryReply reply) {
-            reply(std::nullopt);
-            if (message.isEmpty()) {
-                if (onDone) onDone();
-                return;
-            }
-            MethodResponse event = MethodResponse::notImplemented();
-            try {
-                event = codec->decodeEnvelope(message);
-            } catch (const CodecError& e) {
-                event = MethodResponse::failure({QStringLiteral("MALFORMED_EVENT"), QString::fromUtf8(e.what()), {}});
-            }
-            if (event.isSuccess()) {
-                if (onEvent) onEvent(event.value());
-            } else if (onError) {
-                onError(event.error());
-            }
-        });
-    MethodChannel(m_messenger, m_name, *m_codec).invokeMethod(
-        QStringLiteral("listen"), arguments, [onError](const MethodResponse& r) {
+    m_messenger->setMessageHandler(m_name, [codec = m_codec, onEvent, onError, onDone](
+                                               const QByteArray& message, BinaryReply reply) {
+        reply(std::nullopt);
+        if (message.isEmpty()) {
+            if (onDone) onDone();
+            return;
+        }
+        MethodResponse event = MethodResponse::notImplemented();
+        try {
+            event = codec->decodeEnvelope(message);
+        } catch (const CodecError& e) {
+            event = MethodResponse::failure(
+                {QStringLiteral("MALFORMED_EVENT"), QString::fromUtf8(e.what()), {}});
+        }
+        if (event.isSuccess()) {
+            if (onEvent) onEvent(event.value());
+        } else if (onError) {
+            onError(event.error());
+        }
+    });
+    MethodChannel(m_messenger, m_name, *m_codec)
+        .invokeMethod(QStringLiteral("listen"), arguments, [onError](const MethodResponse& r) {
             if (r.isError() && onError) onError(r.error());
         });
 }

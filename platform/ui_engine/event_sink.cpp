@@ -7,9 +7,11 @@ void EventSink::success(const QVariant& event) const {
     m_state->messenger->send(m_state->channel, m_state->codec->encodeSuccessEnvelope(event));
 }
 
-void EventSink::error(const QString& code, std::optional<QString> message, const QVariant& details) const {
+void EventSink::error(const QString& code, std::optional<QString> message,
+                      const QVariant& details) const {
     if (!m_state->active) return;
-    m_state->messenger->send(m_state->channel, m_state->codec->encodeErrorEnvelope({code, std::move(message), details}));
+    m_state->messenger->send(
+        m_state->channel, m_state->codec->encodeErrorEnvelope({code, std::move(message), details}));
 }
 
 void EventSink::endOfStream() const {

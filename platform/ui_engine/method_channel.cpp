@@ -12,7 +12,8 @@ MethodResponse decodeResponse(const MethodCodec& codec, const std::optional<QByt
     try {
         return codec.decodeEnvelope(*reply);
     } catch (const CodecError& e) {
-        return MethodResponse::failure({QStringLiteral("MALFORMED_REPLY"), QString::fromUtf8(e.what()), {}});
+        return MethodResponse::failure(
+            {QStringLiteral("MALFORMED_REPLY"), QString::fromUtf8(e.what()), {}});
     }
 }
 
@@ -39,7 +40,8 @@ private:
 
 }  // namespace
 
-MethodChannel::MethodChannel(std::shared_ptr<BinaryMessenger> messenger, QString name, const MethodCodec& codec)
+MethodChannel::MethodChannel(std::shared_ptr<BinaryMessenger> messenger, QString name,
+                             const MethodCodec& codec)
     : m_messenger(std::move(messenger)), m_name(std::move(name)), m_codec(&codec) {}
 
 void MethodChannel::setMethodCallHandler(Handler handler) {
@@ -48,8 +50,8 @@ void MethodChannel::setMethodCallHandler(Handler handler) {
         return;
     }
     m_messenger->setMessageHandler(
-        m_name, [codec = m_codec, name = m_name, handler = std::move(handler)](const QByteArray& message,
-                                                                               BinaryReply reply) {
+        m_name, [codec = m_codec, name = m_name, handler = std::move(handler)](
+                    const QByteArray& message, BinaryReply reply) {
             MethodCall call;
             try {
                 call = codec->decodeMethodCall(message);
@@ -67,14 +69,14 @@ void MethodChannel::invokeMethod(const QString& method, const QVariant& argument
     const QByteArray message = m_codec->encodeMethodCall({method, arguments});
     BinaryReply reply;
     if (onResponse) {
-        reply = [codec = m_codec, onResponse = std::move(onResponse)](std::optional<QByteArray> bytes) {
-            onResponse(decodeResponse(*codec, bytes));
-        };
+        reply = [codec = m_codec, onResponse = std::move(onResponse)](
+                    std::optional<QByteArray> bytes) { onResponse(decodeResponse(*codec, bytes)); };
     }
     m_messenger->send(m_name, message, std::move(reply));
 }
 
-QCoro::Task<MethodResponse> MethodChannel::call(const QString& method, const QVariant& arguments) const {
+QCoro::Task<MethodResponse> MethodChannel::call(const QString& method,
+                                                const QVariant& arguments) const {
     co_return co_await ResponseAwaiter(*this, method, arguments);
 }
 

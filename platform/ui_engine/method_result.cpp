@@ -7,12 +7,14 @@ void MethodResult::success(const QVariant& value) const {
     try {
         envelope = m_codec->encodeSuccessEnvelope(value);
     } catch (const CodecError& e) {
-        envelope = m_codec->encodeErrorEnvelope({QStringLiteral("UNSUPPORTED_RESULT"), QString::fromUtf8(e.what()), {}});
+        envelope = m_codec->encodeErrorEnvelope(
+            {QStringLiteral("UNSUPPORTED_RESULT"), QString::fromUtf8(e.what()), {}});
     }
     m_reply(envelope);
 }
 
-void MethodResult::error(const QString& code, std::optional<QString> message, const QVariant& details) const {
+void MethodResult::error(const QString& code, std::optional<QString> message,
+                         const QVariant& details) const {
     QByteArray envelope;
     try {
         envelope = m_codec->encodeErrorEnvelope({code, std::move(message), details});
@@ -22,6 +24,8 @@ void MethodResult::error(const QString& code, std::optional<QString> message, co
     m_reply(envelope);
 }
 
-void MethodResult::notImplemented() const { m_reply(std::nullopt); }
+void MethodResult::notImplemented() const {
+    m_reply(std::nullopt);
+}
 
 }  // namespace quillon::platform

@@ -10,7 +10,8 @@ namespace quillon::platform {
 // thread may answer; the caller hears it on the UI thread.
 class MethodResult {
 public:
-    MethodResult(BinaryReply reply, const MethodCodec& codec) : m_reply(std::move(reply)), m_codec(&codec) {}
+    MethodResult(BinaryReply reply, const MethodCodec& codec)
+        : m_reply(std::move(reply)), m_codec(&codec) {}
 
     void success(const QVariant& value = {}) const;
     void error(const QString& code, std::optional<QString> message = std::nullopt,

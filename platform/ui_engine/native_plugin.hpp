@@ -14,7 +14,9 @@ public:
     explicit NativePlugin(QString key) : m_key(std::move(key)) {}
     const QString& key() const { return m_key; }
 
-    static void registerWith(PluginRegistrar& registrar) { registrar.keep(std::make_shared<NativePlugin>(registrar.key())); }
+    static void registerWith(PluginRegistrar& registrar) {
+        registrar.keep(std::make_shared<NativePlugin>(registrar.key()));
+    }
 
     // The window-control plugin's hook, called whenever the main window is
     // ordered on screen. On this machine the library's window controller

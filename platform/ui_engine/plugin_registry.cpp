@@ -2,7 +2,8 @@
 
 namespace quillon::platform {
 
-void PluginRegistrar::addMethodCallDelegate(std::shared_ptr<MethodCallDelegate> delegate, MethodChannel& channel) {
+void PluginRegistrar::addMethodCallDelegate(std::shared_ptr<MethodCallDelegate> delegate,
+                                            MethodChannel& channel) {
     std::weak_ptr<MethodCallDelegate> weak = delegate;
     channel.setMethodCallHandler([weak](const MethodCall& call, MethodResult result) {
         if (auto d = weak.lock())

@@ -28,7 +28,8 @@ public:
     std::shared_ptr<BinaryMessenger> messenger() const { return m_messenger; }
 
     // Routes the channel's calls to the delegate and keeps the delegate.
-    void addMethodCallDelegate(std::shared_ptr<MethodCallDelegate> delegate, MethodChannel& channel);
+    void addMethodCallDelegate(std::shared_ptr<MethodCallDelegate> delegate,
+                               MethodChannel& channel);
     // Keeps an object of the plugin alive as long as the engine.
     void keep(std::shared_ptr<void> object) { m_kept.push_back(std::move(object)); }
 
@@ -43,7 +44,8 @@ private:
 // Hands out one registrar per plugin key and remembers the order of requests.
 class PluginRegistry {
 public:
-    explicit PluginRegistry(std::shared_ptr<BinaryMessenger> messenger) : m_messenger(std::move(messenger)) {}
+    explicit PluginRegistry(std::shared_ptr<BinaryMessenger> messenger)
+        : m_messenger(std::move(messenger)) {}
 
     PluginRegistrar& registrarForPlugin(const QString& key);
     // Whether anything was registered under the key (a requested registrar

@@ -31,8 +31,12 @@ void writeText(QByteArray& out, const QString& text) {
 void writeValue(QByteArray& out, const QVariant& value, int depth) {
     if (depth > maxDepth) throw CodecError("channel value nested too deeply");
     switch (channelValueKind(value)) {
-        case ChannelValueKind::null: out.append(char(tagNull)); break;
-        case ChannelValueKind::boolean: out.append(char(value.toBool() ? tagTrue : tagFalse)); break;
+        case ChannelValueKind::null:
+            out.append(char(tagNull));
+            break;
+        case ChannelValueKind::boolean:
+            out.append(char(value.toBool() ? tagTrue : tagFalse));
+            break;
         case ChannelValueKind::integer: {
             out.append(char(tagInteger));
             qint64 le = qToLittleEndian(channelInteger(value));
@@ -94,7 +98,8 @@ public:
 
     qsizetype size() {
         const auto s = fixed<quint32>();
-        if (s > static_cast<quint32>(m_data.size() - m_pos)) throw CodecError("truncated channel message");
+        if (s > static_cast<quint32>(m_data.size() - m_pos))
+            throw CodecError("truncated channel message");
         return static_cast<qsizetype>(s);
     }
 
@@ -108,17 +113,22 @@ public:
     QVariant value(int depth) {
         if (depth > maxDepth) throw CodecError("channel message nested too deeply");
         switch (byte()) {
-            case tagNull: return {};
-            case tagTrue: return true;
-            case tagFalse: return false;
-            case tagInteger: return QVariant::fromValue(fixed<qint64>());
+            case tagNull:
+                return {};
+            case tagTrue:
+                return true;
+            case tagFalse:
+                return false;
+            case tagInteger:
+                return QVariant::fromValue(fixed<qint64>());
             case tagDouble: {
                 const auto bits = fixed<quint64>();
                 double d;
                 std::memcpy(&d, &bits, sizeof d);
                 return d;
             }
-            case tagText: return text();
+            case tagText:
+                return text();
             case tagList: {
                 const qsizetype n = size();
                 QVariantList list;
@@ -134,7 +144,8 @@ public:
                 }
                 return map;
             }
-            default: throw CodecError("unknown channel value tag");
+            default:
+                throw CodecError("unknown channel value tag");
         }
     }
 
@@ -152,7 +163,8 @@ private:
 };
 
 QString requireText(const QVariant& v, const char* what) {
-    if (v.typeId() != QMetaType::QString) throw CodecError(std::string("channel message: ") + what + " is not text");
+    if (v.typeId() != QMetaType::QString)
+        throw CodecError(std::string("channel message: ") + what + " is not text");
     return v.toString();
 }
 

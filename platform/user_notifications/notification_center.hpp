@@ -20,7 +20,8 @@ public:
 
     virtual ~NotificationCenter() = default;
     // The answer arrives on a thread of the notification centre.
-    virtual void requestAuthorization(AuthorizationOptions options, AuthorizationCompletion done) = 0;
+    virtual void requestAuthorization(AuthorizationOptions options,
+                                      AuthorizationCompletion done) = 0;
 };
 
 }  // namespace quillon::platform

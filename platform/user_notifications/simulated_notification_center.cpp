@@ -4,9 +4,12 @@
 
 namespace quillon::platform {
 
-SimulatedNotificationCenter::~SimulatedNotificationCenter() { QThreadPool::globalInstance()->waitForDone(); }
+SimulatedNotificationCenter::~SimulatedNotificationCenter() {
+    QThreadPool::globalInstance()->waitForDone();
+}
 
-void SimulatedNotificationCenter::requestAuthorization(AuthorizationOptions options, AuthorizationCompletion done) {
+void SimulatedNotificationCenter::requestAuthorization(AuthorizationOptions options,
+                                                       AuthorizationCompletion done) {
     bool granted;
     std::optional<QString> error;
     {

@@ -20,15 +20,13 @@ using platform::MethodError;
 
 TEST(LaunchTest, OnlyAStandardisedPathUnderVolumesCountsAsADiskImage) {
     const std::pair<const char*, bool> cases[] = {
-        {"/Volumes/Installer/X.app", true},
-        {"/Applications/../Volumes/X/X.app", true},
-        {"/Volumes/./Quillon/Quillon.app", true},
-        {"/Applications/Quillon.app", false},
-        {"/VolumesBackup/X.app", false},
-        {"/Volumes", false},
+        {"/Volumes/Installer/X.app", true},       {"/Applications/../Volumes/X/X.app", true},
+        {"/Volumes/./Quillon/Quillon.app", true}, {"/Applications/Quillon.app", false},
+        {"/VolumesBackup/X.app", false},          {"/Volumes", false},
         {"/home/user/Volumes/X.app", false},
     };
-    for (const auto& [path, refused] : cases) EXPECT_EQ(AppDelegate::isOnDiskImage(path), refused) << path;
+    for (const auto& [path, refused] : cases)
+        EXPECT_EQ(AppDelegate::isOnDiskImage(path), refused) << path;
 }
 
 TEST(LaunchTest, RunningFromADiskImageShowsTheAlertAndQuits) {
@@ -47,12 +45,15 @@ TEST(LaunchTest, RunningFromADiskImageShowsTheAlertAndQuits) {
     });
     h.host->delegate().applicationDidFinishLaunching();
     EXPECT_EQ(text, "Quillon запущено неправильно");
-    EXPECT_EQ(informative, "Для работы VPN и системного расширения macOS распакуйте приложение в папку Applications "
-                           "и запускайте Quillon только оттуда.");
+    EXPECT_EQ(
+        informative,
+        "Для работы VPN и системного расширения macOS распакуйте приложение в папку Applications "
+        "и запускайте Quillon только оттуда.");
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, QStringList{"OK"});
     EXPECT_TRUE(h.terminated);
-    EXPECT_TRUE(h.logged("[AppDelegate] refusing to run from disk image: /Volumes/Installer/Quillon.app"));
+    EXPECT_TRUE(
+        h.logged("[AppDelegate] refusing to run from disk image: /Volumes/Installer/Quillon.app"));
     spin(20ms);
     EXPECT_TRUE(h.notifications.requests().isEmpty());
 }
@@ -77,11 +78,15 @@ TEST(LaunchTest, TheWindowRegistersThePluginsAndHandlersInOrder) {
     HostHarness h;
     auto& registry = h.host->window().engineView().registry();
     QStringList expected = generatedPluginKeys();
-    expected << "com.pelmark.app/method" << "com.pelmark.app/platform" << "com.pelmark.app/service.status"
-             << "com.pelmark.app/service.alerts" << "com.pelmark.app/stats";
+    expected << "com.pelmark.app/method"
+             << "com.pelmark.app/platform"
+             << "com.pelmark.app/service.status"
+             << "com.pelmark.app/service.alerts"
+             << "com.pelmark.app/stats";
     EXPECT_EQ(registry.requestedKeys(), expected);
     EXPECT_EQ(expected.size(), 22);
-    for (const auto& key : expected) EXPECT_EQ(registry.hasPlugin(key), key != "SqliteLibrariesPlugin") << key.toStdString();
+    for (const auto& key : expected)
+        EXPECT_EQ(registry.hasPlugin(key), key != "SqliteLibrariesPlugin") << key.toStdString();
     EXPECT_FALSE(h.library->hasPlugin("SqliteLibrariesPlugin"));
     EXPECT_TRUE(h.library->hasPlugin("TrayIconPlugin"));
     EXPECT_EQ(h.host->window().engineView().backgroundColor(), QColor(0x0E, 0x11, 0x16));
@@ -104,13 +109,15 @@ TEST(LaunchTest, GetPathNamesAndMakesTheWorkingFolders) {
     const QVariantMap expected{{"base", h.home.file("data/com.pelmark.app")},
                                {"working", h.home.file("cache/Working")},
                                {"temp", h.home.file("cache")}};
-    for (int i = 0; i < 2; ++i) EXPECT_EQ(h.call("get_path", {}, "/platform").value(), QVariant(expected));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(h.call("get_path", {}, "/platform").value(), QVariant(expected));
     EXPECT_TRUE(QDir(h.home.file("data/com.pelmark.app")).exists());
     EXPECT_TRUE(QDir(h.home.file("cache/Working")).exists());
 
     HostHarness missing({.caches = std::nullopt});
-    EXPECT_EQ(missing.call("get_path", {}, "/platform").error(),
-              (MethodError{"NO_APP_CONTAINER", QStringLiteral("App container unavailable"), QVariant()}));
+    EXPECT_EQ(
+        missing.call("get_path", {}, "/platform").error(),
+        (MethodError{"NO_APP_CONTAINER", QStringLiteral("App container unavailable"), QVariant()}));
 }
 
 }  // namespace

@@ -33,14 +33,16 @@ TEST(ProcessTest, StartsTheLibraryShowsItsWindowAndQuitsOnRequest) {
     ASSERT_TRUE(run.process.waitForFinished(30000));
     EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(run.process.exitCode(), 0) << run.process.readAllStandardError().toStdString();
-    EXPECT_TRUE(run.log().contains("[MainWindow] application library started, status=0")) << run.log().toStdString();
+    EXPECT_TRUE(run.log().contains("[MainWindow] application library started, status=0"))
+        << run.log().toStdString();
 }
 
 TEST(ProcessTest, EndsInOrderOnSigterm) {
     HostRun run;
     run.process.start();
-    ASSERT_TRUE(spinUntil([&] { return run.log().contains("[MainWindow] application library started"); },
-                          std::chrono::seconds(30)));
+    ASSERT_TRUE(
+        spinUntil([&] { return run.log().contains("[MainWindow] application library started"); },
+                  std::chrono::seconds(30)));
     run.process.terminate();
     ASSERT_TRUE(run.process.waitForFinished(30000));
     EXPECT_EQ(run.process.exitStatus(), QProcess::NormalExit);

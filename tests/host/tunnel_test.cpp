@@ -14,7 +14,9 @@ using platform::SimulatedNetworkExtension;
 using platform::VpnStatus;
 using Operation = SimulatedNetworkExtension::Operation;
 
-QVariantMap status(const char* word) { return {{"status", word}}; }
+QVariantMap status(const char* word) {
+    return {{"status", word}};
+}
 
 QVariantMap startArgs() {
     return {{"configContent", "{\"outbounds\":[]}"}, {"deviceId", "mac_1f"}, {"name", "Managed"}};
@@ -24,8 +26,11 @@ bool reached(const std::shared_ptr<QVariantList>& events, const QVariant& event)
     return spinUntil([&] { return !events->isEmpty() && events->last() == event; });
 }
 
-SimulatedNetworkExtension::SavedEntry seeded(QString description, QString provider, QVariantMap configuration) {
-    return {{}, std::move(description), true,
+SimulatedNetworkExtension::SavedEntry seeded(QString description, QString provider,
+                                             QVariantMap configuration) {
+    return {{},
+            std::move(description),
+            true,
             ProtocolConfiguration{ProtocolConfiguration::Kind::tunnelProvider, std::move(provider),
                                   std::move(configuration), "quillon"}};
 }
@@ -62,16 +67,18 @@ TEST(TunnelTest, StartSetsUpTheEntryAndHandsTheSevenOptionsToTheTunnel) {
 
     ASSERT_TRUE(reached(statuses, status("Started")));
     EXPECT_TRUE(statuses->contains(status("Starting")));
-    for (const char* line : {"[MethodHandler] method start",
-                             "[VPNManager] connect: requested, configBytes=16, hasDeviceId=true",
-                             "[VPNManager] setup: loading tunnel managers",
-                             "[SystemExtensionInstaller] activate: com.pelmark.app.PacketTunnel",
-                             "[SystemExtensionInstaller] activate: already enabled, skipping submitRequest",
-                             "[VPNManager] setup: expected providerBundleIdentifier=com.pelmark.app.PacketTunnel, managers=0",
-                             "[VPNManager] setup: created manager, status=1",
-                             "[VPNManager] connect: manager saved and loaded, status=1",
-                             "[VPNManager] connect: startVPNTunnel returned without throwing",
-                             "[VPNManager] NEVPNStatusDidChange: 3"})
+    for (const char* line :
+         {"[MethodHandler] method start",
+          "[VPNManager] connect: requested, configBytes=16, hasDeviceId=true",
+          "[VPNManager] setup: loading tunnel managers",
+          "[SystemExtensionInstaller] activate: com.pelmark.app.PacketTunnel",
+          "[SystemExtensionInstaller] activate: already enabled, skipping submitRequest",
+          "[VPNManager] setup: expected providerBundleIdentifier=com.pelmark.app.PacketTunnel, "
+          "managers=0",
+          "[VPNManager] setup: created manager, status=1",
+          "[VPNManager] connect: manager saved and loaded, status=1",
+          "[VPNManager] connect: startVPNTunnel returned without throwing",
+          "[VPNManager] NEVPNStatusDidChange: 3"})
         EXPECT_TRUE(h.logged(line)) << line;
     EXPECT_EQ(h.extensions.activationRequests(), 0);
 
@@ -106,11 +113,13 @@ TEST(TunnelTest, StartWithoutAUsableConfigurationIsRefusedWithoutTouchingTheTunn
     EXPECT_TRUE(h.network.startRequests().isEmpty());
 
     // A device identifier that is not text is no device identifier; extra keys are ignored.
-    ASSERT_TRUE(h.call("start", QVariantMap{{"configContent", ""}, {"deviceId", 7}, {"name", "P"}}).isSuccess());
+    ASSERT_TRUE(h.call("start", QVariantMap{{"configContent", ""}, {"deviceId", 7}, {"name", "P"}})
+                    .isSuccess());
     EXPECT_EQ(h.network.startRequests().last().options.value("deviceId"), QVariant(QString()));
     EXPECT_EQ(h.network.startRequests().last().options.value("configContent"), QVariant(QString()));
 
-    for (const char* method : {"Start", "STOP", "connect"}) EXPECT_TRUE(h.call(method).isNotImplemented()) << method;
+    for (const char* method : {"Start", "STOP", "connect"})
+        EXPECT_TRUE(h.call(method).isNotImplemented()) << method;
     EXPECT_TRUE(h.call("set_path", {}, "/platform").isNotImplemented());
 }
 
@@ -121,20 +130,25 @@ TEST(TunnelTest, FailuresComeBackAsErrorValuesWithTheirDescription) {
 
     h.network.refuseNextStart({"NEVPNErrorDomain", 5, "Permission denied"});
     auto refused = h.call("start", startArgs());
-    EXPECT_EQ(refused.error(), (MethodError{"SETUP_CONNECTION", QStringLiteral("Permission denied"), QVariant()}));
+    EXPECT_EQ(refused.error(),
+              (MethodError{"SETUP_CONNECTION", QStringLiteral("Permission denied"), QVariant()}));
     EXPECT_TRUE(h.logged("[VPNManager] connect: startVPNTunnel failed: Permission denied"));
     EXPECT_TRUE(h.logged("[MethodHandler] method start failed: Permission denied"));
-    ASSERT_TRUE(reached(alerts, QVariantMap{{"status", "Stopped"}, {"alert", "StartService"}, {"message", "Permission denied"}}));
+    ASSERT_TRUE(reached(alerts, QVariantMap{{"status", "Stopped"},
+                                            {"alert", "StartService"},
+                                            {"message", "Permission denied"}}));
 
     ASSERT_TRUE(h.call("start", startArgs()).isSuccess());
     ASSERT_TRUE(reached(alerts, status("Stopped")));
 
     h.network.failNext(Operation::loadAll, {"NEVPNErrorDomain", 5, "Preferences unreadable"});
-    EXPECT_EQ(h.call("setup").error(), (MethodError{"SETUP", QStringLiteral("Preferences unreadable"), QVariant()}));
+    EXPECT_EQ(h.call("setup").error(),
+              (MethodError{"SETUP", QStringLiteral("Preferences unreadable"), QVariant()}));
     EXPECT_TRUE(h.logged("[MethodHandler] method setup failed: Preferences unreadable"));
 
     h.network.failNext(Operation::remove, {"NEVPNErrorDomain", 5, "Preferences locked"});
-    EXPECT_EQ(h.call("reset").error(), (MethodError{"RESET", QStringLiteral("Preferences locked"), QVariant()}));
+    EXPECT_EQ(h.call("reset").error(),
+              (MethodError{"RESET", QStringLiteral("Preferences locked"), QVariant()}));
     EXPECT_EQ(h.network.savedEntries().size(), 1);
 
     EXPECT_TRUE(h.call("reset").isSuccess());
@@ -155,13 +169,23 @@ TEST(TunnelTest, SetUpKeepsACurrentEntryAndReplacesStaleOnes) {
          {seeded("Quillon", expected, currentVersion), seeded("Quillon", expected, {})},
          {"Quillon", "Quillon"},
          false},
-        {"first without the version", {seeded("Quillon", expected, {}), seeded("Other", "x", {})}, {"Other"}, true},
+        {"first without the version",
+         {seeded("Quillon", expected, {}), seeded("Other", "x", {})},
+         {"Other"},
+         true},
         {"first with another version",
-         {seeded("Quillon", expected, {{"quillonConfigVersion", "v1"}}), seeded("Quillon", expected, currentVersion)},
+         {seeded("Quillon", expected, {{"quillonConfigVersion", "v1"}}),
+          seeded("Quillon", expected, currentVersion)},
          {},
          true},
-        {"version that is not text", {seeded("Quillon", expected, {{"quillonConfigVersion", 2}})}, {}, true},
-        {"our description, another provider", {seeded("Quillon", "com.other.Tunnel", {})}, {}, true},
+        {"version that is not text",
+         {seeded("Quillon", expected, {{"quillonConfigVersion", 2}})},
+         {},
+         true},
+        {"our description, another provider",
+         {seeded("Quillon", "com.other.Tunnel", {})},
+         {},
+         true},
         {"our provider, another description", {seeded("Old name", expected, {})}, {}, true},
         {"neither", {seeded("Work VPN", "com.work.Tunnel", currentVersion)}, {"Work VPN"}, true},
     };
@@ -176,7 +200,8 @@ TEST(TunnelTest, SetUpKeepsACurrentEntryAndReplacesStaleOnes) {
         for (const auto& e : after) descriptions << e.localizedDescription;
         EXPECT_EQ(descriptions, c.creates ? c.kept + QStringList{"Quillon"} : c.kept);
         const int removed = before.size() - c.kept.size();
-        EXPECT_EQ(h.log().count("[VPNManager] setup: removing stale manager"), c.creates ? removed : 0);
+        EXPECT_EQ(h.log().count("[VPNManager] setup: removing stale manager"),
+                  c.creates ? removed : 0);
         EXPECT_EQ(h.logged("[VPNManager] setup: reusing existing manager, status=1"), !c.creates);
         if (!c.creates) {
             ASSERT_EQ(after.size(), before.size());
@@ -197,7 +222,8 @@ TEST(TunnelTest, ResetWhileAConnectWaitsEndsTheConnect) {
     h.network.releaseCompletions(Operation::save);
     ASSERT_TRUE(spinUntil([&] { return start->has_value(); }));
     EXPECT_EQ((*start)->error(),
-              (MethodError{"SETUP_CONNECTION", QStringLiteral("Tunnel manager unavailable"), QVariant()}));
+              (MethodError{"SETUP_CONNECTION", QStringLiteral("Tunnel manager unavailable"),
+                           QVariant()}));
     EXPECT_TRUE(h.network.startRequests().isEmpty());
     EXPECT_TRUE(h.network.savedEntries().isEmpty());
 }
@@ -212,14 +238,18 @@ TEST(TunnelTest, StatusEventsFollowEveryAssignmentForTheNewestListener) {
     // Set-up assigns the entry's status; the notification after its save repeats it.
     ASSERT_TRUE(h.call("setup").isSuccess());
     ASSERT_TRUE(spinUntil([&] { return second->size() >= 3; }));
-    EXPECT_EQ(second->mid(0, 3), (QVariantList{status("Stopped"), status("Stopped"), status("Stopped")}));
+    EXPECT_EQ(second->mid(0, 3),
+              (QVariantList{status("Stopped"), status("Stopped"), status("Stopped")}));
     EXPECT_EQ(first->size(), 1);
 
     auto stats = h.listen("/stats");
     ASSERT_TRUE(h.call("start", startArgs()).isSuccess());
     ASSERT_TRUE(reached(second, status("Started")));
-    const QVariantMap zero{{"uplink", 0}, {"downlink", 0}, {"uplink-total", 0}, {"downlink-total", 0}};
-    ASSERT_TRUE(spinUntil([&] { return !stats->isEmpty() && stats->last().toMap().value("uplink-total").toLongLong() > 0; }));
+    const QVariantMap zero{
+        {"uplink", 0}, {"downlink", 0}, {"uplink-total", 0}, {"downlink-total", 0}};
+    ASSERT_TRUE(spinUntil([&] {
+        return !stats->isEmpty() && stats->last().toMap().value("uplink-total").toLongLong() > 0;
+    }));
 
     const int before = second->size();
     h.network.postForeignNotification();
@@ -227,7 +257,8 @@ TEST(TunnelTest, StatusEventsFollowEveryAssignmentForTheNewestListener) {
     ASSERT_TRUE(reached(second, status("Starting")));
     EXPECT_TRUE(h.logged("[VPNManager] NEVPNStatusDidChange: 4"));
     QVariantMap zeroed;
-    for (auto it = zero.begin(); it != zero.end(); ++it) zeroed.insert(it.key(), QVariant::fromValue(qint64(0)));
+    for (auto it = zero.begin(); it != zero.end(); ++it)
+        zeroed.insert(it.key(), QVariant::fromValue(qint64(0)));
     EXPECT_TRUE(stats->contains(QVariant(zeroed)));
     ASSERT_TRUE(reached(second, status("Started")));
     EXPECT_EQ(second->size(), before + 2);  // the foreign notification changed nothing
@@ -236,7 +267,9 @@ TEST(TunnelTest, StatusEventsFollowEveryAssignmentForTheNewestListener) {
     spin(30ms);
     const int afterCancel = second->size();
     h.call("stop");
-    ASSERT_TRUE(spinUntil([&] { return h.network.tunnelStatus(h.network.savedEntries()[0].id) == VpnStatus::disconnected; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return h.network.tunnelStatus(h.network.savedEntries()[0].id) == VpnStatus::disconnected;
+    }));
     spin(30ms);
     EXPECT_EQ(second->size(), afterCancel);
     auto again = h.listen("/service.status");
@@ -248,21 +281,28 @@ TEST(TunnelTest, StatsCarryTheIncreaseBetweenUsableReplies) {
     auto stats = h.listen("/stats");
     auto statuses = h.listen("/service.status");
     ASSERT_TRUE(spinUntil([&] { return !stats->isEmpty(); }));
-    EXPECT_EQ(stats->first(), QVariant(QVariantMap{{"uplink", qint64(0)}, {"downlink", qint64(0)},
-                                                   {"uplink-total", qint64(0)}, {"downlink-total", qint64(0)}}));
-    h.network.queueProviderReplies({QByteArray("100,200"), QByteArray("1,2,3"), QByteArray("1x,2"), QByteArray(" 1,2"),
-                                    QByteArray("1,2\n"), QByteArray(), std::nullopt, QByteArray("+150,180"),
-                                    QByteArray("-5,0"), QByteArray("9223372036854775807,0")});
+    EXPECT_EQ(stats->first(), QVariant(QVariantMap{{"uplink", qint64(0)},
+                                                   {"downlink", qint64(0)},
+                                                   {"uplink-total", qint64(0)},
+                                                   {"downlink-total", qint64(0)}}));
+    h.network.queueProviderReplies({QByteArray("100,200"), QByteArray("1,2,3"), QByteArray("1x,2"),
+                                    QByteArray(" 1,2"), QByteArray("1,2\n"), QByteArray(),
+                                    std::nullopt, QByteArray("+150,180"), QByteArray("-5,0"),
+                                    QByteArray("9223372036854775807,0")});
     const int before = stats->size();
     ASSERT_TRUE(h.call("start", startArgs()).isSuccess());
     ASSERT_TRUE(reached(statuses, status("Started")));
     auto event = [](qint64 up, qint64 down, qint64 upTotal, qint64 downTotal) {
-        return QVariant(QVariantMap{{"uplink", up}, {"downlink", down}, {"uplink-total", upTotal}, {"downlink-total", downTotal}});
+        return QVariant(QVariantMap{{"uplink", up},
+                                    {"downlink", down},
+                                    {"uplink-total", upTotal},
+                                    {"downlink-total", downTotal}});
     };
     const qint64 max = std::numeric_limits<qint64>::max();
     ASSERT_TRUE(spinUntil([&] { return stats->contains(event(max, 0, max, 0)); }));
     const QVariantList polled = stats->mid(before);
-    const QVariantList usable{event(0, 0, 100, 200), event(50, 0, 150, 180), event(0, 0, -5, 0), event(max, 0, max, 0)};
+    const QVariantList usable{event(0, 0, 100, 200), event(50, 0, 150, 180), event(0, 0, -5, 0),
+                              event(max, 0, max, 0)};
     QVariantList seen;
     for (const auto& e : polled)
         if (usable.contains(e)) seen << e;
@@ -279,9 +319,10 @@ TEST(TunnelTest, StatsReplyGrammarAndIncrease) {
     const qint64 max = std::numeric_limits<qint64>::max(), min = std::numeric_limits<qint64>::min();
     EXPECT_EQ(S::parseReply("100,200"), (std::pair<qint64, qint64>{100, 200}));
     EXPECT_EQ(S::parseReply("+5,-0"), (std::pair<qint64, qint64>{5, 0}));
-    EXPECT_EQ(S::parseReply("-9223372036854775808,9223372036854775807"), (std::pair<qint64, qint64>{min, max}));
-    for (const char* bad : {"", ",", "1,", ",2", "1,2,3", "1 ,2", "1,2 ", "++1,2", "+-1,2", "-,2", "1,0x2", "1,9223372036854775808",
-                            "١,2", "1;2"})
+    EXPECT_EQ(S::parseReply("-9223372036854775808,9223372036854775807"),
+              (std::pair<qint64, qint64>{min, max}));
+    for (const char* bad : {"", ",", "1,", ",2", "1,2,3", "1 ,2", "1,2 ", "++1,2", "+-1,2", "-,2",
+                            "1,0x2", "1,9223372036854775808", "١,2", "1;2"})
         EXPECT_FALSE(S::parseReply(bad)) << bad;
     EXPECT_EQ(S::increase(150, 100), 50);
     EXPECT_EQ(S::increase(180, 200), 0);

@@ -50,8 +50,9 @@ std::shared_ptr<TunnelEntry> savedEntry(NetworkExtension& ne) {
     auto entry = ne.makeEntry();
     entry->setLocalizedDescription("Quillon");
     entry->setEnabled(true);
-    entry->setProtocolConfiguration(ProtocolConfiguration{ProtocolConfiguration::Kind::tunnelProvider, "x.PacketTunnel",
-                                                          QVariantMap{{"quillonConfigVersion", "v2"}, {"n", 2}}, "quillon"});
+    entry->setProtocolConfiguration(
+        ProtocolConfiguration{ProtocolConfiguration::Kind::tunnelProvider, "x.PacketTunnel",
+                              QVariantMap{{"quillonConfigVersion", "v2"}, {"n", 2}}, "quillon"});
     EXPECT_FALSE(save(*entry));
     return entry;
 }
@@ -107,11 +108,13 @@ TEST(SimulatedNetworkExtensionTest, TheTunnelComesUpOnlyWithAJsonObjectAndCounts
     ASSERT_TRUE(statuses.reached({VpnStatus::disconnected}));  // the save made its connection valid
 
     EXPECT_FALSE(entry->connection()->startTunnel({{"configContent", "[1, 2]"}}));
-    ASSERT_TRUE(statuses.reached({VpnStatus::disconnected, VpnStatus::connecting, VpnStatus::disconnected}));
+    ASSERT_TRUE(statuses.reached(
+        {VpnStatus::disconnected, VpnStatus::connecting, VpnStatus::disconnected}));
 
     EXPECT_FALSE(entry->connection()->startTunnel({{"configContent", "{\"outbounds\": []}"}}));
-    ASSERT_TRUE(statuses.reached({VpnStatus::disconnected, VpnStatus::connecting, VpnStatus::disconnected,
-                                  VpnStatus::connecting, VpnStatus::connected}));
+    ASSERT_TRUE(
+        statuses.reached({VpnStatus::disconnected, VpnStatus::connecting, VpnStatus::disconnected,
+                          VpnStatus::connecting, VpnStatus::connected}));
     EXPECT_TRUE(statuses.offUiThread);
 
     QList<QByteArray> replies;
@@ -128,7 +131,8 @@ TEST(SimulatedNetworkExtensionTest, TheTunnelComesUpOnlyWithAJsonObjectAndCounts
     EXPECT_GT(second[1].toLongLong(), first[1].toLongLong());
 
     ne.dropConnection();
-    ASSERT_TRUE(test::spinUntil([&] { return entry->connection()->status() == VpnStatus::disconnected; }));
+    ASSERT_TRUE(
+        test::spinUntil([&] { return entry->connection()->status() == VpnStatus::disconnected; }));
     EXPECT_TRUE(entry->connection()->sendProviderMessage("stats", {}));
 }
 
@@ -143,13 +147,15 @@ TEST(SimulatedNetworkExtensionTest, ScriptedRefusalsAndFailures) {
 
     entry->setEnabled(false);
     EXPECT_FALSE(save(*entry));
-    EXPECT_EQ(entry->connection()->startTunnel({})->code, SimulatedNetworkExtension::configurationDisabled().code);
+    EXPECT_EQ(entry->connection()->startTunnel({})->code,
+              SimulatedNetworkExtension::configurationDisabled().code);
 
     ne.failNext(SimulatedNetworkExtension::Operation::save, {"NEVPNErrorDomain", 5, "disk full"});
     auto unsaved = ne.makeEntry();
     EXPECT_EQ(save(*unsaved)->localizedDescription, "disk full");
     EXPECT_EQ(ne.savedEntries().size(), 1);
-    EXPECT_EQ(unsaved->connection()->startTunnel({})->code, SimulatedNetworkExtension::configurationInvalid().code);
+    EXPECT_EQ(unsaved->connection()->startTunnel({})->code,
+              SimulatedNetworkExtension::configurationInvalid().code);
 }
 
 }  // namespace

@@ -48,11 +48,14 @@ TEST(ChannelTest, CallsReachTheOtherSideAndEveryAnswerKindComesBack) {
 
     auto failed = await(library.call("fail"));
     ASSERT_TRUE(failed.isError());
-    EXPECT_EQ(failed.error(), (MethodError{"SETUP_CONNECTION", QStringLiteral("refused"), QVariant()}));
-    EXPECT_EQ(await(library.call("bare")).error(), (MethodError{"INVALID_ARGS", std::nullopt, QVariant()}));
+    EXPECT_EQ(failed.error(),
+              (MethodError{"SETUP_CONNECTION", QStringLiteral("refused"), QVariant()}));
+    EXPECT_EQ(await(library.call("bare")).error(),
+              (MethodError{"INVALID_ARGS", std::nullopt, QVariant()}));
     EXPECT_TRUE(await(library.call("Start")).isNotImplemented());
     // A channel nobody answers.
-    EXPECT_TRUE(await(MethodChannel(ends.library, "com.pelmark.app/installed_apps").call("get")).isNotImplemented());
+    EXPECT_TRUE(await(MethodChannel(ends.library, "com.pelmark.app/installed_apps").call("get"))
+                    .isNotImplemented());
 }
 
 TEST(ChannelTest, AnswersFromOtherThreadsArriveOnTheUiThreadOnce) {
@@ -87,12 +90,14 @@ TEST(ChannelTest, HostCallsReachTheLibrarysHandler) {
         calls << call.method;
         result.success();
     });
-    auto r = await(MethodChannel(ends.engine.messenger(), "com.pelmark.app/method").call("systemExtensionNeedsApproval"));
+    auto r = await(MethodChannel(ends.engine.messenger(), "com.pelmark.app/method")
+                       .call("systemExtensionNeedsApproval"));
     EXPECT_TRUE(r.isSuccess());
     EXPECT_EQ(calls, QStringList{"systemExtensionNeedsApproval"});
     // A handler dropped without answering still answers once, with nothing.
     library.setMethodCallHandler([](const MethodCall&, MethodResult) {});
-    EXPECT_TRUE(await(MethodChannel(ends.engine.messenger(), "com.pelmark.app/method").call("x")).isNotImplemented());
+    EXPECT_TRUE(await(MethodChannel(ends.engine.messenger(), "com.pelmark.app/method").call("x"))
+                    .isNotImplemented());
 }
 
 class Counter : public StreamHandler {
@@ -137,7 +142,9 @@ TEST(ChannelTest, EventsFlowFromListenUntilCancelToTheNewestListener) {
     EXPECT_EQ(events.size(), 3);
 
     std::optional<MethodError> error;
-    library.listen("refuse", [&](const QVariant& e) { events << e; }, [&](const MethodError& e) { error = e; });
+    library.listen(
+        "refuse", [&](const QVariant& e) { events << e; },
+        [&](const MethodError& e) { error = e; });
     ASSERT_TRUE(test::spinUntil([&] { return error.has_value(); }));
     EXPECT_EQ(error->code, "NO");
 }
@@ -149,7 +156,8 @@ TEST(ChannelTest, TheEngineRunsTheLibrarysEntryPointByFileName) {
     ASSERT_TRUE(status.has_value()) << status.error().toStdString();
     EXPECT_EQ(*status, 0);
 
-    auto missing = AppLibrary::entry(QStringLiteral("/nonexistent/libquillon-app.so"))(engine.api());
+    auto missing =
+        AppLibrary::entry(QStringLiteral("/nonexistent/libquillon-app.so"))(engine.api());
     EXPECT_FALSE(missing.has_value());
 }
 

@@ -33,8 +33,10 @@ std::vector<RoundTrip> roundTrips() {
         {"empty text", QString(), QString()},
         {"string list", QStringList{"a", "b"}, QVariantList{"a", "b"}},
         {"nested",
-         QVariantMap{{"configContent", "{}"}, {"list", QVariantList{QVariant(), 1.5, QVariantMap{{"k", true}}}}},
-         QVariantMap{{"configContent", "{}"}, {"list", QVariantList{QVariant(), 1.5, QVariantMap{{"k", true}}}}}},
+         QVariantMap{{"configContent", "{}"},
+                     {"list", QVariantList{QVariant(), 1.5, QVariantMap{{"k", true}}}}},
+         QVariantMap{{"configContent", "{}"},
+                     {"list", QVariantList{QVariant(), 1.5, QVariantMap{{"k", true}}}}}},
     };
 }
 
@@ -43,32 +45,37 @@ TEST(CodecTest, CallsAndEnvelopesKeepEveryKindOfValue) {
     for (const MethodCodec* codec : codecs) {
         for (const auto& c : roundTrips()) {
             SCOPED_TRACE(c.name);
-            const MethodCall call = codec->decodeMethodCall(codec->encodeMethodCall({"start", c.sent}));
+            const MethodCall call =
+                codec->decodeMethodCall(codec->encodeMethodCall({"start", c.sent}));
             EXPECT_EQ(call.method, "start");
             EXPECT_EQ(call.arguments, c.received);
             const auto reply = codec->decodeEnvelope(codec->encodeSuccessEnvelope(c.sent));
             ASSERT_TRUE(reply.isSuccess());
             EXPECT_EQ(reply.value(), c.received);
         }
-        const auto error = codec->decodeEnvelope(codec->encodeErrorEnvelope({"SETUP", std::nullopt, QVariant()}));
+        const auto error =
+            codec->decodeEnvelope(codec->encodeErrorEnvelope({"SETUP", std::nullopt, QVariant()}));
         ASSERT_TRUE(error.isError());
         EXPECT_EQ(error.error(), (MethodError{"SETUP", std::nullopt, QVariant()}));
-        const auto withMessage =
-            codec->decodeEnvelope(codec->encodeErrorEnvelope({"RESET", QStringLiteral("gone"), QVariantList{1}}));
-        EXPECT_EQ(withMessage.error(), (MethodError{"RESET", QStringLiteral("gone"), QVariantList{qint64(1)}}));
+        const auto withMessage = codec->decodeEnvelope(
+            codec->encodeErrorEnvelope({"RESET", QStringLiteral("gone"), QVariantList{1}}));
+        EXPECT_EQ(withMessage.error(),
+                  (MethodError{"RESET", QStringLiteral("gone"), QVariantList{qint64(1)}}));
     }
 }
 
 TEST(CodecTest, RefusesValuesItCannotCarry) {
     EXPECT_THROW(StandardMethodCodec::encodeValue(QDate(2024, 1, 1)), CodecError);
     EXPECT_THROW(StandardMethodCodec::encodeValue(QByteArray("raw")), CodecError);
-    EXPECT_THROW(StandardMethodCodec::encodeValue(QVariant::fromValue(std::numeric_limits<quint64>::max())),
-                 CodecError);
+    EXPECT_THROW(
+        StandardMethodCodec::encodeValue(QVariant::fromValue(std::numeric_limits<quint64>::max())),
+        CodecError);
     EXPECT_THROW(JsonMethodCodec::toJson(std::numeric_limits<double>::infinity()), CodecError);
 }
 
 TEST(CodecTest, RefusesMalformedMessages) {
-    const QByteArray good = StandardMethodCodec::encodeValue(QVariantMap{{"a", QVariantList{1, 2}}});
+    const QByteArray good =
+        StandardMethodCodec::encodeValue(QVariantMap{{"a", QVariantList{1, 2}}});
     QByteArray deep;
     for (int i = 0; i < 100; ++i) deep.append(char(6)).append(QByteArray("\x01\x00\x00\x00", 4));
     const QByteArray cases[] = {
@@ -79,8 +86,12 @@ TEST(CodecTest, RefusesMalformedMessages) {
         deep,                                // nested past the limit
         QByteArray(),                        // nothing at all
     };
-    for (const auto& bytes : cases) EXPECT_THROW(StandardMethodCodec::decodeValue(bytes), CodecError) << bytes.toHex().constData();
-    EXPECT_THROW(StandardMethodCodec::instance().decodeMethodCall(StandardMethodCodec::encodeValue(5)), CodecError);
+    for (const auto& bytes : cases)
+        EXPECT_THROW(StandardMethodCodec::decodeValue(bytes), CodecError)
+            << bytes.toHex().constData();
+    EXPECT_THROW(
+        StandardMethodCodec::instance().decodeMethodCall(StandardMethodCodec::encodeValue(5)),
+        CodecError);
     EXPECT_THROW(JsonMethodCodec::instance().decodeEnvelope("[1, 2]"), CodecError);
     EXPECT_THROW(JsonMethodCodec::instance().decodeMethodCall("{\"args\": 1}"), CodecError);
 }

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace quillon;
@@ -53,6 +54,23 @@ void StartUpToFirstFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(StartUpToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The whole program: process start, Qt, the property file, the library's
+// entry point and the first frame, then an orderly exit.
+void ProgramStartToFirstFrame(benchmark::State& state) {
+    QTemporaryDir home;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("QUILLON_HOME", home.path());
+    for (auto _ : state) {
+        QProcess quillon;
+        quillon.setProcessEnvironment(env);
+        quillon.start(QCoreApplication::applicationDirPath() + "/quillon", {"--quit-after-start"});
+        if (!quillon.waitForFinished(30000) || quillon.exitCode() != 0)
+            state.SkipWithError("quillon did not start");
+    }
+}
+BENCHMARK(ProgramStartToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void StartStopCycle(benchmark::State& state) {
     QTemporaryDir home;

@@ -2,13 +2,14 @@
 
 #include "core/model/failure.hpp"
 
-#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <typeinfo>
 
 namespace quillon {
 
@@ -17,13 +18,26 @@ struct LoggerLevel {
     int priority;
     bool operator==(const LoggerLevel& o) const { return priority == o.priority; }
 
-    static const LoggerLevel all;      // threshold only
+    static const LoggerLevel all;  // threshold only
     static const LoggerLevel debug;
     static const LoggerLevel info;
     static const LoggerLevel warning;
     static const LoggerLevel error;
-    static const LoggerLevel off;      // threshold only
+    static const LoggerLevel off;  // threshold only
 };
+
+// Wall-clock time of a record, in microseconds.
+using LogTime = std::chrono::time_point<std::chrono::system_clock, std::chrono::microseconds>;
+
+// The local time of day as printed in log lines: "HH:MM:SS.mmm", with three
+// more digits when the microseconds are not a whole millisecond.
+QString logTimeOfDay(LogTime time);
+
+// The text with a line feed at its end, unless it has one already.
+QString asLines(const QString& text);
+
+// A type's name without namespaces, e.g. "ConnectionNotifier".
+QString shortTypeName(const std::type_info& type);
 
 // One accepted log call; never changed after creation.
 struct LogRecord {
@@ -31,30 +45,51 @@ struct LogRecord {
     QString message;
     std::optional<QVariant> object;  // a message given as a non-text value
     QString loggerName;
-    QDateTime time;                  // local time, microseconds in `micros`
-    qint64 micros = 0;               // microseconds since the epoch
+    LogTime time;
     qint64 sequenceNumber = 0;
     std::optional<Failure> error;
-    QString stackTrace;
+    QString stackTrace;  // empty when none was given
 };
 
 class LogPrinter {
 public:
     virtual ~LogPrinter() = default;
+    // Gets every record synchronously, in the order of the log calls; must not throw.
     virtual void onLog(const LogRecord& record) = 0;
+};
+
+// What the UI framework hands over when it reports an error of its own.
+struct UiErrorReport {
+    Failure exception;
+    QString stackTrace;
+    bool silent = false;
+    QString description;
 };
 
 // A named logger. Every record of every logger goes to the root's one printer
 // when its level reaches the root's minimum.
 class Logger {
 public:
-    // The logger of that name, created on first use and kept.
+    // The logger of that name, created on first use and kept. Names never
+    // start with ".".
     static Logger& named(const QString& name);
+    // The logger named after a type, without its namespace.
+    static Logger& forType(const std::type_info& type);
+
+    static Logger& app() { return named(QStringLiteral("app")); }
+    static Logger& bootstrap() { return named(QStringLiteral("bootstrap")); }
 
     // Replaces the root printer and minimum level; the previous printer gets
     // nothing more. A null printer drops every record.
     static void setRoot(std::shared_ptr<LogPrinter> printer, const LoggerLevel& minimum);
     static LoggerLevel rootLevel();
+
+    // Error hooks: the UI framework's own error reports, and errors nobody caught.
+    static void logUiError(const UiErrorReport& report);
+    static bool logUncaughtError(const Failure& error, const QString& stackTrace);
+    // Routes Qt's critical and fatal messages to logUiError and uncaught
+    // exceptions to logUncaughtError. Other Qt messages keep their handler.
+    static void installErrorHooks();
 
     const QString& name() const { return m_name; }
     bool isEnabled(const LoggerLevel& level) const;
@@ -85,5 +120,30 @@ private:
 
     QString m_name;
 };
+
+// Mix-ins that give a class the logger named after its run-time type. They
+// only mark the layer the class belongs to; nothing filters on them. Log from
+// the class's own methods or constructor body, not from a base's constructor,
+// where the run-time type is still the base.
+namespace detail {
+enum class LoggerLayer { app, infra, pres, ui };
+
+template <LoggerLayer layer>
+class TypeLogger {
+public:
+    virtual ~TypeLogger() = default;
+    Logger& logger() const {
+        if constexpr (layer == LoggerLayer::ui)
+            return Logger::named(QStringLiteral("ui - ") + Logger::forType(typeid(*this)).name());
+        else
+            return Logger::forType(typeid(*this));
+    }
+};
+}  // namespace detail
+
+using AppLogger = detail::TypeLogger<detail::LoggerLayer::app>;      // state holders
+using InfraLogger = detail::TypeLogger<detail::LoggerLayer::infra>;  // infrastructure
+using PresLogger = detail::TypeLogger<detail::LoggerLayer::pres>;    // presentation
+using UiLogger = detail::TypeLogger<detail::LoggerLayer::ui>;        // "ui - <type>"
 
 }  // namespace quillon

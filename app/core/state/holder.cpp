@@ -1,8 +1,6 @@
 #include "core/state/holder.hpp"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
+#include "core/logger/logger.hpp"
 
 namespace quillon {
 
@@ -11,15 +9,9 @@ Holder::Holder(Container& container) : m_container(container) {}
 Holder::~Holder() = default;
 
 QString Holder::holderName() const {
-    // The run-time type, without namespaces: holders are templates too, so the
-    // meta-object does not always know it.
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-    QString name = QString::fromUtf8(status == 0 && demangled ? demangled : typeid(*this).name());
-    std::free(demangled);
-    const auto lt = name.indexOf('<');
-    const auto ns = name.lastIndexOf(QStringLiteral("::"), lt < 0 ? -1 : lt);
-    return ns < 0 ? name : name.mid(ns + 2);
+    // The run-time type: holders are templates too, so the meta-object does
+    // not always know it.
+    return shortTypeName(typeid(*this));
 }
 
 void Holder::setKeepAlive(bool keep) {

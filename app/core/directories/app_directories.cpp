@@ -1,0 +1,72 @@
+#include "core/directories/app_directories.hpp"
+
+#include "core/logger/state_log_observer.hpp"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace quillon {
+
+namespace {
+
+const char kHomeVariable[] = "QUILLON_HOME";
+const QString kAppFolder = QStringLiteral("Quillon");
+
+QString home() { return qEnvironmentVariable(kHomeVariable); }
+
+Result<QString> supportDirectory() {
+    if (const QString h = home(); !h.isEmpty()) return QDir(h).filePath(QStringLiteral("support"));
+    // The generic location, so the folder does not depend on how the process
+    // named itself.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty()) return fail(PlainError{QStringLiteral("no application support directory")});
+    return QDir(data).filePath(kAppFolder);
+}
+
+Result<QString> ensureDirectory(const QString& path) {
+    if (QDir().mkpath(path)) return path;
+    return fail(PlainError{QStringLiteral("could not create directory %1").arg(path)});
+}
+
+}  // namespace
+
+QString Directories::toString() const {
+    return QStringLiteral("Directories(baseDir: %1, tempDir: %2, workingDir: %3)").arg(baseDir, tempDir, workingDir);
+}
+
+Result<Directories> AppDirectories::resolve() {
+    auto support = supportDirectory();
+    if (!support) return fail(support.error());
+    const QString h = home();
+    const QString temp = h.isEmpty() ? QDir::tempPath() : QDir(h).filePath(QStringLiteral("tmp"));
+    if (temp.isEmpty()) return fail(PlainError{QStringLiteral("no temporary directory")});
+    return Directories{*support, temp, *support};
+}
+
+Result<QString> AppDirectories::resolveDatabaseDirectory() {
+    if (const QString h = home(); !h.isEmpty()) return QDir(h).filePath(QStringLiteral("library"));
+    auto support = supportDirectory();
+    if (!support) return support;
+    return QDir(*support).filePath(QStringLiteral("library"));
+}
+
+Fallible<QString> AppDirectories::getDatabaseDirectory() {
+    auto dir = resolveDatabaseDirectory();
+    if (!dir) co_return dir;
+    co_return ensureDirectory(*dir);
+}
+
+QString AppDirectories::describeState() const {
+    return describeAsyncValue(state(), [](const Directories& d) { return d.toString(); });
+}
+
+Fallible<Directories> AppDirectories::build() {
+    auto dirs = resolve();
+    if (!dirs) co_return dirs;
+    for (const QString& dir : {dirs->workingDir, dirs->tempDir}) {
+        if (auto made = ensureDirectory(dir); !made) co_return fail(made.error());
+    }
+    co_return dirs;
+}
+
+}  // namespace quillon

@@ -1,0 +1,2 @@
+quillon_add_test(analytics_test LABEL foundation SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/crash_report_printer_test.cpp)

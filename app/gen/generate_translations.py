@@ -105,7 +105,29 @@ def read_tree(data):
         return ns
 
     root = walk(data, [])
+    check_references(leaves)
     return root, leaves
+
+
+def leaf_texts(leaf):
+    v = leaf.value
+    if leaf.kind in ("composed", "param"):
+        return [v["text"]]
+    if leaf.kind == "plural":
+        return list(v["forms"].values())
+    if leaf.kind == "rich":
+        return [s if isinstance(s, str) else s["text"] for s in v["spans"]]
+    return []
+
+
+def check_references(leaves):
+    """Only plain texts may be referenced, so references never loop."""
+    kinds = {leaf.key: leaf.kind for leaf in leaves}
+    for leaf in leaves:
+        for text in leaf_texts(leaf):
+            for sigil, name in PLACEHOLDER.findall(text):
+                if sigil == "@" and kinds.get(name) != "text":
+                    raise TableError(f"{leaf.key}: '{name}' is not a plain text of the table")
 
 
 def check_template(key, text, params):
@@ -238,6 +260,13 @@ def check_names(namespaces):
 def generate_header(root, namespaces):
     out = [
         "// Generated from assets/locales/en.json by app/gen/generate_translations.py; do not edit.",
+        "//",
+        "// Typed access follows the key path, one const method per segment:",
+        "// t.pages().settings().general().locale(). A segment that is a C++ reserved",
+        "// word gets a trailing underscore (delete_(), import_(), auto_()), and the",
+        "// empty last segment of \"pages.settings.routing.routeRule.rule.protocol.\" is",
+        "// empty_(). Parameterised texts take their parameters, plural texts a count,",
+        "// rich texts one span builder per link.",
         "#pragma once",
         "",
         '#include "core/localization/catalogue_root.hpp"',

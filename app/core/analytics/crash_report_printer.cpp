@@ -40,7 +40,7 @@ CrashReportBreadcrumb toCrashReportBreadcrumb(const LogRecord& record) {
 void CrashReportPrinter::install(std::shared_ptr<CrashReportHub> hub, CrashReporterOptions& options) {
     {
         std::lock_guard lock(m_mutex);
-        m_hub = std::move(hub);
+        m_hub = hub;
     }
     options.integrationNames << kIntegrationName;
 }
@@ -49,7 +49,7 @@ void CrashReportPrinter::onLog(const LogRecord& record) {
     std::shared_ptr<CrashReportHub> hub;
     {
         std::lock_guard lock(m_mutex);
-        hub = m_hub;
+        hub = m_hub.lock();
     }
     if (!hub || !canLogEvent(record.error)) return;
     if (record.level == LoggerLevel::off) return;

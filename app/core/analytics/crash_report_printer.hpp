@@ -22,7 +22,7 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::shared_ptr<CrashReportHub> m_hub;
+    std::weak_ptr<CrashReportHub> m_hub;  // the reporter's options hold this printer
 };
 
 }  // namespace quillon

@@ -23,7 +23,9 @@ public:
     // sensitive), or nothing. A function value is bound to this root and
     // must not outlive it. Never falls back to English.
     std::optional<TextEntry> lookup(QStringView key) const;
+    std::optional<TextEntry> lookup(const QString& key) const { return lookup(QStringView(key)); }
     std::optional<TextEntry> operator[](QStringView key) const { return lookup(key); }
+    std::optional<TextEntry> operator[](const QString& key) const { return lookup(QStringView(key)); }
 
 protected:
     CatalogueRoot(AppLocale locale, std::shared_ptr<const CatalogueTable> english,

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/analytics/crash_reporter.hpp"
+#include "core/state/holder.hpp"
+
+#include "key_value_store/key_value_store.hpp"
+
+namespace quillon {
+
+// Whether crash and error reports are made. The user's choice lives in the
+// setting "enable_analytics" (on unless it holds false); switching it starts
+// or closes the reporter and adds or removes its log printer.
+class AnalyticsController : public AsyncNotifier<bool>, public AppLogger {
+public:
+    static const QString kSettingKey;
+
+    // Uses this build's reporter, which sends nothing.
+    explicit AnalyticsController(Container& container);
+    AnalyticsController(Container& container, std::shared_ptr<CrashReporter> reporter);
+
+    // The stored choice: true unless the setting holds false.
+    static bool storedValue(const platform::KeyValueStore& store);
+
+    // Both do nothing while the state is loading. A failure restores the
+    // previous state and stored value and reaches the caller.
+    Fallible<void> enableAnalytics();
+    Fallible<void> disableAnalytics();
+
+    QString describeState() const override;
+
+protected:
+    Fallible<bool> build() override;
+
+private:
+    std::shared_ptr<platform::KeyValueStore> openStore() const;
+    Fallible<void> switchTo(bool on);
+
+    std::shared_ptr<CrashReporter> m_reporter;
+};
+
+}  // namespace quillon

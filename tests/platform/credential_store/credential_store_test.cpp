@@ -1,0 +1,114 @@
+#include "credential_store/memory_credential_store.hpp"
+#include "credential_store/secret_service_credential_store.hpp"
+
+#include "support/support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QUuid>
+
+namespace quillon::test {
+namespace {
+
+using platform::CredentialResult;
+using platform::CredentialStore;
+
+template <class Store>
+class CredentialStoreContract : public ::testing::Test {
+protected:
+    // Keys unique to the test, so runs never see each other's items.
+    QString key(const QString& name) const { return m_prefix + name; }
+
+    std::optional<QString> read(const QString& name) {
+        const auto result = await(m_store.read(key(name)));
+        EXPECT_TRUE(result.has_value()) << result.error().toStdString();
+        return result.value_or(std::nullopt);
+    }
+    void write(const QString& name, const QString& value) {
+        const auto result = await(m_store.write(key(name), value));
+        EXPECT_TRUE(result.has_value()) << result.error().toStdString();
+    }
+    void remove(const QString& name) {
+        const auto result = await(m_store.remove(key(name)));
+        EXPECT_TRUE(result.has_value()) << result.error().toStdString();
+    }
+
+    Store m_store;
+    QString m_prefix = QStringLiteral("quillon.test.%1.").arg(QUuid::createUuid().toString(QUuid::Id128));
+};
+
+using Stores = ::testing::Types<platform::MemoryCredentialStore, platform::SecretServiceCredentialStore>;
+TYPED_TEST_SUITE(CredentialStoreContract, Stores);
+
+TYPED_TEST(CredentialStoreContract, KeepsEachValueUnderItsOwnKey) {
+    EXPECT_EQ(this->read("auth.access"), std::nullopt);
+    this->remove("auth.access");  // nothing there: still fine
+
+    const QString unicode = QStringLiteral("jeton-\u00e9\u4e2d\U0001F511-") + QString(2000, QChar('x'));
+    this->write("auth.access", unicode);
+    this->write("auth.access.old", QStringLiteral("other"));
+    this->write("Auth.Access", QStringLiteral("case"));
+    this->write("warp-access-token", QString());  // empty is a value, not nothing
+
+    EXPECT_EQ(this->read("auth.access"), unicode);
+    EXPECT_EQ(this->read("auth.access.old"), QStringLiteral("other"));
+    EXPECT_EQ(this->read("Auth.Access"), QStringLiteral("case"));
+    EXPECT_EQ(this->read("warp-access-token"), QString());
+
+    this->write("auth.access", QStringLiteral("replaced"));
+    EXPECT_EQ(this->read("auth.access"), QStringLiteral("replaced"));
+
+    this->remove("auth.access");
+    EXPECT_EQ(this->read("auth.access"), std::nullopt);
+    EXPECT_EQ(this->read("auth.access.old"), QStringLiteral("other"));
+    for (const char* name : {"auth.access.old", "Auth.Access", "warp-access-token"}) this->remove(name);
+}
+
+TYPED_TEST(CredentialStoreContract, CallsTakeEffectInTheOrderTheyWereMade) {
+    const auto key = this->key("order");
+    auto first = this->m_store.write(key, QStringLiteral("1"));
+    auto second = this->m_store.write(key, QStringLiteral("2"));
+    auto removed = this->m_store.remove(key);
+    auto third = this->m_store.write(key, QStringLiteral("3"));
+    auto read = this->m_store.read(key);
+    const auto value = await(std::move(read));
+    for (auto* task : {&first, &second, &removed, &third}) EXPECT_TRUE(await(std::move(*task)).has_value());
+    ASSERT_TRUE(value.has_value()) << value.error().toStdString();
+    EXPECT_EQ(*value, QStringLiteral("3"));
+    this->remove("order");
+}
+
+TEST(SecretServiceCredentialStore, KeepsValuesForTheNextInstance) {
+    const auto key = QStringLiteral("quillon.test.%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    {
+        platform::SecretServiceCredentialStore store;
+        ASSERT_TRUE(await(store.write(key, QStringLiteral("kept"))).has_value());
+    }
+    platform::SecretServiceCredentialStore store;
+    EXPECT_EQ(await(store.read(key)).value_or(std::nullopt), QStringLiteral("kept"));
+    EXPECT_TRUE(await(store.remove(key)).has_value());
+}
+
+TEST(MemoryCredentialStore, FailsEveryCallWhileFailing) {
+    platform::MemoryCredentialStore store;
+    ASSERT_TRUE(await(store.write(QStringLiteral("k"), QStringLiteral("v"))).has_value());
+    store.setFailing(true);
+    EXPECT_FALSE(await(store.read(QStringLiteral("k"))).has_value());
+    EXPECT_FALSE(await(store.write(QStringLiteral("k"), QStringLiteral("w"))).has_value());
+    EXPECT_FALSE(await(store.remove(QStringLiteral("k"))).has_value());
+    store.setFailing(false);
+    EXPECT_EQ(await(store.read(QStringLiteral("k"))).value_or(std::nullopt), QStringLiteral("v"));
+}
+
+// Run without a reachable session bus: every call fails with a reason.
+TEST(NoSessionBus, CallsFailWithAReasonInsteadOfHanging) {
+    platform::SecretServiceCredentialStore store;
+    const auto read = await(store.read(QStringLiteral("quillon.test.nobus")));
+    ASSERT_FALSE(read.has_value());
+    EXPECT_FALSE(read.error().isEmpty());
+    EXPECT_FALSE(await(store.write(QStringLiteral("quillon.test.nobus"), QStringLiteral("v"))).has_value());
+    EXPECT_FALSE(await(store.remove(QStringLiteral("quillon.test.nobus"))).has_value());
+}
+
+}  // namespace
+}  // namespace quillon::test

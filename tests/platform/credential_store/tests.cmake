@@ -1,0 +1,17 @@
+# The credential store against a real keyring: a private D-Bus session with a
+# throw-away, unlocked gnome-keyring (scripts/with-keyring); the in-memory store
+# runs the same cases. One more run, without any session bus, checks that
+# calls fail with a reason instead of hanging.
+set(dir ${CMAKE_CURRENT_LIST_DIR})
+add_executable(credential_store_test ${dir}/credential_store_test.cpp)
+target_link_libraries(credential_store_test PRIVATE quillon-test-support quillon-credential-store)
+quillon_strict(credential_store_test)
+add_test(NAME credential_store_test
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:credential_store_test>
+    --gtest_filter=-NoSessionBus*)
+add_test(NAME credential_store_no_bus_test
+  COMMAND $<TARGET_FILE:credential_store_test> --gtest_filter=NoSessionBus*)
+set_tests_properties(credential_store_test credential_store_no_bus_test PROPERTIES
+  LABELS engine TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+set_property(TEST credential_store_no_bus_test APPEND PROPERTY
+  ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/quillon-bus")

@@ -1,25 +1,38 @@
 #include "core/preferences/protected_key_value_store.hpp"
 
+#include <stdexcept>
+
 namespace quillon {
 
-ProtectedKeyValueStore::ProtectedKeyValueStore(std::shared_ptr<SecretStore> secrets,
-                                               std::shared_ptr<platform::KeyValueStore> plain)
-    : m_secrets(std::move(secrets)), m_plain(std::move(plain)) {}
+ProtectedKeyValueStore::ProtectedKeyValueStore(std::shared_ptr<platform::CredentialStore> credentials,
+                                               std::shared_ptr<platform::KeyValueStore> plain,
+                                               std::map<QString, std::optional<QString>> loaded)
+    : m_credentials(std::move(credentials)), m_plain(std::move(plain)), m_values(std::move(loaded)) {}
 
 std::optional<platform::StoredValue> ProtectedKeyValueStore::get(const QString& key) const {
-    if (auto secret = m_secrets->get(key)) return platform::StoredValue(std::move(*secret));
+    const auto found = m_values.find(key);
+    if (found == m_values.end())
+        throw std::logic_error("protected setting " + key.toStdString() + " was not read when the store opened");
+    if (found->second) return platform::StoredValue(*found->second);
     return m_plain->get(key);
 }
 
-QStringList ProtectedKeyValueStore::keys() const { return m_secrets->keys(); }
+QStringList ProtectedKeyValueStore::keys() const {
+    QStringList out;
+    for (const auto& [key, value] : m_values)
+        if (value) out << key;
+    return out;
+}
 
 QCoro::Task<bool> ProtectedKeyValueStore::set(const QString& key, platform::StoredValue value) {
     const auto* text = std::get_if<QString>(&value);
     if (!text) co_return false;
-    auto secrets = m_secrets;
+    const QString secret = *text;
+    auto credentials = m_credentials;
     auto plain = m_plain;
-    const bool stored = co_await secrets->set(key, *text);
-    if (!stored) co_return false;
+    const auto written = co_await credentials->write(key, secret);
+    if (!written) co_return false;
+    m_values[key] = secret;
     // The clear-text copy goes once the protected one is safe.
     if (plain->get(key)) {
         const bool cleared = co_await plain->remove(key);
@@ -29,12 +42,14 @@ QCoro::Task<bool> ProtectedKeyValueStore::set(const QString& key, platform::Stor
 }
 
 QCoro::Task<bool> ProtectedKeyValueStore::remove(const QString& key) {
-    auto secrets = m_secrets;
+    auto credentials = m_credentials;
     auto plain = m_plain;
-    const bool removed = co_await secrets->remove(key);
-    if (!plain->get(key)) co_return removed;
+    const auto removed = co_await credentials->remove(key);
+    if (!removed) co_return false;
+    m_values[key] = std::nullopt;
+    if (!plain->get(key)) co_return true;
     const bool cleared = co_await plain->remove(key);
-    co_return removed && cleared;
+    co_return cleared;
 }
 
 }  // namespace quillon

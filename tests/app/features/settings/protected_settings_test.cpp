@@ -5,15 +5,24 @@ namespace {
 
 class ProtectedSettingsTest : public test::SettingsFixture {
 protected:
+    ProtectedSettingsTest() : SettingsFixture({"token"}) {}
+
     const PreferenceAccessor<QString> token = ProtectedPreferencesStore::create<QString>({.key = "token"});
 };
 
-TEST_F(ProtectedSettingsTest, WritesGoToTheProtectedStoreAndNeverToLogs) {
+TEST_F(ProtectedSettingsTest, ReadsWhatTheCredentialStoreHeldAtOpening) {
+    putSecret("token", "kept");
+    openStores();
+    EXPECT_EQ(token.get(container).state(), "kept");
+}
+
+TEST_F(ProtectedSettingsTest, WritesGoToTheCredentialStoreAndNeverToLogs) {
+    openStores();
     auto& holder = token.get(container);
     EXPECT_EQ(holder.state(), "");
     test::await(holder.update("s3cret"));
     EXPECT_EQ(holder.state(), "s3cret");
-    EXPECT_EQ(secrets->get("token"), "s3cret");
+    EXPECT_EQ(secret("token"), "s3cret");
     EXPECT_FALSE(stored("token"));
     EXPECT_TRUE(holder.carriesSecrets());
     EXPECT_FALSE(holder.describeState().contains("s3cret"));
@@ -22,37 +31,50 @@ TEST_F(ProtectedSettingsTest, WritesGoToTheProtectedStoreAndNeverToLogs) {
 
 TEST_F(ProtectedSettingsTest, ReadsALegacyPlainValueAndMovesItOnWrite) {
     put("token", QStringLiteral("old"));
+    openStores();
     auto& holder = token.get(container);
     EXPECT_EQ(holder.state(), "old");
     test::await(holder.update("new"));
-    EXPECT_EQ(secrets->get("token"), "new");
+    EXPECT_EQ(secret("token"), "new");
     EXPECT_FALSE(stored("token"));
 }
 
 TEST_F(ProtectedSettingsTest, AFailedProtectedWriteKeepsStateAndThePlainCopy) {
     put("token", QStringLiteral("old"));
+    openStores();
     auto& holder = token.get(container);
-    secrets->setFailWrites(true);
+    credentials->setFailing(true);
     test::await(holder.update("new"));
     EXPECT_EQ(holder.state(), "old");
     EXPECT_EQ(stored("token"), platform::StoredValue(QStringLiteral("old")));
 }
 
-TEST_F(ProtectedSettingsTest, ALegacyValueOfAnotherKindReadsAsDefaultWithoutQuotingIt) {
+TEST_F(ProtectedSettingsTest, AnUnreadableCredentialStoreStillOpens) {
+    put("token", QStringLiteral("old"));
+    credentials->setFailing(true);
+    openStores();
+    EXPECT_EQ(token.get(container).state(), "old");
+    EXPECT_EQ(logs.lines(LoggerLevel::warning).size(), 1);
+}
+
+TEST_F(ProtectedSettingsTest, ValuesThatCannotBeReadAreNeverQuoted) {
     put("token", qint64(4242));
+    openStores();
     EXPECT_EQ(token.get(container).state(), "");
+    // A key that was not read at opening is a mistake of the caller; it reads as the default.
+    const auto other = ProtectedPreferencesStore::create<QString>({.key = "other", .defaultValue = "none"});
+    EXPECT_EQ(other.get(container).state(), "none");
+    EXPECT_EQ(logs.lines(LoggerLevel::warning).size(), 2);
     EXPECT_FALSE(logs.lines().join('\n').contains("4242"));
 }
 
-TEST(ProtectedSettingsWithoutStore, HoldersCannotBeMadeBeforeTheStoreIsOpen) {
+TEST(ProtectedSettingsWithoutStore, HoldersCannotBeMadeWithoutACredentialStore) {
     test::LogCapture logs;
     Container container(Environment::dev);
     container.overrideWith<PreferencesStore>([](Container& c) {
         return PreferencesStore::opened(c, std::make_shared<platform::MemoryKeyValueStore>());
     });
-    ASSERT_TRUE(test::await(container.get<PreferencesStore>().future()));
     const auto token = ProtectedPreferencesStore::create<QString>({.key = "token"});
-    // No platform store was given: the protected store never opens.
     EXPECT_FALSE(test::await(container.get<ProtectedPreferencesStore>().future()));
     EXPECT_THROW(token.get(container), std::logic_error);
 }

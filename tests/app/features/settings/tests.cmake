@@ -1,2 +1,2 @@
-quillon_add_test(option_settings_test LABEL engine SOURCES
+quillon_add_test(option_settings_test LABEL engine LIBS quillon-credential-store SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/protected_settings_test.cpp)

@@ -7,6 +7,8 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <exception>
+#include <optional>
 #include <functional>
 #include <ostream>
 
@@ -22,12 +24,35 @@ QT_END_NAMESPACE
 
 namespace quillon::test {
 
-// Runs the event loop until the task is done and gives its result.
+// Runs the event loop until the task is done and gives its result, or
+// rethrows its exception (QCoro::waitFor would wait forever on one).
 template <class T>
 T await(QCoro::Task<T>&& task) {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    auto guarded = [](QCoro::Task<T> t, std::exception_ptr& e) -> QCoro::Task<std::optional<T>> {
+        try {
+            co_return co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
+        co_return std::nullopt;
+    };
+    std::optional<T> result = QCoro::waitFor(guarded(std::move(task), error));
+    if (error) std::rethrow_exception(error);
+    return std::move(*result);
 }
-inline void await(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+inline void await(QCoro::Task<>&& task) {
+    std::exception_ptr error;
+    auto guarded = [](QCoro::Task<> t, std::exception_ptr& e) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
+    };
+    QCoro::waitFor(guarded(std::move(task), error));
+    if (error) std::rethrow_exception(error);
+}
 
 // Runs the event loop until `done` holds or the time is up; gives `done()`.
 bool spinUntil(const std::function<bool()>& done,

@@ -15,8 +15,8 @@ public:
     using Member = std::variant<Members...>;
 
     template <class M>
-        requires(std::same_as<std::decay_t<M>, Members> || ...)
-    ClosedFamily(M member) : m_member(std::move(member)) {}  // NOLINT: each member is one of the family
+    requires(std::same_as<std::decay_t<M>, Members> || ...) ClosedFamily(M member)
+        : m_member(std::move(member)) {}  // NOLINT: each member is one of the family
 
     const Member& member() const { return m_member; }
     template <class M>

@@ -4,15 +4,19 @@
 
 namespace quillon {
 
-ProtectedKeyValueStore::ProtectedKeyValueStore(std::shared_ptr<platform::CredentialStore> credentials,
-                                               std::shared_ptr<platform::KeyValueStore> plain,
-                                               std::map<QString, std::optional<QString>> loaded)
-    : m_credentials(std::move(credentials)), m_plain(std::move(plain)), m_values(std::move(loaded)) {}
+ProtectedKeyValueStore::ProtectedKeyValueStore(
+    std::shared_ptr<platform::CredentialStore> credentials,
+    std::shared_ptr<platform::KeyValueStore> plain,
+    std::map<QString, std::optional<QString>> loaded)
+    : m_credentials(std::move(credentials)),
+      m_plain(std::move(plain)),
+      m_values(std::move(loaded)) {}
 
 std::optional<platform::StoredValue> ProtectedKeyValueStore::get(const QString& key) const {
     const auto found = m_values.find(key);
     if (found == m_values.end())
-        throw std::logic_error("protected setting " + key.toStdString() + " was not read when the store opened");
+        throw std::logic_error("protected setting " + key.toStdString() +
+                               " was not read when the store opened");
     if (found->second) return platform::StoredValue(*found->second);
     return m_plain->get(key);
 }

@@ -31,7 +31,8 @@ QString ProtectedPreferencesStore::describeState() const {
 Fallible<std::shared_ptr<platform::KeyValueStore>> ProtectedPreferencesStore::build() {
     auto credentials = m_credentials;
     const QStringList keys = m_keys;
-    if (!credentials) co_return fail(PlainError{QStringLiteral("no protected credential store was given")});
+    if (!credentials)
+        co_return fail(PlainError{QStringLiteral("no protected credential store was given")});
     auto plain = co_await container().get<PreferencesStore>().future();
     if (!plain) co_return fail(plain.error());
 
@@ -40,11 +41,13 @@ Fallible<std::shared_ptr<platform::KeyValueStore>> ProtectedPreferencesStore::bu
         auto value = co_await credentials->read(key);
         // An unreadable secret counts as absent: the setting falls back to
         // its default and the rest of the options still work.
-        if (!value) logger().warning(QStringLiteral("could not read protected setting [%1]: %2").arg(key, value.error()));
+        if (!value)
+            logger().warning(QStringLiteral("could not read protected setting [%1]: %2")
+                                 .arg(key, value.error()));
         loaded[key] = value ? *value : std::nullopt;
     }
-    co_return std::shared_ptr<platform::KeyValueStore>(
-        std::make_shared<ProtectedKeyValueStore>(std::move(credentials), std::move(*plain), std::move(loaded)));
+    co_return std::shared_ptr<platform::KeyValueStore>(std::make_shared<ProtectedKeyValueStore>(
+        std::move(credentials), std::move(*plain), std::move(loaded)));
 }
 
 }  // namespace quillon

@@ -21,9 +21,8 @@ public:
     explicit ProtectedPreferencesStore(Container& c);
 
     // Opens over `credentials`, reading `keys` into memory.
-    static std::unique_ptr<ProtectedPreferencesStore> opened(Container& c,
-                                                             std::shared_ptr<platform::CredentialStore> credentials,
-                                                             QStringList keys);
+    static std::unique_ptr<ProtectedPreferencesStore> opened(
+        Container& c, std::shared_ptr<platform::CredentialStore> credentials, QStringList keys);
 
     // The open store; throws std::logic_error when it is not open yet.
     std::shared_ptr<platform::KeyValueStore> sharedStore() const;
@@ -33,7 +32,8 @@ public:
     static PreferenceAccessor<T, S> create(Preference<T, S> preference) {
         preference.sensitive = true;
         return PreferencesNotifier<T, S>::createIn(
-            [](Container& c) { return c.get<ProtectedPreferencesStore>().sharedStore(); }, std::move(preference));
+            [](Container& c) { return c.get<ProtectedPreferencesStore>().sharedStore(); },
+            std::move(preference));
     }
 
     QString describeState() const override;

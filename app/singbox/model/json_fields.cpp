@@ -16,13 +16,15 @@ size_t hashOf(const Json& json, size_t seed) {
 
 void refuse(const char* key, const char* expected) {
     throw FailureException(
-        PlainError{QStringLiteral("[%1] must be %2").arg(QString::fromLatin1(key), QString::fromLatin1(expected))});
+        PlainError{QStringLiteral("[%1] must be %2")
+                       .arg(QString::fromLatin1(key), QString::fromLatin1(expected))});
 }
 
 const Json& required(const Json& object, const char* key) {
     const auto found = object.find(key);
     if (found == object.end())
-        throw FailureException(PlainError{QStringLiteral("[%1] is missing").arg(QString::fromLatin1(key))});
+        throw FailureException(
+            PlainError{QStringLiteral("[%1] is missing").arg(QString::fromLatin1(key))});
     return *found;
 }
 

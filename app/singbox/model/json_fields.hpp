@@ -27,8 +27,12 @@ const Json& object(const Json& value, const char* key);
 // A hash that agrees with equality of the record that gave `json`.
 size_t hashOf(const Json& json, size_t seed);
 
-inline Json text(const QString& value) { return value.toStdString(); }
-inline Json text(const std::optional<QString>& value) { return value ? text(*value) : Json(nullptr); }
+inline Json text(const QString& value) {
+    return value.toStdString();
+}
+inline Json text(const std::optional<QString>& value) {
+    return value ? text(*value) : Json(nullptr);
+}
 
 QString readText(const Json& object, const char* key);
 // A missing or null member gives nothing.
@@ -39,7 +43,9 @@ int readInt(const Json& object, const char* key);
 // A number of seconds, cut to whole seconds.
 std::chrono::microseconds readSeconds(const Json& object, const char* key);
 
-inline Json rangeValue(const OptionalRange& range) { return OptionalRangeJsonConverter::toJson(range); }
+inline Json rangeValue(const OptionalRange& range) {
+    return OptionalRangeJsonConverter::toJson(range);
+}
 // A range text; the empty text is the empty range.
 OptionalRange readRange(const Json& object, const char* key);
 

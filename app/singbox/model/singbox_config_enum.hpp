@@ -130,7 +130,9 @@ struct OptionEnum<ServiceMode> {
 };
 
 template <class E>
-concept OptionEnumeration = requires { OptionEnum<E>::members; };
+concept OptionEnumeration = requires {
+    OptionEnum<E>::members;
+};
 
 template <OptionEnumeration E>
 QString optionName(E value) {

@@ -93,49 +93,56 @@ SingboxConfigOption SingboxConfigOption::fromJson(const Json& json) {
     };
 }
 
-std::string SingboxConfigOption::toJsonText() const { return toJson().dump(); }
+std::string SingboxConfigOption::toJsonText() const {
+    return toJson().dump();
+}
 
 QString SingboxConfigOption::toString() const {
     QStringList ruleTexts;
     for (const auto& rule : rules) ruleTexts << rule.toString();
-    return recordText("SingboxConfigOption",
-                      {
-                          {"region", region},
-                          {"balancerStrategy", quillon::toString(balancerStrategy)},
-                          {"blockAds", boolText(blockAds)},
-                          {"useXrayCoreWhenPossible", boolText(useXrayCoreWhenPossible)},
-                          {"enableFullConfig", boolText(enableFullConfig)},
-                          {"logLevel", quillon::toString(logLevel)},
-                          {"resolveDestination", boolText(resolveDestination)},
-                          {"ipv6Mode", quillon::toString(ipv6Mode)},
-                          {"remoteDnsAddress", remoteDnsAddress},
-                          {"remoteDnsDomainStrategy", quillon::toString(remoteDnsDomainStrategy)},
-                          {"directDnsAddress", directDnsAddress},
-                          {"directDnsDomainStrategy", quillon::toString(directDnsDomainStrategy)},
-                          {"mixedPort", QString::number(mixedPort)},
-                          {"tproxyPort", QString::number(tproxyPort)},
-                          {"directPort", QString::number(directPort)},
-                          {"redirectPort", QString::number(redirectPort)},
-                          {"tunImplementation", quillon::toString(tunImplementation)},
-                          {"mtu", QString::number(mtu)},
-                          {"strictRoute", boolText(strictRoute)},
-                          {"connectionTestUrl", connectionTestUrl},
-                          {"urlTestInterval", QString::fromStdString(IntervalInSecondsConverter::toJson(urlTestInterval).dump()) + QLatin1Char('s')},
-                          {"enableClashApi", boolText(enableClashApi)},
-                          {"clashApiPort", QString::number(clashApiPort)},
-                          {"enableTun", boolText(enableTun)},
-                          {"setSystemProxy", boolText(setSystemProxy)},
-                          {"bypassLan", boolText(bypassLan)},
-                          {"allowConnectionFromLan", boolText(allowConnectionFromLan)},
-                          {"enableFakeDns", boolText(enableFakeDns)},
-                          {"independentDnsCache", boolText(independentDnsCache)},
-                          {"rules", QLatin1Char('[') + ruleTexts.join(QStringLiteral(", ")) + QLatin1Char(']')},
-                          {"tlsTricks", tlsTricks.toString()},
-                          {"warp", warp.toString()},
-                          {"warp2", warp2.toString()},
-                      });
+    return recordText(
+        "SingboxConfigOption",
+        {
+            {"region", region},
+            {"balancerStrategy", quillon::toString(balancerStrategy)},
+            {"blockAds", boolText(blockAds)},
+            {"useXrayCoreWhenPossible", boolText(useXrayCoreWhenPossible)},
+            {"enableFullConfig", boolText(enableFullConfig)},
+            {"logLevel", quillon::toString(logLevel)},
+            {"resolveDestination", boolText(resolveDestination)},
+            {"ipv6Mode", quillon::toString(ipv6Mode)},
+            {"remoteDnsAddress", remoteDnsAddress},
+            {"remoteDnsDomainStrategy", quillon::toString(remoteDnsDomainStrategy)},
+            {"directDnsAddress", directDnsAddress},
+            {"directDnsDomainStrategy", quillon::toString(directDnsDomainStrategy)},
+            {"mixedPort", QString::number(mixedPort)},
+            {"tproxyPort", QString::number(tproxyPort)},
+            {"directPort", QString::number(directPort)},
+            {"redirectPort", QString::number(redirectPort)},
+            {"tunImplementation", quillon::toString(tunImplementation)},
+            {"mtu", QString::number(mtu)},
+            {"strictRoute", boolText(strictRoute)},
+            {"connectionTestUrl", connectionTestUrl},
+            {"urlTestInterval",
+             QString::fromStdString(IntervalInSecondsConverter::toJson(urlTestInterval).dump()) +
+                 QLatin1Char('s')},
+            {"enableClashApi", boolText(enableClashApi)},
+            {"clashApiPort", QString::number(clashApiPort)},
+            {"enableTun", boolText(enableTun)},
+            {"setSystemProxy", boolText(setSystemProxy)},
+            {"bypassLan", boolText(bypassLan)},
+            {"allowConnectionFromLan", boolText(allowConnectionFromLan)},
+            {"enableFakeDns", boolText(enableFakeDns)},
+            {"independentDnsCache", boolText(independentDnsCache)},
+            {"rules", QLatin1Char('[') + ruleTexts.join(QStringLiteral(", ")) + QLatin1Char(']')},
+            {"tlsTricks", tlsTricks.toString()},
+            {"warp", warp.toString()},
+            {"warp2", warp2.toString()},
+        });
 }
 
-size_t qHash(const SingboxConfigOption& options, size_t seed) { return hashOf(options.toJson(), seed); }
+size_t qHash(const SingboxConfigOption& options, size_t seed) {
+    return hashOf(options.toJson(), seed);
+}
 
 }  // namespace quillon

@@ -11,8 +11,12 @@ using namespace json_fields;
 
 Json SingboxRule::toJson() const {
     return Json{
-        {"rule-set-url", text(ruleSetUrl)}, {"domains", text(domains)},   {"ip", text(ip)},
-        {"port", text(port)},               {"protocol", text(protocol)}, {"network", enumValue(network)},
+        {"rule-set-url", text(ruleSetUrl)},
+        {"domains", text(domains)},
+        {"ip", text(ip)},
+        {"port", text(port)},
+        {"protocol", text(protocol)},
+        {"network", enumValue(network)},
         {"outbound", enumValue(outbound)},
     };
 }
@@ -42,6 +46,8 @@ QString SingboxRule::toString() const {
                                      });
 }
 
-size_t qHash(const SingboxRule& rule, size_t seed) { return hashOf(rule.toJson(), seed); }
+size_t qHash(const SingboxRule& rule, size_t seed) {
+    return hashOf(rule.toJson(), seed);
+}
 
 }  // namespace quillon

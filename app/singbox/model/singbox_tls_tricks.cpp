@@ -9,9 +9,12 @@ using namespace json_fields;
 
 Json SingboxTlsTricks::toJson() const {
     return Json{
-        {"enable-fragment", enableFragment}, {"fragment-size", rangeValue(fragmentSize)},
-        {"fragment-sleep", rangeValue(fragmentSleep)}, {"mixed-sni-case", mixedSniCase},
-        {"enable-padding", enablePadding}, {"padding-size", rangeValue(paddingSize)},
+        {"enable-fragment", enableFragment},
+        {"fragment-size", rangeValue(fragmentSize)},
+        {"fragment-sleep", rangeValue(fragmentSleep)},
+        {"mixed-sni-case", mixedSniCase},
+        {"enable-padding", enablePadding},
+        {"padding-size", rangeValue(paddingSize)},
     };
 }
 
@@ -38,6 +41,8 @@ QString SingboxTlsTricks::toString() const {
                                           });
 }
 
-size_t qHash(const SingboxTlsTricks& tricks, size_t seed) { return hashOf(tricks.toJson(), seed); }
+size_t qHash(const SingboxTlsTricks& tricks, size_t seed) {
+    return hashOf(tricks.toJson(), seed);
+}
 
 }  // namespace quillon

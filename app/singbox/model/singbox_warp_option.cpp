@@ -47,7 +47,8 @@ QString SingboxWarpOption::toString() const {
                       {
                           {"enable", boolText(enable)},
                           {"mode", quillon::toString(mode)},
-                          {"wireguardConfig", wireguardConfig.isEmpty() ? QString() : QStringLiteral("[redacted]")},
+                          {"wireguardConfig",
+                           wireguardConfig.isEmpty() ? QString() : QStringLiteral("[redacted]")},
                           {"accountId", accountId},
                           {"cleanIp", cleanIp},
                           {"cleanPort", QString::number(cleanPort)},
@@ -58,6 +59,8 @@ QString SingboxWarpOption::toString() const {
                       });
 }
 
-size_t qHash(const SingboxWarpOption& warp, size_t seed) { return hashOf(warp.toJson(), seed); }
+size_t qHash(const SingboxWarpOption& warp, size_t seed) {
+    return hashOf(warp.toJson(), seed);
+}
 
 }  // namespace quillon

@@ -46,8 +46,8 @@ FailurePresentation presentCheckFailure(const Translations& t, const QString& me
 }  // namespace
 
 ConnectionFailure ConnectionFailure::unexpected(Failure error, const QString& stackTrace) {
-    return UnexpectedConnectionFailure{std::move(error),
-                                       stackTrace.isEmpty() ? std::nullopt : std::optional(stackTrace)};
+    return UnexpectedConnectionFailure{
+        std::move(error), stackTrace.isEmpty() ? std::nullopt : std::optional(stackTrace)};
 }
 
 QString ConnectionFailure::toString() const {
@@ -58,24 +58,32 @@ QString ConnectionFailure::toString() const {
                     .arg(textOrNull(f.error), textOrNull(f.stackTrace));
             },
             [](const MissingVpnPermission& f) {
-                return QStringLiteral("ConnectionFailure.missingVpnPermission(message: %1)").arg(textOrNull(f.message));
+                return QStringLiteral("ConnectionFailure.missingVpnPermission(message: %1)")
+                    .arg(textOrNull(f.message));
             },
             [](const MissingNotificationPermission& f) {
-                return QStringLiteral("ConnectionFailure.missingNotificationPermission(message: %1)")
+                return QStringLiteral(
+                           "ConnectionFailure.missingNotificationPermission(message: %1)")
                     .arg(textOrNull(f.message));
             },
             [](const InvalidConfigOption& f) {
-                return QStringLiteral("ConnectionFailure.invalidConfigOption(message: %1, configOptionFailure: %2)")
+                return QStringLiteral(
+                           "ConnectionFailure.invalidConfigOption(message: %1, "
+                           "configOptionFailure: %2)")
                     .arg(textOrNull(f.message), f.configOptionFailure.toString());
             },
             [](const InvalidConfig& f) {
-                return QStringLiteral("ConnectionFailure.invalidConfig(message: %1)").arg(textOrNull(f.message));
+                return QStringLiteral("ConnectionFailure.invalidConfig(message: %1)")
+                    .arg(textOrNull(f.message));
             },
             [](const BackgroundCoreNotAvailable& f) {
-                return QStringLiteral("ConnectionFailure.backgroundCoreNotAvailable(message: %1)").arg(f.message);
+                return QStringLiteral("ConnectionFailure.backgroundCoreNotAvailable(message: %1)")
+                    .arg(f.message);
             },
             // The spelling is what existing log readers know.
-            [](const MissingWarpLicense&) { return QStringLiteral("ConnectionFailure.missiingWarpLicense()"); },
+            [](const MissingWarpLicense&) {
+                return QStringLiteral("ConnectionFailure.missiingWarpLicense()");
+            },
         },
         member());
 }

@@ -28,7 +28,9 @@ struct InvalidConfigOption {
     std::optional<QString> message;
     ConfigOptionFailure configOptionFailure;
     // The message is only a note; the wrapped failure decides.
-    bool operator==(const InvalidConfigOption& o) const { return configOptionFailure == o.configOptionFailure; }
+    bool operator==(const InvalidConfigOption& o) const {
+        return configOptionFailure == o.configOptionFailure;
+    }
 };
 
 struct InvalidConfig {
@@ -51,8 +53,9 @@ struct MissingWarpLicense {
 
 // Why a connection attempt failed.
 class ConnectionFailure
-    : public ClosedFamily<UnexpectedConnectionFailure, MissingVpnPermission, MissingNotificationPermission,
-                          InvalidConfigOption, InvalidConfig, BackgroundCoreNotAvailable, MissingWarpLicense> {
+    : public ClosedFamily<UnexpectedConnectionFailure, MissingVpnPermission,
+                          MissingNotificationPermission, InvalidConfigOption, InvalidConfig,
+                          BackgroundCoreNotAvailable, MissingWarpLicense> {
 public:
     using ClosedFamily::ClosedFamily;
 

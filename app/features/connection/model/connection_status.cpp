@@ -23,8 +23,9 @@ QString ConnectionStatus::present(const Translations& t) const {
 
 QString ConnectionStatus::format() const {
     if (const auto* d = as<Disconnected>())
-        return d->connectionFailure ? QStringLiteral("CONNECTION FAILURE: ") + d->connectionFailure->toString()
-                                    : QStringLiteral("DISCONNECTED");
+        return d->connectionFailure
+                   ? QStringLiteral("CONNECTION FAILURE: ") + d->connectionFailure->toString()
+                   : QStringLiteral("DISCONNECTED");
     if (is<Connecting>()) return QStringLiteral("CONNECTING");
     if (is<Connected>()) return QStringLiteral("CONNECTED");
     return QStringLiteral("DISCONNECTING");

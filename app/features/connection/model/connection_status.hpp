@@ -29,8 +29,9 @@ struct ConnectionStatusMembers {
 
 class ConnectionStatus
     : public ConnectionStatusMembers,
-      public ClosedFamily<ConnectionStatusMembers::Disconnected, ConnectionStatusMembers::Connecting,
-                          ConnectionStatusMembers::Connected, ConnectionStatusMembers::Disconnecting> {
+      public ClosedFamily<ConnectionStatusMembers::Disconnected,
+                          ConnectionStatusMembers::Connecting, ConnectionStatusMembers::Connected,
+                          ConnectionStatusMembers::Disconnecting> {
 public:
     using ClosedFamily::ClosedFamily;
 

@@ -18,8 +18,8 @@ void mergeInto(nlohmann::ordered_json& target, const nlohmann::ordered_json& pat
 
 }  // namespace
 
-nlohmann::ordered_json& ProfileParser::applyProfileOverride(nlohmann::ordered_json& options,
-                                                            const std::optional<QString>& overrideText) {
+nlohmann::ordered_json& ProfileParser::applyProfileOverride(
+    nlohmann::ordered_json& options, const std::optional<QString>& overrideText) {
     if (!overrideText || !overrideText->contains(QLatin1Char('{'))) return options;
     const auto patch = nlohmann::ordered_json::parse(overrideText->toStdString());
     if (!patch.is_object())

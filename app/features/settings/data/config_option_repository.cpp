@@ -15,8 +15,8 @@ SingboxConfigOption ConfigOptionRepository::currentOptions() const {
     return ConfigOptions::singboxConfigOptions(container()).state();
 }
 
-std::expected<SingboxConfigOption, ConfigOptionFailure> ConfigOptionRepository::fullOptionsOverrided(
-    const std::optional<QString>& overrideText) const {
+std::expected<SingboxConfigOption, ConfigOptionFailure>
+ConfigOptionRepository::fullOptionsOverrided(const std::optional<QString>& overrideText) const {
     try {
         auto json = currentOptions().toJson();
         ProfileParser::applyProfileOverride(json, overrideText);

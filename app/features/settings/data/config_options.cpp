@@ -2,9 +2,9 @@
 
 #include "core/model/failure.hpp"
 #include "core/preferences/protected_preferences_store.hpp"
-#include "utils/validators.hpp"
 #include "features/settings/notifier/experimental_features_notifier.hpp"
 #include "features/settings/notifier/singbox_config_options_notifier.hpp"
+#include "utils/validators.hpp"
 
 namespace quillon {
 
@@ -12,25 +12,37 @@ namespace {
 
 using Interval = ConfigOptions::Interval;
 
-bool validPort(const int& port) { return isPort(QString::number(port)); }
-bool notBlank(const QString& text) { return !text.trimmed().isEmpty(); }
-bool validUrl(const QString& text) { return notBlank(text) && isUrl(text); }
+bool validPort(const int& port) {
+    return isPort(QString::number(port));
+}
+bool notBlank(const QString& text) {
+    return !text.trimmed().isEmpty();
+}
+bool validUrl(const QString& text) {
+    return notBlank(text) && isUrl(text);
+}
 
 PreferenceAccessor<bool> flag(const char* key, bool defaultValue) {
-    return PreferencesNotifier<bool>::create({.key = QString::fromLatin1(key), .defaultValue = defaultValue});
+    return PreferencesNotifier<bool>::create(
+        {.key = QString::fromLatin1(key), .defaultValue = defaultValue});
 }
 
-PreferenceAccessor<int> number(const char* key, int defaultValue, std::function<bool(const int&)> validator = {}) {
-    return PreferencesNotifier<int>::create(
-        {.key = QString::fromLatin1(key), .defaultValue = defaultValue, .validator = std::move(validator)});
+PreferenceAccessor<int> number(const char* key, int defaultValue,
+                               std::function<bool(const int&)> validator = {}) {
+    return PreferencesNotifier<int>::create({.key = QString::fromLatin1(key),
+                                             .defaultValue = defaultValue,
+                                             .validator = std::move(validator)});
 }
 
-PreferenceAccessor<int> port(const char* key, int defaultValue) { return number(key, defaultValue, validPort); }
+PreferenceAccessor<int> port(const char* key, int defaultValue) {
+    return number(key, defaultValue, validPort);
+}
 
 PreferenceAccessor<QString> text(const char* key, const QString& defaultValue,
                                  std::function<bool(const QString&)> validator = {}) {
-    return PreferencesNotifier<QString>::create(
-        {.key = QString::fromLatin1(key), .defaultValue = defaultValue, .validator = std::move(validator)});
+    return PreferencesNotifier<QString>::create({.key = QString::fromLatin1(key),
+                                                 .defaultValue = defaultValue,
+                                                 .validator = std::move(validator)});
 }
 
 PreferenceAccessor<QString> secret(const char* key) {
@@ -39,7 +51,8 @@ PreferenceAccessor<QString> secret(const char* key) {
 
 // An enumeration kept as a text: its name or its key text.
 template <class E>
-PreferenceAccessor<E, QString> choice(const char* key, E defaultValue, std::optional<E> (*fromText)(const QString&),
+PreferenceAccessor<E, QString> choice(const char* key, E defaultValue,
+                                      std::optional<E> (*fromText)(const QString&),
                                       QString (*toText)(E)) {
     return PreferencesNotifier<E, QString>::create({
         .key = QString::fromLatin1(key),
@@ -47,7 +60,8 @@ PreferenceAccessor<E, QString> choice(const char* key, E defaultValue, std::opti
         .mapFrom =
             [fromText](const QString& stored) {
                 if (auto value = fromText(stored)) return *value;
-                throw FailureException(PlainError{QStringLiteral("no member is stored as [%1]").arg(stored)});
+                throw FailureException(
+                    PlainError{QStringLiteral("no member is stored as [%1]").arg(stored)});
             },
         .mapTo = [toText](const E& value) -> std::optional<QString> { return toText(value); },
     });
@@ -64,12 +78,16 @@ PreferenceAccessor<E, QString> byKey(const char* key, E defaultValue) {
 }
 
 // Kept as its text form; the WARP noise ranges may be empty, the TLS ones not.
-PreferenceAccessor<OptionalRange, QString> range(const char* key, OptionalRange defaultValue, bool allowEmpty) {
+PreferenceAccessor<OptionalRange, QString> range(const char* key, OptionalRange defaultValue,
+                                                 bool allowEmpty) {
     return PreferencesNotifier<OptionalRange, QString>::create({
         .key = QString::fromLatin1(key),
         .defaultValue = defaultValue,
-        .mapFrom = [allowEmpty](const QString& stored) { return OptionalRange::parse(stored, allowEmpty); },
-        .mapTo = [](const OptionalRange& value) -> std::optional<QString> { return value.format(); },
+        .mapFrom = [allowEmpty](
+                       const QString& stored) { return OptionalRange::parse(stored, allowEmpty); },
+        .mapTo = [](const OptionalRange& value) -> std::optional<QString> {
+            return value.format();
+        },
     });
 }
 
@@ -87,7 +105,8 @@ PreferenceAccessor<Interval, qint64> seconds(const char* key, Interval defaultVa
 }  // namespace
 
 const ConfigOptions::Option<Region, QString>& ConfigOptions::region() {
-    static const auto option = choice<Region>("region", Region::other, &regionFromName, &regionName);
+    static const auto option =
+        choice<Region>("region", Region::other, &regionFromName, &regionName);
     return option;
 }
 
@@ -122,7 +141,8 @@ const ConfigOptions::Option<IPv6Mode, QString>& ConfigOptions::ipv6Mode() {
 }
 
 const ConfigOptions::Option<QString>& ConfigOptions::remoteDnsAddress() {
-    static const auto option = text("remote-dns-address", QStringLiteral("tcp://8.8.8.8"), notBlank);
+    static const auto option =
+        text("remote-dns-address", QStringLiteral("tcp://8.8.8.8"), notBlank);
     return option;
 }
 
@@ -136,7 +156,8 @@ const ConfigOptions::Option<QString>& ConfigOptions::directDnsAddress() {
         .key = QStringLiteral("direct-dns-address"),
         .defaultValue = QStringLiteral("1.1.1.1"),
         .defaultValueFunction = [](Container& c) -> std::optional<QString> {
-            return region().get(c).state() == Region::cn ? QStringLiteral("223.5.5.5") : QStringLiteral("1.1.1.1");
+            return region().get(c).state() == Region::cn ? QStringLiteral("223.5.5.5")
+                                                         : QStringLiteral("1.1.1.1");
         },
         .validator = notBlank,
     });
@@ -185,7 +206,8 @@ const ConfigOptions::Option<bool>& ConfigOptions::strictRoute() {
 
 const ConfigOptions::Option<QString>& ConfigOptions::connectionTestUrl() {
     static const auto option =
-        text("connection-test-url", QStringLiteral("http://captive.apple.com/hotspot-detect.html"), validUrl);
+        text("connection-test-url", QStringLiteral("http://captive.apple.com/hotspot-detect.html"),
+             validUrl);
     return option;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/app_info/region.hpp"
-#include "core/preferences/preferences_notifier.hpp"
 #include "core/model/optional_range.hpp"
+#include "core/preferences/preferences_notifier.hpp"
 #include "singbox/model/singbox_config_enum.hpp"
 
 #include <QStringList>

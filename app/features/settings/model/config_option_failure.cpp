@@ -23,7 +23,8 @@ FailurePresentation ConfigOptionFailure::present(const Translations& t) const {
 }
 
 FailureMarker ConfigOptionFailure::marker() const {
-    return as<ConfigOptionUnexpectedFailure>() ? FailureMarker::unexpected : FailureMarker::expected;
+    return as<ConfigOptionUnexpectedFailure>() ? FailureMarker::unexpected
+                                               : FailureMarker::expected;
 }
 
 std::optional<Failure> ConfigOptionFailure::wrappedError() const {

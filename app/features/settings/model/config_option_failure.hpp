@@ -20,7 +20,8 @@ struct MissingWarpConfigFailure {
 };
 
 // Why the engine options could not be made.
-class ConfigOptionFailure : public ClosedFamily<ConfigOptionUnexpectedFailure, MissingWarpConfigFailure> {
+class ConfigOptionFailure
+    : public ClosedFamily<ConfigOptionUnexpectedFailure, MissingWarpConfigFailure> {
 public:
     using ClosedFamily::ClosedFamily;
 

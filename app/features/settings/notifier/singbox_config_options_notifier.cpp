@@ -4,17 +4,23 @@
 
 namespace quillon {
 
-SingboxConfigOptionsNotifier::SingboxConfigOptionsNotifier(Container& c) : Notifier(c, {}) { rebuild(); }
+SingboxConfigOptionsNotifier::SingboxConfigOptionsNotifier(Container& c) : Notifier(c, {}) {
+    rebuild();
+}
 
-void SingboxConfigOptionsNotifier::rebuild() { setState(assemble()); }
+void SingboxConfigOptionsNotifier::rebuild() {
+    setState(assemble());
+}
 
 SingboxConfigOption SingboxConfigOptionsNotifier::assemble() {
     using O = ConfigOptions;
-    const auto value = [this](const auto& option) { return watch(option.get(container())).state(); };
+    const auto value = [this](const auto& option) {
+        return watch(option.get(container())).state();
+    };
 
     // The second account shares everything but its own credentials.
-    const auto warpRecord = [&](const auto& wireguardConfig, const auto& licenseKey, const auto& accountId,
-                                const auto& accessToken) {
+    const auto warpRecord = [&](const auto& wireguardConfig, const auto& licenseKey,
+                                const auto& accountId, const auto& accessToken) {
         return SingboxWarpOption{
             .enable = false,
             .mode = value(O::warpDetourMode()),
@@ -71,9 +77,10 @@ SingboxConfigOption SingboxConfigOptionsNotifier::assemble() {
                 .enablePadding = value(O::enableTlsPadding()),
                 .paddingSize = value(O::tlsPaddingSize()),
             },
-        .warp = warpRecord(O::warpWireguardConfig(), O::warpLicenseKey(), O::warpAccountId(), O::warpAccessToken()),
-        .warp2 =
-            warpRecord(O::warp2WireguardConfig(), O::warp2LicenseKey(), O::warp2AccountId(), O::warp2AccessToken()),
+        .warp = warpRecord(O::warpWireguardConfig(), O::warpLicenseKey(), O::warpAccountId(),
+                           O::warpAccessToken()),
+        .warp2 = warpRecord(O::warp2WireguardConfig(), O::warp2LicenseKey(), O::warp2AccountId(),
+                            O::warp2AccessToken()),
     };
 }
 

@@ -1,5 +1,5 @@
-#include "features/settings/data/config_option_repository.hpp"
 #include "features/settings/data/config_options.hpp"
+#include "features/settings/data/config_option_repository.hpp"
 #include "features/settings/notifier/experimental_features_notifier.hpp"
 #include "features/settings/notifier/singbox_config_options_notifier.hpp"
 #include "gen/translations.hpp"
@@ -77,13 +77,16 @@ TEST_F(ConfigOptionsTest, StoredFormsAsTheDocumentSeesThem) {
     } cases[] = {
         {"region", QStringLiteral("ru"), "/region", "ru"},
         {"region", QStringLiteral("RU"), "/region", "other"},
-        {"balancer-strategy", QStringLiteral("sticky-sessions"), "/balancer-strategy", "sticky-sessions"},
+        {"balancer-strategy", QStringLiteral("sticky-sessions"), "/balancer-strategy",
+         "sticky-sessions"},
         {"balancer-strategy", QStringLiteral("stickySession"), "/balancer-strategy", "round-robin"},
         {"log-level", QStringLiteral("panic"), "/log-level", "panic"},
         {"ipv6-mode", QStringLiteral("prefer_ipv6"), "/ipv6-mode", "prefer_ipv6"},
         {"ipv6-mode", QStringLiteral("prefer"), "/ipv6-mode", "ipv4_only"},
-        {"remote-dns-domain-strategy", QStringLiteral("ipv4_only"), "/remote-dns-domain-strategy", "ipv4_only"},
-        {"direct-dns-domain-strategy", QStringLiteral("ipv4Only"), "/direct-dns-domain-strategy", ""},
+        {"remote-dns-domain-strategy", QStringLiteral("ipv4_only"), "/remote-dns-domain-strategy",
+         "ipv4_only"},
+        {"direct-dns-domain-strategy", QStringLiteral("ipv4Only"), "/direct-dns-domain-strategy",
+         ""},
         {"tun-implementation", QStringLiteral("system"), "/tun-implementation", "system"},
         {"warp-detour-mode", QStringLiteral("proxyOverWarp"), "/warp2/mode", "proxy_over_warp"},
         {"warp-detour-mode", QStringLiteral("proxy_over_warp"), "/warp/mode", "warp_over_proxy"},
@@ -99,8 +102,8 @@ TEST_F(ConfigOptionsTest, StoredFormsAsTheDocumentSeesThem) {
         {"remote-dns-address", QStringLiteral(" \t"), "/remote-dns-address", "tcp://8.8.8.8"},
         {"connection-test-url", QStringLiteral("ftp://probe.example.com"), "/connection-test-url",
          "ftp://probe.example.com"},
-        {"connection-test-url", QStringLiteral("gopher://probe.example.com"), "/connection-test-url",
-         "http://captive.apple.com/hotspot-detect.html"},
+        {"connection-test-url", QStringLiteral("gopher://probe.example.com"),
+         "/connection-test-url", "http://captive.apple.com/hotspot-detect.html"},
         {"warp2s-license-key", QStringLiteral("left-by-an-earlier-install"), "/warp2/license-key",
          "left-by-an-earlier-install"},
         {"warp2-license-key", QStringLiteral("not-this-key"), "/warp2/license-key", ""},
@@ -111,7 +114,8 @@ TEST_F(ConfigOptionsTest, StoredFormsAsTheDocumentSeesThem) {
         Container fresh(Environment::dev);
         auto plain = std::make_shared<platform::MemoryKeyValueStore>();
         ASSERT_TRUE(test::await(plain->set(c.key, c.stored)));
-        fresh.overrideWith<PreferencesStore>([plain](Container& cc) { return PreferencesStore::opened(cc, plain); });
+        fresh.overrideWith<PreferencesStore>(
+            [plain](Container& cc) { return PreferencesStore::opened(cc, plain); });
         fresh.overrideWith<ProtectedPreferencesStore>([this](Container& cc) {
             return ProtectedPreferencesStore::opened(cc, credentials, ConfigOptions::secretKeys());
         });
@@ -144,7 +148,8 @@ TEST_F(ConfigOptionsTest, WritesAreValidatedAndStoredInTheirForm) {
     EXPECT_FALSE(write(O::connectionTestUrl(), QStringLiteral("ws://probe.example.com")));
     EXPECT_TRUE(write(O::connectionTestUrl(), QStringLiteral("https://probe.example.com/ok")));
 
-    EXPECT_TRUE(write(O::urlTestInterval(), ConfigOptions::Interval(std::chrono::milliseconds(90900))));
+    EXPECT_TRUE(
+        write(O::urlTestInterval(), ConfigOptions::Interval(std::chrono::milliseconds(90900))));
     EXPECT_EQ(stored("url-test-interval"), StoredValue(qint64(90)));
     EXPECT_TRUE(write(O::tlsFragmentSize(), OptionalRange{5, std::nullopt}));
     EXPECT_EQ(stored("tls-fragment-size"), StoredValue(QStringLiteral("5")));
@@ -176,7 +181,8 @@ TEST_F(ConfigOptionsTest, WarpSecretsLiveInTheCredentialStoreAndReachTheDocument
     EXPECT_EQ(notifier.state().warp.wireguardConfig, R"({"private-key":"PRIVATE"})");
     EXPECT_EQ(notifier.state().warp2.accessToken, "TOKEN-2");
     const QString logged = logs.lines().join('\n') + notifier.describeState();
-    for (const char* secret : {"LICENSE-1", "PRIVATE", "TOKEN-2"}) EXPECT_FALSE(logged.contains(secret)) << secret;
+    for (const char* secret : {"LICENSE-1", "PRIVATE", "TOKEN-2"})
+        EXPECT_FALSE(logged.contains(secret)) << secret;
 }
 
 TEST_F(ConfigOptionsTest, TheDocumentFollowsEverySettingButTheServiceMode) {
@@ -201,13 +207,15 @@ TEST_F(ConfigOptionsTest, OverridesMergeIntoACopyOfTheDocument) {
     const auto& repository = container.get<ConfigOptionRepository>();
     const auto current = repository.currentOptions();
 
-    for (const std::optional<QString>& text : {std::optional<QString>(), std::optional<QString>("no braces")}) {
+    for (const std::optional<QString>& text :
+         {std::optional<QString>(), std::optional<QString>("no braces")}) {
         const auto unchanged = repository.fullOptionsOverrided(text);
         ASSERT_TRUE(unchanged);
         EXPECT_EQ(*unchanged, current);
     }
 
-    const auto merged = repository.fullOptionsOverrided(R"({"warp": {"enable": true}, "mtu": 1400.5})");
+    const auto merged =
+        repository.fullOptionsOverrided(R"({"warp": {"enable": true}, "mtu": 1400.5})");
     ASSERT_TRUE(merged);
     EXPECT_TRUE(merged->warp.enable);
     EXPECT_EQ(merged->warp.mode, WarpDetourMode::warpOverProxy);
@@ -215,7 +223,8 @@ TEST_F(ConfigOptionsTest, OverridesMergeIntoACopyOfTheDocument) {
     EXPECT_EQ(O::singboxConfigOptions(container).state(), current);
     EXPECT_FALSE(stored("mtu"));
 
-    for (const char* text : {"{not json", R"([{"mtu": 1}])", R"({"mtu": "big"})", R"({"warp": {"mode": "off"}})"}) {
+    for (const char* text :
+         {"{not json", R"([{"mtu": 1}])", R"({"mtu": "big"})", R"({"warp": {"mode": "off"}})"}) {
         SCOPED_TRACE(text);
         const auto refused = repository.fullOptionsOverrided(QString::fromUtf8(text));
         ASSERT_FALSE(refused);
@@ -231,7 +240,8 @@ TEST(ConfigOptionFailureTest, TextFormsAndPresentations) {
     EXPECT_EQ(Failure(missing).marker(), FailureMarker::expected);
 
     const auto unexpected = ConfigOptionFailure::unexpected(PlainError{"bad"}, "trace");
-    EXPECT_EQ(unexpected.toString(), "ConfigOptionFailure.unexpected(error: bad, stackTrace: trace)");
+    EXPECT_EQ(unexpected.toString(),
+              "ConfigOptionFailure.unexpected(error: bad, stackTrace: trace)");
     EXPECT_EQ(unexpected.present(t), (FailurePresentation{"Unexpected error", std::nullopt}));
     EXPECT_EQ(Failure(unexpected).marker(), FailureMarker::unexpected);
     EXPECT_EQ(Failure(unexpected).wrappedError(), Failure(PlainError{"bad"}));

@@ -7,7 +7,8 @@ class ProtectedSettingsTest : public test::SettingsFixture {
 protected:
     ProtectedSettingsTest() : SettingsFixture({"token"}) {}
 
-    const PreferenceAccessor<QString> token = ProtectedPreferencesStore::create<QString>({.key = "token"});
+    const PreferenceAccessor<QString> token =
+        ProtectedPreferencesStore::create<QString>({.key = "token"});
 };
 
 TEST_F(ProtectedSettingsTest, ReadsWhatTheCredentialStoreHeldAtOpening) {
@@ -26,7 +27,8 @@ TEST_F(ProtectedSettingsTest, WritesGoToTheCredentialStoreAndNeverToLogs) {
     EXPECT_FALSE(stored("token"));
     EXPECT_TRUE(holder.carriesSecrets());
     EXPECT_FALSE(holder.describeState().contains("s3cret"));
-    EXPECT_FALSE(logs.lines().join('\n').contains("s3cret")) << logs.lines().join('\n').toStdString();
+    EXPECT_FALSE(logs.lines().join('\n').contains("s3cret"))
+        << logs.lines().join('\n').toStdString();
 }
 
 TEST_F(ProtectedSettingsTest, ReadsALegacyPlainValueAndMovesItOnWrite) {
@@ -62,7 +64,8 @@ TEST_F(ProtectedSettingsTest, ValuesThatCannotBeReadAreNeverQuoted) {
     openStores();
     EXPECT_EQ(token.get(container).state(), "");
     // A key that was not read at opening is a mistake of the caller; it reads as the default.
-    const auto other = ProtectedPreferencesStore::create<QString>({.key = "other", .defaultValue = "none"});
+    const auto other =
+        ProtectedPreferencesStore::create<QString>({.key = "other", .defaultValue = "none"});
     EXPECT_EQ(other.get(container).state(), "none");
     EXPECT_EQ(logs.lines(LoggerLevel::warning).size(), 2);
     EXPECT_FALSE(logs.lines().join('\n').contains("4242"));

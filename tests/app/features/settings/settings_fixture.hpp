@@ -10,10 +10,12 @@ namespace quillon::test {
 // on memory; `secretKeys` are read when the protected store opens.
 class SettingsFixture : public PreferencesFixture {
 protected:
-    explicit SettingsFixture(QStringList secretKeys) : credentials(std::make_shared<platform::MemoryCredentialStore>()) {
-        container.overrideWith<ProtectedPreferencesStore>([c = credentials, keys = std::move(secretKeys)](Container& cc) {
-            return ProtectedPreferencesStore::opened(cc, c, keys);
-        });
+    explicit SettingsFixture(QStringList secretKeys)
+        : credentials(std::make_shared<platform::MemoryCredentialStore>()) {
+        container.overrideWith<ProtectedPreferencesStore>(
+            [c = credentials, keys = std::move(secretKeys)](Container& cc) {
+                return ProtectedPreferencesStore::opened(cc, c, keys);
+            });
     }
 
     // Opens both stores, as start-up does.
@@ -21,8 +23,12 @@ protected:
         ASSERT_TRUE(await(container.get<PreferencesStore>().future()));
         ASSERT_TRUE(await(container.get<ProtectedPreferencesStore>().future()));
     }
-    void putSecret(const QString& key, const QString& value) { ASSERT_TRUE(await(credentials->write(key, value))); }
-    std::optional<QString> secret(const QString& key) { return await(credentials->read(key)).value(); }
+    void putSecret(const QString& key, const QString& value) {
+        ASSERT_TRUE(await(credentials->write(key, value)));
+    }
+    std::optional<QString> secret(const QString& key) {
+        return await(credentials->read(key)).value();
+    }
 
     std::shared_ptr<platform::MemoryCredentialStore> credentials;
 };

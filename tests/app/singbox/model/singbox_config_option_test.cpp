@@ -1,5 +1,5 @@
-#include "core/model/failure.hpp"
 #include "singbox/model/singbox_config_option.hpp"
+#include "core/model/failure.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,9 @@ SingboxConfigOption sample() {
         .allowConnectionFromLan = false,
         .enableFakeDns = true,
         .independentDnsCache = false,
-        .rules = {SingboxRule{.domains = "example.com", .network = RuleNetwork::udp, .outbound = RuleOutbound::block},
+        .rules = {SingboxRule{.domains = "example.com",
+                              .network = RuleNetwork::udp,
+                              .outbound = RuleOutbound::block},
                   SingboxRule{}},
         .tlsTricks = {.enableFragment = true,
                       .fragmentSize = {10, 30},
@@ -183,7 +185,8 @@ TEST(SingboxConfigOptionTest, DecodingAcceptsLenientForms) {
     json["/url-test-interval"_json_pointer] = 90.7;
     json["unknown-key"] = "ignored";
     json["/warp/noise-size"_json_pointer] = "";
-    json["/rules"_json_pointer] = ordered_json::parse(R"([{}, {"network": null, "outbound": null, "ip": null}])");
+    json["/rules"_json_pointer] =
+        ordered_json::parse(R"([{}, {"network": null, "outbound": null, "ip": null}])");
     const auto options = SingboxConfigOption::fromJson(json);
     EXPECT_EQ(options.mixedPort, 8080);
     EXPECT_EQ(options.warp.cleanPort, -3);
@@ -198,10 +201,12 @@ TEST(SingboxConfigOptionTest, DecodingAcceptsLenientForms) {
 
 TEST(SingboxConfigOptionTest, TextFormLeavesTheWarpSecretsOut) {
     const QString text = sample().toString();
-    for (const char* secret : {"PRIV", "LICENSE", "TOKEN"}) EXPECT_FALSE(text.contains(secret)) << secret;
+    for (const char* secret : {"PRIV", "LICENSE", "TOKEN"})
+        EXPECT_FALSE(text.contains(secret)) << secret;
     EXPECT_TRUE(text.contains("wireguardConfig: [redacted]"));
     EXPECT_TRUE(text.contains("accountId: acc1"));
-    EXPECT_TRUE(text.startsWith("SingboxConfigOption(region: ir, balancerStrategy: BalancerStrategy.stickySession"));
+    EXPECT_TRUE(text.startsWith(
+        "SingboxConfigOption(region: ir, balancerStrategy: BalancerStrategy.stickySession"));
     EXPECT_TRUE(SingboxWarpOption{}.toString().contains("wireguardConfig: ,"));
 }
 

@@ -20,34 +20,54 @@ struct FailureCase {
 TEST(ConnectionFailureTest, TextFormsPresentationsAndMarkers) {
     const Translations t;
     const FailureCase cases[] = {
-        {"unexpected with error", ConnectionFailure::unexpected(PlainError{"boom"}, "at main"),
-         "ConnectionFailure.unexpected(error: boom, stackTrace: at main)", {"Unexpected failure", "boom"},
+        {"unexpected with error",
+         ConnectionFailure::unexpected(PlainError{"boom"}, "at main"),
+         "ConnectionFailure.unexpected(error: boom, stackTrace: at main)",
+         {"Unexpected failure", "boom"},
          FailureMarker::unexpected},
-        {"unexpected without error", UnexpectedConnectionFailure{},
-         "ConnectionFailure.unexpected(error: null, stackTrace: null)", {"Unexpected failure", std::nullopt},
+        {"unexpected without error",
+         UnexpectedConnectionFailure{},
+         "ConnectionFailure.unexpected(error: null, stackTrace: null)",
+         {"Unexpected failure", std::nullopt},
          FailureMarker::unexpected},
-        {"vpn permission", MissingVpnPermission{"allow it"},
-         "ConnectionFailure.missingVpnPermission(message: allow it)", {"Missing VPN permission", "allow it"},
+        {"vpn permission",
+         MissingVpnPermission{"allow it"},
+         "ConnectionFailure.missingVpnPermission(message: allow it)",
+         {"Missing VPN permission", "allow it"},
          FailureMarker::expected},
-        {"notification permission", MissingNotificationPermission{},
+        {"notification permission",
+         MissingNotificationPermission{},
          "ConnectionFailure.missingNotificationPermission(message: null)",
-         {"Missing notification permission", std::nullopt}, FailureMarker::expected},
-        {"invalid option", InvalidConfigOption{"ignored", kMissingWarp},
+         {"Missing notification permission", std::nullopt},
+         FailureMarker::expected},
+        {"invalid option",
+         InvalidConfigOption{"ignored", kMissingWarp},
          "ConnectionFailure.invalidConfigOption(message: ignored, configOptionFailure: "
          "ConfigOptionFailure.missingWarp())",
-         {"Missing WARP config", std::nullopt}, FailureMarker::expected},
-        {"invalid option, unexpected", InvalidConfigOption{std::nullopt, ConfigOptionFailure::unexpected(PlainError{"x"})},
+         {"Missing WARP config", std::nullopt},
+         FailureMarker::expected},
+        {"invalid option, unexpected",
+         InvalidConfigOption{std::nullopt, ConfigOptionFailure::unexpected(PlainError{"x"})},
          "ConnectionFailure.invalidConfigOption(message: null, configOptionFailure: "
          "ConfigOptionFailure.unexpected(error: x, stackTrace: null))",
-         {"Unexpected error", std::nullopt}, FailureMarker::expected},
-        {"invalid config", InvalidConfig{"bad outbound"}, "ConnectionFailure.invalidConfig(message: bad outbound)",
-         {"Invalid configuration", "bad outbound"}, FailureMarker::expected},
-        {"core not available", BackgroundCoreNotAvailable{"socket closed"},
-         "ConnectionFailure.backgroundCoreNotAvailable(message: socket closed)", {"Core error", "socket closed"},
+         {"Unexpected error", std::nullopt},
          FailureMarker::expected},
-        {"warp licence", MissingWarpLicense{}, "ConnectionFailure.missiingWarpLicense()",
+        {"invalid config",
+         InvalidConfig{"bad outbound"},
+         "ConnectionFailure.invalidConfig(message: bad outbound)",
+         {"Invalid configuration", "bad outbound"},
+         FailureMarker::expected},
+        {"core not available",
+         BackgroundCoreNotAvailable{"socket closed"},
+         "ConnectionFailure.backgroundCoreNotAvailable(message: socket closed)",
+         {"Core error", "socket closed"},
+         FailureMarker::expected},
+        {"warp licence",
+         MissingWarpLicense{},
+         "ConnectionFailure.missiingWarpLicense()",
          {"Warp license",
-          "The selected profile uses the WARP feature; to use this feature, the WARP license must be agreed to."},
+          "The selected profile uses the WARP feature; to use this feature, the WARP license must "
+          "be agreed to."},
          FailureMarker::expected},
     };
     for (const auto& c : cases) {
@@ -68,15 +88,20 @@ TEST(ConnectionFailureTest, PreConnectCheckReasons) {
         QString message;
         FailurePresentation presentation;
     } cases[] = {
-        {"auth_session_expired: token revoked ", {QStringLiteral("Сессия истекла"), "token revoked"}},
+        {"auth_session_expired: token revoked ",
+         {QStringLiteral("Сессия истекла"), "token revoked"}},
         {"auth_session_expired:   \t",
-         {QStringLiteral("Сессия истекла"), QStringLiteral("Войдите в аккаунт заново, чтобы обновить доступ к VPN.")}},
+         {QStringLiteral("Сессия истекла"),
+          QStringLiteral("Войдите в аккаунт заново, чтобы обновить доступ к VPN.")}},
         {"device_limit_exceeded:",
          {QStringLiteral("Лимит устройств исчерпан"),
-          QStringLiteral("По вашему тарифу уже подключено максимальное количество одновременно подключенных устройств.")}},
+          QStringLiteral("По вашему тарифу уже подключено максимальное количество одновременно "
+                         "подключенных устройств.")}},
         {"vpn_preflight_failed:",
-         {QStringLiteral("Не удалось проверить доступ"), QStringLiteral("Проверьте подключение к интернету и попробуйте ещё раз.")}},
-        {"vpn_preflight_failed: HTTP 502", {QStringLiteral("Не удалось проверить доступ"), "HTTP 502"}},
+         {QStringLiteral("Не удалось проверить доступ"),
+          QStringLiteral("Проверьте подключение к интернету и попробуйте ещё раз.")}},
+        {"vpn_preflight_failed: HTTP 502",
+         {QStringLiteral("Не удалось проверить доступ"), "HTTP 502"}},
         // Prefixes count only at the start and in this letter case.
         {"AUTH_SESSION_EXPIRED: later", {"Core error", "AUTH_SESSION_EXPIRED: later"}},
         {" device_limit_exceeded:", {"Core error", " device_limit_exceeded:"}},
@@ -84,7 +109,8 @@ TEST(ConnectionFailureTest, PreConnectCheckReasons) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
-        EXPECT_EQ(ConnectionFailure(BackgroundCoreNotAvailable{c.message}).present(t), c.presentation);
+        EXPECT_EQ(ConnectionFailure(BackgroundCoreNotAvailable{c.message}).present(t),
+                  c.presentation);
     }
 }
 
@@ -93,14 +119,19 @@ TEST(ConnectionFailureTest, Equality) {
     EXPECT_EQ(ConnectionFailure(InvalidConfigOption{"a", kMissingWarp}),
               ConnectionFailure(InvalidConfigOption{std::nullopt, kMissingWarp}));
     EXPECT_NE(ConnectionFailure(InvalidConfigOption{"a", kMissingWarp}),
-              ConnectionFailure(InvalidConfigOption{"a", ConfigOptionFailure::unexpected(PlainError{"x"})}));
+              ConnectionFailure(
+                  InvalidConfigOption{"a", ConfigOptionFailure::unexpected(PlainError{"x"})}));
     // Errors compare by value, and so do stack traces.
-    EXPECT_EQ(ConnectionFailure::unexpected(PlainError{"e"}, "s"), ConnectionFailure::unexpected(PlainError{"e"}, "s"));
-    EXPECT_NE(ConnectionFailure::unexpected(PlainError{"e"}, "s"), ConnectionFailure::unexpected(PlainError{"e"}, "t"));
-    EXPECT_NE(ConnectionFailure::unexpected(PlainError{"e"}), ConnectionFailure(UnexpectedConnectionFailure{}));
+    EXPECT_EQ(ConnectionFailure::unexpected(PlainError{"e"}, "s"),
+              ConnectionFailure::unexpected(PlainError{"e"}, "s"));
+    EXPECT_NE(ConnectionFailure::unexpected(PlainError{"e"}, "s"),
+              ConnectionFailure::unexpected(PlainError{"e"}, "t"));
+    EXPECT_NE(ConnectionFailure::unexpected(PlainError{"e"}),
+              ConnectionFailure(UnexpectedConnectionFailure{}));
     EXPECT_EQ(ConnectionFailure(MissingWarpLicense{}), ConnectionFailure(MissingWarpLicense{}));
     EXPECT_NE(ConnectionFailure(MissingVpnPermission{"m"}), ConnectionFailure(InvalidConfig{"m"}));
-    EXPECT_EQ(Failure(ConnectionFailure(InvalidConfig{"m"})), Failure(ConnectionFailure(InvalidConfig{"m"})));
+    EXPECT_EQ(Failure(ConnectionFailure(InvalidConfig{"m"})),
+              Failure(ConnectionFailure(InvalidConfig{"m"})));
 }
 
 TEST(ConnectionFailureTest, UnexpectedWrapsItsError) {
@@ -118,14 +149,17 @@ TEST(ConnectionStatusTest, TextFormsPresentationsAndLogTexts) {
         QString presented;
         QString formatted;
     } cases[] = {
-        {ConnectionStatus::Disconnected{}, "ConnectionStatus.disconnected(connectionFailure: null)", "Tap to connect",
-         "DISCONNECTED"},
+        {ConnectionStatus::Disconnected{}, "ConnectionStatus.disconnected(connectionFailure: null)",
+         "Tap to connect", "DISCONNECTED"},
         {ConnectionStatus::Disconnected{MissingWarpLicense{}},
-         "ConnectionStatus.disconnected(connectionFailure: ConnectionFailure.missiingWarpLicense())",
+         "ConnectionStatus.disconnected(connectionFailure: "
+         "ConnectionFailure.missiingWarpLicense())",
          "Tap to connect", "CONNECTION FAILURE: ConnectionFailure.missiingWarpLicense()"},
-        {ConnectionStatus::Connecting{}, "ConnectionStatus.connecting()", "Connecting...", "CONNECTING"},
+        {ConnectionStatus::Connecting{}, "ConnectionStatus.connecting()", "Connecting...",
+         "CONNECTING"},
         {ConnectionStatus::Connected{}, "ConnectionStatus.connected()", "Connected", "CONNECTED"},
-        {ConnectionStatus::Disconnecting{}, "ConnectionStatus.disconnecting()", "Disconnecting...", "DISCONNECTING"},
+        {ConnectionStatus::Disconnecting{}, "ConnectionStatus.disconnecting()", "Disconnecting...",
+         "DISCONNECTING"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -141,8 +175,10 @@ TEST(ConnectionStatusTest, Equality) {
     EXPECT_EQ(failed, ConnectionStatus(ConnectionStatus::Disconnected{InvalidConfig{"x"}}));
     EXPECT_NE(failed, ConnectionStatus(ConnectionStatus::Disconnected{InvalidConfig{"y"}}));
     EXPECT_NE(plain, failed);
-    EXPECT_EQ(ConnectionStatus(ConnectionStatus::Connected{}), ConnectionStatus(ConnectionStatus::Connected{}));
-    EXPECT_NE(ConnectionStatus(ConnectionStatus::Connecting{}), ConnectionStatus(ConnectionStatus::Disconnecting{}));
+    EXPECT_EQ(ConnectionStatus(ConnectionStatus::Connected{}),
+              ConnectionStatus(ConnectionStatus::Connected{}));
+    EXPECT_NE(ConnectionStatus(ConnectionStatus::Connecting{}),
+              ConnectionStatus(ConnectionStatus::Disconnecting{}));
 }
 
 }  // namespace

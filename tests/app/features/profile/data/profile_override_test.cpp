@@ -11,7 +11,8 @@ namespace {
 using nlohmann::ordered_json;
 
 ordered_json options() {
-    return ordered_json::parse(R"({"warp": {"enable": false, "mode": "proxy_over_warp"}, "log-level": "warn"})");
+    return ordered_json::parse(
+        R"({"warp": {"enable": false, "mode": "proxy_over_warp"}, "log-level": "warn"})");
 }
 
 TEST(ProfileOverrideTest, MergesObjectsKeyByKeyAndReplacesEverythingElse) {
@@ -20,17 +21,21 @@ TEST(ProfileOverrideTest, MergesObjectsKeyByKeyAndReplacesEverythingElse) {
         std::optional<QString> text;
         const char* expected;
     } cases[] = {
-        {"none", std::nullopt, R"({"warp":{"enable":false,"mode":"proxy_over_warp"},"log-level":"warn"})"},
+        {"none", std::nullopt,
+         R"({"warp":{"enable":false,"mode":"proxy_over_warp"},"log-level":"warn"})"},
         {"empty", "", R"({"warp":{"enable":false,"mode":"proxy_over_warp"},"log-level":"warn"})"},
-        {"null", "null", R"({"warp":{"enable":false,"mode":"proxy_over_warp"},"log-level":"warn"})"},
-        {"no brace, not even JSON", "not json", R"({"warp":{"enable":false,"mode":"proxy_over_warp"},"log-level":"warn"})"},
+        {"null", "null",
+         R"({"warp":{"enable":false,"mode":"proxy_over_warp"},"log-level":"warn"})"},
+        {"no brace, not even JSON", "not json",
+         R"({"warp":{"enable":false,"mode":"proxy_over_warp"},"log-level":"warn"})"},
         {"nested", R"({"warp": {"enable": true}})",
          R"({"warp":{"enable":true,"mode":"proxy_over_warp"},"log-level":"warn"})"},
         {"new keys go last", R"({"mtu": 1500, "warp": {"noise": "1-3"}})",
          R"({"warp":{"enable":false,"mode":"proxy_over_warp","noise":"1-3"},"log-level":"warn","mtu":1500})"},
         {"an object replaces a plain value", R"({"log-level": {"x": 1}})",
          R"({"warp":{"enable":false,"mode":"proxy_over_warp"},"log-level":{"x":1}})"},
-        {"a plain value replaces an object", R"({"warp": null})", R"({"warp":null,"log-level":"warn"})"},
+        {"a plain value replaces an object", R"({"warp": null})",
+         R"({"warp":null,"log-level":"warn"})"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

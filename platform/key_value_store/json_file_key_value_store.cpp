@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 
 namespace quillon::platform {
@@ -59,7 +60,8 @@ std::optional<StoredValue> decodeValue(const json& entry) {
     if (kind == kBool && value->is_boolean()) return StoredValue(value->get<bool>());
     if (kind == kInt && value->is_number_integer()) {
         if (value->is_number_unsigned() &&
-            value->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            value->get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
             return std::nullopt;
         return StoredValue(static_cast<qint64>(value->get<std::int64_t>()));
     }
@@ -76,10 +78,12 @@ std::optional<StoredValue> decodeValue(const json& entry) {
 }
 
 QString backupPathFor(const QString& path) {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString candidate = path + QStringLiteral(".corrupt-") + stamp;
     for (int n = 1; QFileInfo::exists(candidate); ++n)
-        candidate = path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
+        candidate =
+            path + QStringLiteral(".corrupt-") + stamp + QLatin1Char('-') + QString::number(n);
     return candidate;
 }
 
@@ -100,10 +104,12 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
 QByteArray JsonFileKeyValueStore::encode(const Values& values) {
     json out = json::object();
     for (const auto& [key, value] : values) out[key.toStdString()] = encodeValue(value);
-    return QByteArray::fromStdString(out.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+    return QByteArray::fromStdString(out.dump(2, ' ', false, json::error_handler_t::replace) +
+                                     "\n");
 }
 
-JsonFileKeyValueStore::Values JsonFileKeyValueStore::decode(const QByteArray& text, QStringList* dropped) {
+JsonFileKeyValueStore::Values JsonFileKeyValueStore::decode(const QByteArray& text,
+                                                            QStringList* dropped) {
     json doc;
     try {
         doc = json::parse(text.constBegin(), text.constEnd());
@@ -122,32 +128,61 @@ JsonFileKeyValueStore::Values JsonFileKeyValueStore::decode(const QByteArray& te
     return values;
 }
 
-// Owns the on-disk copy of the values; runs one change at a time, in the
-// order they were asked for.
+// Owns the on-disk copy of the values. Changes are applied in the order they
+// were asked for; those that queue up while the file is being written go to
+// disk together in the next write.
 class JsonFileKeyValueStore::Writer : public QObject {
 public:
     Writer(QString path, Values values) : m_path(std::move(path)), m_values(std::move(values)) {}
 
-    bool apply(const QString& key, const std::optional<StoredValue>& value) {
-        std::optional<StoredValue> previous;
-        if (auto it = m_values.find(key); it != m_values.end()) previous = it->second;
-        if (!value && !previous) return true;  // nothing to remove
-        put(key, value);
-        if (writeFile(m_path, encode(m_values))) return true;
-        put(key, previous);
-        return false;
+    QFuture<bool> enqueue(QString key, std::optional<StoredValue> value) {
+        auto promise = std::make_shared<QPromise<bool>>();
+        promise->start();
+        QFuture<bool> done = promise->future();
+        bool first = false;
+        {
+            std::lock_guard lock(m_mutex);
+            first = m_queue.empty();
+            m_queue.push_back({std::move(key), std::move(value), std::move(promise)});
+        }
+        if (first)
+            QMetaObject::invokeMethod(
+                this, [this] { flush(); }, Qt::QueuedConnection);
+        return done;
     }
 
 private:
-    void put(const QString& key, const std::optional<StoredValue>& value) {
-        if (value)
-            m_values.insert_or_assign(key, *value);
-        else
-            m_values.erase(key);
+    struct Change {
+        QString key;
+        std::optional<StoredValue> value;
+        std::shared_ptr<QPromise<bool>> promise;
+    };
+
+    void flush() {
+        std::vector<Change> batch;
+        {
+            std::lock_guard lock(m_mutex);
+            batch.swap(m_queue);
+        }
+        const Values before = m_values;
+        for (const auto& change : batch) {
+            if (change.value)
+                m_values.insert_or_assign(change.key, *change.value);
+            else
+                m_values.erase(change.key);
+        }
+        const bool ok = m_values == before || writeFile(m_path, encode(m_values));
+        if (!ok) m_values = before;
+        for (auto& change : batch) {
+            change.promise->addResult(ok);
+            change.promise->finish();
+        }
     }
 
     QString m_path;
     Values m_values;
+    std::mutex m_mutex;
+    std::vector<Change> m_queue;
 };
 
 JsonFileKeyValueStore::JsonFileKeyValueStore(QString path)
@@ -175,15 +210,16 @@ JsonFileKeyValueStore::JsonFileKeyValueStore(QString path)
                 const QString backup = backupPathFor(m_path);
                 if (!QFile::copy(m_path, backup))
                     throw std::runtime_error("cannot keep a copy of " + m_path.toStdString());
-                m_recovery = Recovery{QStringLiteral("dropped unreadable entries: ") + dropped.join(", "), backup};
+                m_recovery = Recovery{
+                    QStringLiteral("dropped unreadable entries: ") + dropped.join(", "), backup};
             }
         }
         if (!problem.isEmpty()) {
             // Keep the damaged file for the user; never write over it.
             const QString backup = backupPathFor(m_path);
             if (!QFile::rename(m_path, backup))
-                throw std::runtime_error("cannot move damaged " + m_path.toStdString() + " aside (" +
-                                         problem.toStdString() + ")");
+                throw std::runtime_error("cannot move damaged " + m_path.toStdString() +
+                                         " aside (" + problem.toStdString() + ")");
             m_values->clear();
             m_recovery = Recovery{problem, backup};
         }
@@ -198,7 +234,8 @@ JsonFileKeyValueStore::JsonFileKeyValueStore(QString path)
 
 JsonFileKeyValueStore::~JsonFileKeyValueStore() {
     // Changes run in order, so an empty call returns after every earlier one.
-    QMetaObject::invokeMethod(m_writer, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_writer, [] {}, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_writer;
@@ -220,19 +257,12 @@ QCoro::Task<bool> JsonFileKeyValueStore::set(const QString& key, StoredValue val
     return change(key, std::move(value));
 }
 
-QCoro::Task<bool> JsonFileKeyValueStore::remove(const QString& key) { return change(key, std::nullopt); }
+QCoro::Task<bool> JsonFileKeyValueStore::remove(const QString& key) {
+    return change(key, std::nullopt);
+}
 
 QCoro::Task<bool> JsonFileKeyValueStore::change(QString key, std::optional<StoredValue> value) {
-    auto promise = std::make_shared<QPromise<bool>>();
-    QFuture<bool> done = promise->future();
-    promise->start();
-    QMetaObject::invokeMethod(
-        m_writer,
-        [writer = m_writer, promise, key, value] {
-            promise->addResult(writer->apply(key, value));
-            promise->finish();
-        },
-        Qt::QueuedConnection);
+    QFuture<bool> done = m_writer->enqueue(key, value);
     // The values outlive the store for as long as this change waits.
     auto values = m_values;
     const bool ok = co_await done;

@@ -13,9 +13,10 @@ class QThread;
 namespace quillon::platform {
 
 // The Linux form of the settings store: one JSON file that keeps each value
-// with its kind. The file is read once when the store is made; every change is
-// written to disk in order, on a worker thread, by replacing the file
-// atomically, so the last change wins and a crash never leaves half a file.
+// with its kind. The file is read once when the store is made; changes go to
+// disk in order on a worker thread, by replacing the file atomically, so the
+// last change wins and a crash never leaves half a file. Changes that queue up
+// while a write is under way share the next write.
 class JsonFileKeyValueStore : public KeyValueStore {
 public:
     // What opening found wrong with the file, if anything.

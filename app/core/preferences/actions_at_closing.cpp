@@ -5,14 +5,18 @@
 namespace quillon {
 
 namespace {
-constexpr std::array kActions{ActionsAtClosing::ask, ActionsAtClosing::hide, ActionsAtClosing::exit};
+constexpr std::array kActions{ActionsAtClosing::ask, ActionsAtClosing::hide,
+                              ActionsAtClosing::exit};
 }
 
 QString toString(ActionsAtClosing action) {
     switch (action) {
-        case ActionsAtClosing::ask: return QStringLiteral("ask");
-        case ActionsAtClosing::hide: return QStringLiteral("hide");
-        case ActionsAtClosing::exit: return QStringLiteral("exit");
+        case ActionsAtClosing::ask:
+            return QStringLiteral("ask");
+        case ActionsAtClosing::hide:
+            return QStringLiteral("hide");
+        case ActionsAtClosing::exit:
+            return QStringLiteral("exit");
     }
     return {};
 }

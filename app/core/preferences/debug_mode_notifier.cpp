@@ -9,7 +9,9 @@ DebugModeNotifier::DebugModeNotifier(Container& c) : Notifier(c, false) {
     setState(build());
 }
 
-void DebugModeNotifier::rebuild() { setState(build()); }
+void DebugModeNotifier::rebuild() {
+    setState(build());
+}
 
 bool DebugModeNotifier::build() {
     Preference<bool> preference = Preferences::debugMode().resolved(container());
@@ -19,6 +21,8 @@ bool DebugModeNotifier::build() {
     return PreferencesEntry<bool>(store.sharedStore(), std::move(preference)).read();
 }
 
-QString DebugModeNotifier::describeState() const { return preference::text(state()); }
+QString DebugModeNotifier::describeState() const {
+    return preference::text(state());
+}
 
 }  // namespace quillon

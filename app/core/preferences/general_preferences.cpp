@@ -6,7 +6,9 @@ namespace quillon {
 
 namespace preference {
 
-QString formatDecimalPair(double a, double b) { return formatDecimal(a) + QLatin1Char(',') + formatDecimal(b); }
+QString formatDecimalPair(double a, double b) {
+    return formatDecimal(a) + QLatin1Char(',') + formatDecimal(b);
+}
 
 std::pair<double, double> parseDecimalPair(const QString& text) {
     const auto parts = text.split(QLatin1Char(','));
@@ -14,7 +16,8 @@ std::pair<double, double> parseDecimalPair(const QString& text) {
         bool ok = false;
         const double value = i < parts.size() ? parts[i].toDouble(&ok) : 0;
         if (!ok || !std::isfinite(value))
-            throw FailureException(PlainError{QStringLiteral("part %1 of a number pair is no number").arg(i + 1)});
+            throw FailureException(
+                PlainError{QStringLiteral("part %1 of a number pair is no number").arg(i + 1)});
         return value;
     };
     return {number(0), number(1)};
@@ -25,7 +28,8 @@ std::pair<double, double> parseDecimalPair(const QString& text) {
 namespace {
 
 PreferenceAccessor<bool> flag(const char* key) {
-    return PreferencesNotifier<bool>::create({.key = QString::fromLatin1(key), .defaultValue = false});
+    return PreferencesNotifier<bool>::create(
+        {.key = QString::fromLatin1(key), .defaultValue = false});
 }
 
 }  // namespace
@@ -52,9 +56,12 @@ const PreferenceAccessor<ActionsAtClosing, QString>& Preferences::actionAtClosin
         .mapFrom =
             [](const QString& name) {
                 if (auto action = actionsAtClosingFromName(name)) return *action;
-                throw FailureException(PlainError{QStringLiteral("no action at closing is named [%1]").arg(name)});
+                throw FailureException(
+                    PlainError{QStringLiteral("no action at closing is named [%1]").arg(name)});
             },
-        .mapTo = [](const ActionsAtClosing& action) -> std::optional<QString> { return toString(action); },
+        .mapTo = [](const ActionsAtClosing& action) -> std::optional<QString> {
+            return toString(action);
+        },
     });
     return accessor;
 }
@@ -63,11 +70,10 @@ const PreferenceAccessor<std::optional<QPointF>, QString>& Preferences::windowPo
     static const auto accessor = PreferencesNotifier<std::optional<QPointF>, QString>::create({
         .key = QStringLiteral("window_position"),
         .defaultValue = std::nullopt,
-        .mapFrom =
-            [](const QString& text) -> std::optional<QPointF> {
-                const auto [dx, dy] = preference::parseDecimalPair(text);
-                return QPointF(dx, dy);
-            },
+        .mapFrom = [](const QString& text) -> std::optional<QPointF> {
+            const auto [dx, dy] = preference::parseDecimalPair(text);
+            return QPointF(dx, dy);
+        },
         .mapTo = [](const std::optional<QPointF>& position) -> std::optional<QString> {
             if (!position) return std::nullopt;
             return preference::formatDecimalPair(position->x(), position->y());
@@ -101,7 +107,9 @@ const Preference<bool>& Preferences::debugMode() {
     static const Preference<bool> preference{
         .key = QStringLiteral("debug_mode"),
         .defaultValue = false,
-        .defaultValueFunction = [](Container& c) -> std::optional<bool> { return c.environment() == Environment::dev; },
+        .defaultValueFunction = [](Container& c) -> std::optional<bool> {
+            return c.environment() == Environment::dev;
+        },
     };
     return preference;
 }

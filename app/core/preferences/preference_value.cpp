@@ -22,7 +22,8 @@ QString formatDecimal(double value) {
     char buffer[64];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
     QString out = QString::fromLatin1(buffer, end - buffer);
-    const bool whole = std::all_of(out.cbegin(), out.cend(), [](QChar c) { return c.isDigit() || c == '-'; });
+    const bool whole =
+        std::all_of(out.cbegin(), out.cend(), [](QChar c) { return c.isDigit() || c == '-'; });
     if (whole) out += QStringLiteral(".0");
     return out;
 }

@@ -4,6 +4,8 @@
 
 #include "key_value_store/key_value_store.hpp"
 
+#include <QPointF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +73,12 @@ QString text(const X& value) {
         return QLatin1Char('[') + value.join(QStringLiteral(", ")) + QLatin1Char(']');
     else if constexpr (IsOptional<X>::value)
         return value ? text(*value) : QStringLiteral("null");
+    else if constexpr (std::same_as<X, QPointF>)
+        return QStringLiteral("Offset(%1, %2)")
+            .arg(formatDecimal(value.x()), formatDecimal(value.y()));
+    else if constexpr (std::same_as<X, QSizeF>)
+        return QStringLiteral("Size(%1, %2)")
+            .arg(formatDecimal(value.width()), formatDecimal(value.height()));
     else if constexpr (HasTextForm<X>)
         return toString(value);
     else
@@ -81,16 +89,17 @@ QString text(const X& value) {
 // of texts joined with ";". Nothing for an absent value or any other type.
 template <class X>
 std::optional<platform::StoredValue> toStored(const X& value) {
-    if constexpr (std::same_as<X, QString>)
-        return platform::StoredValue(value);
-    else if constexpr (std::same_as<X, bool>)
-        return platform::StoredValue(value);
+    // Built in place: moving a variant here trips GCC's uninitialised-use
+    // warning in sanitiser builds.
+    using Out = std::optional<platform::StoredValue>;
+    if constexpr (std::same_as<X, QString> || std::same_as<X, bool>)
+        return Out(std::in_place, std::in_place_type<X>, value);
     else if constexpr (Integer<X>)
-        return platform::StoredValue(static_cast<qint64>(value));
+        return Out(std::in_place, std::in_place_type<qint64>, static_cast<qint64>(value));
     else if constexpr (std::floating_point<X>)
-        return platform::StoredValue(static_cast<double>(value));
+        return Out(std::in_place, std::in_place_type<double>, static_cast<double>(value));
     else if constexpr (std::same_as<X, QStringList>)
-        return platform::StoredValue(value.join(QLatin1Char(';')));
+        return Out(std::in_place, std::in_place_type<QString>, value.join(QLatin1Char(';')));
     else if constexpr (IsOptional<X>::value)
         return value ? toStored(*value) : std::nullopt;
     else
@@ -108,7 +117,8 @@ X fromStored(const platform::StoredValue& stored) {
     } else if constexpr (std::same_as<X, QStringList>) {
         if (const auto* s = std::get_if<QString>(&stored)) return s->split(QLatin1Char(';'));
         throwWrongKind(stored, typeName<QString>());
-    } else if constexpr (std::same_as<X, QString> || std::same_as<X, bool> || std::same_as<X, double>) {
+    } else if constexpr (std::same_as<X, QString> || std::same_as<X, bool> ||
+                         std::same_as<X, double>) {
         if (const auto* v = std::get_if<X>(&stored)) return *v;
         throwWrongKind(stored, typeName<X>());
     } else if constexpr (Integer<X>) {

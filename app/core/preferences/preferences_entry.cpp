@@ -7,6 +7,8 @@ Logger& entryLogger() {
     return logger;
 }
 
-QString redacted() { return QStringLiteral("redacted"); }
+QString redacted() {
+    return QStringLiteral("redacted");
+}
 
 }  // namespace quillon::preference

@@ -22,7 +22,8 @@ QString redacted();
 template <class T, class S = T>
 class PreferencesEntry {
 public:
-    PreferencesEntry(std::shared_ptr<platform::KeyValueStore> preferences, Preference<T, S> preference)
+    PreferencesEntry(std::shared_ptr<platform::KeyValueStore> preferences,
+                     Preference<T, S> preference)
         : m_preferences(std::move(preferences)), m_preference(std::move(preference)) {}
 
     const QString& key() const { return m_preference.key; }
@@ -35,8 +36,9 @@ public:
         try {
             const auto stored = m_preferences->get(key());
             if (!stored) return defaultValue();
-            T value = m_preference.mapFrom ? m_preference.mapFrom(preference::fromStored<S>(*stored))
-                                           : preference::fromStored<T>(*stored);
+            T value = m_preference.mapFrom
+                          ? m_preference.mapFrom(preference::fromStored<S>(*stored))
+                          : preference::fromStored<T>(*stored);
             if (m_preference.validator && !m_preference.validator(value)) return defaultValue();
             return value;
         } catch (...) {
@@ -62,8 +64,9 @@ public:
                 stored = preference::toStored(value);
             }
             if (m_preference.validator && !m_preference.validator(value)) {
-                preference::entryLogger().warning(QStringLiteral("invalid value [%1] for preference [%2](%3)")
-                                                      .arg(shown(value), key(), preference::typeName<T>()));
+                preference::entryLogger().warning(
+                    QStringLiteral("invalid value [%1] for preference [%2](%3)")
+                        .arg(shown(value), key(), preference::typeName<T>()));
                 co_return false;
             }
             if (!stored) throw FailureException(PlainError{QStringLiteral("Invalid Type")});

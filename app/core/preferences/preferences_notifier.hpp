@@ -78,7 +78,8 @@ public:
         const bool made = !c.contains<Holder>(key());
         Holder& holder = c.get<Holder>(key(), [p = m_preference, source = m_store](Container& cc) {
             auto store = source ? source(cc) : cc.get<PreferencesStore>().sharedStore();
-            return std::make_unique<Holder>(cc, PreferencesEntry<T, S>(std::move(store), p->resolved(cc)));
+            return std::make_unique<Holder>(
+                cc, PreferencesEntry<T, S>(std::move(store), p->resolved(cc)));
         });
         if (made && m_autoDispose) c.setAutoDispose(holder);
         return holder;

@@ -25,17 +25,20 @@ QString supportDirectory() {
 
 PreferencesStore::PreferencesStore(Container& c) : AsyncNotifier(c) {}
 
-std::unique_ptr<PreferencesStore> PreferencesStore::opened(Container& c,
-                                                           std::shared_ptr<platform::KeyValueStore> store) {
+std::unique_ptr<PreferencesStore> PreferencesStore::opened(
+    Container& c, std::shared_ptr<platform::KeyValueStore> store) {
     auto holder = std::make_unique<PreferencesStore>(c);
     holder->m_given = std::move(store);
     return holder;
 }
 
-platform::KeyValueStore& PreferencesStore::store() const { return *sharedStore(); }
+platform::KeyValueStore& PreferencesStore::store() const {
+    return *sharedStore();
+}
 
 std::shared_ptr<platform::KeyValueStore> PreferencesStore::sharedStore() const {
-    if (!state().hasValue() || !state().value()) throw std::logic_error("preferences are not open yet");
+    if (!state().hasValue() || !state().value())
+        throw std::logic_error("preferences are not open yet");
     return state().value();
 }
 

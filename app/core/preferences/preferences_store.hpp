@@ -22,7 +22,8 @@ public:
 
     // For tests and the composition root: a holder that is already open on
     // `store`.
-    static std::unique_ptr<PreferencesStore> opened(Container& c, std::shared_ptr<platform::KeyValueStore> store);
+    static std::unique_ptr<PreferencesStore> opened(Container& c,
+                                                    std::shared_ptr<platform::KeyValueStore> store);
 
     QString describeState() const override;
 

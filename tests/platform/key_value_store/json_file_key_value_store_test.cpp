@@ -31,7 +31,8 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     QStringList backups() const {
-        return QDir(folder()).entryList({QStringLiteral("preferences.json.corrupt-*")}, QDir::Files);
+        return QDir(folder()).entryList({QStringLiteral("preferences.json.corrupt-*")},
+                                        QDir::Files);
     }
 
     test::TempHome m_home;
@@ -53,7 +54,8 @@ TEST_F(JsonFileStoreTest, EveryKindSurvivesReopening) {
     };
     {
         JsonFileKeyValueStore store(path());
-        for (const auto& [key, value] : values) EXPECT_TRUE(test::await(store.set(key, value))) << key.toStdString();
+        for (const auto& [key, value] : values)
+            EXPECT_TRUE(test::await(store.set(key, value))) << key.toStdString();
         EXPECT_TRUE(test::await(store.set("nan", std::numeric_limits<double>::quiet_NaN())));
     }
     JsonFileKeyValueStore reopened(path());
@@ -61,7 +63,8 @@ TEST_F(JsonFileStoreTest, EveryKindSurvivesReopening) {
     for (const auto& [key, value] : values) {
         auto read = reopened.get(key);
         ASSERT_TRUE(read) << key.toStdString();
-        EXPECT_EQ(read->index(), value.index()) << key.toStdString();  // the kind, not just the value
+        EXPECT_EQ(read->index(), value.index())
+            << key.toStdString();  // the kind, not just the value
         EXPECT_EQ(*read, value) << key.toStdString();
     }
     auto nan = reopened.get("nan");
@@ -78,13 +81,15 @@ TEST_F(JsonFileStoreTest, MissingFileIsEmptyAndFirstWriteMakesItOwnerOnly) {
     EXPECT_FALSE(QFileInfo::exists(path()));
 
     EXPECT_TRUE(test::await(store.set("k", qint64(1))));
-    EXPECT_EQ(QFileInfo(path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(QFileInfo(path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+              0);
     // Written through a temporary file that is renamed into place.
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"preferences.json"});
 }
 
 TEST_F(JsonFileStoreTest, DamagedFileIsKeptAsideAndStoreStartsEmpty) {
-    const std::vector<QByteArray> damaged = {"{\"k\": {\"type\": \"int\", \"value\": 1", "[1, 2]", "", "\xff\xfe"};
+    const std::vector<QByteArray> damaged = {"{\"k\": {\"type\": \"int\", \"value\": 1", "[1, 2]",
+                                             "", "\xff\xfe"};
     for (const auto& bytes : damaged) {
         for (const auto& b : backups()) QFile::remove(QDir(folder()).filePath(b));
         writeRaw(bytes);
@@ -163,7 +168,10 @@ TEST_F(JsonFileStoreTest, FailedWriteChangesNothing) {
     ASSERT_TRUE(QDir().mkpath(path()));
 
     EXPECT_FALSE(test::await(store.set("lost", qint64(2))));
+    auto queued = store.set("queued", qint64(2));  // shares the next write
     EXPECT_FALSE(test::await(store.remove("kept")));
+    EXPECT_FALSE(test::await(std::move(queued)));
+    EXPECT_FALSE(store.get("queued"));
     EXPECT_FALSE(store.get("lost"));
     EXPECT_EQ(store.get("kept"), StoredValue(qint64(1)));
 

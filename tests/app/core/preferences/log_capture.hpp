@@ -12,7 +12,9 @@ namespace quillon::test {
 // Records every log line while it lives, as "<Level> <logger>: <message>".
 class LogCapture {
 public:
-    LogCapture() : m_printer(std::make_shared<Printer>()) { Logger::setRoot(m_printer, LoggerLevel::all); }
+    LogCapture() : m_printer(std::make_shared<Printer>()) {
+        Logger::setRoot(m_printer, LoggerLevel::all);
+    }
     ~LogCapture() { Logger::setRoot(nullptr, LoggerLevel::all); }
 
     QStringList lines() const {

@@ -23,6 +23,8 @@ TEST_F(PreferencesEntryTest, NeverWrittenKeysReadTheirDefaults) {
     EXPECT_EQ(Preferences::actionAtClosing().get(container).state(), ActionsAtClosing::ask);
     EXPECT_EQ(Preferences::windowPosition().get(container).state(), std::nullopt);
     EXPECT_EQ(Preferences::windowSize().get(container).state(), QSizeF(868, 668));
+    EXPECT_EQ(Preferences::windowSize().get(container).describeState(), "Size(868.0, 668.0)");
+    EXPECT_EQ(Preferences::actionAtClosing().get(container).describeState(), "ask");
     EXPECT_TRUE(logs.lines(LoggerLevel::warning).isEmpty());
 }
 
@@ -31,7 +33,8 @@ TEST_F(PreferencesEntryTest, ValueOfAnotherKindReadsAsDefaultUntilAnUpdateRepair
     auto& holder = Preferences::introCompleted().get(container);
     EXPECT_FALSE(holder.state());
     EXPECT_EQ(logs.lines(LoggerLevel::warning),
-              QStringList{"PreferencesEntry: error getting preference[intro_completed]: stored value is a String, not a bool"});
+              QStringList{"PreferencesEntry: error getting preference[intro_completed]: stored "
+                          "value is a String, not a bool"});
 
     test::await(holder.update(true));
     EXPECT_TRUE(holder.state());
@@ -41,7 +44,9 @@ TEST_F(PreferencesEntryTest, ValueOfAnotherKindReadsAsDefaultUntilAnUpdateRepair
 
 TEST_F(PreferencesEntryTest, ValidatorGuardsBothReadsAndWrites) {
     const auto port = PreferencesNotifier<int>::create(
-        {.key = "port", .defaultValue = 2334, .validator = [](const int& p) { return p > 0 && p < 65536; }});
+        {.key = "port", .defaultValue = 2334, .validator = [](const int& p) {
+             return p > 0 && p < 65536;
+         }});
     put("port", qint64(70000));
     auto& holder = port.get(container);
     EXPECT_EQ(holder.state(), 2334);
@@ -72,8 +77,10 @@ TEST_F(PreferencesEntryTest, ListOfTextsIsOneTextSplitAtSemicolons) {
 
     EXPECT_TRUE(test::await(list.write({"a", "b", "", "c"})));
     EXPECT_EQ(stored("domains"), StoredValue(QStringLiteral("a;b;;c")));
-    EXPECT_TRUE(logs.lines(LoggerLevel::debug)
-                    .contains("PreferencesEntry: updating preference [domains](List<String>) to [[a, b, , c]]"));
+    EXPECT_TRUE(
+        logs.lines(LoggerLevel::debug)
+            .contains(
+                "PreferencesEntry: updating preference [domains](List<String>) to [[a, b, , c]]"));
 }
 
 TEST_F(PreferencesEntryTest, WindowGeometryTexts) {
@@ -82,14 +89,10 @@ TEST_F(PreferencesEntryTest, WindowGeometryTexts) {
         std::optional<QPointF> position;
     };
     const std::vector<Case> cases = {
-        {"12.5,3", QPointF(12.5, 3)},
-        {"12.5,3,7", QPointF(12.5, 3)},
-        {" -4 , 1e2", QPointF(-4, 100)},
-        {"12.5", std::nullopt},
-        {"x,3", std::nullopt},
-        {"3,", std::nullopt},
-        {"nan,3", std::nullopt},
-        {"", std::nullopt},
+        {"12.5,3", QPointF(12.5, 3)},    {"12.5,3,7", QPointF(12.5, 3)},
+        {" -4 , 1e2", QPointF(-4, 100)}, {"12.5", std::nullopt},
+        {"x,3", std::nullopt},           {"3,", std::nullopt},
+        {"nan,3", std::nullopt},         {"", std::nullopt},
     };
     auto position = entry(Preferences::windowPosition());
     for (const auto& c : cases) {
@@ -114,10 +117,12 @@ TEST_F(PreferencesEntryTest, WritingNoPositionFailsAndKeepsTheStoredOne) {
     test::await(holder.update(std::nullopt));
     EXPECT_EQ(holder.state(), QPointF(1, 2));
     EXPECT_EQ(stored("window_position"), StoredValue(QStringLiteral("1.0,2.0")));
-    EXPECT_EQ(logs.lines(LoggerLevel::debug),
-              QStringList{"PreferencesEntry: updating preference [window_position](QPointF?) to [null]"});
-    EXPECT_EQ(logs.lines(LoggerLevel::warning),
-              QStringList{"PreferencesEntry: error updating preference[window_position]: Invalid Type"});
+    EXPECT_EQ(
+        logs.lines(LoggerLevel::debug),
+        QStringList{"PreferencesEntry: updating preference [window_position](QPointF?) to [null]"});
+    EXPECT_EQ(
+        logs.lines(LoggerLevel::warning),
+        QStringList{"PreferencesEntry: error updating preference[window_position]: Invalid Type"});
 }
 
 TEST_F(PreferencesEntryTest, ActionAtClosingIsStoredByName) {
@@ -134,10 +139,12 @@ TEST_F(PreferencesEntryTest, ActionAtClosingIsStoredByName) {
 }
 
 TEST_F(PreferencesEntryTest, ValueWithoutStoredKindIsAnInvalidType) {
-    auto action = entry(Preference<ActionsAtClosing>{.key = "raw", .defaultValue = ActionsAtClosing::exit});
+    auto action =
+        entry(Preference<ActionsAtClosing>{.key = "raw", .defaultValue = ActionsAtClosing::exit});
     EXPECT_FALSE(test::await(action.write(ActionsAtClosing::hide)));
     EXPECT_FALSE(stored("raw"));
-    EXPECT_EQ(logs.lines(LoggerLevel::warning), QStringList{"PreferencesEntry: error updating preference[raw]: Invalid Type"});
+    EXPECT_EQ(logs.lines(LoggerLevel::warning),
+              QStringList{"PreferencesEntry: error updating preference[raw]: Invalid Type"});
 }
 
 TEST_F(PreferencesEntryTest, ThrowingConversionsNeverEscape) {
@@ -145,7 +152,9 @@ TEST_F(PreferencesEntryTest, ThrowingConversionsNeverEscape) {
         .key = "broken",
         .defaultValue = 7,
         .mapFrom = [](const QString&) -> int { throw std::runtime_error("cannot read"); },
-        .mapTo = [](const int&) -> std::optional<QString> { throw std::runtime_error("cannot write"); },
+        .mapTo = [](const int&) -> std::optional<QString> {
+            throw std::runtime_error("cannot write");
+        },
     });
     put("broken", QStringLiteral("x"));
     EXPECT_EQ(broken.read(), 7);
@@ -164,10 +173,12 @@ TEST_F(PreferencesEntryTest, SecretsNeverReachTheLog) {
         {.key = "access_token",
          .validator = [](const QString& t) { return !t.contains(' '); },
          .sensitive = true});
-    auto withConversion = entry(Preference<int, QString>{
-        .key = "licence",
-        .mapFrom = [](const QString& s) -> int { throw std::runtime_error(("bad licence " + s).toStdString()); },
-        .sensitive = true});
+    auto withConversion = entry(
+        Preference<int, QString>{.key = "licence",
+                                 .mapFrom = [](const QString& s) -> int {
+                                     throw std::runtime_error(("bad licence " + s).toStdString());
+                                 },
+                                 .sensitive = true});
 
     auto& holder = token.get(container);
     test::await(holder.update(secret));
@@ -179,11 +190,14 @@ TEST_F(PreferencesEntryTest, SecretsNeverReachTheLog) {
     EXPECT_EQ(stored("access_token"), StoredValue(secret));
     EXPECT_TRUE(holder.carriesSecrets());
     EXPECT_FALSE(holder.describeState().contains(secret));
-    EXPECT_EQ(logs.lines(),
-              (QStringList{"Debug PreferencesEntry: updating preference [access_token](String) to [redacted]",
-                           "Debug PreferencesEntry: updating preference [access_token](String) to [redacted]",
-                           "Warning PreferencesEntry: invalid value [redacted] for preference [access_token](String)",
-                           "Warning PreferencesEntry: error getting preference[licence]: [redacted]"}));
+    EXPECT_EQ(
+        logs.lines(),
+        (QStringList{
+            "Debug PreferencesEntry: updating preference [access_token](String) to [redacted]",
+            "Debug PreferencesEntry: updating preference [access_token](String) to [redacted]",
+            "Warning PreferencesEntry: invalid value [redacted] for preference "
+            "[access_token](String)",
+            "Warning PreferencesEntry: error getting preference[licence]: [redacted]"}));
     for (const auto& r : logs.records()) EXPECT_FALSE(r.error) << r.message.toStdString();
 }
 

@@ -18,8 +18,12 @@ protected:
             [s = store](Container& c) { return PreferencesStore::opened(c, s); });
     }
 
-    void put(const QString& key, platform::StoredValue value) { ASSERT_TRUE(await(store->set(key, std::move(value)))); }
-    std::optional<platform::StoredValue> stored(const QString& key) const { return store->get(key); }
+    void put(const QString& key, platform::StoredValue value) {
+        ASSERT_TRUE(await(store->set(key, std::move(value))));
+    }
+    std::optional<platform::StoredValue> stored(const QString& key) const {
+        return store->get(key);
+    }
 
     LogCapture logs;
     Container container;

@@ -27,7 +27,9 @@ TEST_F(PreferencesNotifierTest, OneHolderPerKeyReadOnlyWhenMade) {
 
 TEST_F(PreferencesNotifierTest, DefaultFunctionSeesTheContainer) {
     const auto answer = PreferencesNotifier<int>::create(
-        {.key = "answer", .defaultValue = 1, .defaultValueFunction = [](Container& c) -> std::optional<int> {
+        {.key = "answer",
+         .defaultValue = 1,
+         .defaultValueFunction = [](Container& c) -> std::optional<int> {
              return c.environment() == Environment::dev ? std::optional(42) : std::nullopt;
          }});
     EXPECT_EQ(answer.get(container).state(), 42);
@@ -44,7 +46,8 @@ TEST_F(PreferencesNotifierTest, FailedWriteKeepsStateAndRaisesNothing) {
 }
 
 TEST_F(PreferencesNotifierTest, AutoDisposeHolderIsReadAgainAfterRelease) {
-    const auto notice = PreferencesNotifier<bool>::createAutoDispose({.key = "disable_experimental_feature_notice"});
+    const auto notice = PreferencesNotifier<bool>::createAutoDispose(
+        {.key = "disable_experimental_feature_notice"});
     {
         auto [holder, ref] = notice.watch(container);
         EXPECT_FALSE(holder->state());
@@ -53,7 +56,8 @@ TEST_F(PreferencesNotifierTest, AutoDisposeHolderIsReadAgainAfterRelease) {
         EXPECT_FALSE(holder->state());
     }
     test::spin();
-    EXPECT_FALSE(container.contains<PreferencesNotifier<bool>>("disable_experimental_feature_notice"));
+    EXPECT_FALSE(
+        container.contains<PreferencesNotifier<bool>>("disable_experimental_feature_notice"));
     auto [holder, ref] = notice.watch(container);
     EXPECT_TRUE(holder->state());
 }
@@ -63,23 +67,27 @@ TEST_F(PreferencesNotifierTest, LaterOfTwoUpdatesInFlightDecides) {
     auto json = std::make_shared<platform::JsonFileKeyValueStore>(home.file("preferences.json"));
     const auto entry = PreferencesEntry<QString>(json, {.key = "k"});
     Container c(Environment::dev);
-    c.overrideWith<PreferencesStore>([json](Container& cc) { return PreferencesStore::opened(cc, json); });
+    c.overrideWith<PreferencesStore>(
+        [json](Container& cc) { return PreferencesStore::opened(cc, json); });
     const auto accessor = PreferencesNotifier<QString>::create({.key = "k"});
     auto& holder = accessor.get(c);
+    QStringList published;
+    QObject::connect(&holder, &Holder::changed, [&] { published << holder.state(); });
     auto first = holder.update("first");
     auto second = holder.update("second");
     test::await(std::move(first));
-    EXPECT_EQ(holder.state(), "first");
     test::await(std::move(second));
-    EXPECT_EQ(holder.state(), "second");
+    EXPECT_EQ(published, (QStringList{"first", "second"}));
     EXPECT_EQ(entry.read(), "second");
 }
 
 TEST(DebugModeNotifier, FollowsTheEnvironmentUntilStored) {
-    for (auto [environment, expected] : {std::pair{Environment::dev, true}, std::pair{Environment::prod, false}}) {
+    for (auto [environment, expected] :
+         {std::pair{Environment::dev, true}, std::pair{Environment::prod, false}}) {
         auto store = std::make_shared<platform::MemoryKeyValueStore>();
         Container c(environment);
-        c.overrideWith<PreferencesStore>([store](Container& cc) { return PreferencesStore::opened(cc, store); });
+        c.overrideWith<PreferencesStore>(
+            [store](Container& cc) { return PreferencesStore::opened(cc, store); });
         EXPECT_EQ(c.get<DebugModeNotifier>().state(), expected);
         test::await(store->set("debug_mode", !expected));
         c.get<PreferencesStore>().refresh();  // a changed accessor rebuilds the flag
@@ -118,7 +126,8 @@ TEST(PreferencesStore, DamagedFileIsReportedAndSetAside) {
     EXPECT_TRUE(c.get<PreferencesStore>().store().keys().isEmpty());
     const auto warnings = logs.lines(LoggerLevel::warning);
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_TRUE(warnings[0].startsWith("preferences: preferences file was damaged")) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].startsWith("preferences: preferences file was damaged"))
+        << warnings[0].toStdString();
     EXPECT_EQ(QDir(home.file("support")).entryList({"preferences.json.corrupt-*"}).size(), 1);
 }
 

@@ -1,0 +1,4 @@
+quillon_add_test(utils_test LABEL foundation SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/validators_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/safe_decode_base64_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/uri_utils_test.cpp)

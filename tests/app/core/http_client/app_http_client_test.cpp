@@ -1,4 +1,5 @@
 #include "core/http_client/app_http_client.hpp"
+#include "core/http_client/http_client_provider.hpp"
 #include "core/logger/logger.hpp"
 #include "core/model/format_error.hpp"
 #include "http_test_server.hpp"
@@ -380,6 +381,18 @@ TEST(HttpClientProbe, IsPortOpenOnlyForAListeningPort) {
     EXPECT_FALSE(test::await(client.isPortOpen(closedPort())));
     EXPECT_FALSE(test::await(client.isPortOpen(0)));
     EXPECT_FALSE(test::await(client.isPortOpen(unanswered.port())));
+}
+
+TEST(HttpClientProvider, KeepsOneClientAndFeedsItEachNewPort) {
+    Container c(Environment::dev);
+    c.overrideWith<HttpClientProvider>([](Container& c) { return std::make_unique<HttpClientProvider>(c, kAgent); });
+    auto& provider = c.get<HttpClientProvider>();
+    AppHttpClient* client = &provider.client();
+    EXPECT_EQ(client->userAgent(), kAgent);
+    EXPECT_EQ(client->proxyPort(), 0);
+    provider.setProxyPort(12334);
+    EXPECT_EQ(&c.get<HttpClientProvider>().client(), client);
+    EXPECT_EQ(client->proxyPort(), 12334);
 }
 
 }  // namespace

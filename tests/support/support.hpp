@@ -24,20 +24,20 @@ QT_END_NAMESPACE
 
 namespace quillon::test {
 
-// Runs the event loop until the task is done and gives its result, or
-// rethrows its exception (QCoro::waitFor would wait forever on one).
+// Runs the event loop until the task is done and gives its result; an
+// exception of the task is raised here (waitFor alone would lose it).
 template <class T>
 T await(QCoro::Task<T>&& task) {
     std::exception_ptr error;
     auto guarded = [](QCoro::Task<T> t, std::exception_ptr& e) -> QCoro::Task<std::optional<T>> {
         try {
-            co_return co_await std::move(t);
+            co_return std::optional<T>(co_await std::move(t));
         } catch (...) {
             e = std::current_exception();
+            co_return std::nullopt;
         }
-        co_return std::nullopt;
     };
-    std::optional<T> result = QCoro::waitFor(guarded(std::move(task), error));
+    auto result = QCoro::waitFor(guarded(std::move(task), error));
     if (error) std::rethrow_exception(error);
     return std::move(*result);
 }

@@ -4,8 +4,21 @@
 
 #include <QCoroTask>
 
+#include <coroutine>
+#include <cstddef>
 #include <expected>
 #include <functional>
+
+namespace QCoro::detail {
+// QCoro checks awaited handles against nullptr. With GCC 12, a Task whose value
+// is an expected of a nullable type (Fallible<std::shared_ptr<X>>) would make
+// that check pick up std::expected's comparison, whose noexcept depends on
+// itself, and fail to compile. This exact match is chosen first.
+template <class T>
+constexpr bool operator==(std::coroutine_handle<TaskPromise<T>> handle, std::nullptr_t) noexcept {
+    return !handle;
+}
+}  // namespace QCoro::detail
 
 namespace quillon {
 

@@ -1,0 +1,32 @@
+#include "core/localization/locale_tables.hpp"
+
+#include "gen/translations.hpp"
+
+#include <QDir>
+#include <QFile>
+
+namespace quillon {
+
+LocaleTables& LocaleTables::instance() {
+    static LocaleTables tables;
+    return tables;
+}
+
+void LocaleTables::setDirectory(QString directory) {
+    std::lock_guard lock(m_mutex);
+    m_directory = std::move(directory);
+}
+
+std::shared_ptr<const CatalogueTable> LocaleTables::table(AppLocale locale) {
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_loaded.find(locale); it != m_loaded.end()) return it->second;
+    const auto path = QDir(m_directory).filePath(locale.platformLocale() + QStringLiteral(".json"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw CatalogueError(QStringLiteral("no text table at %1").arg(path).toStdString());
+    auto table = CatalogueTable::parse(file.readAll(), locale.languageCode(), Translations::englishTable());
+    m_loaded.emplace(locale, table);
+    return table;
+}
+
+}  // namespace quillon

@@ -17,22 +17,22 @@ namespace quillon {
 // fields, an update sets exactly the present fields. A nullable field given
 // as none writes NULL.
 struct ProfileEntriesCompanion {
-    Value<QString> id;
-    Value<ProfileType> type;
-    Value<bool> active;
-    Value<QString> name;
-    Value<std::optional<QString>> url;
-    Value<DateTime> lastUpdate;
-    Value<std::optional<Duration>> updateInterval;
-    Value<std::optional<qint64>> upload;
-    Value<std::optional<qint64>> download;
-    Value<std::optional<qint64>> total;
-    Value<std::optional<DateTime>> expire;
-    Value<std::optional<QString>> webPageUrl;
-    Value<std::optional<QString>> supportUrl;
-    Value<std::optional<QString>> populatedHeaders;
-    Value<std::optional<QString>> profileOverride;
-    Value<std::optional<QString>> userOverride;
+    Value<QString> id{};
+    Value<ProfileType> type{};
+    Value<bool> active{};
+    Value<QString> name{};
+    Value<std::optional<QString>> url{};
+    Value<DateTime> lastUpdate{};
+    Value<std::optional<Duration>> updateInterval{};
+    Value<std::optional<qint64>> upload{};
+    Value<std::optional<qint64>> download{};
+    Value<std::optional<qint64>> total{};
+    Value<std::optional<DateTime>> expire{};
+    Value<std::optional<QString>> webPageUrl{};
+    Value<std::optional<QString>> supportUrl{};
+    Value<std::optional<QString>> populatedHeaders{};
+    Value<std::optional<QString>> profileOverride{};
+    Value<std::optional<QString>> userOverride{};
 
     // The insert form: the required fields given, all others absent.
     static ProfileEntriesCompanion forInsert(QString id, ProfileType type, bool active,

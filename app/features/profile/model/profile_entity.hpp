@@ -46,13 +46,13 @@ struct SubscriptionInfo {
 // a nullable field given as none is cleared. Fields that a local profile
 // lacks are ignored for it.
 struct ProfileChanges {
-    Value<QString> name;
-    Value<DateTime> lastUpdate;
-    Value<std::optional<ProfileOptions>> options;
-    Value<std::optional<SubscriptionInfo>> subInfo;
-    Value<std::optional<PopulatedHeaders>> populatedHeaders;
-    Value<std::optional<QString>> profileOverride;
-    Value<std::optional<UserOverride>> userOverride;
+    Value<QString> name{};
+    Value<DateTime> lastUpdate{};
+    Value<std::optional<ProfileOptions>> options{};
+    Value<std::optional<SubscriptionInfo>> subInfo{};
+    Value<std::optional<PopulatedHeaders>> populatedHeaders{};
+    Value<std::optional<QString>> profileOverride{};
+    Value<std::optional<UserOverride>> userOverride{};
 };
 
 // A profile imported from a subscription address and downloaded again from

@@ -6,20 +6,13 @@
 
 namespace quillon {
 
-// An error of a gRPC call: its numeric status code and the server's message,
-// when it sent one.
+// An error answered by, or raised in reaching, the engine's gRPC API.
 struct GrpcError {
-    static constexpr int kCancelled = 1;
-    static constexpr int kUnavailable = 14;
-    static constexpr int kUnauthenticated = 16;
-
-    int code = 0;
+    int code = 2;  // UNKNOWN
     std::optional<QString> message;
 
-    // The status code's name, e.g. "UNAVAILABLE"; "UNKNOWN" for numbers gRPC
-    // does not define.
-    static QString codeName(int code);
-
+    // The canonical name of the status code ("UNAVAILABLE"), or "UNKNOWN".
+    QString codeName() const;
     QString toString() const;
     bool operator==(const GrpcError&) const = default;
 };

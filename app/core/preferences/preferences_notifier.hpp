@@ -6,10 +6,15 @@
 
 #include <QPointer>
 
+#include <functional>
+
 namespace quillon {
 
 template <class T, class S>
 class PreferenceAccessor;
+
+// Where a setting's holder finds its store; by default the settings store.
+using PreferenceStoreSource = std::function<std::shared_ptr<platform::KeyValueStore>(Container&)>;
 
 // Publishes the current value of one setting. The value is read once, when
 // the holder is made; afterwards it changes only through `update`, so values
@@ -29,6 +34,10 @@ public:
     // again when next asked for.
     static PreferenceAccessor<T, S> createAutoDispose(Preference<T, S> preference) {
         return PreferenceAccessor<T, S>(std::move(preference), true);
+    }
+    // Like `create`, over another store than the settings store.
+    static PreferenceAccessor<T, S> createIn(PreferenceStoreSource store, Preference<T, S> preference) {
+        return PreferenceAccessor<T, S>(std::move(preference), false, std::move(store));
     }
 
     const PreferencesEntry<T, S>& entry() const { return m_entry; }
@@ -57,17 +66,18 @@ class PreferenceAccessor {
 public:
     using Holder = PreferencesNotifier<T, S>;
 
-    PreferenceAccessor(Preference<T, S> preference, bool autoDispose)
+    PreferenceAccessor(Preference<T, S> preference, bool autoDispose, PreferenceStoreSource store = {})
         : m_preference(std::make_shared<const Preference<T, S>>(std::move(preference))),
-          m_autoDispose(autoDispose) {}
+          m_autoDispose(autoDispose),
+          m_store(std::move(store)) {}
 
     const Preference<T, S>& preference() const { return *m_preference; }
     const QString& key() const { return m_preference->key; }
 
     Holder& get(Container& c) const {
         const bool made = !c.contains<Holder>(key());
-        Holder& holder = c.get<Holder>(key(), [p = m_preference](Container& cc) {
-            auto store = cc.get<PreferencesStore>().sharedStore();
+        Holder& holder = c.get<Holder>(key(), [p = m_preference, source = m_store](Container& cc) {
+            auto store = source ? source(cc) : cc.get<PreferencesStore>().sharedStore();
             return std::make_unique<Holder>(
                 cc, PreferencesEntry<T, S>(std::move(store), p->resolved(cc)));
         });
@@ -84,6 +94,7 @@ public:
 private:
     std::shared_ptr<const Preference<T, S>> m_preference;
     bool m_autoDispose;
+    PreferenceStoreSource m_store;
 };
 
 }  // namespace quillon

@@ -72,13 +72,17 @@ void Container::setAutoDispose(Holder& holder) {
 }
 
 void Container::retain(Holder& holder) {
-    if (Entry* e = entryOf(&holder)) ++e->watchers;
+    if (Entry* e = entryOf(&holder)) {
+        ++e->watchers;
+        Q_EMIT holder.watchersChanged(e->watchers);
+    }
 }
 
 void Container::release(Holder& holder) {
     if (m_destroying) return;
     if (Entry* e = entryOf(&holder)) {
         e->watchers = std::max(0, e->watchers - 1);
+        Q_EMIT holder.watchersChanged(e->watchers);
         scheduleDisposeCheck(&holder);
     }
 }

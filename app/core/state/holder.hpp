@@ -41,6 +41,8 @@ public:
 Q_SIGNALS:
     // The state was replaced by another state object.
     void changed();
+    // The number of its watchers changed (auto-dispose bookkeeping).
+    void watchersChanged(int watchers);
 
 protected:
     // Called once right after the container stored the holder; start

@@ -144,8 +144,8 @@ TEST_F(CoreClientTest, FailedCallsGiveTheirGrpcError) {
     // A wrong secret is refused; so is every call where nothing listens.
     const CoreClient intruder(channelTo("localhost", port), "not-the-secret");
     const CoreClient nobody(channelTo("127.0.0.1", CoreHarness::freePort()), CoreSecret::value());
-    for (const auto& [client, code] : {std::pair{&intruder, GrpcError::kUnauthenticated},
-                                       std::pair{&nobody, GrpcError::kUnavailable}}) {
+    for (const auto& [client, code] : {std::pair{&intruder, int(grpc::StatusCode::UNAUTHENTICATED)},
+                                       std::pair{&nobody, int(grpc::StatusCode::UNAVAILABLE)}}) {
         pcore::ChangePelmarkSettingsRequest options;
         options.set_pelmarksettingsjson("{}");
         EXPECT_EQ(grpcErrorOf(call(client->changePelmarkSettings(options))).code, code);

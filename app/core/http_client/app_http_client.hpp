@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/http_client/cancel_token.hpp"
+#include "core/http_client/http_error.hpp"
+#include "core/http_client/http_response.hpp"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QIODevice;
+class QNetworkAccessManager;
+
+namespace quillon {
+
+// Extra request headers, in the order given.
+using HttpRequestHeaders = std::vector<std::pair<QString, QString>>;
+
+struct HttpClientOptions {
+    // Until the request is sent. GET requests carry no body, so sending is
+    // part of connecting and no send time-out of its own can elapse.
+    std::chrono::milliseconds connectTimeout = std::chrono::seconds(15);
+    // Longest silence while waiting for the answer or between two chunks of it.
+    std::chrono::milliseconds receiveTimeout = std::chrono::seconds(15);
+    int maxRedirects = 5;
+    // One delay per retry; their number is the number of retries.
+    std::vector<std::chrono::milliseconds> retryDelays{
+        std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(3)};
+    std::chrono::milliseconds probeTimeout = std::chrono::seconds(5);
+    // How a retry waits; a timer when empty. Tests record the delays here.
+    std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;
+};
+
+// The one HTTP client of the library. Every request carries the user agent,
+// is retried on transient failures, and goes through the local proxy of the
+// running engine when its port answers, directly otherwise.
+class AppHttpClient : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AppHttpClient(QString userAgent, HttpClientOptions options = {},
+                           QObject* parent = nullptr);
+    ~AppHttpClient() override;
+
+    const QString& userAgent() const { return m_userAgent; }
+    int proxyPort() const { return m_proxyPort.load(); }
+    // Requests under way keep their connections; the next ones use the port.
+    void setProxyPort(int port);
+
+    // Whether something accepts TCP connections on 127.0.0.1 at `port`.
+    // Virtual so tests can claim a port answers when it will refuse.
+    virtual QCoro::Task<bool> isPortOpen(int port);
+
+    // GETs `url` into the file at `path` (replaced only once the whole body
+    // arrived) and gives the status and headers. Throws FailureException
+    // holding an HttpError.
+    QCoro::Task<HttpResponse> download(QString url, QString path,
+                                       std::optional<CancelToken> cancelToken = {},
+                                       HttpRequestHeaders headers = {},
+                                       std::optional<QString> userAgent = {});
+
+    // GETs `url` and gives the response with its body decoded as JSON or
+    // text. Throws FailureException holding an HttpError.
+    QCoro::Task<HttpResponse> get(QString url);
+
+private:
+    struct Request;
+    struct Hop;
+
+    QCoro::Task<HttpResponse> send(Request request);
+    QCoro::Task<HttpResponse> attempt(const Request& request, bool viaProxy);
+    QCoro::Task<Hop> exchange(QNetworkAccessManager& nam, QUrl url, HttpRequestHeaders headers,
+                              QIODevice* sink, std::optional<CancelToken> token);
+    QCoro::Task<> pause(std::chrono::milliseconds delay, std::optional<CancelToken> token);
+
+    QString m_userAgent;
+    HttpClientOptions m_options;
+    std::atomic<int> m_proxyPort{0};
+    QNetworkAccessManager* m_direct;
+    QNetworkAccessManager* m_both;  // the local proxy first; direct on a refused proxy
+};
+
+}  // namespace quillon

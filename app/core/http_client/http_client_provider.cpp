@@ -1,0 +1,14 @@
+#include "core/http_client/http_client_provider.hpp"
+
+namespace quillon {
+
+HttpClientProvider::HttpClientProvider(Container& container, QString userAgent,
+                                       HttpClientOptions options)
+    : Holder(container),
+      m_client(std::make_unique<AppHttpClient>(std::move(userAgent), std::move(options))) {}
+
+QString HttpClientProvider::describeState() const {
+    return QStringLiteral("AppHttpClient(proxyPort: %1)").arg(m_client->proxyPort());
+}
+
+}  // namespace quillon

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+
+namespace quillon {
+
+class UriUtils {
+public:
+    // Hands the link to the desktop's URL handler (browser, mail program...);
+    // gives whether it was taken. Never runs a shell command.
+    static QCoro::Task<bool> tryLaunch(QUrl uri);
+
+    // The address as it may appear in logs and error texts: without its query
+    // (it can carry a subscription token) and without user information.
+    static QString redacted(const QUrl& uri);
+};
+
+}  // namespace quillon

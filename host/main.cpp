@@ -1,0 +1,78 @@
+// The host program: the composition root that picks this machine's platform
+// services, builds the host and runs the UI event loop.
+#include "bundle_properties.hpp"
+#include "host_log.hpp"
+#include "host_program.hpp"
+#include "termination_signals.hpp"
+
+#include "network_extension/simulated_network_extension.hpp"
+#include "system_extensions/simulated_system_extensions.hpp"
+#include "ui_engine/app_library.hpp"
+#include "user_notifications/simulated_notification_center.hpp"
+
+#include <QApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+using namespace quillon;
+
+// Where the system keeps what it remembers across runs: QUILLON_HOME/config
+// when set, else the user's configuration folder.
+static QString systemFile(const QString& name) {
+    const QString home = qEnvironmentVariable("QUILLON_HOME");
+    const QString dir =
+        home.isEmpty()
+            ? QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/quillon"
+            : home + "/config";
+    return dir + QLatin1Char('/') + name;
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    HostLog::copyToFile(qEnvironmentVariable("QUILLON_HOST_LOG"));
+    const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
+
+    auto bundle = BundleProperties::load(BundleProperties::defaultFile());
+    if (!bundle) {
+        const QString message =
+            QStringLiteral("quillon cannot start, it is packaged wrongly: ") + bundle.error();
+        HostLog(QStringLiteral("AppDelegate")).line(message);
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+        return 78;
+    }
+
+    platform::SimulatedNetworkExtension network(systemFile(QStringLiteral("vpn-preferences.json")));
+    platform::SimulatedSystemExtensions extensions(
+        systemFile(QStringLiteral("system-extensions.json")));
+    extensions.setAutoApprove(std::chrono::seconds(1));
+    extensions.installAsSettingsHandler();
+    platform::SimulatedNotificationCenter notifications;
+
+    HostProgram host({network, extensions, notifications}, *bundle,
+                     {.bundlePath = QCoreApplication::applicationDirPath(),
+                      .directories = UserDirectories::standard(),
+                      .appEntry = platform::AppLibrary::entry(),
+                      .terminate = [] { QCoreApplication::exit(0); }});
+    app.setQuitOnLastWindowClosed(
+        host.delegate().applicationShouldTerminateAfterLastWindowClosed());
+    TerminationSignals signals([] { QCoreApplication::exit(0); });
+
+    int exitCode = 0;
+    if (quitAfterStart) {
+        // Quits once the first frame is shown and the library's entry point ran.
+        auto pending = std::make_shared<int>(2);
+        auto done = [pending, &exitCode](bool ok) {
+            if (!ok) exitCode = 1;
+            if (--*pending == 0) QCoreApplication::exit(exitCode);
+        };
+        QObject::connect(&host.window(), &MainWindow::firstFrameShown, &app,
+                         [done] { done(true); });
+        QObject::connect(&host.window(), &MainWindow::appStarted, &app, done);
+    }
+
+    host.launch();
+    const int code = app.exec();
+    HostLog(QStringLiteral("AppDelegate")).line(QStringLiteral("quitting, code=%1").arg(code));
+    return code;
+}

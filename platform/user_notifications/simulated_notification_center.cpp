@@ -1,0 +1,37 @@
+#include "user_notifications/simulated_notification_center.hpp"
+
+#include <QThreadPool>
+
+namespace quillon::platform {
+
+SimulatedNotificationCenter::~SimulatedNotificationCenter() {
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+void SimulatedNotificationCenter::requestAuthorization(AuthorizationOptions options,
+                                                       AuthorizationCompletion done) {
+    bool granted;
+    std::optional<QString> error;
+    {
+        std::lock_guard lock(m_mutex);
+        m_requests.append(options);
+        granted = m_granted;
+        error = m_error;
+    }
+    QThreadPool::globalInstance()->start([done = std::move(done), granted, error] {
+        if (done) done(granted, error);
+    });
+}
+
+void SimulatedNotificationCenter::setAnswer(bool granted, std::optional<QString> error) {
+    std::lock_guard lock(m_mutex);
+    m_granted = granted;
+    m_error = std::move(error);
+}
+
+QList<AuthorizationOptions> SimulatedNotificationCenter::requests() const {
+    std::lock_guard lock(m_mutex);
+    return m_requests;
+}
+
+}  // namespace quillon::platform

@@ -1,0 +1,423 @@
+#include "core/http_client/app_http_client.hpp"
+#include "core/http_client/http_client_provider.hpp"
+#include "core/logger/logger.hpp"
+#include "core/model/format_error.hpp"
+#include "http_test_server.hpp"
+#include "support/support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTcpServer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+
+namespace quillon {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HttpTestServer;
+using Waits = std::vector<std::chrono::milliseconds>;
+
+const QString kAgent = QStringLiteral("Quillon/1.0.0 (test)");
+
+int closedPort() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost, 0);
+    return s.serverPort();
+}
+
+// A listener whose accept queue is already full: new connections get no
+// answer at all, so connecting to it can only time out.
+class SilentListener {
+public:
+    SilentListener() {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(m_listener, 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+        m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(m_filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    }
+    ~SilentListener() {
+        ::close(m_filler);
+        ::close(m_listener);
+    }
+    int port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    int m_port = 0;
+};
+
+HttpError httpErrorOf(QCoro::Task<HttpResponse>&& task) {
+    try {
+        test::await(std::move(task));
+    } catch (const FailureException& e) {
+        if (const auto* error = e.failure().as<HttpError>()) return *error;
+        ADD_FAILURE() << "not an HTTP error: " << e.what();
+        return {};
+    }
+    ADD_FAILURE() << "the request succeeded";
+    return {};
+}
+
+class HttpClientTest : public ::testing::Test {
+protected:
+    // Retries wait nothing here; the delays they asked for are recorded.
+    HttpClientOptions options() {
+        HttpClientOptions o;
+        o.sleep = [this](std::chrono::milliseconds d) -> QCoro::Task<> {
+            waits.push_back(d);
+            co_return;
+        };
+        return o;
+    }
+    Waits waits;
+    test::TempHome home;
+};
+
+TEST_F(HttpClientTest, GetDecodesTheBodyByContentTypeAndSendsTheUserAgent) {
+    struct Case {
+        const char* type;
+        std::string body;
+        HttpBody expected;
+    };
+    const std::vector<Case> cases{
+        {"application/json", R"({"b":1,"a":[true]})",
+         nlohmann::ordered_json::parse(R"({"b":1,"a":[true]})")},
+        {"text/json; charset=utf-8", "[1]", nlohmann::ordered_json::array({1})},
+        {"application/vnd.api+json", "{}", nlohmann::ordered_json::object()},
+        {"text/plain", "h\xffi", QStringLiteral("h\uFFFDi")},
+        {"application/jsonx", "[1]", QStringLiteral("[1]")},
+        {"text/html", "", std::monostate{}},
+    };
+    HttpTestServer server([&](const httplib::Request& req, httplib::Response& res) {
+        const auto& c = cases.at(std::stoul(req.path.substr(1)));
+        res.set_content(c.body, c.type);
+    });
+    AppHttpClient client(kAgent, options());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].type);
+        const auto response = test::await(client.get(server.url(QStringLiteral("/%1").arg(i))));
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body, cases[i].expected);
+        EXPECT_EQ(response.header(QStringLiteral("Content-Type")),
+                  QString::fromLatin1(cases[i].type));
+    }
+    for (const auto& seen : server.seen())
+        EXPECT_EQ(seen.header("User-Agent"), kAgent.toStdString());
+}
+
+TEST_F(HttpClientTest, RetriesTransientFailuresOnlyWithDelaysOfOneTwoThreeSeconds) {
+    struct Case {
+        std::vector<int> answers;  // the last one repeats
+        std::optional<int> failedWith;
+        size_t hits;
+        Waits waits;
+    };
+    const std::vector<Case> cases{
+        {{503, 503, 503, 200}, std::nullopt, 4, {1s, 2s, 3s}},
+        {{503}, 503, 4, {1s, 2s, 3s}},
+        {{429, 200}, std::nullopt, 2, {1s}},
+        {{404}, 404, 1, {}},
+        {{401}, 401, 1, {}},
+        {{403}, 403, 1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answers.front());
+        waits.clear();
+        std::atomic<size_t> n{0};
+        HttpTestServer server([&](const httplib::Request&, httplib::Response& res) {
+            res.status = c.answers[std::min(n++, c.answers.size() - 1)];
+            res.set_content("answer", "text/plain");
+        });
+        AppHttpClient client(kAgent, options());
+        if (c.failedWith) {
+            const auto error = httpErrorOf(client.get(server.url()));
+            EXPECT_EQ(error.kind, HttpErrorKind::badResponse);
+            EXPECT_EQ(error.status(), c.failedWith);
+            EXPECT_EQ(error.response->body, HttpBody(QStringLiteral("answer")));
+        } else {
+            EXPECT_EQ(test::await(client.get(server.url())).status, 200);
+        }
+        EXPECT_EQ(server.hits(), c.hits);
+        EXPECT_EQ(waits, c.waits);
+    }
+}
+
+TEST_F(HttpClientTest, MalformedJsonFailsWithoutRetry) {
+    HttpTestServer server([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{oops", "application/json");
+    });
+    AppHttpClient client(kAgent, options());
+    const auto error = httpErrorOf(client.get(server.url()));
+    EXPECT_EQ(error.kind, HttpErrorKind::unknown);
+    ASSERT_TRUE(error.underlying);
+    EXPECT_TRUE(error.underlying->is<FormatError>());
+    EXPECT_EQ(server.hits(), 1u);
+    EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(HttpClientTest, ConnectionErrorsAreRetriedAfterRealWaits) {
+    HttpClientOptions o;
+    o.retryDelays = {5ms, 5ms, 5ms};  // the timer path, shortened
+    AppHttpClient client(kAgent, o);
+    const auto error =
+        httpErrorOf(client.get(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())));
+    EXPECT_EQ(error.kind, HttpErrorKind::connectionError);
+}
+
+TEST_F(HttpClientTest, TimeOutsAreReportedByPhaseAndRetried) {
+    SilentListener unanswered;
+
+    auto o = options();
+    o.connectTimeout = 150ms;
+    o.receiveTimeout = 150ms;
+    AppHttpClient client(kAgent, o);
+
+    HttpTestServer held([&](const httplib::Request&, httplib::Response& res) {
+        held.hold();
+        res.set_content("late", "text/plain");
+    });
+    auto error = httpErrorOf(client.get(held.url()));
+    EXPECT_EQ(error.kind, HttpErrorKind::receiveTimeout);
+    EXPECT_EQ(held.hits(), 4u);
+    EXPECT_EQ(waits, (Waits{1s, 2s, 3s}));
+
+    waits.clear();
+    error = httpErrorOf(client.get(QStringLiteral("http://127.0.0.1:%1/").arg(unanswered.port())));
+    EXPECT_EQ(error.kind, HttpErrorKind::connectionTimeout);
+    EXPECT_EQ(waits, (Waits{1s, 2s, 3s}));
+}
+
+TEST_F(HttpClientTest, CancelledDownloadIsNotRetriedAndWritesNothing) {
+    HttpTestServer server([&](const httplib::Request&, httplib::Response& res) {
+        server.hold();
+        res.set_content("late", "text/plain");
+    });
+    AppHttpClient client(kAgent, options());
+    const QString path = home.file(QStringLiteral("configs/1.tmp.json"));
+
+    CancelToken token;
+    auto task = client.download(server.url(), path, token);
+    ASSERT_TRUE(test::spinUntil([&] { return server.hits() == 1; }));
+    token.cancel();
+    EXPECT_EQ(httpErrorOf(std::move(task)).kind, HttpErrorKind::cancelled);
+    EXPECT_EQ(server.hits(), 1u);
+    EXPECT_TRUE(waits.empty());
+    EXPECT_FALSE(QFile::exists(path));
+
+    // A token cancelled beforehand stops the request before it leaves.
+    EXPECT_EQ(httpErrorOf(client.download(server.url(), path, token)).kind,
+              HttpErrorKind::cancelled);
+    EXPECT_EQ(server.hits(), 1u);
+}
+
+TEST_F(HttpClientTest, DownloadWritesTheFileAndReplacesItOnlyOnSuccess) {
+    HttpTestServer server([](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/missing") {
+            res.status = 404;
+            res.set_content("gone", "text/plain");
+            return;
+        }
+        res.set_header("Profile-Title", "base64:VGVzdA==");
+        res.set_content("vless://a\nvless://b\n", "text/plain");
+    });
+    AppHttpClient client(kAgent, options());
+    const QString path = home.file(QStringLiteral("configs/2.tmp.json"));
+
+    const auto response = test::await(
+        client.download(server.url(QStringLiteral("/sub")), path, std::nullopt,
+                        {{QStringLiteral("X-Device-Fingerprint"), QStringLiteral("mac_abc")}},
+                        QStringLiteral("PelmarkNextX/1")));
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.headers.at(QStringLiteral("profile-title")),
+              QStringList{QStringLiteral("base64:VGVzdA==")});
+    EXPECT_EQ(response.body, HttpBody{});
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("vless://a\nvless://b\n"));
+    file.close();
+    const auto seen = server.seen().at(0);
+    EXPECT_EQ(seen.header("User-Agent"), "PelmarkNextX/1");
+    EXPECT_EQ(seen.header("X-Device-Fingerprint"), "mac_abc");
+
+    EXPECT_EQ(httpErrorOf(client.download(server.url(QStringLiteral("/missing")), path)).status(),
+              404);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("vless://a\nvless://b\n"));
+}
+
+TEST_F(HttpClientTest, BasicAuthorizationFromUserInfoNeverLeavesItsSite) {
+    HttpTestServer other([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("other", "text/plain");
+    });
+    HttpTestServer site([&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/same")
+            res.set_redirect("/final");
+        else if (req.path == "/away")
+            res.set_redirect(other.url(QStringLiteral("/landing")).toStdString(), 307);
+        else
+            res.set_content("final", "text/plain");
+    });
+    AppHttpClient client(kAgent, options());
+    const std::string basic = "Basic " + QByteArray("user:pa%20ss").toBase64().toStdString();
+    const QString base = QStringLiteral("http://user:pa%20ss@127.0.0.1:%1").arg(site.port());
+
+    EXPECT_EQ(test::await(client.get(base + QStringLiteral("/same"))).body,
+              HttpBody(QStringLiteral("final")));
+    auto seen = site.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].header("Authorization"), basic);
+    EXPECT_EQ(seen[1].target, "/final");
+    EXPECT_EQ(seen[1].header("Authorization"), basic);
+
+    const auto response = test::await(client.get(base + QStringLiteral("/away")));
+    EXPECT_EQ(response.body, HttpBody(QStringLiteral("other")));
+    EXPECT_EQ(response.url, QUrl(other.url(QStringLiteral("/landing"))));
+    EXPECT_EQ(site.seen().at(2).header("Authorization"), basic);
+    ASSERT_EQ(other.hits(), 1u);
+    EXPECT_FALSE(other.seen()[0].has("Authorization"));
+    EXPECT_EQ(other.seen()[0].header("User-Agent"), kAgent.toStdString());
+}
+
+TEST_F(HttpClientTest, FollowsAtMostFiveRedirectsAndOnlyToWebAddresses) {
+    HttpTestServer server([](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/file") return res.set_redirect("file:///etc/passwd");
+        const int left = std::stoi(req.path.substr(1));
+        if (left > 0) return res.set_redirect("/" + std::to_string(left - 1));
+        res.set_content("arrived", "text/plain");
+    });
+    AppHttpClient client(kAgent, options());
+    EXPECT_EQ(test::await(client.get(server.url(QStringLiteral("/5")))).body,
+              HttpBody(QStringLiteral("arrived")));
+    EXPECT_EQ(httpErrorOf(client.get(server.url(QStringLiteral("/6")))).kind,
+              HttpErrorKind::unknown);
+
+    waits.clear();
+    const auto before = server.hits();
+    EXPECT_EQ(httpErrorOf(client.get(server.url(QStringLiteral("/file")))).kind,
+              HttpErrorKind::unknown);
+    EXPECT_EQ(server.hits(), before + 1);  // refused, not retried
+    EXPECT_EQ(httpErrorOf(client.get(QStringLiteral("file:///etc/passwd"))).kind,
+              HttpErrorKind::unknown);
+    EXPECT_TRUE(waits.empty());
+}
+
+TEST_F(HttpClientTest, ErrorTextsHideQueryAndUserInfo) {
+    HttpTestServer server(
+        [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    AppHttpClient client(kAgent, options());
+    for (const QString& url :
+         {server.url(QStringLiteral("/sub?token=s3cr3t-token")),
+          QStringLiteral("http://127.0.0.1:%1/sub?token=s3cr3t-token").arg(closedPort())}) {
+        SCOPED_TRACE(url.toStdString());
+        QUrl withUser(url);
+        withUser.setUserInfo(QStringLiteral("user:hunter2"));
+        const auto error = httpErrorOf(client.get(withUser.toString()));
+        for (const QString& text : {error.toString(), error.message}) {
+            EXPECT_TRUE(text.contains(QStringLiteral("/sub"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("s3cr3t"))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("hunter2"))) << text.toStdString();
+        }
+    }
+}
+
+class RecordingPrinter : public LogPrinter {
+public:
+    void onLog(const LogRecord& record) override {
+        lines << record.level.name + ' ' + record.message;
+    }
+    QStringList lines;
+};
+
+TEST_F(HttpClientTest, GoesThroughTheLocalProxyWhileItsPortAnswers) {
+    HttpTestServer direct([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("direct", "text/plain");
+    });
+    HttpTestServer proxy([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("via proxy", "text/plain");
+    });
+    auto printer = std::make_shared<RecordingPrinter>();
+    Logger::setRoot(printer, LoggerLevel::all);
+    AppHttpClient client(kAgent, options());
+
+    EXPECT_EQ(test::await(client.get(direct.url(QStringLiteral("/x")))).body,
+              HttpBody(QStringLiteral("direct")));
+
+    client.setProxyPort(proxy.port());
+    EXPECT_EQ(test::await(client.get(direct.url(QStringLiteral("/x")))).body,
+              HttpBody(QStringLiteral("via proxy")));
+    ASSERT_EQ(proxy.hits(), 1u);
+    EXPECT_EQ(proxy.seen()[0].target, direct.url(QStringLiteral("/x")).toStdString());
+    EXPECT_EQ(proxy.seen()[0].header("User-Agent"), kAgent.toStdString());
+
+    client.setProxyPort(closedPort());  // the engine stopped: its port no longer answers
+    EXPECT_EQ(test::await(client.get(direct.url(QStringLiteral("/x")))).body,
+              HttpBody(QStringLiteral("direct")));
+    EXPECT_EQ(proxy.hits(), 1u);
+    EXPECT_EQ(direct.hits(), 2u);
+    EXPECT_TRUE(printer->lines.contains(
+        QStringLiteral("Debug setting proxy port: [%1]").arg(proxy.port())));
+    Logger::setRoot(nullptr, LoggerLevel::all);
+}
+
+// The proxy's port answered the probe but refuses the connection itself.
+class RefusingProxyClient : public AppHttpClient {
+public:
+    using AppHttpClient::AppHttpClient;
+    QCoro::Task<bool> isPortOpen(int) override { co_return true; }
+};
+
+TEST_F(HttpClientTest, FallsBackToDirectWhenTheProxyRefuses) {
+    HttpTestServer direct([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("direct", "text/plain");
+    });
+    RefusingProxyClient client(kAgent, options());
+    client.setProxyPort(closedPort());
+    const QString path = home.file(QStringLiteral("f.json"));
+    EXPECT_EQ(test::await(client.download(direct.url(), path)).status, 200);
+    EXPECT_EQ(direct.hits(), 1u);
+    EXPECT_TRUE(waits.empty());
+}
+
+TEST(HttpClientProbe, IsPortOpenOnlyForAListeningPort) {
+    HttpTestServer server([](const httplib::Request&, httplib::Response&) {});
+    SilentListener unanswered;
+    HttpClientOptions o;
+    o.probeTimeout = 100ms;
+    AppHttpClient client(kAgent, o);
+    EXPECT_TRUE(test::await(client.isPortOpen(server.port())));
+    EXPECT_FALSE(test::await(client.isPortOpen(closedPort())));
+    EXPECT_FALSE(test::await(client.isPortOpen(0)));
+    EXPECT_FALSE(test::await(client.isPortOpen(unanswered.port())));
+}
+
+TEST(HttpClientProvider, KeepsOneClientAndFeedsItEachNewPort) {
+    Container c(Environment::dev);
+    c.overrideWith<HttpClientProvider>(
+        [](Container& c) { return std::make_unique<HttpClientProvider>(c, kAgent); });
+    auto& provider = c.get<HttpClientProvider>();
+    AppHttpClient* client = &provider.client();
+    EXPECT_EQ(client->userAgent(), kAgent);
+    EXPECT_EQ(client->proxyPort(), 0);
+    provider.setProxyPort(12334);
+    EXPECT_EQ(&c.get<HttpClientProvider>().client(), client);
+    EXPECT_EQ(client->proxyPort(), 12334);
+}
+
+}  // namespace
+}  // namespace quillon

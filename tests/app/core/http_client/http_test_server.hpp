@@ -1,0 +1,94 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillon::test {
+
+// An HTTP server on 127.0.0.1 at a free port, run on its own thread, that
+// records every request it gets.
+class HttpTestServer {
+public:
+    struct Seen {
+        std::string method;
+        std::string target;        // as on the request line
+        httplib::Headers headers;  // names compared without case
+        std::string header(const std::string& name) const {
+            const auto it = headers.find(name);
+            return it == headers.end() ? std::string() : it->second;
+        }
+        bool has(const std::string& name) const { return headers.contains(name); }
+    };
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    // `handler` answers every GET, whatever its target.
+    explicit HttpTestServer(Handler handler) {
+        m_server.Get(".*", [this, handler](const httplib::Request& req, httplib::Response& res) {
+            {
+                std::lock_guard lock(m_mutex);
+                m_seen.push_back(Seen{req.method, req.target, req.headers});
+            }
+            handler(req, res);
+        });
+        // One request per connection: an idle kept-alive connection would hold
+        // the server's end for seconds.
+        m_server.set_keep_alive_max_count(1);
+        // Nor may a connection that never sends a request (an aborted one).
+        m_server.set_keep_alive_timeout(1);
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+        while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~HttpTestServer() {
+        release();
+        m_server.stop();
+        m_thread.join();
+    }
+    HttpTestServer(const HttpTestServer&) = delete;
+    HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    int port() const { return m_port; }
+    QString url(const QString& path = QStringLiteral("/")) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+    }
+    std::vector<Seen> seen() const {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+    size_t hits() const { return seen().size(); }
+
+    // For handlers that hold their answer back: waits until `release` (or
+    // the server's end), at most `limit`.
+    void hold(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+        std::unique_lock lock(m_mutex);
+        m_released.wait_for(lock, limit, [this] { return m_open; });
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    httplib::Server m_server;
+    int m_port = 0;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+    std::vector<Seen> m_seen;
+};
+
+}  // namespace quillon::test

@@ -1,0 +1,8 @@
+# Debian builds cpp-httplib as a library: its defines and link come from pkg-config.
+if(NOT TARGET PkgConfig::HTTPLIB)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
+endif()
+
+quillon_add_test(http_client_test LABEL foundation
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/app_http_client_test.cpp
+  LIBS PkgConfig::HTTPLIB)

@@ -1,0 +1,124 @@
+#include "host_harness.hpp"
+
+#include "generated_plugin_registrant.hpp"
+#include "launch_at_login_channel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace quillon::test {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::MethodError;
+
+TEST(LaunchTest, OnlyAStandardisedPathUnderVolumesCountsAsADiskImage) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/Volumes/Installer/X.app", true},       {"/Applications/../Volumes/X/X.app", true},
+        {"/Volumes/./Quillon/Quillon.app", true}, {"/Applications/Quillon.app", false},
+        {"/VolumesBackup/X.app", false},          {"/Volumes", false},
+        {"/home/user/Volumes/X.app", false},
+    };
+    for (const auto& [path, refused] : cases)
+        EXPECT_EQ(AppDelegate::isOnDiskImage(path), refused) << path;
+}
+
+TEST(LaunchTest, RunningFromADiskImageShowsTheAlertAndQuits) {
+    HostHarness h({.bundlePath = "/Applications/../Volumes/Installer/Quillon.app"});
+    QString text, informative;
+    QStringList buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        informative = box->informativeText();
+        icon = box->icon();
+        for (auto* b : box->buttons()) buttons << b->text();
+        box->buttons().first()->click();
+    });
+    h.host->delegate().applicationDidFinishLaunching();
+    EXPECT_EQ(text, "Quillon запущено неправильно");
+    EXPECT_EQ(
+        informative,
+        "Для работы VPN и системного расширения macOS распакуйте приложение в папку Applications "
+        "и запускайте Quillon только оттуда.");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+    EXPECT_EQ(buttons, QStringList{"OK"});
+    EXPECT_TRUE(h.terminated);
+    EXPECT_TRUE(
+        h.logged("[AppDelegate] refusing to run from disk image: /Volumes/Installer/Quillon.app"));
+    spin(20ms);
+    EXPECT_TRUE(h.notifications.requests().isEmpty());
+}
+
+TEST(LaunchTest, ANormalLaunchAsksToNotifyAndKeepsRunningWithoutWindows) {
+    HostHarness h;
+    const auto& d = h.host->delegate();
+    EXPECT_FALSE(d.applicationShouldTerminateAfterLastWindowClosed());
+    EXPECT_TRUE(d.applicationSupportsSecureRestorableState());
+    h.notifications.setAnswer(false, QStringLiteral("denied"));
+    h.host->launch();
+    ASSERT_TRUE(spinUntil([&] { return !h.notifications.requests().isEmpty(); }));
+    const auto asked = h.notifications.requests().first();
+    EXPECT_TRUE(asked.badge);
+    EXPECT_TRUE(asked.alert);
+    EXPECT_FALSE(asked.sound);
+    EXPECT_FALSE(h.terminated);
+    EXPECT_TRUE(h.host->window().isVisible());
+}
+
+TEST(LaunchTest, TheWindowRegistersThePluginsAndHandlersInOrder) {
+    HostHarness h;
+    auto& registry = h.host->window().engineView().registry();
+    QStringList expected = generatedPluginKeys();
+    expected << "com.pelmark.app/method"
+             << "com.pelmark.app/platform"
+             << "com.pelmark.app/service.status"
+             << "com.pelmark.app/service.alerts"
+             << "com.pelmark.app/stats";
+    EXPECT_EQ(registry.requestedKeys(), expected);
+    EXPECT_EQ(expected.size(), 22);
+    for (const auto& key : expected)
+        EXPECT_EQ(registry.hasPlugin(key), key != "SqliteLibrariesPlugin") << key.toStdString();
+    EXPECT_FALSE(h.library->hasPlugin("SqliteLibrariesPlugin"));
+    EXPECT_TRUE(h.library->hasPlugin("TrayIconPlugin"));
+    EXPECT_EQ(h.host->window().engineView().backgroundColor(), QColor(0x0E, 0x11, 0x16));
+    EXPECT_EQ(h.library->view(), &h.host->window().engineView());
+}
+
+TEST(LaunchTest, LaunchAtLoginAlwaysReadsAsDisabled) {
+    HostHarness h;
+    platform::MethodChannel channel(h.library, LaunchAtLoginChannel::name());
+    EXPECT_EQ(await(channel.call("isEnabled")).value(), QVariant(false));
+    const auto set = await(channel.call("setEnabled", true));
+    ASSERT_TRUE(set.isSuccess());
+    EXPECT_FALSE(set.value().isValid());
+    EXPECT_EQ(await(channel.call("isEnabled")).value(), QVariant(false));
+    EXPECT_TRUE(await(channel.call("toggle")).isNotImplemented());
+}
+
+TEST(LaunchTest, GetPathNamesAndMakesTheWorkingFolders) {
+    HostHarness h;
+    const QVariantMap expected{{"base", h.home.file("data/com.pelmark.app")},
+                               {"working", h.home.file("cache/Working")},
+                               {"temp", h.home.file("cache")}};
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(h.call("get_path", {}, "/platform").value(), QVariant(expected));
+    EXPECT_TRUE(QDir(h.home.file("data/com.pelmark.app")).exists());
+    EXPECT_TRUE(QDir(h.home.file("cache/Working")).exists());
+
+    HostHarness missing({.caches = std::nullopt});
+    EXPECT_EQ(
+        missing.call("get_path", {}, "/platform").error(),
+        (MethodError{"NO_APP_CONTAINER", QStringLiteral("App container unavailable"), QVariant()}));
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,165 @@
+#include "support/support.hpp"
+
+#include "ui_engine/app_library.hpp"
+#include "ui_engine/engine.hpp"
+#include "ui_engine/engine_client.hpp"
+#include "ui_engine/event_channel.hpp"
+#include "ui_engine/method_channel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+#include <thread>
+
+namespace quillon::platform {
+namespace {
+
+using test::await;
+
+// The host's end and the library's end of one engine, joined through the C table.
+struct Ends {
+    Engine engine{nullptr};
+    std::shared_ptr<EngineClient> library = EngineClient::connect(engine.api());
+};
+
+TEST(ChannelTest, CallsReachTheOtherSideAndEveryAnswerKindComesBack) {
+    Ends ends;
+    MethodChannel host(ends.engine.messenger(), "com.pelmark.app/method");
+    QVariant seen;
+    host.setMethodCallHandler([&](const MethodCall& call, MethodResult result) {
+        seen = call.arguments;
+        if (call.method == "start")
+            result.success(true);
+        else if (call.method == "fail")
+            result.error("SETUP_CONNECTION", QStringLiteral("refused"));
+        else if (call.method == "bare")
+            result.error("INVALID_ARGS");
+        else
+            result.notImplemented();
+    });
+    MethodChannel library(ends.library, "com.pelmark.app/method");
+
+    QVariantMap args{{"configContent", "{}"}, {"deviceId", "mac_1"}};
+    auto ok = await(library.call("start", args));
+    ASSERT_TRUE(ok.isSuccess());
+    EXPECT_EQ(ok.value(), QVariant(true));
+    EXPECT_EQ(seen, QVariant(args));
+
+    auto failed = await(library.call("fail"));
+    ASSERT_TRUE(failed.isError());
+    EXPECT_EQ(failed.error(),
+              (MethodError{"SETUP_CONNECTION", QStringLiteral("refused"), QVariant()}));
+    EXPECT_EQ(await(library.call("bare")).error(),
+              (MethodError{"INVALID_ARGS", std::nullopt, QVariant()}));
+    EXPECT_TRUE(await(library.call("Start")).isNotImplemented());
+    // A channel nobody answers.
+    EXPECT_TRUE(await(MethodChannel(ends.library, "com.pelmark.app/installed_apps").call("get"))
+                    .isNotImplemented());
+}
+
+TEST(ChannelTest, AnswersFromOtherThreadsArriveOnTheUiThreadOnce) {
+    Ends ends;
+    MethodChannel host(ends.engine.messenger(), "slow");
+    std::vector<std::thread> workers;
+    host.setMethodCallHandler([&](const MethodCall&, MethodResult result) {
+        workers.emplace_back([result] {
+            result.success(QStringLiteral("first"));
+            result.success(QStringLiteral("second"));
+        });
+    });
+    int answers = 0;
+    QThread* answeredOn = nullptr;
+    MethodChannel(ends.library, "slow").invokeMethod("go", {}, [&](const MethodResponse& r) {
+        ++answers;
+        answeredOn = QThread::currentThread();
+        EXPECT_EQ(r.value(), QVariant(QStringLiteral("first")));
+    });
+    ASSERT_TRUE(test::spinUntil([&] { return answers > 0; }));
+    test::spin(std::chrono::milliseconds(20));
+    for (auto& w : workers) w.join();
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(answeredOn, qApp->thread());
+}
+
+TEST(ChannelTest, HostCallsReachTheLibrarysHandler) {
+    Ends ends;
+    MethodChannel library(ends.library, "com.pelmark.app/method");
+    QStringList calls;
+    library.setMethodCallHandler([&](const MethodCall& call, MethodResult result) {
+        calls << call.method;
+        result.success();
+    });
+    auto r = await(MethodChannel(ends.engine.messenger(), "com.pelmark.app/method")
+                       .call("systemExtensionNeedsApproval"));
+    EXPECT_TRUE(r.isSuccess());
+    EXPECT_EQ(calls, QStringList{"systemExtensionNeedsApproval"});
+    // A handler dropped without answering still answers once, with nothing.
+    library.setMethodCallHandler([](const MethodCall&, MethodResult) {});
+    EXPECT_TRUE(await(MethodChannel(ends.engine.messenger(), "com.pelmark.app/method").call("x"))
+                    .isNotImplemented());
+}
+
+class Counter : public StreamHandler {
+public:
+    std::optional<MethodError> onListen(const QVariant& args, EventSink sink) override {
+        if (args == QVariant("refuse")) return MethodError{"NO", QStringLiteral("refused"), {}};
+        sinks.push_back(sink);
+        sink.success(QVariantMap{{"n", qint64(sinks.size())}});
+        return std::nullopt;
+    }
+    std::optional<MethodError> onCancel(const QVariant&) override {
+        ++cancels;
+        return std::nullopt;
+    }
+    std::vector<EventSink> sinks;
+    int cancels = 0;
+};
+
+TEST(ChannelTest, EventsFlowFromListenUntilCancelToTheNewestListener) {
+    Ends ends;
+    auto handler = std::make_shared<Counter>();
+    EventChannel(ends.engine.messenger(), "events").setStreamHandler(handler);
+    EventChannel library(ends.library, "events");
+
+    QVariantList events;
+    library.listen({}, [&](const QVariant& e) { events << e; });
+    ASSERT_TRUE(test::spinUntil([&] { return events.size() == 1; }));
+    EXPECT_EQ(events[0], QVariant(QVariantMap{{"n", qint64(1)}}));
+
+    library.listen({}, [&](const QVariant& e) { events << e; });
+    ASSERT_TRUE(test::spinUntil([&] { return events.size() == 2; }));
+    EXPECT_FALSE(handler->sinks[0].isActive());
+    handler->sinks[0].success("stale");
+    handler->sinks[1].success("fresh");
+    ASSERT_TRUE(test::spinUntil([&] { return events.size() == 3; }));
+    EXPECT_EQ(events[2], QVariant("fresh"));
+
+    library.cancel();
+    ASSERT_TRUE(test::spinUntil([&] { return handler->cancels == 1; }));
+    handler->sinks[1].success("after cancel");
+    test::spin(std::chrono::milliseconds(20));
+    EXPECT_EQ(events.size(), 3);
+
+    std::optional<MethodError> error;
+    library.listen(
+        "refuse", [&](const QVariant& e) { events << e; },
+        [&](const MethodError& e) { error = e; });
+    ASSERT_TRUE(test::spinUntil([&] { return error.has_value(); }));
+    EXPECT_EQ(error->code, "NO");
+}
+
+TEST(ChannelTest, TheEngineRunsTheLibrarysEntryPointByFileName) {
+    Engine engine(nullptr);
+    auto entry = AppLibrary::entry();
+    auto status = entry(engine.api());
+    ASSERT_TRUE(status.has_value()) << status.error().toStdString();
+    EXPECT_EQ(*status, 0);
+
+    auto missing =
+        AppLibrary::entry(QStringLiteral("/nonexistent/libquillon-app.so"))(engine.api());
+    EXPECT_FALSE(missing.has_value());
+}
+
+}  // namespace
+}  // namespace quillon::platform

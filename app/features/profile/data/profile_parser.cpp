@@ -136,9 +136,10 @@ QCoro::Task<> linkWorker(std::shared_ptr<Expansion> job) {
         bool cancelled = false;
         try {
             auto settings = co_await requestSettings(job->container, job->client);
-            co_await job->client.download(address, linePath, job->token,
-                                          std::move(settings.headers),
-                                          std::move(settings.userAgent));
+            auto request =
+                job->client.download(address, linePath, job->token, std::move(settings.headers),
+                                     std::move(settings.userAgent));
+            co_await std::move(request);
             PrivateFiles::restrict(linePath);
             text =
                 strictUtf8(PrivateFiles::read(linePath), QStringLiteral("a linked part")).trimmed();
@@ -354,9 +355,9 @@ QCoro::Task<PopulatedHeaders> ProfileParser::download(QString url, QString tempP
     std::optional<HttpResponse> response;
     try {
         auto settings = co_await requestSettings(container(), client);
-        response =
-            co_await client.download(url.trimmed(), tempPath, std::nullopt,
-                                     std::move(settings.headers), std::move(settings.userAgent));
+        auto request = client.download(url.trimmed(), tempPath, std::nullopt,
+                                       std::move(settings.headers), std::move(settings.userAgent));
+        response = co_await std::move(request);
         PrivateFiles::restrict(tempPath);
     } catch (...) {
         auto [failure, trace] = currentFailure();
@@ -364,7 +365,8 @@ QCoro::Task<PopulatedHeaders> ProfileParser::download(QString url, QString tempP
         if (failure.is<ProfileFailure>()) throw;
         raise(ProfileFailure::unexpected(std::move(failure), trace));
     }
-    co_await expandRemoteLinesInParallel(CancelToken(), client, container(), tempPath);
+    auto expansion = expandRemoteLinesInParallel(CancelToken(), client, container(), tempPath);
+    co_await std::move(expansion);
     co_return headersOf(*response);
 }
 
@@ -532,19 +534,22 @@ Fallible<ProfileEntriesCompanion> ProfileParser::addRemote(
     RemoteProfileEntity profile{
         std::move(id), true,         QString(),    std::move(url), DateTime::now(),
         std::nullopt,  std::nullopt, std::nullopt, std::nullopt,   std::move(userOverride)};
-    co_return co_await importRemote(std::move(profile), std::move(tempPath), true);
+    auto task = importRemote(std::move(profile), std::move(tempPath), true);
+    co_return co_await std::move(task);
 }
 
 Fallible<ProfileEntriesCompanion> ProfileParser::updateRemote(RemoteProfileEntity profile,
                                                               QString tempPath) {
-    co_return co_await importRemote(std::move(profile), std::move(tempPath), false);
+    auto task = importRemote(std::move(profile), std::move(tempPath), false);
+    co_return co_await std::move(task);
 }
 
 Fallible<ProfileEntriesCompanion> ProfileParser::importRemote(RemoteProfileEntity profile,
                                                               QString tempPath, bool inserting) {
     std::optional<ProfileFailure> failure;
     try {
-        const PopulatedHeaders response = co_await download(profile.url, tempPath);
+        auto fetch = download(profile.url, tempPath);
+        const PopulatedHeaders response = co_await std::move(fetch);
         const auto headers = populateHeaders(readUtf8(tempPath), response);
         if (!headers) co_return fail(headers.error());
         profile.populatedHeaders = *headers;
@@ -560,7 +565,8 @@ Fallible<ProfileEntriesCompanion> ProfileParser::addLocal(
     bool expanded = false;
     try {
         auto& client = container().get<HttpClientProvider>().client();
-        co_await expandRemoteLinesInParallel(CancelToken(), client, container(), tempPath);
+        auto expansion = expandRemoteLinesInParallel(CancelToken(), client, container(), tempPath);
+        co_await std::move(expansion);
         expanded = true;
     } catch (...) {
     }

@@ -7,7 +7,44 @@
 #include "pelmarkcore/host_channels.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 
+#include <atomic>
+
 namespace quillon::test {
+
+// A subscription: its response headers, a JSON configuration whose outbound
+// comes from a link line, and that outbound.
+class SubscriptionServer {
+public:
+    SubscriptionServer()
+        : server([this](const httplib::Request& req, httplib::Response& res) {
+              if (req.path == "/part") {
+                  const int n = ++m_parts;
+                  return res.set_content(
+                      R"({"type": "vless", "tag": "proxy-)" + std::to_string(n) +
+                          R"(", "server": "proxy.example", "server_port": 443, "uuid": "x"})",
+                      "text/plain");
+              }
+              m_hold ? server.hold() : void();
+              res.set_header("profile-title", title);
+              res.set_header("subscription-userinfo", "upload=1; download=2; total=30; expire=0");
+              res.set_header("profile-update-interval", "6");
+              res.set_content(
+                  body.empty() ? "{\"outbounds\": [\n" + server.url("/part").toStdString() + "\n]}"
+                               : body,
+                  "text/plain");
+          }) {}
+
+    QString url() const { return server.url(QStringLiteral("/sub?token=s3cr3t-token")); }
+    void holdAnswers() { m_hold = true; }
+
+    std::string title = "base64:" + QByteArray("My VPN").toBase64().toStdString();
+    std::string body;
+    HttpTestServer server;
+
+private:
+    std::atomic<int> m_parts = 0;
+    bool m_hold = false;
+};
 
 // A host that never answers: the repository needs only the engine.
 class SilentMessenger : public platform::BinaryMessenger {

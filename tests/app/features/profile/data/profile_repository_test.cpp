@@ -5,49 +5,8 @@
 #include "app/features/profile/engine_profile_fixture.hpp"
 #include "features/profile/model/profile_failure.hpp"
 
-#include <QThread>
-
-#include <atomic>
-
 namespace quillon {
 namespace {
-
-using test::HttpTestServer;
-
-// A subscription: its response headers, a JSON configuration whose outbound
-// comes from a link line, and that outbound.
-class Subscription {
-public:
-    Subscription()
-        : server([this](const httplib::Request& req, httplib::Response& res) {
-              if (req.path == "/part") {
-                  const int n = ++m_parts;
-                  return res.set_content(
-                      R"({"type": "vless", "tag": "proxy-)" + std::to_string(n) +
-                          R"(", "server": "proxy.example", "server_port": 443, "uuid": "x"})",
-                      "text/plain");
-              }
-              m_hold ? server.hold() : void();
-              res.set_header("profile-title", title);
-              res.set_header("subscription-userinfo", "upload=1; download=2; total=30; expire=0");
-              res.set_header("profile-update-interval", "6");
-              res.set_content(
-                  body.empty() ? "{\"outbounds\": [\n" + server.url("/part").toStdString() + "\n]}"
-                               : body,
-                  "text/plain");
-          }) {}
-
-    QString url() const { return server.url(QStringLiteral("/sub?token=s3cr3t-token")); }
-    void holdAnswers() { m_hold = true; }
-
-    std::string title = "base64:" + QByteArray("My VPN").toBase64().toStdString();
-    std::string body;
-    HttpTestServer server;
-
-private:
-    std::atomic<int> m_parts = 0;
-    bool m_hold = false;
-};
 
 class ProfileRepositoryTest : public test::EngineProfileFixture {
 protected:
@@ -64,7 +23,7 @@ protected:
 };
 
 TEST_F(ProfileRepositoryTest, ImportsASubscriptionCheckedByTheEngine) {
-    Subscription sub;
+    test::SubscriptionServer sub;
     ok(repository().upsertRemote(sub.url()));
 
     const auto list = profiles();
@@ -99,7 +58,7 @@ TEST_F(ProfileRepositoryTest, ImportsASubscriptionCheckedByTheEngine) {
 }
 
 TEST_F(ProfileRepositoryTest, ImportingAgainRefreshesTheSameRow) {
-    Subscription sub;
+    test::SubscriptionServer sub;
     const UserOverride named{1, QStringLiteral("Quillon"), false, 1, std::nullopt, std::nullopt};
     ok(repository().upsertRemote(sub.url(), named));
     const auto first = profiles().at(0);
@@ -122,7 +81,7 @@ TEST_F(ProfileRepositoryTest, ImportingAgainRefreshesTheSameRow) {
 }
 
 TEST_F(ProfileRepositoryTest, ARefusedConfigurationStoresNothing) {
-    Subscription sub;
+    test::SubscriptionServer sub;
     sub.body = R"({"outbounds": []})";
     const auto refused = failure(repository().upsertRemote(sub.url()));
     const auto* invalid = refused.as<ProfileInvalidConfigFailure>();
@@ -159,7 +118,7 @@ TEST_F(ProfileRepositoryTest, AddsALocalProfileWithoutKeepingItsDownload) {
 }
 
 TEST_F(ProfileRepositoryTest, DeletingAProfileRemovesEveryFileOfIt) {
-    Subscription sub;
+    test::SubscriptionServer sub;
     ok(repository().upsertRemote(sub.url()));
     ok(repository().addLocal(QString::fromLatin1(kConfig)));
     auto list = profiles();
@@ -181,7 +140,7 @@ TEST_F(ProfileRepositoryTest, DeletingAProfileRemovesEveryFileOfIt) {
 }
 
 TEST_F(ProfileRepositoryTest, OperationsOnOneProfileTakeTurns) {
-    Subscription sub;
+    test::SubscriptionServer sub;
     ok(repository().upsertRemote(sub.url()));
     const QString id = profiles().at(0).id();
     auto run = [](Fallible<void> task, std::optional<Result<void>>& out) -> QCoro::Task<> {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace quillon {
+
+// The stored sign-in is being loaded, or a sign-out runs.
+struct AuthLoading {};
+
+struct AuthSignedIn {
+    QString token;  // the access token
+    std::optional<QString> email;
+    // Tells sign-ins apart: kept by a token or e-mail update of the same
+    // sign-in, new for each sign-in.
+    quint64 session = 0;
+};
+
+struct AuthSignedOut {
+    std::optional<QString> message;  // shown by the sign-in screen
+};
+
+// The sign-in state: immutable plain records, compared by identity only. The
+// loading case and the signed-out case without message are shared single
+// objects. The text form shows only the case.
+class AuthState {
+public:
+    using Member = std::variant<AuthLoading, AuthSignedIn, AuthSignedOut>;
+    using Ref = std::shared_ptr<const AuthState>;
+
+    static const Ref& loading();
+    static const Ref& signedOut();
+    static Ref signedOut(std::optional<QString> message);
+    static Ref signedIn(QString token, std::optional<QString> email, quint64 session);
+
+    template <class M>
+    bool is() const {
+        return std::holds_alternative<M>(m_member);
+    }
+    template <class M>
+    const M* as() const {
+        return std::get_if<M>(&m_member);
+    }
+    const Member& member() const { return m_member; }
+
+    QString toString() const;
+
+    explicit AuthState(Member member) : m_member(std::move(member)) {}
+
+private:
+    Member m_member;
+};
+
+}  // namespace quillon

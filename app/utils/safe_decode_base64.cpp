@@ -18,8 +18,9 @@ bool isBase64(const QString& text) {
         }
         // Padding only at the very end.
         if (padding > 0) return false;
-        const bool alphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-                              c == u'+' || c == u'/' || c == u'-' || c == u'_';
+        const bool alphabet = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+                              (c >= u'0' && c <= u'9') || c == u'+' || c == u'/' || c == u'-' ||
+                              c == u'_';
         if (!alphabet) return false;
     }
     return padding <= 2;
@@ -32,7 +33,8 @@ QString safeDecodeBase64(const QString& text) {
     // Either alphabet, even mixed.
     QByteArray encoded = text.toLatin1();
     encoded.replace('-', '+').replace('_', '/');
-    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return text;
     const QByteArray& bytes = decoded.decoded;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);

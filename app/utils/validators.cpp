@@ -8,8 +8,9 @@
 namespace quillon {
 
 bool isPort(const QString& text) {
-    static const QRegularExpression port(QStringLiteral(
-        "^([1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-9]|6553[0-5])$"));
+    static const QRegularExpression port(
+        QStringLiteral("^([1-9][0-9]{0,3}|[1-5][0-9]{4}|6[0-4][0-9]{3}|65[0-4][0-9]{2}|655[0-2][0-"
+                       "9]|6553[0-5])$"));
     // `$` would also match before a final line break.
     return !text.endsWith(QLatin1Char('\n')) && port.match(text).hasMatch();
 }
@@ -35,25 +36,47 @@ bool isPort(const QString& text) {
 // scans below look at every character a bounded number of times.
 namespace {
 
-bool isLineTerminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; }
+bool isLineTerminator(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+}
 
 // JavaScript's \s.
 bool isBlank(char16_t c) {
     switch (c) {
-        case u'\t': case u'\n': case 0x0B: case u'\f': case u'\r': case u' ':
-        case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F:
-        case 0x205F: case 0x3000: case 0xFEFF:
+        case u'\t':
+        case u'\n':
+        case 0x0B:
+        case u'\f':
+        case u'\r':
+        case u' ':
+        case 0x00A0:
+        case 0x1680:
+        case 0x2028:
+        case 0x2029:
+        case 0x202F:
+        case 0x205F:
+        case 0x3000:
+        case 0xFEFF:
             return true;
-        default: return c >= 0x2000 && c <= 0x200A;
+        default:
+            return c >= 0x2000 && c <= 0x200A;
     }
 }
 
 // Blanks a Dart-style trim removes: Unicode White_Space and the BOM.
-bool isTrimmed(char16_t c) { return isBlank(c) || c == 0x0085; }
+bool isTrimmed(char16_t c) {
+    return isBlank(c) || c == 0x0085;
+}
 
-bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || c >= 0x00A1; }
-bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-bool isLabelChar(char16_t c) { return isLetter(c) || isDigit(c); }
+bool isLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || c >= 0x00A1;
+}
+bool isDigit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+bool isLabelChar(char16_t c) {
+    return isLetter(c) || isDigit(c);
+}
 
 // Every end position (exclusive) at which text[start..end) is a host name:
 // labels of letters and digits with single inner hyphens, joined by dots,
@@ -80,7 +103,8 @@ qsizetype hostNameEnd(const std::u16string_view text, qsizetype start, qsizetype
         } else {
             return -1;
         }
-        if (dotted && !afterHyphen && lettersOnly && labelLength == 2 && i + 1 >= minEnd) return i + 1;
+        if (dotted && !afterHyphen && lettersOnly && labelLength == 2 && i + 1 >= minEnd)
+            return i + 1;
     }
     return -1;
 }
@@ -112,7 +136,8 @@ bool isUrl(const QString& input) {
     while (from < to && isTrimmed(input[from].unicode())) ++from;
     while (to > from && isTrimmed(input[to - 1].unicode())) --to;
     const QString lowered = input.mid(from, to - from).toLower();
-    const std::u16string_view text(reinterpret_cast<const char16_t*>(lowered.utf16()), size_t(lowered.size()));
+    const std::u16string_view text(reinterpret_cast<const char16_t*>(lowered.utf16()),
+                                   size_t(lowered.size()));
 
     qsizetype rest = -1;
     for (const std::u16string_view scheme : {u"http://", u"https://", u"ftp://"})

@@ -1,10 +1,12 @@
 #include "core/analytics/crash_report_filters.hpp"
 
+#include "core/http_client/http_error.hpp"
+
 namespace quillon {
 
-bool isNetworkError(const Failure&) {
-    // The HTTP client's error type joins here once the client exists.
-    return false;
+bool isNetworkError(const Failure& error) {
+    // Transport, socket and TLS problems all reach us as HTTP client errors.
+    return error.is<HttpError>();
 }
 
 bool canSendEvent(const std::optional<Failure>& error) {

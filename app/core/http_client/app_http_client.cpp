@@ -44,12 +44,15 @@ private:
 constexpr std::array retryableStatuses{408, 429, 500, 502, 503, 504, 440, 499, 460,
                                        598, 599, 520, 521, 522, 523, 524, 525, 527};
 
-bool isSuccess(int status) { return status >= 200 && status <= 299; }
+bool isSuccess(int status) {
+    return status >= 200 && status <= 299;
+}
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 bool isHttpAddress(const QUrl& url) {
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
            !url.host().isEmpty();
 }
 bool sameOrigin(const QUrl& a, const QUrl& b) {
@@ -63,13 +66,15 @@ bool isAuthorization(const std::pair<QString, QString>& header) {
 // into an error code.
 bool isTransportError(QNetworkReply::NetworkError e) {
     return (e > QNetworkReply::NoError && e < QNetworkReply::ProxyConnectionRefusedError) ||
-           (e >= QNetworkReply::ProxyConnectionRefusedError && e <= QNetworkReply::ProxyTimeoutError) ||
+           (e >= QNetworkReply::ProxyConnectionRefusedError &&
+            e <= QNetworkReply::ProxyTimeoutError) ||
            e == QNetworkReply::UnknownProxyError;
 }
 
 bool proxyUnreachable(QNetworkReply::NetworkError e) {
     return e == QNetworkReply::ConnectionRefusedError || e == QNetworkReply::HostNotFoundError ||
-           e == QNetworkReply::ProxyConnectionRefusedError || e == QNetworkReply::ProxyNotFoundError;
+           e == QNetworkReply::ProxyConnectionRefusedError ||
+           e == QNetworkReply::ProxyNotFoundError;
 }
 
 QString errorName(QNetworkReply::NetworkError e) {
@@ -81,28 +86,43 @@ QString errorName(QNetworkReply::NetworkError e) {
 // messages are built here.
 QString describe(QNetworkReply::NetworkError e) {
     switch (e) {
-        case QNetworkReply::ConnectionRefusedError: return QStringLiteral("connection refused");
-        case QNetworkReply::RemoteHostClosedError: return QStringLiteral("the server closed the connection");
-        case QNetworkReply::HostNotFoundError: return QStringLiteral("host not found");
-        case QNetworkReply::TimeoutError: return QStringLiteral("the connection timed out");
-        case QNetworkReply::SslHandshakeFailedError: return QStringLiteral("TLS handshake failed");
+        case QNetworkReply::ConnectionRefusedError:
+            return QStringLiteral("connection refused");
+        case QNetworkReply::RemoteHostClosedError:
+            return QStringLiteral("the server closed the connection");
+        case QNetworkReply::HostNotFoundError:
+            return QStringLiteral("host not found");
+        case QNetworkReply::TimeoutError:
+            return QStringLiteral("the connection timed out");
+        case QNetworkReply::SslHandshakeFailedError:
+            return QStringLiteral("TLS handshake failed");
         case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError: return QStringLiteral("the network is not available");
-        case QNetworkReply::ProxyConnectionRefusedError: return QStringLiteral("the proxy refused the connection");
-        case QNetworkReply::ProxyConnectionClosedError: return QStringLiteral("the proxy closed the connection");
-        case QNetworkReply::ProxyNotFoundError: return QStringLiteral("proxy host not found");
-        case QNetworkReply::ProxyTimeoutError: return QStringLiteral("the proxy timed out");
-        default: return QStringLiteral("network error %1").arg(errorName(e));
+        case QNetworkReply::NetworkSessionFailedError:
+            return QStringLiteral("the network is not available");
+        case QNetworkReply::ProxyConnectionRefusedError:
+            return QStringLiteral("the proxy refused the connection");
+        case QNetworkReply::ProxyConnectionClosedError:
+            return QStringLiteral("the proxy closed the connection");
+        case QNetworkReply::ProxyNotFoundError:
+            return QStringLiteral("proxy host not found");
+        case QNetworkReply::ProxyTimeoutError:
+            return QStringLiteral("the proxy timed out");
+        default:
+            return QStringLiteral("network error %1").arg(errorName(e));
     }
 }
 
 HttpErrorKind kindOf(QNetworkReply::NetworkError e) {
     switch (e) {
         case QNetworkReply::TimeoutError:
-        case QNetworkReply::ProxyTimeoutError: return HttpErrorKind::connectionTimeout;
-        case QNetworkReply::SslHandshakeFailedError: return HttpErrorKind::badCertificate;
-        case QNetworkReply::OperationCanceledError: return HttpErrorKind::cancelled;
-        default: return isTransportError(e) ? HttpErrorKind::connectionError : HttpErrorKind::unknown;
+        case QNetworkReply::ProxyTimeoutError:
+            return HttpErrorKind::connectionTimeout;
+        case QNetworkReply::SslHandshakeFailedError:
+            return HttpErrorKind::badCertificate;
+        case QNetworkReply::OperationCanceledError:
+            return HttpErrorKind::cancelled;
+        default:
+            return isTransportError(e) ? HttpErrorKind::connectionError : HttpErrorKind::unknown;
     }
 }
 
@@ -111,7 +131,9 @@ QString seconds(std::chrono::milliseconds d) {
                                  : QStringLiteral("%1 ms").arg(d.count());
 }
 
-[[noreturn]] void raise(HttpError error) { throw FailureException(std::move(error)); }
+[[noreturn]] void raise(HttpError error) {
+    throw FailureException(std::move(error));
+}
 
 bool isJsonType(const QString& contentType) {
     const QString mime = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
@@ -122,7 +144,7 @@ bool isJsonType(const QString& contentType) {
 }  // namespace
 
 struct AppHttpClient::Request {
-    QUrl url;  // as given, for errors
+    QUrl url;     // as given, for errors
     QUrl target;  // without user information: the header carries it
     HttpRequestHeaders headers;
     std::optional<QString> savePath;
@@ -159,7 +181,8 @@ AppHttpClient::~AppHttpClient() = default;
 
 void AppHttpClient::setProxyPort(int port) {
     m_proxyPort.store(port);
-    Logger::named(QStringLiteral("AppHttpClient")).debug(QStringLiteral("setting proxy port: [%1]").arg(port));
+    Logger::named(QStringLiteral("AppHttpClient"))
+        .debug(QStringLiteral("setting proxy port: [%1]").arg(port));
 }
 
 QCoro::Task<bool> AppHttpClient::isPortOpen(int port) {
@@ -179,17 +202,23 @@ QCoro::Task<bool> AppHttpClient::isPortOpen(int port) {
     outcome.start(m_options.probeTimeout);
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port));
     co_await outcome;
-    socket.abort();
+    if (open)
+        socket.disconnectFromHost();  // a polite close for the engine's port
+    else
+        socket.abort();
     co_return open;
 }
 
-QCoro::Task<HttpResponse> AppHttpClient::download(QString url, QString path, std::optional<CancelToken> cancelToken,
-                                                  HttpRequestHeaders headers, std::optional<QString> userAgent) {
+QCoro::Task<HttpResponse> AppHttpClient::download(QString url, QString path,
+                                                  std::optional<CancelToken> cancelToken,
+                                                  HttpRequestHeaders headers,
+                                                  std::optional<QString> userAgent) {
     Request request;
     request.url = QUrl(url);
     if (!isHttpAddress(request.url))
-        raise(HttpError{HttpErrorKind::unknown, QStringLiteral("not an http or https address"), request.url,
-                        std::nullopt, FormatError{QStringLiteral("not an http or https address")}});
+        raise(HttpError{HttpErrorKind::unknown, QStringLiteral("not an http or https address"),
+                        request.url, std::nullopt,
+                        FormatError{QStringLiteral("not an http or https address")}});
     request.target = request.url.adjusted(QUrl::RemoveUserInfo);
     request.headers.emplace_back(QStringLiteral("User-Agent"), m_userAgent);
     request.headers.insert(request.headers.end(), headers.begin(), headers.end());
@@ -197,14 +226,17 @@ QCoro::Task<HttpResponse> AppHttpClient::download(QString url, QString path, std
     // The user information as written, before any decoding.
     const QString userInfo = request.url.userInfo(QUrl::FullyEncoded);
     if (!userInfo.isEmpty())
-        request.headers.emplace_back(QStringLiteral("authorization"),
-                                     QStringLiteral("Basic ") + QString::fromLatin1(userInfo.toUtf8().toBase64()));
+        request.headers.emplace_back(
+            QStringLiteral("authorization"),
+            QStringLiteral("Basic ") + QString::fromLatin1(userInfo.toUtf8().toBase64()));
     if (!path.isNull()) request.savePath = path;
     request.token = std::move(cancelToken);
     co_return co_await send(std::move(request));
 }
 
-QCoro::Task<HttpResponse> AppHttpClient::get(QString url) { co_return co_await download(url, QString()); }
+QCoro::Task<HttpResponse> AppHttpClient::get(QString url) {
+    co_return co_await download(url, QString());
+}
 
 QCoro::Task<HttpResponse> AppHttpClient::send(Request request) {
     const bool viaProxy = co_await isPortOpen(proxyPort());
@@ -220,11 +252,14 @@ QCoro::Task<HttpResponse> AppHttpClient::send(Request request) {
         bool retry = false;
         switch (error->kind) {
             case HttpErrorKind::badResponse:
-                retry = !error->response || std::ranges::find(retryableStatuses, *error->status()) !=
-                                                retryableStatuses.end();
+                retry =
+                    !error->response || std::ranges::find(retryableStatuses, *error->status()) !=
+                                            retryableStatuses.end();
                 break;
-            case HttpErrorKind::cancelled: break;
-            default: retry = !(error->underlying && error->underlying->is<FormatError>());
+            case HttpErrorKind::cancelled:
+                break;
+            default:
+                retry = !(error->underlying && error->underlying->is<FormatError>());
         }
         if (!retry || retries >= m_options.retryDelays.size()) raise(std::move(*error));
         co_await pause(m_options.retryDelays[retries], request.token);
@@ -233,7 +268,8 @@ QCoro::Task<HttpResponse> AppHttpClient::send(Request request) {
 
 QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool viaProxy) {
     const QString shown = UriUtils::redacted(request.url);
-    auto error = [&](HttpErrorKind kind, const QString& message, std::optional<Failure> underlying = {},
+    auto error = [&](HttpErrorKind kind, const QString& message,
+                     std::optional<Failure> underlying = {},
                      std::optional<HttpResponse> response = {}) {
         return HttpError{kind, message, request.url, std::move(response), std::move(underlying)};
     };
@@ -244,14 +280,16 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
         QDir().mkpath(QFileInfo(*request.savePath).absolutePath());
         file = std::make_unique<QSaveFile>(*request.savePath);
         if (!file->open(QIODevice::WriteOnly))
-            raise(error(HttpErrorKind::unknown, QStringLiteral("can't write the download: %1").arg(file->errorString()),
-                 PlainError{file->errorString()}));
+            raise(error(HttpErrorKind::unknown,
+                        QStringLiteral("can't write the download: %1").arg(file->errorString()),
+                        PlainError{file->errorString()}));
     }
 
     QUrl url = request.target;
     HttpRequestHeaders headers = request.headers;
     for (int redirects = 0;; ++redirects) {
-        Hop hop = co_await exchange(viaProxy ? *m_both : *m_direct, url, headers, file.get(), request.token);
+        Hop hop = co_await exchange(viaProxy ? *m_both : *m_direct, url, headers, file.get(),
+                                    request.token);
         // Like "PROXY localhost:<port>; DIRECT": an unreachable proxy means go
         // direct. Through an HTTP proxy every connection is one to the proxy,
         // so a refused or unresolved connection is the proxy's.
@@ -259,35 +297,45 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
             hop = co_await exchange(*m_direct, url, headers, file.get(), request.token);
 
         switch (hop.abort) {
-            case Hop::Abort::none: break;
+            case Hop::Abort::none:
+                break;
             case Hop::Abort::connectTimeout:
                 raise(error(HttpErrorKind::connectionTimeout,
-                     QStringLiteral("no connection within %1: %2").arg(seconds(m_options.connectTimeout), shown)));
+                            QStringLiteral("no connection within %1: %2")
+                                .arg(seconds(m_options.connectTimeout), shown)));
             case Hop::Abort::receiveTimeout:
                 raise(error(HttpErrorKind::receiveTimeout,
-                     QStringLiteral("no data for %1: %2").arg(seconds(m_options.receiveTimeout), shown)));
+                            QStringLiteral("no data for %1: %2")
+                                .arg(seconds(m_options.receiveTimeout), shown)));
             case Hop::Abort::cancelled:
-                raise(error(HttpErrorKind::cancelled, QStringLiteral("request cancelled: %1").arg(shown)));
+                raise(error(HttpErrorKind::cancelled,
+                            QStringLiteral("request cancelled: %1").arg(shown)));
             case Hop::Abort::sinkFailed:
-                raise(error(HttpErrorKind::unknown, QStringLiteral("can't write the download: %1").arg(hop.detail),
-                     PlainError{hop.detail}));
+                raise(error(HttpErrorKind::unknown,
+                            QStringLiteral("can't write the download: %1").arg(hop.detail),
+                            PlainError{hop.detail}));
         }
         if (isTransportError(hop.error) || hop.status == 0) {
-            const QString detail = hop.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(hop.detail);
-            raise(error(kindOf(hop.error), QStringLiteral("%1%2: %3").arg(describe(hop.error), detail, shown),
-                 PlainError{errorName(hop.error)}));
+            const QString detail =
+                hop.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(hop.detail);
+            raise(error(kindOf(hop.error),
+                        QStringLiteral("%1%2: %3").arg(describe(hop.error), detail, shown),
+                        PlainError{errorName(hop.error)}));
         }
 
         const auto location = hop.headers.find(QStringLiteral("location"));
-        if (isRedirect(hop.status) && location != hop.headers.end() && !location->second.isEmpty()) {
+        if (isRedirect(hop.status) && location != hop.headers.end() &&
+            !location->second.isEmpty()) {
             if (redirects >= m_options.maxRedirects)
-                raise(error(HttpErrorKind::unknown,
-                     QStringLiteral("more than %1 redirects: %2").arg(m_options.maxRedirects).arg(shown)));
+                raise(error(HttpErrorKind::unknown, QStringLiteral("more than %1 redirects: %2")
+                                                        .arg(m_options.maxRedirects)
+                                                        .arg(shown)));
             QUrl next = url.resolved(QUrl(location->second.first()));
             // Only web addresses: a redirect must not reach local files.
             if (!isHttpAddress(next))
-                raise(error(HttpErrorKind::unknown, QStringLiteral("redirect to an unsupported address: %1").arg(shown),
-                     FormatError{QStringLiteral("unsupported redirect target")}));
+                raise(error(HttpErrorKind::unknown,
+                            QStringLiteral("redirect to an unsupported address: %1").arg(shown),
+                            FormatError{QStringLiteral("unsupported redirect target")}));
             next.setUserInfo(QString());
             // Credentials belong to the site they were given for.
             if (!sameOrigin(url, next)) std::erase_if(headers, isAuthorization);
@@ -301,14 +349,16 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
             const QString text = QString::fromUtf8(hop.body);  // malformed bytes become U+FFFD
             if (hop.body.isEmpty()) {
                 // no body
-            } else if (isJsonType(response.header(QStringLiteral("content-type")).value_or(QString()))) {
+            } else if (isJsonType(
+                           response.header(QStringLiteral("content-type")).value_or(QString()))) {
                 try {
                     response.body = nlohmann::ordered_json::parse(text.toStdString());
                 } catch (const nlohmann::json::exception& e) {
                     // An error answer keeps its body as text; a success must parse.
                     if (ok)
-                        raise(error(HttpErrorKind::unknown, QStringLiteral("malformed JSON in the answer: %1").arg(shown),
-                             FormatError{QString::fromUtf8(e.what())}));
+                        raise(error(HttpErrorKind::unknown,
+                                    QStringLiteral("malformed JSON in the answer: %1").arg(shown),
+                                    FormatError{QString::fromUtf8(e.what())}));
                     response.body = text;
                 }
             } else {
@@ -317,15 +367,17 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
         }
         if (!ok) {
             const int status = response.status;
-            raise(error(HttpErrorKind::badResponse,
-                 QStringLiteral("status %1%2 from %3")
-                     .arg(status)
-                     .arg(hop.reason.isEmpty() ? QString() : QLatin1Char(' ') + hop.reason, shown),
-                 std::nullopt, std::move(response)));
+            raise(error(
+                HttpErrorKind::badResponse,
+                QStringLiteral("status %1%2 from %3")
+                    .arg(status)
+                    .arg(hop.reason.isEmpty() ? QString() : QLatin1Char(' ') + hop.reason, shown),
+                std::nullopt, std::move(response)));
         }
         if (file && !file->commit())
-            raise(error(HttpErrorKind::unknown, QStringLiteral("can't write the download: %1").arg(file->errorString()),
-                 PlainError{file->errorString()}));
+            raise(error(HttpErrorKind::unknown,
+                        QStringLiteral("can't write the download: %1").arg(file->errorString()),
+                        PlainError{file->errorString()}));
         co_return response;
     }
 }
@@ -340,7 +392,8 @@ QCoro::Task<AppHttpClient::Hop> AppHttpClient::exchange(QNetworkAccessManager& n
     }
 
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
     request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
@@ -409,7 +462,8 @@ QCoro::Task<AppHttpClient::Hop> AppHttpClient::exchange(QNetworkAccessManager& n
     co_return *hop;
 }
 
-QCoro::Task<> AppHttpClient::pause(std::chrono::milliseconds delay, std::optional<CancelToken> token) {
+QCoro::Task<> AppHttpClient::pause(std::chrono::milliseconds delay,
+                                   std::optional<CancelToken> token) {
     if (m_options.sleep) {
         co_await m_options.sleep(delay);
         co_return;

@@ -26,16 +26,15 @@ namespace quillon {
 using HttpRequestHeaders = std::vector<std::pair<QString, QString>>;
 
 struct HttpClientOptions {
+    // Until the request is sent. GET requests carry no body, so sending is
+    // part of connecting and no send time-out of its own can elapse.
     std::chrono::milliseconds connectTimeout = std::chrono::seconds(15);
-    // GET requests carry no body, so there is nothing to time while sending;
-    // kept so the three time-outs stay one setting each.
-    std::chrono::milliseconds sendTimeout = std::chrono::seconds(15);
     // Longest silence while waiting for the answer or between two chunks of it.
     std::chrono::milliseconds receiveTimeout = std::chrono::seconds(15);
     int maxRedirects = 5;
     // One delay per retry; their number is the number of retries.
-    std::vector<std::chrono::milliseconds> retryDelays{std::chrono::seconds(1), std::chrono::seconds(2),
-                                                       std::chrono::seconds(3)};
+    std::vector<std::chrono::milliseconds> retryDelays{
+        std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(3)};
     std::chrono::milliseconds probeTimeout = std::chrono::seconds(5);
     // How a retry waits; a timer when empty. Tests record the delays here.
     std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;
@@ -48,7 +47,8 @@ class AppHttpClient : public QObject {
     Q_OBJECT
 
 public:
-    explicit AppHttpClient(QString userAgent, HttpClientOptions options = {}, QObject* parent = nullptr);
+    explicit AppHttpClient(QString userAgent, HttpClientOptions options = {},
+                           QObject* parent = nullptr);
     ~AppHttpClient() override;
 
     const QString& userAgent() const { return m_userAgent; }
@@ -63,7 +63,8 @@ public:
     // GETs `url` into the file at `path` (replaced only once the whole body
     // arrived) and gives the status and headers. Throws FailureException
     // holding an HttpError.
-    QCoro::Task<HttpResponse> download(QString url, QString path, std::optional<CancelToken> cancelToken = {},
+    QCoro::Task<HttpResponse> download(QString url, QString path,
+                                       std::optional<CancelToken> cancelToken = {},
                                        HttpRequestHeaders headers = {},
                                        std::optional<QString> userAgent = {});
 
@@ -77,8 +78,8 @@ private:
 
     QCoro::Task<HttpResponse> send(Request request);
     QCoro::Task<HttpResponse> attempt(const Request& request, bool viaProxy);
-    QCoro::Task<Hop> exchange(QNetworkAccessManager& nam, QUrl url, HttpRequestHeaders headers, QIODevice* sink,
-                              std::optional<CancelToken> token);
+    QCoro::Task<Hop> exchange(QNetworkAccessManager& nam, QUrl url, HttpRequestHeaders headers,
+                              QIODevice* sink, std::optional<CancelToken> token);
     QCoro::Task<> pause(std::chrono::milliseconds delay, std::optional<CancelToken> token);
 
     QString m_userAgent;

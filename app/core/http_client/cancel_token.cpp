@@ -13,8 +13,8 @@ void CancelToken::onCancel(QObject* context, std::function<void()> fn) const {
         fn();
         return;
     }
-    QObject::connect(m_state.get(), &detail::CancelTokenState::cancelRequested, context, std::move(fn),
-                     Qt::SingleShotConnection);
+    QObject::connect(m_state.get(), &detail::CancelTokenState::cancelRequested, context,
+                     std::move(fn), Qt::SingleShotConnection);
 }
 
 }  // namespace quillon

@@ -2,8 +2,10 @@
 
 namespace quillon {
 
-HttpClientProvider::HttpClientProvider(Container& container, QString userAgent, HttpClientOptions options)
-    : Holder(container), m_client(std::make_unique<AppHttpClient>(std::move(userAgent), std::move(options))) {}
+HttpClientProvider::HttpClientProvider(Container& container, QString userAgent,
+                                       HttpClientOptions options)
+    : Holder(container),
+      m_client(std::make_unique<AppHttpClient>(std::move(userAgent), std::move(options))) {}
 
 QString HttpClientProvider::describeState() const {
     return QStringLiteral("AppHttpClient(proxyPort: %1)").arg(m_client->proxyPort());

@@ -4,14 +4,22 @@ namespace quillon {
 
 QString toString(HttpErrorKind kind) {
     switch (kind) {
-        case HttpErrorKind::connectionTimeout: return QStringLiteral("connectionTimeout");
-        case HttpErrorKind::sendTimeout: return QStringLiteral("sendTimeout");
-        case HttpErrorKind::receiveTimeout: return QStringLiteral("receiveTimeout");
-        case HttpErrorKind::badCertificate: return QStringLiteral("badCertificate");
-        case HttpErrorKind::badResponse: return QStringLiteral("badResponse");
-        case HttpErrorKind::cancelled: return QStringLiteral("cancelled");
-        case HttpErrorKind::connectionError: return QStringLiteral("connectionError");
-        case HttpErrorKind::unknown: return QStringLiteral("unknown");
+        case HttpErrorKind::connectionTimeout:
+            return QStringLiteral("connectionTimeout");
+        case HttpErrorKind::sendTimeout:
+            return QStringLiteral("sendTimeout");
+        case HttpErrorKind::receiveTimeout:
+            return QStringLiteral("receiveTimeout");
+        case HttpErrorKind::badCertificate:
+            return QStringLiteral("badCertificate");
+        case HttpErrorKind::badResponse:
+            return QStringLiteral("badResponse");
+        case HttpErrorKind::cancelled:
+            return QStringLiteral("cancelled");
+        case HttpErrorKind::connectionError:
+            return QStringLiteral("connectionError");
+        case HttpErrorKind::unknown:
+            return QStringLiteral("unknown");
     }
     return QStringLiteral("unknown");
 }

@@ -5,11 +5,23 @@
 namespace quillon {
 
 QString GrpcError::codeName() const {
-    static constexpr std::array<const char*, 17> names{
-        "OK",        "CANCELLED",         "UNKNOWN",          "INVALID_ARGUMENT", "DEADLINE_EXCEEDED",
-        "NOT_FOUND", "ALREADY_EXISTS",    "PERMISSION_DENIED", "RESOURCE_EXHAUSTED",
-        "FAILED_PRECONDITION", "ABORTED", "OUT_OF_RANGE",     "UNIMPLEMENTED",    "INTERNAL",
-        "UNAVAILABLE", "DATA_LOSS",       "UNAUTHENTICATED"};
+    static constexpr std::array<const char*, 17> names{"OK",
+                                                       "CANCELLED",
+                                                       "UNKNOWN",
+                                                       "INVALID_ARGUMENT",
+                                                       "DEADLINE_EXCEEDED",
+                                                       "NOT_FOUND",
+                                                       "ALREADY_EXISTS",
+                                                       "PERMISSION_DENIED",
+                                                       "RESOURCE_EXHAUSTED",
+                                                       "FAILED_PRECONDITION",
+                                                       "ABORTED",
+                                                       "OUT_OF_RANGE",
+                                                       "UNIMPLEMENTED",
+                                                       "INTERNAL",
+                                                       "UNAVAILABLE",
+                                                       "DATA_LOSS",
+                                                       "UNAUTHENTICATED"};
     if (code < 0 || code >= static_cast<int>(names.size())) return QStringLiteral("UNKNOWN");
     return QString::fromLatin1(names[static_cast<size_t>(code)]);
 }

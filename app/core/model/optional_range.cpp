@@ -37,8 +37,10 @@ OptionalRange OptionalRange::parse(const QString& text, bool allowEmpty) {
         case 1:
             if (parts[0].isEmpty() && allowEmpty) return {};
             return {decimal(parts[0], text), std::nullopt};
-        case 2: return {decimal(parts[0], text), decimal(parts[1], text)};
-        default: invalid(text);
+        case 2:
+            return {decimal(parts[0], text), decimal(parts[1], text)};
+        default:
+            invalid(text);
     }
 }
 
@@ -48,7 +50,8 @@ nlohmann::ordered_json OptionalRangeJsonConverter::toJson(const OptionalRange& r
 
 OptionalRange OptionalRangeJsonConverter::fromJson(const nlohmann::ordered_json& json) {
     if (!json.is_string())
-        throw FailureException(FormatError{QStringLiteral("a range must be text, not ") + QString::fromUtf8(json.type_name())});
+        throw FailureException(FormatError{QStringLiteral("a range must be text, not ") +
+                                           QString::fromUtf8(json.type_name())});
     return OptionalRange::parse(QString::fromStdString(json.get<std::string>()), true);
 }
 

@@ -22,11 +22,15 @@ struct OptionalRange {
     // be written: a leading "-" splits off an empty part.
     static OptionalRange parse(const QString& text, bool allowEmpty = false);
 
-    QString toString() const { return QStringLiteral("OptionalRange(min: %1, max: %2)").arg(end(min), end(max)); }
+    QString toString() const {
+        return QStringLiteral("OptionalRange(min: %1, max: %2)").arg(end(min), end(max));
+    }
     bool operator==(const OptionalRange&) const = default;
 
 private:
-    static QString end(std::optional<std::int64_t> v) { return v ? QString::number(*v) : QStringLiteral("null"); }
+    static QString end(std::optional<std::int64_t> v) {
+        return v ? QString::number(*v) : QStringLiteral("null");
+    }
 };
 
 // In the engine options document a range is its text form, not an object.

@@ -18,8 +18,9 @@ std::chrono::microseconds IntervalInSecondsConverter::fromJson(const nlohmann::o
     else if (json.is_number_integer())
         fits = json.get<std::int64_t>() >= -limit && json.get<std::int64_t>() <= limit;
     if (!fits)
-        throw FailureException(FormatError{QStringLiteral("an interval must be whole seconds, not ") +
-                                           QString::fromStdString(json.dump())});
+        throw FailureException(
+            FormatError{QStringLiteral("an interval must be whole seconds, not ") +
+                        QString::fromStdString(json.dump())});
     return std::chrono::seconds(json.get<std::int64_t>());
 }
 

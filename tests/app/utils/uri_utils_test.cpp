@@ -20,7 +20,9 @@ public Q_SLOTS:
 
 class RecordingPrinter : public LogPrinter {
 public:
-    void onLog(const LogRecord& r) override { lines << r.level.name + ' ' + r.loggerName + ": " + r.message; }
+    void onLog(const LogRecord& r) override {
+        lines << r.level.name + ' ' + r.loggerName + ": " + r.message;
+    }
     QStringList lines;
 };
 

@@ -10,11 +10,12 @@ namespace {
 
 TEST(IsPort, AcceptsOnlyPlainDecimalPortsFromOneTo65535) {
     const std::vector<std::pair<QString, bool>> cases{
-        {"1", true},    {"80", true},     {"8080", true},  {"65529", true}, {"65535", true},
-        {"0", false},   {"65536", false}, {"99999", false}, {"080", false}, {" 80", false},
-        {"80 ", false}, {"-1", false},    {"+1", false},   {"80\n", false}, {"", false},
+        {"1", true},    {"80", true},     {"8080", true},   {"65529", true}, {"65535", true},
+        {"0", false},   {"65536", false}, {"99999", false}, {"080", false},  {" 80", false},
+        {"80 ", false}, {"-1", false},    {"+1", false},    {"80\n", false}, {"", false},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(isPort(text), expected) << text.toStdString();
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(isPort(text), expected) << text.toStdString();
 }
 
 TEST(IsUrl, DecidesLinksLikeItsPattern) {
@@ -39,19 +40,20 @@ TEST(IsUrl, DecidesLinksLikeItsPattern) {
         {"http://us er@example.com", false},
         {"http:// example.com", false},
         {"http://example.com/a b c", true},
-        {"http://example.comx!", true},   // whatever follows the host is taken
+        {"http://example.comx!", true},  // whatever follows the host is taken
         {"http://example.com:abc", true},
         {"http://1.2.3.4567", true},
         {"http://1.2.3", false},
-        {"http://1.2.3.4\nx", false},     // no line break after the host
-        {"http://a.bc\nde.fg", false},    // the host comes right after the scheme
-        {"http://example.com\r\n", true}, // trimmed away
+        {"http://1.2.3.4\nx", false},      // no line break after the host
+        {"http://a.bc\nde.fg", false},     // the host comes right after the scheme
+        {"http://example.com\r\n", true},  // trimmed away
         {QString("http://a.bc") + QChar(0x2028), true},
-        {QString("http://a.b") + QChar(0x2028) + " x", true},  // U+2028 is a host letter here
+        {QString("http://a.b") + QChar(0x2028) + " x", true},     // U+2028 is a host letter here
         {QString("http://a.bc x") + QChar(0x2028) + "y", false},  // but a line break after it
         {"", false},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(isUrl(text), expected) << text.toStdString();
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(isUrl(text), expected) << text.toStdString();
 }
 
 // The pattern itself, run by a backtracking engine on short texts: the two
@@ -65,8 +67,26 @@ TEST(IsUrl, AgreesWithTheBacktrackingPatternOnRandomTexts) {
         std::regex::ECMAScript);
     // Pieces of links, joined at random; only blanks and line breaks both
     // engines agree on, letters either side of \u00a1.
-    const std::vector<QString> pieces{"a", "bc", "bc", "Z", QStringLiteral("\u00e9"), QStringLiteral("\u00a1"), "1",
-                                      "12", "345", ".", ".", ".", "-", "@", ":", "/", " ", "\n", "#", "com"};
+    const std::vector<QString> pieces{"a",
+                                      "bc",
+                                      "bc",
+                                      "Z",
+                                      QStringLiteral("\u00e9"),
+                                      QStringLiteral("\u00a1"),
+                                      "1",
+                                      "12",
+                                      "345",
+                                      ".",
+                                      ".",
+                                      ".",
+                                      "-",
+                                      "@",
+                                      ":",
+                                      "/",
+                                      " ",
+                                      "\n",
+                                      "#",
+                                      "com"};
     const std::vector<QString> prefixes{"http://", "http://", "HTTPS://", "ftp://", "htp://", ""};
     std::mt19937 random(20240601);
     for (int n = 0; n < 50000; ++n) {
@@ -77,7 +97,8 @@ TEST(IsUrl, AgreesWithTheBacktrackingPatternOnRandomTexts) {
             if (random() % 4 == 0) text += QStringLiteral(".com");
         }
         const std::wstring subject = text.trimmed().toLower().toStdWString();
-        const bool expected = std::regex_search(subject, pattern, std::regex_constants::match_continuous);
+        const bool expected =
+            std::regex_search(subject, pattern, std::regex_constants::match_continuous);
         ASSERT_EQ(isUrl(text), expected) << text.toStdString();
     }
 }

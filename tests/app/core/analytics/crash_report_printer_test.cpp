@@ -1,3 +1,4 @@
+#include "core/http_client/http_error.hpp"
 #include "core/analytics/crash_report_filters.hpp"
 #include "core/analytics/crash_report_printer.hpp"
 #include "core/analytics/offline_crash_reporter.hpp"
@@ -22,6 +23,7 @@ struct Marked {
 const Failure plain = PlainError{"null dereference"};
 const Failure expected = Marked{"expected", FailureMarker::expected, {}};
 const Failure measured = Marked{"measured", FailureMarker::expectedMeasured, {}};
+const Failure network = HttpError{HttpErrorKind::connectionError, "connection refused", {}, {}, {}};
 Failure unexpected(std::optional<Failure> inner) { return Marked{"unexpected", FailureMarker::unexpected, inner}; }
 
 TEST(CrashReportFilters, WhatMayBeSentAndLogged) {
@@ -40,6 +42,8 @@ TEST(CrashReportFilters, WhatMayBeSentAndLogged) {
         {"unexpected expected", unexpected(expected), false, false},
         {"unexpected unexpected expected", unexpected(unexpected(expected)), false, false},
         {"unexpected measured", unexpected(measured), false, false},
+        {"http client", network, false, false},
+        {"unexpected http client", unexpected(network), false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(canSendEvent(c.error), c.send) << c.name;

@@ -1,4 +1,5 @@
 #include "core/http_client/app_http_client.hpp"
+#include "core/http_client/http_client_provider.hpp"
 #include "core/logger/logger.hpp"
 #include "core/model/format_error.hpp"
 #include "http_test_server.hpp"
@@ -95,7 +96,8 @@ TEST_F(HttpClientTest, GetDecodesTheBodyByContentTypeAndSendsTheUserAgent) {
         HttpBody expected;
     };
     const std::vector<Case> cases{
-        {"application/json", R"({"b":1,"a":[true]})", nlohmann::ordered_json::parse(R"({"b":1,"a":[true]})")},
+        {"application/json", R"({"b":1,"a":[true]})",
+         nlohmann::ordered_json::parse(R"({"b":1,"a":[true]})")},
         {"text/json; charset=utf-8", "[1]", nlohmann::ordered_json::array({1})},
         {"application/vnd.api+json", "{}", nlohmann::ordered_json::object()},
         {"text/plain", "h\xffi", QStringLiteral("h\uFFFDi")},
@@ -112,9 +114,11 @@ TEST_F(HttpClientTest, GetDecodesTheBodyByContentTypeAndSendsTheUserAgent) {
         const auto response = test::await(client.get(server.url(QStringLiteral("/%1").arg(i))));
         EXPECT_EQ(response.status, 200);
         EXPECT_EQ(response.body, cases[i].expected);
-        EXPECT_EQ(response.header(QStringLiteral("Content-Type")), QString::fromLatin1(cases[i].type));
+        EXPECT_EQ(response.header(QStringLiteral("Content-Type")),
+                  QString::fromLatin1(cases[i].type));
     }
-    for (const auto& seen : server.seen()) EXPECT_EQ(seen.header("User-Agent"), kAgent.toStdString());
+    for (const auto& seen : server.seen())
+        EXPECT_EQ(seen.header("User-Agent"), kAgent.toStdString());
 }
 
 TEST_F(HttpClientTest, RetriesTransientFailuresOnlyWithDelaysOfOneTwoThreeSeconds) {
@@ -171,7 +175,8 @@ TEST_F(HttpClientTest, ConnectionErrorsAreRetriedAfterRealWaits) {
     HttpClientOptions o;
     o.retryDelays = {5ms, 5ms, 5ms};  // the timer path, shortened
     AppHttpClient client(kAgent, o);
-    const auto error = httpErrorOf(client.get(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())));
+    const auto error =
+        httpErrorOf(client.get(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort())));
     EXPECT_EQ(error.kind, HttpErrorKind::connectionError);
 }
 
@@ -216,7 +221,8 @@ TEST_F(HttpClientTest, CancelledDownloadIsNotRetriedAndWritesNothing) {
     EXPECT_FALSE(QFile::exists(path));
 
     // A token cancelled beforehand stops the request before it leaves.
-    EXPECT_EQ(httpErrorOf(client.download(server.url(), path, token)).kind, HttpErrorKind::cancelled);
+    EXPECT_EQ(httpErrorOf(client.download(server.url(), path, token)).kind,
+              HttpErrorKind::cancelled);
     EXPECT_EQ(server.hits(), 1u);
 }
 
@@ -233,11 +239,13 @@ TEST_F(HttpClientTest, DownloadWritesTheFileAndReplacesItOnlyOnSuccess) {
     AppHttpClient client(kAgent, options());
     const QString path = home.file(QStringLiteral("configs/2.tmp.json"));
 
-    const auto response = test::await(client.download(
-        server.url(QStringLiteral("/sub")), path, std::nullopt,
-        {{QStringLiteral("X-Device-Fingerprint"), QStringLiteral("mac_abc")}}, QStringLiteral("PelmarkNextX/1")));
+    const auto response = test::await(
+        client.download(server.url(QStringLiteral("/sub")), path, std::nullopt,
+                        {{QStringLiteral("X-Device-Fingerprint"), QStringLiteral("mac_abc")}},
+                        QStringLiteral("PelmarkNextX/1")));
     EXPECT_EQ(response.status, 200);
-    EXPECT_EQ(response.headers.at(QStringLiteral("profile-title")), QStringList{QStringLiteral("base64:VGVzdA==")});
+    EXPECT_EQ(response.headers.at(QStringLiteral("profile-title")),
+              QStringList{QStringLiteral("base64:VGVzdA==")});
     EXPECT_EQ(response.body, HttpBody{});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -247,13 +255,16 @@ TEST_F(HttpClientTest, DownloadWritesTheFileAndReplacesItOnlyOnSuccess) {
     EXPECT_EQ(seen.header("User-Agent"), "PelmarkNextX/1");
     EXPECT_EQ(seen.header("X-Device-Fingerprint"), "mac_abc");
 
-    EXPECT_EQ(httpErrorOf(client.download(server.url(QStringLiteral("/missing")), path)).status(), 404);
+    EXPECT_EQ(httpErrorOf(client.download(server.url(QStringLiteral("/missing")), path)).status(),
+              404);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("vless://a\nvless://b\n"));
 }
 
 TEST_F(HttpClientTest, BasicAuthorizationFromUserInfoNeverLeavesItsSite) {
-    HttpTestServer other([](const httplib::Request&, httplib::Response& res) { res.set_content("other", "text/plain"); });
+    HttpTestServer other([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("other", "text/plain");
+    });
     HttpTestServer site([&](const httplib::Request& req, httplib::Response& res) {
         if (req.path == "/same")
             res.set_redirect("/final");
@@ -266,7 +277,8 @@ TEST_F(HttpClientTest, BasicAuthorizationFromUserInfoNeverLeavesItsSite) {
     const std::string basic = "Basic " + QByteArray("user:pa%20ss").toBase64().toStdString();
     const QString base = QStringLiteral("http://user:pa%20ss@127.0.0.1:%1").arg(site.port());
 
-    EXPECT_EQ(test::await(client.get(base + QStringLiteral("/same"))).body, HttpBody(QStringLiteral("final")));
+    EXPECT_EQ(test::await(client.get(base + QStringLiteral("/same"))).body,
+              HttpBody(QStringLiteral("final")));
     auto seen = site.seen();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].header("Authorization"), basic);
@@ -290,22 +302,28 @@ TEST_F(HttpClientTest, FollowsAtMostFiveRedirectsAndOnlyToWebAddresses) {
         res.set_content("arrived", "text/plain");
     });
     AppHttpClient client(kAgent, options());
-    EXPECT_EQ(test::await(client.get(server.url(QStringLiteral("/5")))).body, HttpBody(QStringLiteral("arrived")));
-    EXPECT_EQ(httpErrorOf(client.get(server.url(QStringLiteral("/6")))).kind, HttpErrorKind::unknown);
+    EXPECT_EQ(test::await(client.get(server.url(QStringLiteral("/5")))).body,
+              HttpBody(QStringLiteral("arrived")));
+    EXPECT_EQ(httpErrorOf(client.get(server.url(QStringLiteral("/6")))).kind,
+              HttpErrorKind::unknown);
 
     waits.clear();
     const auto before = server.hits();
-    const auto error = httpErrorOf(client.get(server.url(QStringLiteral("/file"))));
-    EXPECT_EQ(error.kind, HttpErrorKind::unknown);
+    EXPECT_EQ(httpErrorOf(client.get(server.url(QStringLiteral("/file")))).kind,
+              HttpErrorKind::unknown);
     EXPECT_EQ(server.hits(), before + 1);  // refused, not retried
+    EXPECT_EQ(httpErrorOf(client.get(QStringLiteral("file:///etc/passwd"))).kind,
+              HttpErrorKind::unknown);
     EXPECT_TRUE(waits.empty());
 }
 
 TEST_F(HttpClientTest, ErrorTextsHideQueryAndUserInfo) {
-    HttpTestServer server([](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    HttpTestServer server(
+        [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     AppHttpClient client(kAgent, options());
-    for (const QString& url : {server.url(QStringLiteral("/sub?token=s3cr3t-token")),
-                               QStringLiteral("http://127.0.0.1:%1/sub?token=s3cr3t-token").arg(closedPort())}) {
+    for (const QString& url :
+         {server.url(QStringLiteral("/sub?token=s3cr3t-token")),
+          QStringLiteral("http://127.0.0.1:%1/sub?token=s3cr3t-token").arg(closedPort())}) {
         SCOPED_TRACE(url.toStdString());
         QUrl withUser(url);
         withUser.setUserInfo(QStringLiteral("user:hunter2"));
@@ -320,7 +338,9 @@ TEST_F(HttpClientTest, ErrorTextsHideQueryAndUserInfo) {
 
 class RecordingPrinter : public LogPrinter {
 public:
-    void onLog(const LogRecord& record) override { lines << record.level.name + ' ' + record.message; }
+    void onLog(const LogRecord& record) override {
+        lines << record.level.name + ' ' + record.message;
+    }
     QStringList lines;
 };
 
@@ -335,19 +355,23 @@ TEST_F(HttpClientTest, GoesThroughTheLocalProxyWhileItsPortAnswers) {
     Logger::setRoot(printer, LoggerLevel::all);
     AppHttpClient client(kAgent, options());
 
-    EXPECT_EQ(test::await(client.get(direct.url(QStringLiteral("/x")))).body, HttpBody(QStringLiteral("direct")));
+    EXPECT_EQ(test::await(client.get(direct.url(QStringLiteral("/x")))).body,
+              HttpBody(QStringLiteral("direct")));
 
     client.setProxyPort(proxy.port());
-    EXPECT_EQ(test::await(client.get(direct.url(QStringLiteral("/x")))).body, HttpBody(QStringLiteral("via proxy")));
+    EXPECT_EQ(test::await(client.get(direct.url(QStringLiteral("/x")))).body,
+              HttpBody(QStringLiteral("via proxy")));
     ASSERT_EQ(proxy.hits(), 1u);
     EXPECT_EQ(proxy.seen()[0].target, direct.url(QStringLiteral("/x")).toStdString());
     EXPECT_EQ(proxy.seen()[0].header("User-Agent"), kAgent.toStdString());
 
     client.setProxyPort(closedPort());  // the engine stopped: its port no longer answers
-    EXPECT_EQ(test::await(client.get(direct.url(QStringLiteral("/x")))).body, HttpBody(QStringLiteral("direct")));
+    EXPECT_EQ(test::await(client.get(direct.url(QStringLiteral("/x")))).body,
+              HttpBody(QStringLiteral("direct")));
     EXPECT_EQ(proxy.hits(), 1u);
     EXPECT_EQ(direct.hits(), 2u);
-    EXPECT_TRUE(printer->lines.contains(QStringLiteral("Debug setting proxy port: [%1]").arg(proxy.port())));
+    EXPECT_TRUE(printer->lines.contains(
+        QStringLiteral("Debug setting proxy port: [%1]").arg(proxy.port())));
     Logger::setRoot(nullptr, LoggerLevel::all);
 }
 
@@ -380,6 +404,19 @@ TEST(HttpClientProbe, IsPortOpenOnlyForAListeningPort) {
     EXPECT_FALSE(test::await(client.isPortOpen(closedPort())));
     EXPECT_FALSE(test::await(client.isPortOpen(0)));
     EXPECT_FALSE(test::await(client.isPortOpen(unanswered.port())));
+}
+
+TEST(HttpClientProvider, KeepsOneClientAndFeedsItEachNewPort) {
+    Container c(Environment::dev);
+    c.overrideWith<HttpClientProvider>(
+        [](Container& c) { return std::make_unique<HttpClientProvider>(c, kAgent); });
+    auto& provider = c.get<HttpClientProvider>();
+    AppHttpClient* client = &provider.client();
+    EXPECT_EQ(client->userAgent(), kAgent);
+    EXPECT_EQ(client->proxyPort(), 0);
+    provider.setProxyPort(12334);
+    EXPECT_EQ(&c.get<HttpClientProvider>().client(), client);
+    EXPECT_EQ(client->proxyPort(), 12334);
 }
 
 }  // namespace

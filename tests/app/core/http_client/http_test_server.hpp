@@ -21,7 +21,7 @@ class HttpTestServer {
 public:
     struct Seen {
         std::string method;
-        std::string target;  // as on the request line
+        std::string target;        // as on the request line
         httplib::Headers headers;  // names compared without case
         std::string header(const std::string& name) const {
             const auto it = headers.find(name);

@@ -17,7 +17,9 @@ public:
     void set(int v) { setState(v); }
 
 protected:
-    void created() override { RefLifeCycle::disposeDelay(*this, std::chrono::milliseconds(DelayMs)); }
+    void created() override {
+        RefLifeCycle::disposeDelay(*this, std::chrono::milliseconds(DelayMs));
+    }
 };
 
 TEST(RefLifeCycle, AWatcherComingBackInTimeFindsTheSameState) {
@@ -46,7 +48,9 @@ TEST(RefLifeCycle, AHolderLeftAloneIsReleasedAfterTheDelayAndStartsAfresh) {
     EXPECT_EQ(fresh->state(), 0);
 }
 
-TEST(RefLifeCycle, WaitsAMinuteByDefault) { EXPECT_EQ(RefLifeCycle::defaultDelay, 60s); }
+TEST(RefLifeCycle, WaitsAMinuteByDefault) {
+    EXPECT_EQ(RefLifeCycle::defaultDelay, 60s);
+}
 
 }  // namespace
 }  // namespace quillon

@@ -51,10 +51,12 @@ TEST(SingleCall, AThrowingActionFreesTheGuard) {
     EXPECT_THROW(test::await(guard.run(failing, [] {})), std::runtime_error);
     EXPECT_FALSE(guard.running());
     bool ran = false;
-    test::await(guard.run([&]() -> QCoro::Task<> {
-        ran = true;
-        co_return;
-    }, [] {}));
+    test::await(guard.run(
+        [&]() -> QCoro::Task<> {
+            ran = true;
+            co_return;
+        },
+        [] {}));
     EXPECT_TRUE(ran);
 }
 

@@ -1,0 +1,10 @@
+#include "features/per_app_proxy/data/installed_packages_source.hpp"
+
+namespace quillon {
+
+Fallible<QSet<QString>> InstalledPackagesSource::installedPackages() {
+    co_return fail(
+        PlainError{QStringLiteral("No implementation found for the installed applications list")});
+}
+
+}  // namespace quillon

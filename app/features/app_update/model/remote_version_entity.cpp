@@ -24,7 +24,7 @@ QString text(const nlohmann::ordered_json& value) {
 }  // namespace
 
 RemoteVersionEntity RemoteVersionEntity::fromJson(const nlohmann::ordered_json& object,
-                                                  const QDateTime& now) {
+                                                  const DateTime& now) {
     if (!object.is_object())
         refuse(QStringLiteral("unexpected payload type: %1")
                    .arg(QString::fromLatin1(object.type_name())));
@@ -46,25 +46,22 @@ RemoteVersionEntity RemoteVersionEntity::fromJson(const nlohmann::ordered_json& 
     }
     entity.publishedAt = now;
     if (const auto* published = field(object, "published_at")) {
-        const QDateTime parsed = published->is_string()
-                                     ? QDateTime::fromString(text(*published), Qt::ISODateWithMs)
-                                     : QDateTime();
-        if (!parsed.isValid())
-            refuse(QStringLiteral("\"published_at\" must be an ISO-8601 date-time"));
-        entity.publishedAt = parsed;
+        const auto parsed =
+            published->is_string() ? DateTime::tryParse(text(*published)) : std::nullopt;
+        if (!parsed) refuse(QStringLiteral("\"published_at\" must be an ISO-8601 date-time"));
+        entity.publishedAt = *parsed;
     }
     return entity;
 }
 
 QString RemoteVersionEntity::toString() const {
-    return recordText("RemoteVersionEntity",
-                      {{"version", version},
-                       {"buildNumber", buildNumber},
-                       {"releaseTag", releaseTag},
-                       {"preRelease", boolText(preRelease)},
-                       {"url", url},
-                       {"publishedAt", publishedAt.toString(Qt::ISODateWithMs)},
-                       {"flavor", quillon::toString(flavor)}});
+    return recordText("RemoteVersionEntity", {{"version", version},
+                                              {"buildNumber", buildNumber},
+                                              {"releaseTag", releaseTag},
+                                              {"preRelease", boolText(preRelease)},
+                                              {"url", url},
+                                              {"publishedAt", publishedAt.toString()},
+                                              {"flavor", quillon::toString(flavor)}});
 }
 
 }  // namespace quillon

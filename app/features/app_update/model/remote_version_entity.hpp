@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/app_info/environment.hpp"
+#include "core/model/date_time.hpp"
 
-#include <QDateTime>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -16,14 +16,14 @@ struct RemoteVersionEntity {
     QString releaseTag;  // "v" and the version
     bool preRelease = false;
     QString url;
-    QDateTime publishedAt;
+    DateTime publishedAt;
     Environment flavor = Environment::prod;
 
     // Reads the feed's object; throws FailureException holding a FormatError
     // when "version" is not text or a present field has the wrong kind. A
     // missing "published_at" gives `now`.
     static RemoteVersionEntity fromJson(const nlohmann::ordered_json& object,
-                                        const QDateTime& now = QDateTime::currentDateTimeUtc());
+                                        const DateTime& now = DateTime::now());
 
     QString toString() const;
     // Every field but the flavor.

@@ -2,13 +2,7 @@
 
 #include "utils/uri_utils.hpp"
 
-#include <QMetaEnum>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QTimer>
-
-#include <QCoroNetworkReply>
 
 namespace quillon {
 
@@ -24,24 +18,6 @@ bool sameOrigin(const QUrl& a, const QUrl& b) {
 
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-HttpErrorKind kindOf(QNetworkReply::NetworkError e) {
-    switch (e) {
-        case QNetworkReply::TimeoutError:
-            return HttpErrorKind::connectionTimeout;
-        case QNetworkReply::SslHandshakeFailedError:
-            return HttpErrorKind::badCertificate;
-        case QNetworkReply::OperationCanceledError:
-            return HttpErrorKind::cancelled;
-        default:
-            return HttpErrorKind::connectionError;
-    }
-}
-
-QString errorName(QNetworkReply::NetworkError e) {
-    const char* key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(e);
-    return key ? QString::fromLatin1(key) : QString::number(e);
 }
 
 HttpBody decode(const QByteArray& bytes) {
@@ -75,17 +51,6 @@ bool ApiRequest::flag(const QString& name) const {
     return it != extra.end() && it->second;
 }
 
-// One exchange, before any redirect is followed.
-struct ApiHttpClient::Hop {
-    enum class Abort { none, connectTimeout, receiveTimeout, cancelled };
-    int status = 0;
-    QString reason;
-    HttpHeaderMap headers;
-    QByteArray body;
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    Abort abort = Abort::none;
-};
-
 ApiHttpClient::ApiHttpClient(ApiClientOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_nam(new QNetworkAccessManager(this)) {
     m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -101,9 +66,8 @@ QUrl ApiHttpClient::urlOf(const ApiRequest& request) const {
 QCoro::Task<HttpResponse> ApiHttpClient::send(ApiRequest request) {
     const QUrl first = urlOf(request);
     auto error = [&](HttpErrorKind kind, const QString& message,
-                     std::optional<HttpResponse> response = {},
-                     std::optional<Failure> underlying = {}) {
-        return HttpError{kind, message, first, std::move(response), std::move(underlying)};
+                     std::optional<HttpResponse> response = {}) {
+        return HttpError{kind, message, first, std::move(response), std::nullopt};
     };
 
     QUrl url = first;
@@ -119,27 +83,17 @@ QCoro::Task<HttpResponse> ApiHttpClient::send(ApiRequest request) {
     if (!request.header(QStringLiteral("accept")))
         headers.emplace_back(QStringLiteral("Accept"), QStringLiteral("application/json"));
 
+    const QString shown = UriUtils::redacted(first);
     for (int redirects = 0;; ++redirects) {
-        const QString shown = UriUtils::redacted(url);
-        Hop hop = co_await exchange(url, method, headers, body, request.cancelToken);
-        switch (hop.abort) {
-            case Hop::Abort::none:
-                break;
-            case Hop::Abort::connectTimeout:
-                raise(error(HttpErrorKind::connectionTimeout,
-                            QStringLiteral("no connection in time: %1").arg(shown)));
-            case Hop::Abort::receiveTimeout:
-                raise(error(HttpErrorKind::receiveTimeout,
-                            QStringLiteral("no answer in time: %1").arg(shown)));
-            case Hop::Abort::cancelled:
-                raise(error(HttpErrorKind::cancelled,
-                            QStringLiteral("request cancelled: %1").arg(shown)));
-        }
-        if (hop.status == 0) {
-            raise(error(kindOf(hop.error),
-                        QStringLiteral("network error %1: %2").arg(errorName(hop.error), shown),
-                        std::nullopt, PlainError{errorName(hop.error)}));
-        }
+        HttpExchange::Request sent{.url = url,
+                                   .method = method,
+                                   .headers = headers,
+                                   .body = body,
+                                   .token = request.cancelToken,
+                                   .connectTimeout = m_options.connectTimeout,
+                                   .receiveTimeout = m_options.receiveTimeout};
+        HttpExchange hop = co_await HttpExchange::run(*m_nam, sent);
+        if (auto failed = hop.failure(first, sent)) raise(std::move(*failed));
 
         const auto location = hop.headers.find(QStringLiteral("location"));
         if (isRedirect(hop.status) && location != hop.headers.end() &&
@@ -184,63 +138,6 @@ QCoro::Task<HttpResponse> ApiHttpClient::send(ApiRequest request) {
         }
         co_return response;
     }
-}
-
-QCoro::Task<ApiHttpClient::Hop> ApiHttpClient::exchange(QUrl url, QByteArray method,
-                                                        HttpRequestHeaders headers, QByteArray body,
-                                                        std::optional<CancelToken> token) {
-    auto hop = std::make_shared<Hop>();
-    if (token && token->isCancelled()) {
-        hop->abort = Hop::Abort::cancelled;
-        co_return *hop;
-    }
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    for (const auto& [name, value] : headers) request.setRawHeader(name.toUtf8(), value.toUtf8());
-
-    QNetworkReply* raw = m_nam->sendCustomRequest(request, method, body);
-    QPointer<QNetworkReply> reply(raw);
-    auto* connectTimer = new QTimer(raw);
-    auto* receiveTimer = new QTimer(raw);
-    connectTimer->setSingleShot(true);
-    receiveTimer->setSingleShot(true);
-    receiveTimer->setInterval(m_options.receiveTimeout);
-    auto abort = [hop, reply](Hop::Abort why) {
-        if (hop->abort == Hop::Abort::none) hop->abort = why;
-        if (reply) reply->abort();
-    };
-    // The connect time-out runs until the request is out; then the receive
-    // time-out runs between two signs of the answer.
-    auto heard = [connectTimer, receiveTimer] {
-        connectTimer->stop();
-        receiveTimer->start();
-    };
-    connectTimer->callOnTimeout(raw, [abort] { abort(Hop::Abort::connectTimeout); });
-    receiveTimer->callOnTimeout(raw, [abort] { abort(Hop::Abort::receiveTimeout); });
-    QObject::connect(raw, &QNetworkReply::requestSent, raw, heard);
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, heard);
-    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, heard);
-    if (token) token->onCancel(raw, [abort] { abort(Hop::Abort::cancelled); });
-    connectTimer->start(m_options.connectTimeout);
-
-    co_await raw;
-    if (!reply) {
-        hop->error = QNetworkReply::OperationCanceledError;
-        co_return *hop;
-    }
-    connectTimer->stop();
-    receiveTimer->stop();
-    hop->body = reply->readAll();
-    hop->error = reply->error();
-    hop->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    hop->reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    for (const auto& [name, value] : reply->rawHeaderPairs())
-        hop->headers[QString::fromLatin1(name).toLower()] << QString::fromUtf8(value);
-    reply->deleteLater();
-    co_return *hop;
 }
 
 }  // namespace quillon

@@ -63,10 +63,6 @@ public:
     QCoro::Task<HttpResponse> send(ApiRequest request);
 
 private:
-    struct Hop;
-    QCoro::Task<Hop> exchange(QUrl url, QByteArray method, HttpRequestHeaders headers,
-                              QByteArray body, std::optional<CancelToken> token);
-
     ApiClientOptions m_options;
     QNetworkAccessManager* m_nam;
 };

@@ -98,9 +98,14 @@ QString AuthApi::describeState() const {
     return m_pendingRefresh.running() ? QStringLiteral("refreshing") : QStringLiteral("idle");
 }
 
+std::optional<QString> AuthApi::currentToken() const {
+    auto token = m_callbacks.accessToken ? m_callbacks.accessToken() : std::nullopt;
+    if (token && token->isEmpty()) return std::nullopt;
+    return token;
+}
+
 void AuthApi::applyBearer(ApiRequest& request) const {
-    const auto token = m_callbacks.accessToken ? m_callbacks.accessToken() : std::nullopt;
-    if (token && !token->isEmpty())
+    if (const auto token = currentToken())
         request.setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);
 }
 
@@ -121,10 +126,18 @@ QCoro::Task<HttpResponse> AuthApi::send(ApiRequest request) {
 
     std::optional<HttpResponse> retried;
     try {
-        const AuthTokensResponse tokens = co_await refreshTokens();
+        // Refused with a token that a refresh has replaced meanwhile (its
+        // answer came after the refresh ended): the new token is tried
+        // without another refresh.
+        const auto sentWith = request.header(QStringLiteral("Authorization"));
+        std::optional<QString> token = currentToken();
+        if (!token || sentWith == QStringLiteral("Bearer ") + *token) {
+            const AuthTokensResponse tokens = co_await refreshTokens();
+            token = tokens.access;
+        }
         ensureAlive(self);
         ApiRequest again = request;
-        again.setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + tokens.access);
+        again.setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);
         again.extra[kRetried] = true;
         applyBearer(again);
         retried = co_await m_main->send(again);

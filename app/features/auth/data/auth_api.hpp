@@ -58,6 +58,7 @@ private:
     QCoro::Task<HttpResponse> send(ApiRequest request);
     QCoro::Task<AuthTokensResponse> refreshTokens();
     QCoro::Task<AuthTokensResponse> runRefresh();
+    std::optional<QString> currentToken() const;
     void applyBearer(ApiRequest& request) const;
 
     AuthApiCallbacks m_callbacks;

@@ -1,6 +1,6 @@
 #include "features/auth/model/auth_api_models.hpp"
 
-#include "core/model/text_form.hpp"
+#include "core/model/field_text.hpp"
 
 #include <array>
 
@@ -42,11 +42,10 @@ std::optional<qint64> integer(const nlohmann::ordered_json& object, const char* 
     return ok ? std::optional(parsed) : std::nullopt;
 }
 
-std::optional<QDateTime> date(const nlohmann::ordered_json& object, const char* key) {
+std::optional<DateTime> date(const nlohmann::ordered_json& object, const char* key) {
     const auto value = text(object, key);
     if (!value || value->isEmpty()) return std::nullopt;
-    const QDateTime parsed = QDateTime::fromString(*value, Qt::ISODateWithMs);
-    return parsed.isValid() ? std::optional(parsed) : std::nullopt;
+    return DateTime::tryParse(*value);
 }
 
 }  // namespace lenient
@@ -63,7 +62,7 @@ AuthTokensResponse AuthTokensResponse::fromJson(const nlohmann::ordered_json& bo
 }
 
 QString AuthTokensResponse::toString() const {
-    return recordText("AuthTokensResponse", {{"email", textOrNull(email)}});
+    return recordText("AuthTokensResponse", {{"email", fieldText(email)}});
 }
 
 AuthMeResponse AuthMeResponse::fromJson(const nlohmann::ordered_json& body) {
@@ -82,23 +81,19 @@ SubscriptionSummary SubscriptionSummary::fromJson(const nlohmann::ordered_json& 
             lenient::integer(o, "days_left")};
 }
 
-bool SubscriptionSummary::isActive(const QDateTime& now) const {
+bool SubscriptionSummary::isActive(const DateTime& now) const {
     if (status == QLatin1String("active")) return true;
     return expiresAt && *expiresAt > now;
 }
 
 QString SubscriptionSummary::toString() const {
-    auto date = [](const std::optional<QDateTime>& d) {
-        return d ? d->toString(Qt::ISODateWithMs) : QStringLiteral("null");
-    };
-    return recordText("SubscriptionSummary", {{"id", textOrNull(id)},
-                                              {"status", textOrNull(status)},
-                                              {"planCode", textOrNull(planCode)},
-                                              {"startedAt", date(startedAt)},
-                                              {"expiresAt", date(expiresAt)},
-                                              {"autoRenew", boolText(autoRenew)},
-                                              {"daysLeft", daysLeft ? QString::number(*daysLeft)
-                                                                    : QStringLiteral("null")}});
+    return recordText("SubscriptionSummary", {{"id", fieldText(id)},
+                                              {"status", fieldText(status)},
+                                              {"planCode", fieldText(planCode)},
+                                              {"startedAt", fieldText(startedAt)},
+                                              {"expiresAt", fieldText(expiresAt)},
+                                              {"autoRenew", fieldText(autoRenew)},
+                                              {"daysLeft", fieldText(daysLeft)}});
 }
 
 VpnStatsResponse VpnStatsResponse::fromJson(const nlohmann::ordered_json& body) {
@@ -124,15 +119,12 @@ QUrl subscriptionUrlFromToken(const QString& token, const ServiceEndpoints& endp
 }
 
 QString VpnStatsResponse::toString() const {
-    auto number = [](const std::optional<qint64>& n) {
-        return n ? QString::number(*n) : QStringLiteral("null");
-    };
     return recordText("VpnStatsResponse",
-                      {{"activeConnections", number(activeConnections)},
-                       {"activeDevices", number(activeDevices)},
-                       {"deviceCount", number(deviceCount)},
-                       {"knownDevices", number(knownDevices)},
-                       {"hasSubscriptionToken", boolText(subscriptionToken.has_value())}});
+                      {{"activeConnections", fieldText(activeConnections)},
+                       {"activeDevices", fieldText(activeDevices)},
+                       {"deviceCount", fieldText(deviceCount)},
+                       {"knownDevices", fieldText(knownDevices)},
+                       {"hasSubscriptionToken", fieldText(subscriptionToken.has_value())}});
 }
 
 }  // namespace quillon

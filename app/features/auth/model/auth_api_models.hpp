@@ -2,7 +2,8 @@
 
 #include "features/auth/data/service_endpoints.hpp"
 
-#include <QDateTime>
+#include "core/model/date_time.hpp"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -37,14 +38,14 @@ struct SubscriptionSummary {
     std::optional<QString> id;
     std::optional<QString> status;
     std::optional<QString> planCode;
-    std::optional<QDateTime> startedAt;
-    std::optional<QDateTime> expiresAt;
+    std::optional<DateTime> startedAt;
+    std::optional<DateTime> expiresAt;
     bool autoRenew = false;
     std::optional<qint64> daysLeft;
 
     static SubscriptionSummary fromJson(const nlohmann::ordered_json& object);
     // "active" exactly, or an expiry after `now`.
-    bool isActive(const QDateTime& now = QDateTime::currentDateTimeUtc()) const;
+    bool isActive(const DateTime& now = DateTime::now()) const;
     QString toString() const;
     bool operator==(const SubscriptionSummary&) const = default;
 };
@@ -78,7 +79,7 @@ std::optional<QString> text(const nlohmann::ordered_json& object, const char* ke
 // missing or unreadable.
 std::optional<qint64> integer(const nlohmann::ordered_json& object, const char* key);
 // The text form as an ISO-8601 date-time; none when empty or unreadable.
-std::optional<QDateTime> date(const nlohmann::ordered_json& object, const char* key);
+std::optional<DateTime> date(const nlohmann::ordered_json& object, const char* key);
 // The object itself, or an empty object for anything else.
 const nlohmann::ordered_json& object(const nlohmann::ordered_json& body);
 }  // namespace lenient

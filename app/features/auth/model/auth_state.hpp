@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/model/closed_family.hpp"
+
 #include <QString>
 
 #include <memory>
 #include <optional>
-#include <variant>
 
 namespace quillon {
 
@@ -23,12 +24,13 @@ struct AuthSignedOut {
     std::optional<QString> message;  // shown by the sign-in screen
 };
 
-// The sign-in state: immutable plain records, compared by identity only. The
-// loading case and the signed-out case without message are shared single
-// objects. The text form shows only the case.
-class AuthState {
+// The sign-in state: immutable plain records, compared by identity only
+// (the records have no equality). The loading case and the signed-out case
+// without message are shared single objects. The text form shows only the
+// case.
+class AuthState : public ClosedFamily<AuthLoading, AuthSignedIn, AuthSignedOut> {
 public:
-    using Member = std::variant<AuthLoading, AuthSignedIn, AuthSignedOut>;
+    using ClosedFamily::ClosedFamily;
     using Ref = std::shared_ptr<const AuthState>;
 
     static const Ref& loading();
@@ -36,22 +38,7 @@ public:
     static Ref signedOut(std::optional<QString> message);
     static Ref signedIn(QString token, std::optional<QString> email, quint64 session);
 
-    template <class M>
-    bool is() const {
-        return std::holds_alternative<M>(m_member);
-    }
-    template <class M>
-    const M* as() const {
-        return std::get_if<M>(&m_member);
-    }
-    const Member& member() const { return m_member; }
-
     QString toString() const;
-
-    explicit AuthState(Member member) : m_member(std::move(member)) {}
-
-private:
-    Member m_member;
 };
 
 }  // namespace quillon

@@ -1,6 +1,6 @@
 #include "features/auth/model/device_usage_state.hpp"
 
-#include "core/model/text_form.hpp"
+#include "core/model/field_text.hpp"
 
 namespace quillon {
 
@@ -11,12 +11,11 @@ bool DeviceUsageState::isAtLimit() const {
 
 QString DeviceUsageState::toString() const {
     return recordText("DeviceUsageState",
-                      {{"stats", stats ? stats->toString() : QStringLiteral("null")},
-                       {"isLoading", boolText(isLoading)},
-                       {"error", textOrNull(error)},
-                       {"lastUpdated", lastUpdated ? lastUpdated->toString(Qt::ISODateWithMs)
-                                                   : QStringLiteral("null")},
-                       {"cooldownRemaining", QString::number(cooldownRemaining.count())}});
+                      {{"stats", fieldText(stats)},
+                       {"isLoading", fieldText(isLoading)},
+                       {"error", fieldText(error)},
+                       {"lastUpdated", fieldText(lastUpdated)},
+                       {"cooldownRemaining", fieldText(qint64(cooldownRemaining.count()))}});
 }
 
 }  // namespace quillon

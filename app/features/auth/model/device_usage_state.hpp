@@ -2,7 +2,7 @@
 
 #include "features/auth/model/auth_api_models.hpp"
 
-#include <QDateTime>
+#include "core/model/date_time.hpp"
 
 #include <chrono>
 #include <optional>
@@ -14,7 +14,7 @@ struct DeviceUsageState {
     std::optional<VpnStatsResponse> stats;
     bool isLoading = false;
     std::optional<QString> error;
-    std::optional<QDateTime> lastUpdated;
+    std::optional<DateTime> lastUpdated;  // local time
     std::chrono::seconds cooldownRemaining{0};
 
     bool canRefresh() const { return !isLoading && cooldownRemaining <= std::chrono::seconds(0); }

@@ -49,7 +49,7 @@ QCoro::Task<> run(const std::function<QCoro::Task<>()>& link) {
 }  // namespace
 
 AuthNotifier::AuthNotifier(Container& c, AuthNotifierLinks links)
-    : Notifier(c, AuthState(AuthLoading{})), m_links(std::move(links)) {
+    : Notifier(c, AuthLoading{}), m_links(std::move(links)) {
     set(AuthState::loading());
 }
 

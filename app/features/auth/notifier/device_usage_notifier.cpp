@@ -18,7 +18,7 @@ constexpr std::chrono::seconds kTick{1};
 
 DeviceUsageClock DeviceUsageClock::system() {
     return {
-        [] { return QDateTime::currentDateTime(); },
+        [] { return DateTime::now(); },
         [](std::chrono::milliseconds period, std::function<void()> tick) {
             auto* timer = new QTimer();
             timer->setInterval(period);
@@ -96,7 +96,7 @@ QCoro::Task<> DeviceUsageNotifier::runRefresh(bool withCooldown) {
     if (!self || generation != m_generation) co_return;
 
     if (stats) {
-        const QDateTime now = m_clock.now();
+        const DateTime now = m_clock.now();
         update([&](DeviceUsageState& s) {
             s.stats = std::move(stats);
             s.isLoading = false;

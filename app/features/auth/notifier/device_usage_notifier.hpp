@@ -16,7 +16,7 @@ class AuthNotifier;
 // The time source of the device usage: the current time, and a ticker that
 // calls back once per period until its subscription ends.
 struct DeviceUsageClock {
-    std::function<QDateTime()> now;
+    std::function<DateTime()> now;
     std::function<Subscription(std::chrono::milliseconds period, std::function<void()> tick)> every;
 
     // The wall clock and Qt timers.

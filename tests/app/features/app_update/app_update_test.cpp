@@ -130,7 +130,7 @@ TEST_F(AppUpdateTest, AnIgnoredReleaseIsNotOfferedAgainButANewerOneIs) {
                             {"build_number", 12},
                             {"url", "https://quillon.app/dl"},
                             {"published_at", "2025-05-01T10:00:00Z"}}));
-    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const DateTime before = DateTime::now();
     const AppUpdateState offered = test::await(updates().check());
     const auto* available = offered.as<AppUpdateStateAvailable>();
     ASSERT_TRUE(available);
@@ -138,8 +138,7 @@ TEST_F(AppUpdateTest, AnIgnoredReleaseIsNotOfferedAgainButANewerOneIs) {
     EXPECT_EQ(release.releaseTag, QStringLiteral("v1.2.4"));
     EXPECT_EQ(release.buildNumber, QStringLiteral("12"));
     EXPECT_FALSE(release.preRelease);
-    EXPECT_EQ(release.publishedAt,
-              QDateTime::fromString(QStringLiteral("2025-05-01T10:00:00Z"), Qt::ISODate));
+    EXPECT_EQ(release.publishedAt, DateTime::parse(QStringLiteral("2025-05-01T10:00:00Z")));
 
     const auto seen = service.requests(std::string(AccountService::kApi) + "/releases/latest/");
     ASSERT_FALSE(seen.empty());

@@ -87,6 +87,26 @@ TEST_F(AuthApiTest, ConcurrentUnauthorizedAnswersShareOneRefreshAndRetryWithTheN
     }
 }
 
+// A 401 whose answer comes after the refresh ended is retried with the
+// token that refresh brought, without another refresh.
+TEST_F(AuthApiTest, ALateUnauthorizedAnswerUsesTheTokenOfTheRefreshThatEnded) {
+    useServiceTokens();
+    service.expireAccess();
+    service.hold(apiPath("/auth/me/"));
+    auto me = client().me();
+    ASSERT_TRUE(
+        test::spinUntil([&] { return service.requests(apiPath("/auth/me/")).size() == 1; }));
+    test::await(client().vpnStats());
+    service.release(apiPath("/auth/me/"));
+    EXPECT_TRUE(test::await(std::move(me)).email);
+
+    EXPECT_EQ(service.requests(apiPath("/auth/refresh/")).size(), 1u);
+    const auto seen = service.requests(apiPath("/auth/me/"));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].answered, 401);
+    EXPECT_EQ(seen[1].header("Authorization"), "Bearer " + service.tokens().access);
+}
+
 TEST_F(AuthApiTest, RequestsCarryTheirHeadersAndQuery) {
     useServiceTokens();
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
@@ -328,8 +348,7 @@ TEST(AuthApiRecords, LenientReading) {
     EXPECT_EQ(pair.refresh, QString());
     EXPECT_EQ(pair.email, QStringLiteral("u@example.com"));
 
-    const QDateTime now =
-        QDateTime::fromString(QStringLiteral("2025-06-01T00:00:00Z"), Qt::ISODate);
+    const DateTime now = DateTime::parse(QStringLiteral("2025-06-01T00:00:00Z"));
     struct ActiveCase {
         json summary;
         bool active;

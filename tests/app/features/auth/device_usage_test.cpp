@@ -10,7 +10,7 @@ using namespace std::chrono_literals;
 
 // A clock whose ticks the test gives by hand.
 struct ManualClock {
-    QDateTime now = QDateTime::fromString(QStringLiteral("2025-06-01T12:00:00"), Qt::ISODate);
+    DateTime now = DateTime::parse(QStringLiteral("2025-06-01T12:00:00"));
     std::function<void()> tick;
     int started = 0;
     bool running() const { return static_cast<bool>(tick); }

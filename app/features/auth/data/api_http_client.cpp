@@ -3,6 +3,7 @@
 #include "utils/uri_utils.hpp"
 
 #include <QNetworkAccessManager>
+#include <QNetworkProxy>
 
 namespace quillon {
 
@@ -53,6 +54,9 @@ bool ApiRequest::flag(const QString& name) const {
 
 ApiHttpClient::ApiHttpClient(ApiClientOptions options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_nam(new QNetworkAccessManager(this)) {
+    // Straight to the service: the local engine's proxy is the general
+    // client's business.
+    m_nam->setProxy(QNetworkProxy::NoProxy);
     m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     m_nam->setAutoDeleteReplies(false);
 }

@@ -369,5 +369,34 @@ TEST(AuthApiRecords, LenientReading) {
     EXPECT_EQ(summary.daysLeft, 12);
 }
 
+// Tokens go over HTTPS, or in the clear only to this machine.
+TEST(ServiceEndpointsTest, OverridesOfTheApiAddress) {
+    const QString built = ServiceEndpoints::current().apiBase.toString();
+    qunsetenv("QUILLON_API_BASE");
+    ASSERT_EQ(ServiceEndpoints::current().apiBase.scheme(), QStringLiteral("https"));
+    ASSERT_TRUE(ServiceEndpoints::current().apiBase.path().endsWith(QStringLiteral("/api/v1")));
+    const QString fallback = ServiceEndpoints::current().apiBase.toString();
+    struct Case {
+        const char* value;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"https://api.example.com/api/v1", true},
+        {"http://127.0.0.1:8080/api/v1", true},
+        {"http://localhost:8080/api/v1", true},
+        {"http://[::1]:8080/api/v1", true},
+        {"http://api.example.com/api/v1", false},
+        {"ftp://127.0.0.1/api/v1", false},
+        {"not an address", false},
+    };
+    for (const auto& c : cases) {
+        qputenv("QUILLON_API_BASE", c.value);
+        EXPECT_EQ(ServiceEndpoints::current().apiBase.toString(),
+                  c.taken ? QString::fromLatin1(c.value) : fallback)
+            << c.value;
+    }
+    qputenv("QUILLON_API_BASE", built.toUtf8());
+}
+
 }  // namespace
 }  // namespace quillon

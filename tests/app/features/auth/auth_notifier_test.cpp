@@ -78,6 +78,13 @@ TEST_F(AuthNotifierTest, LoadsTheStoredSignIn) {
             ASSERT_TRUE(in);
             EXPECT_EQ(in->token, QStringLiteral("acc"));
             EXPECT_EQ(in->email, QStringLiteral("a@example.com"));
+            // The e-mail is asked for at once, and refused: the token is
+            // not the service's.
+            ASSERT_TRUE(test::spinUntil([&] {
+                return logs.lines(LoggerLevel::debug)
+                           .filter(QStringLiteral("background /me/ failed (ignored)"))
+                           .size() == 1;
+            }));
         } else {
             EXPECT_EQ(a.stateRef(), AuthState::signedOut());
         }

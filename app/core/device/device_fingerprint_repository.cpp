@@ -1,0 +1,135 @@
+#include "core/device/device_fingerprint_repository.hpp"
+
+#include "core/preferences/preferences_entry.hpp"
+#include "core/preferences/preferences_store.hpp"
+#include "core/utils/secure_random.hpp"
+#include "device_info/linux_device_info.hpp"
+
+#include <QCoroFuture>
+#include <QPromise>
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+namespace quillon {
+
+namespace {
+
+// The same raw forms on every platform, so one machine keeps one fingerprint.
+const QString kMachinePrefix = QStringLiteral("macos:");
+const QString kInstallPrefix = QStringLiteral("install:");
+const QString kFingerprintPrefix = QStringLiteral("mac_");
+
+QString hmacSha256Hex(const QString& key, const QString& data) {
+    const QByteArray keyBytes = key.toUtf8();
+    const QByteArray dataBytes = data.toUtf8();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (!HMAC(EVP_sha256(), keyBytes.constData(), static_cast<int>(keyBytes.size()),
+              reinterpret_cast<const unsigned char*>(dataBytes.constData()),
+              static_cast<std::size_t>(dataBytes.size()), digest, &size))
+        throw FailureException(PlainError{QStringLiteral("HMAC-SHA-256 failed")});
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex());
+}
+
+}  // namespace
+
+struct DeviceFingerprintRepository::PendingKey {
+    QString key;
+    QPromise<bool> promise;
+};
+
+const Preference<QString>& DeviceFingerprintRepository::installKey() {
+    static const Preference<QString> preference{
+        .key = QStringLiteral("device_fingerprint_install_key_v1"), .defaultValue = QString()};
+    return preference;
+}
+
+const Preference<QString>& DeviceFingerprintRepository::hmacKey() {
+    static const Preference<QString> preference{
+        .key = QStringLiteral("device_fingerprint_hmac_key"),
+        .defaultValue = QStringLiteral("quillon:device-fingerprint:v1"),
+        .validator = [](const QString& value) { return !value.isEmpty(); },
+        .sensitive = true};
+    return preference;
+}
+
+const QString& DeviceFingerprintRepository::legacyFingerprintKey() {
+    static const QString key = QStringLiteral("device_fingerprint_v1");
+    return key;
+}
+
+DeviceFingerprintRepository::DeviceFingerprintRepository(Container& c)
+    : DeviceFingerprintRepository(c, c.get<PreferencesStore>().sharedStore(),
+                                  std::make_shared<platform::LinuxDeviceInfo>(),
+                                  &SecureRandom::uuidV4) {}
+
+DeviceFingerprintRepository::DeviceFingerprintRepository(
+    Container& c, std::shared_ptr<platform::KeyValueStore> store,
+    std::shared_ptr<const platform::DeviceInfo> deviceInfo, std::function<QString()> newInstallKey)
+    : Holder(c),
+      m_store(std::move(store)),
+      m_deviceInfo(std::move(deviceInfo)),
+      m_newInstallKey(std::move(newInstallKey)) {}
+
+Fallible<QString> DeviceFingerprintRepository::getOrCreate() {
+    // Removing an absent key would still cost the store a write.
+    if (m_store->get(legacyFingerprintKey())) co_await m_store->remove(legacyFingerprintKey());
+
+    std::optional<QString> raw = machineIdentifier();
+    if (!raw) {
+        Result<QString> install = co_await installIdentifier();
+        if (!install) co_return fail(install.error());
+        raw = *install;
+    }
+    const QString key = PreferencesEntry<QString>(m_store, hmacKey()).read();
+    co_return kFingerprintPrefix + hmacSha256Hex(key, *raw);
+}
+
+std::optional<QString> DeviceFingerprintRepository::machineIdentifier() const {
+    platform::DeviceData data;
+    try {
+        data = m_deviceInfo->read();
+    } catch (...) {
+        const auto [error, stack] = currentFailure();
+        logger().debug(QStringLiteral("no device data, using the installation key: ") +
+                       error.toString());
+        return std::nullopt;
+    }
+    if (const QString guid = data.systemGuid.trimmed(); !guid.isEmpty())
+        return kMachinePrefix + guid;
+    const QString hardware =
+        QStringList{data.model, data.architecture, QString::number(data.memorySize),
+                    QString::number(data.cpuFrequency)}
+            .join(QLatin1Char('|'))
+            .trimmed();
+    return kMachinePrefix + hardware;
+}
+
+Fallible<QString> DeviceFingerprintRepository::installIdentifier() {
+    const PreferencesEntry<QString> entry(m_store, installKey());
+    if (const QString stored = entry.read(); !stored.isEmpty()) co_return kInstallPrefix + stored;
+
+    std::shared_ptr<PendingKey> pending = m_pendingKey;
+    bool stored = false;
+    if (pending) {
+        QFuture<bool> done = pending->promise.future();
+        stored = co_await done;
+    } else {
+        pending = std::make_shared<PendingKey>();
+        pending->key = m_newInstallKey();
+        pending->promise.start();
+        m_pendingKey = pending;
+        QPointer<Holder> self(this);
+        stored = co_await entry.write(pending->key);
+        pending->promise.addResult(stored);
+        pending->promise.finish();
+        if (self && m_pendingKey == pending) m_pendingKey.reset();
+    }
+    if (!stored)
+        co_return fail(PlainError{QStringLiteral("could not store the device installation key")});
+    co_return kInstallPrefix + pending->key;
+}
+
+}  // namespace quillon

@@ -1,0 +1,14 @@
+#include "pelmarkcore/core_interface/hello_client.hpp"
+
+#include "pelmarkcore/core_interface/grpc_calls.hpp"
+
+namespace quillon {
+
+HelloClient::HelloClient(const std::shared_ptr<grpc::Channel>& channel)
+    : m_stub(hello::Hello::NewStub(channel)) {}
+
+Fallible<hello::HelloResponse> HelloClient::sayHello(hello::HelloRequest request) const {
+    return grpc_calls::unary(m_stub, &hello::Hello::Stub::SayHello, std::move(request), {});
+}
+
+}  // namespace quillon

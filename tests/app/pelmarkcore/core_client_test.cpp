@@ -1,0 +1,317 @@
+#include "engine_fixture.hpp"
+
+#include "pelmarkcore/core_interface/call_threads.hpp"
+#include "pelmarkcore/core_interface/core_messages.hpp"
+#include "pelmarkcore/core_secret.hpp"
+
+#include <grpcpp/create_channel.h>
+#include <grpcpp/server_builder.h>
+
+#include <QThread>
+
+#include <dlfcn.h>
+
+namespace quillon::test {
+namespace {
+
+const char* const kMinimalConfig = R"({"outbounds": [{"type": "vless", "tag": "proxy-a",
+    "server": "proxy.example", "server_port": 443, "uuid": "2f1c8ba4-3a39-4b1e-9d36-67a4f1d07b21"}]})";
+
+// The next call of `method` on the engine fails with `message`.
+void failNext(const char* method, const char* message) {
+    using FailNext = int (*)(const char*, const char*);
+    const auto function =
+        reinterpret_cast<FailNext>(dlsym(openCoreLibrary(), "pelmark_stub_fail_next"));
+    ASSERT_EQ(function(method, message), 0);
+}
+
+std::shared_ptr<grpc::Channel> channelTo(const std::string& host, int port) {
+    return grpc::CreateChannel(host + ":" + std::to_string(port),
+                               grpc::InsecureChannelCredentials());
+}
+
+// Serves `engine` on a free loopback port.
+std::unique_ptr<grpc::Server> serve(pcore::Core::Service& engine, int& port) {
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterService(&engine);
+    return builder.BuildAndStart();
+}
+
+// Collects what a stream delivers, and on which thread.
+template <class Message>
+struct Collected {
+    std::vector<Message> messages;
+    std::vector<Failure> errors;
+    bool done = false;
+    bool offUiThread = false;
+
+    Subscription listen(const Stream<Message>& stream) {
+        auto onUi = [this] { offUiThread |= QThread::currentThread() != qApp->thread(); };
+        return stream.listen(StreamSink<Message>{[this, onUi](const Message& m) {
+                                                     onUi();
+                                                     messages.push_back(m);
+                                                 },
+                                                 [this, onUi](const Failure& e, const QString&) {
+                                                     onUi();
+                                                     errors.push_back(e);
+                                                 },
+                                                 [this, onUi] {
+                                                     onUi();
+                                                     done = true;
+                                                 }});
+    }
+};
+
+class CoreClientTest : public EngineFixture {
+protected:
+    void SetUp() override { setUpEngine(); }
+
+    // Runs a call and checks that its result came back on the UI thread.
+    template <class T>
+    Result<T> call(Fallible<T> task) {
+        auto checked = [](Fallible<T> t) -> Fallible<T> {
+            Result<T> result = co_await std::move(t);
+            EXPECT_EQ(QThread::currentThread(), qApp->thread());
+            co_return result;
+        };
+        return await(checked(std::move(task)));
+    }
+
+    pcore::CoreInfoResponse changeOptions(const std::string& document) {
+        pcore::ChangePelmarkSettingsRequest request;
+        request.set_pelmarksettingsjson(document);
+        const auto answer = call(core.fgClient()->changePelmarkSettings(request));
+        EXPECT_TRUE(answer) << answer.error().toString().toStdString();
+        return answer.value_or(pcore::CoreInfoResponse());
+    }
+
+    QString working(const QString& name) const {
+        return QDir(directories.workingDir).filePath(name);
+    }
+
+    // Writes a minimal profile and gives the request that parses it into
+    // current-config.json.
+    pcore::ParseRequest minimalConfigParse() const {
+        QFile input(working(QStringLiteral("profile.json")));
+        EXPECT_TRUE(input.open(QIODevice::WriteOnly));
+        input.write(kMinimalConfig);
+        pcore::ParseRequest parse;
+        parse.set_temppath(input.fileName().toStdString());
+        parse.set_configpath(working(QStringLiteral("current-config.json")).toStdString());
+        parse.set_debug(false);
+        return parse;
+    }
+};
+
+TEST_F(CoreClientTest, EveryUnaryCallReachesTheEngine) {
+    EXPECT_EQ(changeOptions(R"({"mixed-port": 2080})").messagetype(), pcore::EMPTY);
+    const auto refused = changeOptions(R"({"mixed-port": "many"})");
+    EXPECT_EQ(refused.messagetype(), pcore::ERROR_BUILDING_CONFIG);
+    EXPECT_NE(refused.message().find("mixed-port"), std::string::npos);
+
+    pcore::UrlTestRequest urlTest;
+    const auto untested = call(core.bgClient()->urlTest(urlTest));
+    ASSERT_TRUE(untested);
+    EXPECT_EQ(untested->code(), pcommon::FAILED);
+
+    pcore::ParseRequest parse = minimalConfigParse();
+    const auto parsed = call(core.fgClient()->parse(parse));
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->responsecode(), pcommon::OK) << parsed->message();
+    EXPECT_TRUE(QFile::exists(working(QStringLiteral("current-config.json"))));
+    parse.set_temppath(working(QStringLiteral("missing.json")).toStdString());
+    const auto missing = call(core.fgClient()->parse(parse));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->responsecode(), pcommon::FAILED);
+
+    pcore::GenerateWarpConfigRequest warp;
+    warp.set_licensekey("");
+    warp.set_accountid("account-1");
+    warp.set_accesstoken("token-1");
+    const auto generated = call(core.fgClient()->generateWarpConfig(warp));
+    ASSERT_TRUE(generated);
+    EXPECT_EQ(generated->account().accountid(), "account-1");
+    EXPECT_FALSE(generated->config().private_key().empty());
+}
+
+TEST_F(CoreClientTest, FailedCallsGiveTheirGrpcError) {
+    failNext("GenerateWarpConfig", "no account left");
+    pcore::GenerateWarpConfigRequest warp;
+    EXPECT_EQ(grpcErrorOf(call(core.fgClient()->generateWarpConfig(warp))),
+              (GrpcError{13, QStringLiteral("no account left")}));
+
+    // A wrong secret is refused; so is every call where nothing listens.
+    const CoreClient intruder(channelTo("localhost", port), "not-the-secret");
+    const CoreClient nobody(channelTo("127.0.0.1", CoreHarness::freePort()), CoreSecret::value());
+    for (const auto& [client, code] : {std::pair{&intruder, int(grpc::StatusCode::UNAUTHENTICATED)},
+                                       std::pair{&nobody, int(grpc::StatusCode::UNAVAILABLE)}}) {
+        pcore::ChangePelmarkSettingsRequest options;
+        options.set_pelmarksettingsjson("{}");
+        EXPECT_EQ(grpcErrorOf(call(client->changePelmarkSettings(options))).code, code);
+
+        Collected<pcore::LogMessage> lines;
+        const auto subscription = lines.listen(client->logListener(pcore::LogRequest()));
+        ASSERT_TRUE(spinUntil([&] { return lines.done; }));
+        ASSERT_EQ(lines.errors.size(), 1u);
+        EXPECT_EQ(lines.errors.front().as<GrpcError>()->code, code);
+        EXPECT_TRUE(lines.messages.empty());
+    }
+}
+
+TEST_F(CoreClientTest, StreamsDeliverOnTheUiThreadUntilTheListenerGoes) {
+    pcore::LogRequest request;
+    request.set_level(pcore::INFO);
+    Collected<pcore::LogMessage> lines;
+    auto subscription = lines.listen(core.fgClient()->logListener(request));
+    Collected<pcore::OutboundGroupList> groups;
+    auto groupSubscription = groups.listen(core.bgClient()->mainOutboundsInfo(pcommon::Empty()));
+    ASSERT_TRUE(spinUntil([&] { return groups.messages.size() == 1; }));
+    EXPECT_EQ(groups.messages.front().items_size(), 0);
+
+    // The log stream is open once the engine sees the listener; keep
+    // changing the options until a line comes through.
+    ASSERT_TRUE(spinUntil([&] {
+        changeOptions("{}");
+        spin(std::chrono::milliseconds(20));
+        return !lines.messages.empty();
+    }));
+    EXPECT_EQ(lines.messages.back().message(), "options updated");
+    EXPECT_EQ(lines.messages.back().level(), pcore::INFO);
+
+    ASSERT_TRUE(call(core.fgClient()->parse(minimalConfigParse())));
+    ASSERT_TRUE(spinUntil([&] { return groups.messages.size() >= 2; }));
+    ASSERT_GT(groups.messages.back().items_size(), 0);
+    EXPECT_GT(groups.messages.back().items(0).items_size(), 0);
+
+    // Ending the subscriptions cancels the calls: their threads end, and
+    // nothing more is delivered.
+    subscription.cancel();
+    groupSubscription = Subscription();
+    ASSERT_TRUE(spinUntil([] { return CallThreads::instance().running() == 0; }));
+    const auto seen = lines.messages.size();
+    changeOptions("{}");
+    spin(std::chrono::milliseconds(200));
+    EXPECT_EQ(lines.messages.size(), seen);
+    for (const auto* collected : {&lines.offUiThread, &groups.offUiThread})
+        EXPECT_FALSE(*collected);
+    EXPECT_TRUE(lines.errors.empty());
+    EXPECT_FALSE(lines.done);
+}
+
+// An engine of the test's own, for what the stand-in never sends.
+class OddEngine final : public pcore::Core::Service {
+public:
+    grpc::Status ChangePelmarkSettings(grpc::ServerContext*,
+                                       const pcore::ChangePelmarkSettingsRequest*,
+                                       pcore::CoreInfoResponse* response) override {
+        response->set_messagetype(static_cast<pcore::MessageType>(99));
+        response->set_message("from a newer engine");
+        return grpc::Status::OK;
+    }
+    grpc::Status UrlTest(grpc::ServerContext*, const pcore::UrlTestRequest*,
+                         pcommon::Response* response) override {
+        response->set_code(static_cast<pcommon::ResponseCode>(7));
+        return grpc::Status::OK;
+    }
+    grpc::Status LogListener(grpc::ServerContext*, const pcore::LogRequest*,
+                             grpc::ServerWriter<pcore::LogMessage>* writer) override {
+        pcore::LogMessage message;
+        message.set_level(static_cast<pcore::LogLevel>(42));
+        message.set_type(pcore::CONFIG);
+        message.set_message("first\nsecond\n");
+        writer->Write(message);
+        return grpc::Status::OK;  // ends the stream normally
+    }
+    grpc::Status MainOutboundsInfo(grpc::ServerContext*, const pcommon::Empty*,
+                                   grpc::ServerWriter<pcore::OutboundGroupList>* writer) override {
+        writer->Write(pcore::OutboundGroupList());
+        return grpc::Status(grpc::StatusCode::INTERNAL, "the engine stopped");
+    }
+};
+
+TEST(CoreClientMessages, UnknownEnumerationNumbersReadAsZeroAndStreamsEndAsTheEngineEndsThem) {
+    OddEngine engine;
+    int port = 0;
+    const auto server = serve(engine, port);
+    ASSERT_TRUE(server && port);
+    const CoreClient client(channelTo("127.0.0.1", port), "secret");
+
+    pcore::ChangePelmarkSettingsRequest options;
+    const auto answer = await(client.changePelmarkSettings(options));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->messagetype(), pcore::EMPTY);
+    EXPECT_EQ(answer->message(), "from a newer engine");
+    pcore::UrlTestRequest urlTest;
+    const auto tested = await(client.urlTest(urlTest));
+    ASSERT_TRUE(tested);
+    EXPECT_EQ(tested->code(), pcommon::OK);
+
+    Collected<pcore::LogMessage> lines;
+    const auto logSubscription = lines.listen(client.logListener(pcore::LogRequest()));
+    Collected<pcore::OutboundGroupList> groups;
+    const auto groupSubscription = groups.listen(client.mainOutboundsInfo(pcommon::Empty()));
+    ASSERT_TRUE(spinUntil([&] { return lines.done && groups.done; }));
+
+    ASSERT_EQ(lines.messages.size(), 1u);
+    EXPECT_EQ(lines.messages[0].level(), pcore::TRACE);
+    EXPECT_EQ(lines.messages[0].type(), pcore::CONFIG);
+    EXPECT_EQ(lines.messages[0].message(), "first\nsecond\n");
+    EXPECT_TRUE(lines.errors.empty());
+
+    EXPECT_EQ(groups.messages.size(), 1u);
+    ASSERT_EQ(groups.errors.size(), 1u);
+    EXPECT_EQ(*groups.errors[0].as<GrpcError>(),
+              (GrpcError{13, QStringLiteral("the engine stopped")}));
+    server->Shutdown();
+}
+
+// Its outbound groups never end until the caller cancels.
+class EndlessEngine final : public pcore::Core::Service {
+public:
+    grpc::Status MainOutboundsInfo(grpc::ServerContext* context, const pcommon::Empty*,
+                                   grpc::ServerWriter<pcore::OutboundGroupList>* writer) override {
+        writer->Write(pcore::OutboundGroupList());
+        while (!context->IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return grpc::Status::OK;
+    }
+};
+
+TEST(CoreClientExit, ExitingWithAStreamOpenCancelsItsCall) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            EndlessEngine engine;
+            int port = 0;
+            const auto server = serve(engine, port);
+            // Never ended by the test; kept reachable, so the leak checker of
+            // sanitiser builds stays quiet.
+            static auto* groups = new Collected<pcore::OutboundGroupList>;
+            static auto* client = new CoreClient(channelTo("127.0.0.1", port), "secret");
+            static auto* open =
+                new Subscription(groups->listen(client->mainOutboundsInfo(pcommon::Empty())));
+            ASSERT_TRUE(open->active());
+            spinUntil([] { return !groups->messages.empty(); });
+            std::exit(groups->messages.size() == 1 && CallThreads::instance().running() == 1 ? 0
+                                                                                             : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CoreMessages, WireguardConfigIsCompactJsonUnderItsJsonNames) {
+    pcore::WarpWireguardConfig config;
+    config.set_local_address_ipv4("172.16.0.2/32");
+    config.set_private_key("key");
+    EXPECT_EQ(CoreMessages::wireguardConfigJson(config),
+              QStringLiteral(R"({"private-key":"key","local-address-ipv4":"172.16.0.2/32"})"));
+    config.set_client_id("c");
+    config.set_peer_public_key("p");
+    config.set_local_address_ipv6("::2/128");
+    EXPECT_EQ(
+        CoreMessages::wireguardConfigJson(config),
+        QStringLiteral(R"({"private-key":"key","local-address-ipv4":"172.16.0.2/32",)"
+                       R"("local-address-ipv6":"::2/128","peer-public-key":"p","client-id":"c"})"));
+}
+
+}  // namespace
+}  // namespace quillon::test

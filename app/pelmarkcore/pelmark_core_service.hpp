@@ -115,6 +115,7 @@ private:
     void stopListenSingle(const QString& prefix);
     void logCoreMessage(const pcore::LogMessage& message);
     QCoro::Task<QString> deviceId();
+    QCoro::Task<Directories> workingDirectories();
     QVariantMap startArguments(const QString& config, const QString& deviceId,
                                const QString& name) const;
 

@@ -51,9 +51,8 @@ using CoreStarted = CoreStatusMembers::Started;
 using CoreStopping = CoreStatusMembers::Stopping;
 
 // The engine status as the host's status events tell it.
-class CoreStatus
-    : public CoreStatusMembers,
-      public ClosedFamily<CoreStopped, CoreStarting, CoreStarted, CoreStopping> {
+class CoreStatus : public CoreStatusMembers,
+                   public ClosedFamily<CoreStopped, CoreStarting, CoreStarted, CoreStopping> {
 public:
     using ClosedFamily::ClosedFamily;
 
@@ -69,7 +68,7 @@ public:
 
     QString toString() const;
 
-    bool operator==(const CoreStatus&) const = default;
+    bool operator==(const CoreStatus& o) const { return member() == o.member(); }
 };
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 #include "features/log/data/log_repository.hpp"
 
 #include "features/log/model/log_failure.hpp"
+#include "pelmarkcore/pelmark_core_service.hpp"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,8 @@ namespace {
 // Empties the file, or creates it with its missing parents.
 void emptyFile(const QString& path) {
     const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent)) raise(QStringLiteral("could not create directory [%1]").arg(parent));
+    if (!QDir().mkpath(parent))
+        raise(QStringLiteral("could not create directory [%1]").arg(parent));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         raise(QStringLiteral("could not empty [%1]: %2").arg(path, file.errorString()));
@@ -47,6 +49,8 @@ QString LogRepositoryProvider::describeState() const {
 }
 
 Fallible<std::shared_ptr<LogRepository>> LogRepositoryProvider::build() {
+    // Made with the core service, whose engine writes box.log.
+    watch<PelmarkCoreService>();
     auto& paths = watch<LogPathResolver>();
     std::shared_ptr<LogRepository> repository = std::make_shared<LogRepositoryImpl>(paths);
     auto done = co_await repository->init();

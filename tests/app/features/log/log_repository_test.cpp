@@ -1,6 +1,6 @@
+#include "features/log/data/log_repository.hpp"
 #include "core/directories/app_directories.hpp"
 #include "core/logger/file_log_printer.hpp"
-#include "features/log/data/log_repository.hpp"
 #include "features/log/model/log_failure.hpp"
 #include "support/support.hpp"
 

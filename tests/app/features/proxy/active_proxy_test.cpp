@@ -1,4 +1,5 @@
 #include "app/core/preferences/preferences_fixture.hpp"
+#include "core_harness.hpp"
 #include "features/connection/notifier/service_running.hpp"
 #include "features/proxy/data/proxy_repository.hpp"
 #include "features/proxy/model/proxy_failure.hpp"
@@ -6,6 +7,9 @@
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 #include "gen/translations.hpp"
 #include "pelmarkcore/init_signal.hpp"
+#include "pelmarkcore/pelmark_core_service.hpp"
+
+#include <grpcpp/create_channel.h>
 
 namespace quillon {
 namespace {
@@ -193,6 +197,26 @@ TEST_F(ActiveProxyTest, AFailedTestIsLoggedAndLeavesTheState) {
     EXPECT_FALSE(logs.lines(LoggerLevel::error).isEmpty());
 }
 
+TEST_F(ActiveProxyTest, TheIndicatorShowsOnlyWithDataAndTestsOnClick) {
+    auto& n = following();
+    QWidget home;
+    auto& indicator =
+        *new ActiveProxyDelayIndicator(container, std::make_shared<const Translations>(), &home);
+    home.show();
+    EXPECT_FALSE(indicator.isVisible());
+
+    repository->push(Groups{group({proxy("a", 42)})});
+    EXPECT_TRUE(indicator.isVisible());
+    EXPECT_EQ(indicator.accessibleName(), "Delay: 42ms");
+    indicator.click();
+    test::spin();
+    EXPECT_EQ(repository->tags.size(), 1);
+
+    running().set(false);
+    ASSERT_TRUE(test::spinUntil([&] { return n.state().hasError(); }));
+    EXPECT_FALSE(indicator.isVisible());
+}
+
 TEST(DelayView, ShowsPlaceholderNumberOrTimeout) {
     const Translations t;
     using Kind = DelayView::Kind;
@@ -215,6 +239,50 @@ TEST(DelayView, ShowsPlaceholderNumberOrTimeout) {
     }
     EXPECT_FALSE(DelayView::of({}, t));
     EXPECT_FALSE(DelayView::of(Failure(ProxyFailure(ServiceNotRunning{})), t));
+}
+
+}  // namespace
+}  // namespace quillon
+
+namespace quillon {
+namespace {
+
+// Engine clients that reach nothing: every call fails as unreachable.
+class UnreachableCore : public CoreInterface {
+public:
+    UnreachableCore() {
+        auto client = std::make_shared<CoreClient>(
+            grpc::CreateChannel("127.0.0.1:" + std::to_string(test::CoreHarness::freePort()),
+                                grpc::InsecureChannelCredentials()),
+            "secret");
+        setClients(client, client);
+    }
+    QCoro::Task<QString> setup(Directories, bool) override { co_return QString(); }
+};
+
+TEST(ProxyRepositoryImplTest, EngineErrorsBecomeUnexpectedFailuresAndTheReportGoesOn) {
+    test::LogCapture logs;
+    Container container(Environment::dev);
+    PelmarkCoreService core(container, std::make_unique<UnreachableCore>());
+    ProxyRepositoryImpl repository(core);
+
+    std::vector<Result<ProxyRepository::Groups>> events;
+    auto subscription = repository.watchActiveProxies().listen(
+        [&](const Result<ProxyRepository::Groups>& e) { events.push_back(e); });
+    ASSERT_TRUE(test::spinUntil([&] { return events.size() == 2; }));
+    // The last known (empty) list first, then the stream's error as an event.
+    ASSERT_TRUE(events[0]);
+    EXPECT_TRUE(events[0]->empty());
+    ASSERT_FALSE(events[1]);
+    const auto* failure = events[1].error().as<ProxyFailure>();
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->is<ProxyUnexpectedFailure>());
+    EXPECT_EQ(logs.lines(LoggerLevel::error).filter("error watching active proxies").size(), 1);
+
+    const auto tested = test::await(repository.urlTest(QString()));
+    ASSERT_FALSE(tested);
+    EXPECT_TRUE(tested.error().as<ProxyFailure>()->is<ProxyUnexpectedFailure>());
+    EXPECT_EQ(tested.error().marker(), FailureMarker::unexpected);
 }
 
 }  // namespace

@@ -29,19 +29,28 @@ void ActiveProxyNotifier::follow() {
 
 QCoro::Task<> ActiveProxyNotifier::run(quint64 generation) {
     QPointer<ActiveProxyNotifier> self(this);
-    watch<CoreRestartSignal>();
-    auto& running = watch<ServiceRunning>();
-    const auto answer = co_await running.future();
-    // A rebuild or the holder's release supersedes this run.
-    if (!self || generation != m_generation) co_return;
-    if (!answer || !*answer) {
-        setState(AsyncValue<pcore::OutboundInfo>(Failure(ProxyFailure(ServiceNotRunning{}))));
+    std::optional<std::pair<Failure, QString>> caught;
+    try {
+        watch<CoreRestartSignal>();
+        auto& running = watch<ServiceRunning>();
+        const auto answer = co_await running.future();
+        // A rebuild or the holder's release supersedes this run.
+        if (!self || generation != m_generation) co_return;
+        if (!answer || !*answer) {
+            setState(AsyncValue<pcore::OutboundInfo>(Failure(ProxyFailure(ServiceNotRunning{}))));
+            co_return;
+        }
+        auto& repository = watch<ProxyRepositoryProvider>().repository();
+        m_reports = repository.watchActiveProxies().listen([self](const auto& event) {
+            if (self) self->take(event);
+        });
         co_return;
+    } catch (...) {
+        caught = currentFailure();
     }
-    auto& repository = watch<ProxyRepositoryProvider>().repository();
-    m_reports = repository.watchActiveProxies().listen([self](const auto& event) {
-        if (self) self->take(event);
-    });
+    if (self && generation == m_generation)
+        setState(AsyncValue<pcore::OutboundInfo>(
+            Failure(ProxyFailure::unexpected(caught->first, caught->second))));
 }
 
 void ActiveProxyNotifier::take(const Result<std::vector<pcore::OutboundGroup>>& event) {

@@ -99,8 +99,9 @@ QCoro::Task<std::optional<QString>> WarpOptionNotifier::generate(Account account
         answer = co_await std::move(call);
     } catch (...) {
         // The error may quote what was sent: only its kind is logged.
-        logger().warning(QStringLiteral("error generating warp config"), std::nullopt,
-                         currentFailure().second);
+        Logger::forType(typeid(WarpOptionNotifier))
+            .warning(QStringLiteral("error generating warp config"), std::nullopt,
+                     currentFailure().second);
     }
     if (!answer) co_return std::nullopt;
     // Each write is waited for, in this order, so the document is assembled

@@ -1,9 +1,9 @@
 // The library's one exported entry point, called by the engine on the UI thread.
+#include "bootstrap/composition_root.hpp"
 #include "core/logger/logger.hpp"
 
 #include "ui_engine/engine_api.h"
 #include "ui_engine/engine_client.hpp"
-#include "ui_engine/method_channel.hpp"
 
 #include <memory>
 
@@ -13,7 +13,7 @@ namespace {
 // What the library keeps of the engine until the start-up sequence takes over.
 struct EngineLink {
     std::shared_ptr<platform::EngineClient> engine;
-    std::unique_ptr<platform::MethodChannel> hostMethods;
+    std::unique_ptr<Container> container;
 };
 
 EngineLink& engineLink() {
@@ -31,8 +31,8 @@ extern "C" __attribute__((visibility("default"))) int quillon_app_main(
     if (!engine) return 1;
     auto& link = engineLink();
     link.engine = engine;
-    link.hostMethods =
-        std::make_unique<platform::MethodChannel>(engine, QStringLiteral("com.pelmark.app/method"));
+    link.container = std::make_unique<Container>(Environment::dev);
+    configureContainer(*link.container, engine);
     Logger::named(QStringLiteral("bootstrap"))
         .info(QStringLiteral("application library started in the engine"));
     return 0;

@@ -11,3 +11,16 @@ quillon_add_test(core_link_port_test LABEL engine
   LIBS quillon-core-harness
   PROPERTIES RESOURCE_LOCK core_port)
 add_dependencies(core_link_port_test pelmark-core)
+
+# The tunnel configuration's preparation: pure functions of their input.
+quillon_add_test(mac_tunnel_config_test LABEL engine
+  SOURCES ${dir}/mac_tunnel_config_test.cpp)
+
+# The core service between the engine core stand-in, on a free port, and the
+# host program's channels, with the simulated tunnel behind them.
+quillon_add_test(core_service_test LABEL engine
+  SOURCES ${dir}/core_service_fixture.hpp ${dir}/core_service_fixture.cpp
+    ${dir}/core_service_test.cpp ${dir}/tunnel_start_test.cpp
+    ${CMAKE_SOURCE_DIR}/tests/host/host_harness.hpp ${CMAKE_SOURCE_DIR}/tests/host/host_harness.cpp
+  LIBS quillon-host quillon-core-harness)
+add_dependencies(core_service_test pelmark-core)

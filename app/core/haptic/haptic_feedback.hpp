@@ -1,0 +1,20 @@
+#pragma once
+
+namespace quillon {
+
+enum class HapticImpact { light, medium, heavy };
+
+// The platform's haptic feedback. Requests are fire-and-forget.
+class HapticFeedback {
+public:
+    virtual ~HapticFeedback() = default;
+    virtual void impact(HapticImpact strength) = 0;
+};
+
+// A machine without a haptic device: every request is taken and does nothing.
+class NoHapticFeedback : public HapticFeedback {
+public:
+    void impact(HapticImpact) override {}
+};
+
+}  // namespace quillon

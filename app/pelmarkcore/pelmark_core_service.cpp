@@ -1,0 +1,567 @@
+#include "pelmarkcore/pelmark_core_service.hpp"
+
+#include "core/device/device_fingerprint_repository.hpp"
+#include "core/directories/app_directories.hpp"
+#include "core/model/broadcast.hpp"
+#include "core/model/grpc_error.hpp"
+#include "core/notification/in_app_notification_controller.hpp"
+#include "core/preferences/debug_mode_notifier.hpp"
+#include "features/settings/data/config_options.hpp"
+#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_interface/core_messages.hpp"
+#include "pelmarkcore/host_call_error.hpp"
+#include "pelmarkcore/host_channels.hpp"
+#include "pelmarkcore/init_signal.hpp"
+#include "pelmarkcore/mac_tunnel_config.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSaveFile>
+
+namespace quillon {
+
+namespace {
+
+constexpr int kUnavailable = 14;
+
+const QString kStatusListenerKey = QStringLiteral("macStatusListener");
+const QString kLogListenerKey = QStringLiteral("fgLogListener");
+
+pcore::LogLevel apiLogLevel(LogLevel level) {
+    switch (level) {
+        case LogLevel::trace:
+            return pcore::TRACE;
+        case LogLevel::debug:
+            return pcore::DEBUG;
+        case LogLevel::info:
+            return pcore::INFO;
+        case LogLevel::warn:
+            return pcore::WARNING;
+        case LogLevel::error:
+            return pcore::ERROR;
+        case LogLevel::fatal:
+        case LogLevel::panic:
+            return pcore::FATAL;
+    }
+    return pcore::WARNING;
+}
+
+const LoggerLevel& loggerLevel(pcore::LogLevel level) {
+    switch (level) {
+        case pcore::DEBUG:
+            return LoggerLevel::debug;
+        case pcore::WARNING:
+            return LoggerLevel::warning;
+        case pcore::ERROR:
+        case pcore::FATAL:
+            return LoggerLevel::error;
+        default:
+            return LoggerLevel::info;
+    }
+}
+
+bool isUnavailable(const Failure& error) {
+    const auto* grpc = error.as<GrpcError>();
+    return grpc && grpc->code == kUnavailable;
+}
+
+// The host's message of an error answer, or `fallback` when it gave none;
+// nothing when the error is not an answer of the host.
+std::optional<QString> hostMessage(const Failure& error, const QString& fallback) {
+    const auto* answer = error.as<HostCallError>();
+    if (!answer) return std::nullopt;
+    return answer->message && !answer->message->isEmpty() ? *answer->message : fallback;
+}
+
+QString readText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FailureException(
+            PlainError{QStringLiteral("cannot read %1: %2").arg(path, file.errorString())});
+    return QString::fromUtf8(file.readAll());
+}
+
+void writeText(const QString& path, const QString& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        throw FailureException(
+            PlainError{QStringLiteral("cannot write %1: %2").arg(path, file.errorString())});
+}
+
+// The profile's download beside its configuration file.
+QString downloadedPath(const QString& profilePath) {
+    if (!profilePath.endsWith(QLatin1String(".json"))) return profilePath;
+    return profilePath.chopped(5) + QStringLiteral(".tmp.json");
+}
+
+Broadcast<std::monostate>& approvalNotices() {
+    static Broadcast<std::monostate> notices;
+    return notices;
+}
+
+}  // namespace
+
+struct PelmarkCoreService::StatusListeners {
+    Broadcast<CoreStatus> statuses{true};
+};
+
+PelmarkCoreService::PelmarkCoreService(Container& c) : PelmarkCoreService(c, getCoreInterface()) {}
+
+PelmarkCoreService::PelmarkCoreService(Container& c, std::unique_ptr<CoreInterface> core)
+    : Holder(c), m_core(std::move(core)), m_listeners(std::make_shared<StatusListeners>()) {}
+
+PelmarkCoreService::~PelmarkCoreService() = default;
+
+QCoro::Task<> PelmarkCoreService::init() {
+    try {
+        attachHostCallHandler();
+    } catch (...) {
+        auto [error, stackTrace] = currentFailure();
+        logger().error(error.toString(), error, stackTrace);
+    }
+    QPointer<PelmarkCoreService> self(this);
+    auto engineSetup = setup();
+    const Result<void> result = co_await std::move(engineSetup);
+    if (!self) co_return;
+    if (result) {
+        logger().info(QStringLiteral("Pelmark-core setup done"));
+        container().get<CoreRestartSignal>().restart();
+        co_return;
+    }
+    const QString text = result.error().toString();
+    logger().error(text);
+    setStatus(CoreStopped{});
+    try {
+        container().get<InAppNotificationController>().showErrorToast(text);
+    } catch (...) {
+        // No window content yet at start-up: nothing to show the toast on.
+    }
+}
+
+void PelmarkCoreService::attachHostCallHandler() {
+    if (m_hostCallsAnswered) return;
+    QPointer<PelmarkCoreService> self(this);
+    container().get<HostChannels>().methods().setMethodCallHandler(
+        [self](const platform::MethodCall& call, platform::MethodResult result) {
+            if (call.method == QLatin1String("systemExtensionNeedsApproval")) {
+                if (self)
+                    self->logger().info(
+                        QStringLiteral("macOS system extension needs user approval"));
+                approvalNotices().add(std::monostate{});
+            }
+            result.success();
+        });
+    m_hostCallsAnswered = true;
+}
+
+Fallible<void> PelmarkCoreService::setup() {
+    QPointer<PelmarkCoreService> self(this);
+    std::optional<Failure> failure;
+    try {
+        auto loaded = workingDirectories();
+        const Directories where = co_await std::move(loaded);
+        const bool debug = container().get<DebugModeNotifier>().state();
+        auto engineSetup = m_core->setup(where, debug);
+        const QString error = co_await std::move(engineSetup);
+        if (!self) co_return fail(CoreTextFailure{QStringLiteral("the core service is gone")});
+        if (!error.isEmpty()) co_return fail(CoreTextFailure{error});
+        listenCoreLogs();
+        publishStatus();
+        ensureHostStatusListener();
+    } catch (...) {
+        failure = currentFailure().first;
+    }
+    if (failure) co_return fail(CoreTextFailure{failure->toString()});
+    co_return {};
+}
+
+void PelmarkCoreService::ensureHostStatusListener() {
+    if (m_subscriptions.contains(kStatusListenerKey)) return;
+    QPointer<PelmarkCoreService> self(this);
+    auto onError = [self](const Failure& error, const QString& stackTrace) {
+        if (self)
+            self->logger().error(
+                QStringLiteral("Stream error in macStatusListener: ") + error.toString(), error,
+                stackTrace);
+    };
+    auto channel = container().get<HostChannels>().status();
+    channel.listen(
+        {},
+        [self, onError](const QVariant& event) {
+            if (!self) return;
+            try {
+                self->setStatus(CoreStatus::fromEvent(event));
+            } catch (...) {
+                auto [error, stackTrace] = currentFailure();
+                onError(error, stackTrace);
+            }
+        },
+        [onError](const platform::MethodError& error) {
+            onError(HostCallError{error.code, error.message}, {});
+        });
+    // Followed for the life of the process: nothing cancels it.
+    m_subscriptions.emplace(kStatusListenerKey, std::nullopt);
+}
+
+void PelmarkCoreService::setStatus(CoreStatus status) {
+    m_status = std::move(status);
+    publishStatus();
+}
+
+void PelmarkCoreService::publishStatus() {
+    m_listeners->statuses.add(m_status);
+}
+
+Stream<CoreStatus> PelmarkCoreService::watchStatus() {
+    QPointer<PelmarkCoreService> self(this);
+    auto statuses = m_listeners->statuses.stream();
+    return Stream<CoreStatus>([self, statuses](StreamSink<CoreStatus> sink) {
+        if (self) {
+            try {
+                self->ensureHostStatusListener();
+            } catch (...) {
+                auto [error, stackTrace] = currentFailure();
+                if (sink.error) sink.error(error, stackTrace);
+            }
+        }
+        return statuses.listen(std::move(sink));
+    });
+}
+
+void PelmarkCoreService::listenCoreLogs() {
+    const LogLevel level = ConfigOptions::logLevel().get(container()).state();
+    auto client = m_core->fgClient();
+    listenSingle(kLogListenerKey, [client, level] {
+        pcore::LogRequest request;
+        request.set_level(apiLogLevel(level));
+        return client->logListener(request);
+    });
+}
+
+void PelmarkCoreService::listenSingle(const QString& key,
+                                      const std::function<Stream<pcore::LogMessage>()>& make) {
+    if (m_subscriptions.contains(key)) stopListenSingle(key);
+    m_subscriptions.emplace(key, std::nullopt);
+    QPointer<PelmarkCoreService> self(this);
+    Subscription subscription = make().listen(StreamSink<pcore::LogMessage>{
+        [self](const pcore::LogMessage& message) {
+            if (self) self->logCoreMessage(message);
+        },
+        [self, key](const Failure& error, const QString& stackTrace) {
+            if (!self) return;
+            self->logger().error(QStringLiteral("Stream error: ") + error.toString(), error,
+                                 stackTrace);
+            self->stopListenSingle(key);
+        },
+        {}});
+    if (auto it = m_subscriptions.find(key); it != m_subscriptions.end())
+        it->second = std::move(subscription);
+}
+
+void PelmarkCoreService::stopListenSingle(const QString& prefix) {
+    for (auto it = m_subscriptions.begin(); it != m_subscriptions.end();) {
+        if (!it->first.startsWith(prefix)) {
+            ++it;
+            continue;
+        }
+        // Taken out first: cancelling may call back into this map.
+        std::optional<Subscription> subscription = std::move(it->second);
+        it = m_subscriptions.erase(it);
+        if (subscription) subscription->cancel();
+    }
+}
+
+void PelmarkCoreService::logCoreMessage(const pcore::LogMessage& message) {
+    const LoggerLevel& level = loggerLevel(message.level());
+    const QStringList pieces = QString::fromStdString(message.message()).split(QLatin1Char('\n'));
+    for (const QString& piece : pieces) logger().log(level, piece);
+}
+
+QCoro::Task<QString> PelmarkCoreService::deviceId() {
+    auto fingerprint = container().get<DeviceFingerprintRepository>().getOrCreate();
+    const Result<QString> id = co_await std::move(fingerprint);
+    if (!id) throw FailureException(id.error());
+    co_return *id;
+}
+
+QCoro::Task<Directories> PelmarkCoreService::workingDirectories() {
+    auto loaded = container().get<AppDirectories>().future();
+    const Result<Directories> directories = co_await std::move(loaded);
+    if (!directories) throw FailureException(directories.error());
+    co_return *directories;
+}
+
+QVariantMap PelmarkCoreService::startArguments(const QString& config, const QString& deviceId,
+                                               const QString& name) const {
+    return {{QStringLiteral("configContent"), config},
+            {QStringLiteral("deviceId"), deviceId},
+            {QStringLiteral("name"), name}};
+}
+
+Fallible<void> PelmarkCoreService::start(QString profilePath, QString profileName, bool isManaged) {
+    QPointer<PelmarkCoreService> self(this);
+    setStatus(CoreStarting{});
+    logger().debug(QStringLiteral("starting"));
+
+    std::optional<Failure> failure;
+    try {
+        auto identify = deviceId();
+        const QString id = co_await std::move(identify);
+        auto build = buildMacConfigContent(profilePath, isManaged, id);
+        const QString config = co_await std::move(build);
+        auto call = container().get<HostChannels>().invoke(QStringLiteral("start"),
+                                                           startArguments(config, id, profileName));
+        co_await std::move(call);
+    } catch (...) {
+        failure = currentFailure().first;
+    }
+    if (!failure) co_return {};
+    // Whatever kept the tunnel from starting, the engine is not starting any more.
+    if (self) setStatus(CoreStopped{});
+    if (auto message = hostMessage(*failure, QStringLiteral("failed to start macOS VPN tunnel")))
+        co_return fail(ConnectionFailure::unexpected(PlainError{*message}));
+    co_return fail(ConnectionFailure::unexpected(*failure));
+}
+
+Fallible<void> PelmarkCoreService::stop() {
+    QPointer<PelmarkCoreService> self(this);
+    logger().debug(QStringLiteral("stopping"));
+    setStatus(CoreStopping{});
+
+    std::optional<Failure> failure;
+    try {
+        auto call = container().get<HostChannels>().invoke(QStringLiteral("stop"));
+        co_await std::move(call);
+    } catch (...) {
+        failure = currentFailure().first;
+    }
+    if (!self) co_return {};
+    // A stop that could not be asked for must not leave the status at stopping.
+    setStatus(CoreStopped{});
+    if (!failure) co_return {};
+    if (auto message = hostMessage(*failure, QStringLiteral("failed to stop macOS VPN tunnel")))
+        co_return fail(CoreTextFailure{*message});
+    co_return fail(CoreTextFailure{failure->toString()});
+}
+
+Fallible<void> PelmarkCoreService::restart(QString profilePath, QString profileName,
+                                           bool isManaged) {
+    logger().debug(QStringLiteral("restarting"));
+    auto identify = deviceId();
+    const QString id = co_await std::move(identify);
+    auto build = buildMacConfigContent(profilePath, isManaged, id);
+    const QString config = co_await std::move(build);
+    setStatus(CoreStarting{});
+
+    std::optional<Failure> failure;
+    try {
+        const HostChannels& host = container().get<HostChannels>();
+        auto stopCall = host.invoke(QStringLiteral("stop"));
+        co_await std::move(stopCall);
+        auto startCall =
+            host.invoke(QStringLiteral("start"), startArguments(config, id, profileName));
+        co_await std::move(startCall);
+    } catch (...) {
+        failure = currentFailure().first;
+    }
+    if (!failure) co_return {};
+    if (auto message = hostMessage(*failure, QStringLiteral("failed to restart macOS VPN tunnel")))
+        co_return fail(CoreTextFailure{*message});
+    throw FailureException(*failure);
+}
+
+Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& options) {
+    // Copied before the first wait: the caller's document may not outlive it.
+    const SingboxConfigOption document = options;
+    logger().debug(QStringLiteral("changing options"));
+
+    std::optional<Failure> unavailable;
+    {
+        pcore::ChangePelmarkSettingsRequest request;
+        request.set_pelmarksettingsjson(document.toJsonText());
+        auto call = m_core->fgClient()->changePelmarkSettings(request);
+        const auto answer = co_await std::move(call);
+        if (!answer && !isUnavailable(answer.error())) throw FailureException(answer.error());
+        if (!answer) {
+            unavailable = answer.error();
+        } else if (answer->messagetype() != pcore::EMPTY) {
+            co_return fail(CoreTextFailure{
+                QString::fromStdString(pcore::MessageType_Name(answer->messagetype())) +
+                QLatin1Char(' ') + QString::fromStdString(answer->message())});
+        }
+    }
+    if (!unavailable) {
+        pcore::ChangePelmarkSettingsRequest request;
+        request.set_pelmarksettingsjson(document.toJsonText());
+        auto call = m_core->bgClient()->changePelmarkSettings(request);
+        const auto answer = co_await std::move(call);
+        if (!answer && !isUnavailable(answer.error())) throw FailureException(answer.error());
+        if (!answer) unavailable = answer.error();
+    }
+    if (unavailable)
+        logger().debug(QStringLiteral("background core is not started yet! ") +
+                       unavailable->toString());
+    co_return {};
+}
+
+Fallible<void> PelmarkCoreService::validateConfigByPath(const QString& configPath,
+                                                        const QString& tempPath) {
+    pcore::ParseRequest request;
+    request.set_configpath(configPath.toStdString());
+    request.set_temppath(tempPath.toStdString());
+    request.set_debug(false);
+
+    std::optional<Result<pcore::ParseResponse>> answer;
+    try {
+        auto call = m_core->fgClient()->parse(request);
+        auto first = co_await std::move(call);
+        if (first) answer = std::move(first);
+    } catch (...) {
+        // Not set up yet: handled below like an engine that cannot be reached.
+    }
+    if (!answer) {
+        auto again = setup();
+        const Result<void> ignored = co_await std::move(again);
+        (void)ignored;
+        auto call = m_core->fgClient()->parse(request);
+        auto second = co_await std::move(call);
+        if (!second) throw FailureException(second.error());
+        answer = std::move(second);
+    }
+    const pcore::ParseResponse& response = **answer;
+    if (response.responsecode() != pcommon::OK)
+        co_return fail(CoreTextFailure{
+            QString::fromStdString(pcommon::ResponseCode_Name(response.responsecode())) +
+            QLatin1Char(' ') + QString::fromStdString(response.message())});
+    co_return {};
+}
+
+QCoro::Task<WarpGenerationResult> PelmarkCoreService::generateWarpConfig(
+    QString licenseKey, QString previousAccessToken, QString previousAccountId) {
+    logger().debug(QStringLiteral("generating warp config"));
+    pcore::GenerateWarpConfigRequest request;
+    request.set_licensekey(licenseKey.toStdString());
+    request.set_accountid(previousAccountId.toStdString());
+    request.set_accesstoken(previousAccessToken.toStdString());
+    auto call = m_core->fgClient()->generateWarpConfig(request);
+    const auto answer = co_await std::move(call);
+    if (!answer) throw FailureException(answer.error());
+    co_return WarpGenerationResult{
+        QString::fromStdString(answer->account().accesstoken()),
+        QString::fromStdString(answer->account().accountid()),
+        QString::fromStdString(answer->log()),
+        CoreMessages::wireguardConfigJson(answer->config()),
+    };
+}
+
+Fallible<void> PelmarkCoreService::urlTest(QString groupTag) {
+    logger().debug(QStringLiteral("url test"));
+    std::optional<std::pair<Failure, QString>> error;
+    std::optional<pcommon::Response> response;
+    try {
+        pcore::UrlTestRequest request;
+        request.set_tag(groupTag.toStdString());
+        auto call = m_core->bgClient()->urlTest(request);
+        const auto answer = co_await std::move(call);
+        if (!answer) throw FailureException(answer.error());
+        response = *answer;
+    } catch (...) {
+        error = currentFailure();
+    }
+    if (error) {
+        logger().error(QStringLiteral("error in url test: ") + error->first.toString(),
+                       error->first, error->second);
+        throw FailureException(error->first, error->second);
+    }
+    if (response->code() != pcommon::OK)
+        co_return fail(
+            CoreTextFailure{QString::fromStdString(pcommon::ResponseCode_Name(response->code())) +
+                            QLatin1Char(' ') + QString::fromStdString(response->message())});
+    co_return {};
+}
+
+Stream<OutboundGroups> PelmarkCoreService::watchActiveGroups() {
+    QPointer<PelmarkCoreService> self(this);
+    return Stream<OutboundGroups>([self](StreamSink<OutboundGroups> sink) -> Subscription {
+        if (!self) return {};
+        self->logger().info(QStringLiteral("watching active groups"));
+        if (!self->m_core->isInitialized()) {
+            self->logger().debug(
+                QStringLiteral("core is not initialized, returning empty group stream"));
+            if (sink.done) sink.done();
+            return {};
+        }
+        if (sink.data) sink.data(self->m_lastGroups);
+        try {
+            const auto groups = self->m_core->bgClient()->mainOutboundsInfo(pcommon::Empty());
+            return groups.listen(StreamSink<pcore::OutboundGroupList>{
+                [self, deliver = sink.data](const pcore::OutboundGroupList& list) {
+                    OutboundGroups items(list.items().begin(), list.items().end());
+                    if (self) self->m_lastGroups = items;
+                    if (deliver) deliver(items);
+                },
+                sink.error, sink.done});
+        } catch (...) {
+            auto [error, stackTrace] = currentFailure();
+            self->logger().error(
+                QStringLiteral("error watching active groups: ") + error.toString(), error,
+                stackTrace);
+            if (sink.error) sink.error(error, stackTrace);
+            return {};
+        }
+    });
+}
+
+Stream<std::monostate> PelmarkCoreService::systemExtensionNeedsApproval() {
+    return approvalNotices().stream();
+}
+
+QCoro::Task<bool> PelmarkCoreService::isMacOSSystemExtensionEnabled() {
+    QVariant answer;
+    try {
+        auto call =
+            container().get<HostChannels>().invoke(QStringLiteral("checkSystemExtensionEnabled"));
+        answer = co_await std::move(call);
+    } catch (...) {
+        co_return true;
+    }
+    co_return answer.typeId() == QMetaType::Bool ? answer.toBool() : true;
+}
+
+QCoro::Task<QString> PelmarkCoreService::buildMacConfigContent(QString profilePath, bool isManaged,
+                                                               QString deviceId) {
+    auto loaded = workingDirectories();
+    const Directories directories = co_await std::move(loaded);
+    const QString output =
+        QDir(directories.workingDir).filePath(QStringLiteral("current-config.json"));
+
+    const QString downloaded = downloadedPath(profilePath);
+    if (QFile::exists(downloaded)) {
+        const QString prepared =
+            MacTunnelConfig::prepare(readText(downloaded), isManaged, deviceId);
+        if (MacTunnelConfig::looksLikeFullTunnelConfig(prepared)) {
+            writeText(output, prepared);
+            logger().info(QStringLiteral("macOS tunnel config source: sibling tmp"));
+            co_return prepared;
+        }
+    }
+
+    auto check = validateConfigByPath(output, profilePath);
+    const Result<void> checked = co_await std::move(check);
+    if (!checked) throw FailureException(CoreTextFailure{checked.error().toString()});
+
+    const QString generated = MacTunnelConfig::prepare(readText(output), isManaged, deviceId);
+    if (MacTunnelConfig::looksLikeFullTunnelConfig(generated)) {
+        writeText(output, generated);
+        logger().info(QStringLiteral("macOS tunnel config source: generated runtime"));
+        co_return generated;
+    }
+
+    const QString fallback = MacTunnelConfig::prepare(readText(profilePath), isManaged, deviceId);
+    writeText(output, fallback);
+    logger().warning(QStringLiteral("macOS tunnel config source fell back to profile json"));
+    co_return fallback;
+}
+
+}  // namespace quillon

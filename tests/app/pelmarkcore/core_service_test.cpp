@@ -1,0 +1,268 @@
+#include "core_service_fixture.hpp"
+
+#include "core/notification/in_app_notification_controller.hpp"
+#include "core_harness.hpp"
+#include "features/settings/data/config_option_repository.hpp"
+#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_text_failure.hpp"
+#include "pelmarkcore/host_channels.hpp"
+#include "pelmarkcore/init_signal.hpp"
+
+#include "ui_engine/engine.hpp"
+#include "ui_engine/engine_client.hpp"
+#include "ui_engine/event_channel.hpp"
+
+#include <grpcpp/create_channel.h>
+#include <grpcpp/security/credentials.h>
+#include <nlohmann/json.hpp>
+
+namespace quillon::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::ordered_json;
+
+// The root view's toast layer, as far as the notification controller sees it.
+struct RecordedToasts : ToastOverlay {
+    void dismissAll() override { ++dismissed; }
+    void show(const CustomToast& toast) override { shown.push_back(toast); }
+    int dismissed = 0;
+    std::vector<CustomToast> shown;
+};
+
+// An engine link whose clients point at a port nothing listens on.
+class UnreachableEngine : public CoreInterface {
+public:
+    QCoro::Task<QString> setup(Directories, bool) override {
+        auto client = std::make_shared<CoreClient>(
+            grpc::CreateChannel("127.0.0.1:" + std::to_string(m_dead.port()),
+                                grpc::InsecureChannelCredentials()),
+            "secret");
+        setClients(client, client);
+        co_return QString();
+    }
+
+private:
+    LoopbackSocket m_dead{false};
+};
+
+using CoreServiceTest = CoreServiceFixture;
+
+TEST_F(CoreServiceTest, InitSetsTheEngineUpAndRaisesTheRestartSignal) {
+    auto [signal, keep] = container.watch<CoreRestartSignal>();
+    EXPECT_EQ(signal->state(), 0);
+    initEngine();
+    EXPECT_EQ(signal->state(), 1);
+
+    // Later set-ups do not raise it.
+    ASSERT_TRUE(await(service().setup()));
+    EXPECT_EQ(signal->state(), 1);
+
+    // Each line of an engine log message becomes a log line, an empty last
+    // one included. The stream is open once the engine sees the listener, so
+    // the engine is asked until a line comes through.
+    const QString profile = writeConfig("1.json", "{}");
+    const QString output = QDir(directories().workingDir).filePath("current-config.json");
+    ASSERT_TRUE(spinUntil([&] {
+        failNextEngineCall("Parse", "first\nsecond\n");
+        auto refused = await(service().validateConfigByPath(output, profile));
+        EXPECT_EQ(refused.error(), Failure(CoreTextFailure{"FAILED first\nsecond\n"}));
+        spin(20ms);
+        return logs.lines().contains("Warning PelmarkCoreService: parse failed: first");
+    }));
+    const QStringList lines = logs.lines();
+    const auto at = lines.indexOf("Warning PelmarkCoreService: parse failed: first");
+    ASSERT_GE(lines.size(), at + 3);
+    EXPECT_EQ(lines.mid(at + 1, 2),
+              (QStringList{"Warning PelmarkCoreService: second", "Warning PelmarkCoreService: "}));
+}
+
+TEST_F(CoreServiceTest, AFailedSetUpAtStartUpIsReportedAndStartUpGoesOn) {
+    auto missing = std::make_unique<CoreInterfaceDesktop>(port, []() -> PelmarkCoreNativeLibrary& {
+        throw FailureException(PlainError{"libpelmark-core.so: cannot open shared object file"});
+    });
+    PelmarkCoreService lonely(container, std::move(missing));
+    std::vector<CoreStatus> statuses;
+    auto watching =
+        lonely.watchStatus().listen([&](const CoreStatus& s) { statuses.push_back(s); });
+
+    // No window content yet: no toast can be shown, and that is no error.
+    await(lonely.init());
+    EXPECT_TRUE(logs.lines().contains(
+        "Error PelmarkCoreService: libpelmark-core.so: cannot open shared object file"));
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), CoreStatus(CoreStopped{}));
+    EXPECT_EQ(lonely.status(), CoreStatus(CoreStopped{}));
+    EXPECT_FALSE(container.contains<CoreRestartSignal>());
+
+    // With the window's toast layer the text is shown as an error toast.
+    auto toasts = std::make_shared<RecordedToasts>();
+    container.get<InAppNotificationController>().setOverlay(toasts);
+    await(lonely.init());
+    ASSERT_EQ(toasts->shown.size(), 1u);
+    EXPECT_EQ(toasts->shown[0], (CustomToast{"libpelmark-core.so: cannot open shared object file",
+                                             AlertType::error,
+                                             {},
+                                             std::chrono::seconds(5)}));
+    EXPECT_EQ(toasts->dismissed, 1);
+}
+
+TEST_F(CoreServiceTest, OptionsReachTheEngineAndItsRefusalIsTheFailure) {
+    initEngine();
+    SingboxConfigOption options = container.get<ConfigOptionRepository>().currentOptions();
+    options.warp.accessToken = "warp-access-6c1d";
+    options.warp.wireguardConfig = R"({"private-key":"cHJpdmF0ZS1rZXktMTIz"})";
+    ASSERT_TRUE(await(service().changeOptions(options)));
+    EXPECT_TRUE(logs.lines().contains("Debug PelmarkCoreService: changing options"));
+
+    failNextEngineCall("ChangePelmarkSettings", "bad outbound");
+    auto refused = await(service().changeOptions(options));
+    EXPECT_EQ(refused.error(), Failure(CoreTextFailure{"ERROR_BUILDING_CONFIG bad outbound"}));
+
+    for (const QString& line : logs.lines()) {
+        EXPECT_FALSE(line.contains("warp-access-6c1d")) << line.toStdString();
+        EXPECT_FALSE(line.contains("cHJpdmF0ZS1rZXktMTIz")) << line.toStdString();
+        EXPECT_FALSE(line.contains("wireguard-config")) << line.toStdString();
+    }
+
+    // An engine that is not up yet is no failure.
+    PelmarkCoreService early(container, std::make_unique<UnreachableEngine>());
+    ASSERT_TRUE(await(early.setup()));
+    ASSERT_TRUE(await(early.changeOptions(options)));
+    EXPECT_TRUE(std::ranges::any_of(logs.lines(), [](const QString& line) {
+        return line.startsWith(
+            "Debug PelmarkCoreService: background core is not started yet! gRPC Error (code: 14");
+    }));
+}
+
+TEST_F(CoreServiceTest, EngineCallsBeforeAnySetUp) {
+    // The group stream ends at once without a value.
+    bool ended = false;
+    std::vector<OutboundGroups> groups;
+    auto before = service().watchActiveGroups().listen(StreamSink<OutboundGroups>{
+        [&](const OutboundGroups& g) { groups.push_back(g); }, {}, [&] { ended = true; }});
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(groups.empty());
+
+    // A check sets the engine up first, then parses once.
+    LoopbackSocket dead(false);
+    const QString profile =
+        writeConfig("9.json", QByteArray::fromStdString(Json{{"outbounds",
+                                                              {{{"type", "shadowsocks"},
+                                                                {"tag", "ss"},
+                                                                {"server", "127.0.0.1"},
+                                                                {"server_port", dead.port()},
+                                                                {"method", "aes-128-gcm"},
+                                                                {"password", "c2VjcmV0"}}}}}
+                                                            .dump()));
+    const QString output = QDir(directories().workingDir).filePath("current-config.json");
+    ASSERT_TRUE(await(service().validateConfigByPath(output, profile)));
+    EXPECT_FALSE(workingFile("current-config.json").isEmpty());
+
+    // After it the groups come: the last known list first, then the engine's.
+    auto after = service().watchActiveGroups().listen(
+        StreamSink<OutboundGroups>{[&](const OutboundGroups& g) { groups.push_back(g); }, {}, {}});
+    ASSERT_TRUE(spinUntil([&] { return groups.size() >= 2; }));
+    EXPECT_TRUE(groups[0].empty());
+    EXPECT_FALSE(groups[1].empty());
+
+    ASSERT_TRUE(await(service().urlTest("")));
+    failNextEngineCall("UrlTest", "no group");
+    EXPECT_EQ(await(service().urlTest("")).error(), Failure(CoreTextFailure{"FAILED no group"}));
+
+    const WarpGenerationResult warp = await(service().generateWarpConfig("", "", ""));
+    EXPECT_FALSE(warp.accessToken.isEmpty());
+    EXPECT_FALSE(warp.accountId.isEmpty());
+    EXPECT_TRUE(Json::parse(warp.wireguardConfig.toStdString()).contains("private-key"));
+    failNextEngineCall("GenerateWarpConfig", "no account");
+    EXPECT_THROW(await(service().generateWarpConfig("", "", "")), FailureException);
+}
+
+// A host that registered nothing but what a test gives it, on the engine's
+// messenger pair.
+struct BareHost {
+    explicit BareHost(int port) {
+        container.overrideWith<HostChannels>(
+            [library = platform::EngineClient::connect(engine.api())](Container& c) {
+                return std::make_unique<HostChannels>(c, library);
+            });
+        service = std::make_unique<PelmarkCoreService>(
+            container, std::make_unique<CoreInterfaceDesktop>(port));
+    }
+
+    platform::Engine engine{nullptr};
+    Container container{Environment::dev};
+    std::unique_ptr<PelmarkCoreService> service;
+};
+
+// Sends the given events to each listener.
+struct ScriptedStatuses : platform::StreamHandler {
+    std::optional<platform::MethodError> onListen(const QVariant&,
+                                                  platform::EventSink sink) override {
+        for (const auto& event : events) sink.success(event);
+        return std::nullopt;
+    }
+    std::optional<platform::MethodError> onCancel(const QVariant&) override { return std::nullopt; }
+    QVariantList events;
+};
+
+TEST_F(CoreServiceTest, StatusEventsTheServiceCannotReadAreLoggedAndDropped) {
+    BareHost bare(port);
+    auto statuses = std::make_shared<ScriptedStatuses>();
+    statuses->events = {QVariantMap{{"status", "started"}}, QVariant("Started"),
+                        QVariantMap{{"status", "Started"}}};
+    platform::EventChannel(bare.engine.messenger(), HostChannels::kStatusChannel)
+        .setStreamHandler(statuses);
+
+    std::vector<CoreStatus> seen;
+    auto watching =
+        bare.service->watchStatus().listen([&](const CoreStatus& s) { seen.push_back(s); });
+    ASSERT_TRUE(spinUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen, std::vector<CoreStatus>{CoreStarted{}});
+    EXPECT_TRUE(logs.lines().contains(
+        "Error PelmarkCoreService: Stream error in macStatusListener: unexpected status "
+        "[{\"status\":\"started\"}]"));
+    EXPECT_TRUE(
+        logs.lines().contains("Error PelmarkCoreService: Stream error in macStatusListener: "
+                              "unexpected status [Started]"));
+}
+
+TEST_F(CoreServiceTest, AStopTheHostCannotTakeStillEndsStopped) {
+    BareHost bare(port);
+    auto stopped = await(bare.service->stop());
+    EXPECT_EQ(stopped.error(),
+              Failure(CoreTextFailure{
+                  "No implementation found for method stop on channel com.pelmark.app/method"}));
+    EXPECT_EQ(bare.service->status(), CoreStatus(CoreStopped{}));
+    EXPECT_TRUE(await(bare.service->isMacOSSystemExtensionEnabled()));
+}
+
+class ApprovalTest : public CoreServiceFixture {
+protected:
+    ApprovalTest() : CoreServiceFixture({.extensionEnabled = false}) {
+        host.extensions.setInstalled({{HostHarness::extensionId(), "1.0", false}});
+    }
+};
+
+TEST_F(ApprovalTest, TheHostsApprovalNoticeReachesItsListeners) {
+    initEngine();
+    int notices = 0;
+    auto listening = PelmarkCoreService::systemExtensionNeedsApproval().listen(
+        [&](const std::monostate&) { ++notices; });
+    EXPECT_FALSE(await(service().isMacOSSystemExtensionEnabled()));
+
+    writeConfig("4.tmp.json", R"({"inbounds": [{"type": "tun"}], "route": {}, "dns": {}})");
+    auto start =
+        service().start(QDir(directories().workingDir).filePath("configs/4.json"), "Four", false);
+    ASSERT_TRUE(spinUntil([&] { return notices == 1; }));
+    EXPECT_TRUE(logs.lines().contains(
+        "Info PelmarkCoreService: macOS system extension needs user approval"));
+
+    host.extensions.approve();
+    EXPECT_TRUE(await(std::move(start)));
+    EXPECT_TRUE(await(service().isMacOSSystemExtensionEnabled()));
+    EXPECT_EQ(notices, 1);
+}
+
+}  // namespace
+}  // namespace quillon::test

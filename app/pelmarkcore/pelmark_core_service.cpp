@@ -61,6 +61,18 @@ const LoggerLevel& loggerLevel(pcore::LogLevel level) {
     }
 }
 
+// Engine texts may quote the options document, whose WARP members hold
+// credentials; such a text is withheld.
+QString withoutCredentials(const QString& text) {
+    return text.contains(QLatin1String("wireguard-config")) ? QStringLiteral("[redacted]") : text;
+}
+
+Failure withoutCredentials(const Failure& error) {
+    const auto* grpc = error.as<GrpcError>();
+    if (!grpc || !grpc->message) return error;
+    return GrpcError{grpc->code, withoutCredentials(*grpc->message)};
+}
+
 bool isUnavailable(const Failure& error) {
     const auto* grpc = error.as<GrpcError>();
     return grpc && grpc->code == kUnavailable;
@@ -275,7 +287,7 @@ void PelmarkCoreService::stopListenSingle(const QString& prefix) {
 void PelmarkCoreService::logCoreMessage(const pcore::LogMessage& message) {
     const LoggerLevel& level = loggerLevel(message.level());
     const QStringList pieces = QString::fromStdString(message.message()).split(QLatin1Char('\n'));
-    for (const QString& piece : pieces) logger().log(level, piece);
+    for (const QString& piece : pieces) logger().log(level, withoutCredentials(piece));
 }
 
 QCoro::Task<QString> PelmarkCoreService::deviceId() {
@@ -382,13 +394,14 @@ Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& opti
         request.set_pelmarksettingsjson(document.toJsonText());
         auto call = m_core->fgClient()->changePelmarkSettings(request);
         const auto answer = co_await std::move(call);
-        if (!answer && !isUnavailable(answer.error())) throw FailureException(answer.error());
+        if (!answer && !isUnavailable(answer.error()))
+            throw FailureException(withoutCredentials(answer.error()));
         if (!answer) {
             unavailable = answer.error();
         } else if (answer->messagetype() != pcore::EMPTY) {
             co_return fail(CoreTextFailure{
                 QString::fromStdString(pcore::MessageType_Name(answer->messagetype())) +
-                QLatin1Char(' ') + QString::fromStdString(answer->message())});
+                QLatin1Char(' ') + withoutCredentials(QString::fromStdString(answer->message()))});
         }
     }
     if (!unavailable) {
@@ -396,7 +409,8 @@ Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& opti
         request.set_pelmarksettingsjson(document.toJsonText());
         auto call = m_core->bgClient()->changePelmarkSettings(request);
         const auto answer = co_await std::move(call);
-        if (!answer && !isUnavailable(answer.error())) throw FailureException(answer.error());
+        if (!answer && !isUnavailable(answer.error()))
+            throw FailureException(withoutCredentials(answer.error()));
         if (!answer) unavailable = answer.error();
     }
     if (unavailable)

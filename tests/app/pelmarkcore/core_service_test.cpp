@@ -118,6 +118,12 @@ TEST_F(CoreServiceTest, OptionsReachTheEngineAndItsRefusalIsTheFailure) {
     failNextEngineCall("ChangePelmarkSettings", "bad outbound");
     auto refused = await(service().changeOptions(options));
     EXPECT_EQ(refused.error(), Failure(CoreTextFailure{"ERROR_BUILDING_CONFIG bad outbound"}));
+    // An engine text that quotes the WARP credentials is withheld.
+    failNextEngineCall("ChangePelmarkSettings",
+                       R"(cannot use {"wireguard-config":"cHJpdmF0ZS1rZXktMTIz"})");
+    auto quoted = await(service().changeOptions(options));
+    EXPECT_EQ(quoted.error(), Failure(CoreTextFailure{"ERROR_BUILDING_CONFIG [redacted]"}));
+    spin(50ms);
 
     for (const QString& line : logs.lines()) {
         EXPECT_FALSE(line.contains("warp-access-6c1d")) << line.toStdString();

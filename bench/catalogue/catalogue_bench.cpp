@@ -70,4 +70,3 @@ BENCHMARK(buildEnglishRoot);
 }  // namespace
 }  // namespace quillon
 
-BENCHMARK_MAIN();

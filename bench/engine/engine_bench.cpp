@@ -181,11 +181,3 @@ BENCHMARK(BM_ParseRoundTrip)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quillon
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -58,11 +58,3 @@ BENCHMARK(BM_SettingsRead);
 
 }  // namespace
 }  // namespace quillon
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

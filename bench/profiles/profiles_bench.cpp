@@ -89,11 +89,3 @@ BENCHMARK(BM_ListProfiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillon
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -31,4 +31,3 @@ BENCHMARK(userParts)->RangeMultiplier(10)->Range(10, 100000)->Complexity(benchma
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -7,17 +7,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QSaveFile>
-#include <QSslError>
 #include <QTcpSocket>
 #include <QTimer>
 
-#include <QCoroNetworkReply>
 #include <QCoroTimer>
 
 #include <algorithm>
@@ -62,73 +58,10 @@ bool isAuthorization(const std::pair<QString, QString>& header) {
     return header.first.compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0;
 }
 
-// Errors of the connection itself, as opposed to an HTTP status Qt also turns
-// into an error code.
-bool isTransportError(QNetworkReply::NetworkError e) {
-    return (e > QNetworkReply::NoError && e < QNetworkReply::ProxyConnectionRefusedError) ||
-           (e >= QNetworkReply::ProxyConnectionRefusedError &&
-            e <= QNetworkReply::ProxyTimeoutError) ||
-           e == QNetworkReply::UnknownProxyError;
-}
-
 bool proxyUnreachable(QNetworkReply::NetworkError e) {
     return e == QNetworkReply::ConnectionRefusedError || e == QNetworkReply::HostNotFoundError ||
            e == QNetworkReply::ProxyConnectionRefusedError ||
            e == QNetworkReply::ProxyNotFoundError;
-}
-
-QString errorName(QNetworkReply::NetworkError e) {
-    const char* key = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(e);
-    return key ? QString::fromLatin1(key) : QString::number(e);
-}
-
-// Qt's own error texts quote the whole address, query included, so the
-// messages are built here.
-QString describe(QNetworkReply::NetworkError e) {
-    switch (e) {
-        case QNetworkReply::ConnectionRefusedError:
-            return QStringLiteral("connection refused");
-        case QNetworkReply::RemoteHostClosedError:
-            return QStringLiteral("the server closed the connection");
-        case QNetworkReply::HostNotFoundError:
-            return QStringLiteral("host not found");
-        case QNetworkReply::TimeoutError:
-            return QStringLiteral("the connection timed out");
-        case QNetworkReply::SslHandshakeFailedError:
-            return QStringLiteral("TLS handshake failed");
-        case QNetworkReply::TemporaryNetworkFailureError:
-        case QNetworkReply::NetworkSessionFailedError:
-            return QStringLiteral("the network is not available");
-        case QNetworkReply::ProxyConnectionRefusedError:
-            return QStringLiteral("the proxy refused the connection");
-        case QNetworkReply::ProxyConnectionClosedError:
-            return QStringLiteral("the proxy closed the connection");
-        case QNetworkReply::ProxyNotFoundError:
-            return QStringLiteral("proxy host not found");
-        case QNetworkReply::ProxyTimeoutError:
-            return QStringLiteral("the proxy timed out");
-        default:
-            return QStringLiteral("network error %1").arg(errorName(e));
-    }
-}
-
-HttpErrorKind kindOf(QNetworkReply::NetworkError e) {
-    switch (e) {
-        case QNetworkReply::TimeoutError:
-        case QNetworkReply::ProxyTimeoutError:
-            return HttpErrorKind::connectionTimeout;
-        case QNetworkReply::SslHandshakeFailedError:
-            return HttpErrorKind::badCertificate;
-        case QNetworkReply::OperationCanceledError:
-            return HttpErrorKind::cancelled;
-        default:
-            return isTransportError(e) ? HttpErrorKind::connectionError : HttpErrorKind::unknown;
-    }
-}
-
-QString seconds(std::chrono::milliseconds d) {
-    return d.count() % 1000 == 0 ? QStringLiteral("%1 s").arg(d.count() / 1000)
-                                 : QStringLiteral("%1 ms").arg(d.count());
 }
 
 [[noreturn]] void raise(HttpError error) {
@@ -149,18 +82,6 @@ struct AppHttpClient::Request {
     HttpRequestHeaders headers;
     std::optional<QString> savePath;
     std::optional<CancelToken> token;
-};
-
-// One request/response exchange, before any redirect is followed.
-struct AppHttpClient::Hop {
-    enum class Abort { none, connectTimeout, receiveTimeout, cancelled, sinkFailed };
-    int status = 0;
-    QString reason;
-    HttpHeaderMap headers;
-    QByteArray body;  // unless it went into the sink
-    QNetworkReply::NetworkError error = QNetworkReply::NoError;
-    Abort abort = Abort::none;
-    QString detail;  // TLS errors, or why the sink failed
 };
 
 AppHttpClient::AppHttpClient(QString userAgent, HttpClientOptions options, QObject* parent)
@@ -288,40 +209,20 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
     QUrl url = request.target;
     HttpRequestHeaders headers = request.headers;
     for (int redirects = 0;; ++redirects) {
-        Hop hop = co_await exchange(viaProxy ? *m_both : *m_direct, url, headers, file.get(),
-                                    request.token);
+        HttpExchange::Request sent{.url = url,
+                                   .headers = headers,
+                                   .sink = file.get(),
+                                   .token = request.token,
+                                   .connectTimeout = m_options.connectTimeout,
+                                   .receiveTimeout = m_options.receiveTimeout};
+        HttpExchange hop = co_await HttpExchange::run(viaProxy ? *m_both : *m_direct, sent);
         // Like "PROXY localhost:<port>; DIRECT": an unreachable proxy means go
         // direct. Through an HTTP proxy every connection is one to the proxy,
         // so a refused or unresolved connection is the proxy's.
-        if (viaProxy && hop.abort == Hop::Abort::none && proxyUnreachable(hop.error))
-            hop = co_await exchange(*m_direct, url, headers, file.get(), request.token);
+        if (viaProxy && hop.abort == HttpExchange::Abort::none && proxyUnreachable(hop.error))
+            hop = co_await HttpExchange::run(*m_direct, sent);
 
-        switch (hop.abort) {
-            case Hop::Abort::none:
-                break;
-            case Hop::Abort::connectTimeout:
-                raise(error(HttpErrorKind::connectionTimeout,
-                            QStringLiteral("no connection within %1: %2")
-                                .arg(seconds(m_options.connectTimeout), shown)));
-            case Hop::Abort::receiveTimeout:
-                raise(error(HttpErrorKind::receiveTimeout,
-                            QStringLiteral("no data for %1: %2")
-                                .arg(seconds(m_options.receiveTimeout), shown)));
-            case Hop::Abort::cancelled:
-                raise(error(HttpErrorKind::cancelled,
-                            QStringLiteral("request cancelled: %1").arg(shown)));
-            case Hop::Abort::sinkFailed:
-                raise(error(HttpErrorKind::unknown,
-                            QStringLiteral("can't write the download: %1").arg(hop.detail),
-                            PlainError{hop.detail}));
-        }
-        if (isTransportError(hop.error) || hop.status == 0) {
-            const QString detail =
-                hop.detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(hop.detail);
-            raise(error(kindOf(hop.error),
-                        QStringLiteral("%1%2: %3").arg(describe(hop.error), detail, shown),
-                        PlainError{errorName(hop.error)}));
-        }
+        if (auto failed = hop.failure(request.url, sent)) raise(std::move(*failed));
 
         const auto location = hop.headers.find(QStringLiteral("location"));
         if (isRedirect(hop.status) && location != hop.headers.end() &&
@@ -380,86 +281,6 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
                         PlainError{file->errorString()}));
         co_return response;
     }
-}
-
-QCoro::Task<AppHttpClient::Hop> AppHttpClient::exchange(QNetworkAccessManager& nam, QUrl url,
-                                                        HttpRequestHeaders headers, QIODevice* sink,
-                                                        std::optional<CancelToken> token) {
-    auto hop = std::make_shared<Hop>();
-    if (token && token->isCancelled()) {
-        hop->abort = Hop::Abort::cancelled;
-        co_return *hop;
-    }
-
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    for (const auto& [name, value] : headers) request.setRawHeader(name.toUtf8(), value.toUtf8());
-
-    QNetworkReply* raw = nam.get(request);
-    QPointer<QNetworkReply> reply(raw);
-    auto* connectTimer = new QTimer(raw);
-    auto* receiveTimer = new QTimer(raw);
-    connectTimer->setSingleShot(true);
-    receiveTimer->setSingleShot(true);
-    receiveTimer->setInterval(m_options.receiveTimeout);
-
-    auto abort = [hop, reply](Hop::Abort why) {
-        if (hop->abort == Hop::Abort::none) hop->abort = why;
-        if (reply) reply->abort();
-    };
-    // Until the request is out (or the first sign of an answer) the connect
-    // time-out runs; from then on, the receive time-out between chunks.
-    auto heard = [connectTimer, receiveTimer] {
-        connectTimer->stop();
-        receiveTimer->start();
-    };
-    auto take = [hop, reply, sink, abort, heard] {
-        if (!reply || hop->abort != Hop::Abort::none) return;
-        heard();
-        const QByteArray data = reply->readAll();
-        if (data.isEmpty()) return;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (sink && isSuccess(status)) {
-            if (sink->write(data) != data.size()) {
-                hop->detail = sink->errorString();
-                abort(Hop::Abort::sinkFailed);
-            }
-        } else {
-            hop->body += data;
-        }
-    };
-    connectTimer->callOnTimeout(raw, [abort] { abort(Hop::Abort::connectTimeout); });
-    receiveTimer->callOnTimeout(raw, [abort] { abort(Hop::Abort::receiveTimeout); });
-    QObject::connect(raw, &QNetworkReply::requestSent, raw, heard);
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, heard);
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, take);
-    QObject::connect(raw, &QNetworkReply::sslErrors, raw, [hop](const QList<QSslError>& errors) {
-        QStringList texts;
-        for (const auto& e : errors) texts << e.errorString();
-        hop->detail = texts.join(QStringLiteral("; "));
-    });
-    if (token) token->onCancel(raw, [abort] { abort(Hop::Abort::cancelled); });
-    connectTimer->start(m_options.connectTimeout);
-
-    co_await raw;
-    if (!reply) {
-        hop->error = QNetworkReply::OperationCanceledError;
-        co_return *hop;
-    }
-    take();
-    connectTimer->stop();
-    receiveTimer->stop();
-    hop->error = reply->error();
-    hop->status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    hop->reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-    for (const auto& [name, value] : reply->rawHeaderPairs())
-        hop->headers[QString::fromLatin1(name).toLower()] << QString::fromUtf8(value);
-    reply->deleteLater();
-    co_return *hop;
 }
 
 QCoro::Task<> AppHttpClient::pause(std::chrono::milliseconds delay,

@@ -2,6 +2,7 @@
 
 #include "core/http_client/cancel_token.hpp"
 #include "core/http_client/http_error.hpp"
+#include "core/http_client/http_exchange.hpp"
 #include "core/http_client/http_response.hpp"
 
 #include <QObject>
@@ -21,9 +22,6 @@ class QIODevice;
 class QNetworkAccessManager;
 
 namespace quillon {
-
-// Extra request headers, in the order given.
-using HttpRequestHeaders = std::vector<std::pair<QString, QString>>;
 
 struct HttpClientOptions {
     // Until the request is sent. GET requests carry no body, so sending is
@@ -74,12 +72,9 @@ public:
 
 private:
     struct Request;
-    struct Hop;
 
     QCoro::Task<HttpResponse> send(Request request);
     QCoro::Task<HttpResponse> attempt(const Request& request, bool viaProxy);
-    QCoro::Task<Hop> exchange(QNetworkAccessManager& nam, QUrl url, HttpRequestHeaders headers,
-                              QIODevice* sink, std::optional<CancelToken> token);
     QCoro::Task<> pause(std::chrono::milliseconds delay, std::optional<CancelToken> token);
 
     QString m_userAgent;

@@ -1,22 +1,10 @@
 #include "features/profile/data/profile_path_resolver.hpp"
 
-#include "core/directories/app_directories.hpp"
+#include "core/directories/loaded_working_dir.hpp"
 
 #include <QDir>
 
-#include <stdexcept>
-
 namespace quillon {
-
-namespace {
-
-QString loadedWorkingDir(Container& c) {
-    const auto& dirs = c.get<AppDirectories>().state();
-    if (!dirs.hasValue()) throw std::logic_error("application directories are not loaded yet");
-    return dirs.value().workingDir;
-}
-
-}  // namespace
 
 ProfilePathResolver::ProfilePathResolver(Container& container)
     : ProfilePathResolver(container, loadedWorkingDir(container)) {}

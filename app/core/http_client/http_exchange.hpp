@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/http_client/cancel_token.hpp"
+#include "core/http_client/http_error.hpp"
+#include "core/http_client/http_response.hpp"
+
+#include <QByteArray>
+#include <QNetworkReply>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QIODevice;
+class QNetworkAccessManager;
+
+namespace quillon {
+
+// Extra request headers, in the order given.
+using HttpRequestHeaders = std::vector<std::pair<QString, QString>>;
+
+// One request and its answer, before any redirect is followed. Until the
+// request is out (or the first sign of an answer) the connect time-out runs;
+// from then on, the receive time-out between two chunks.
+struct HttpExchange {
+    enum class Abort { none, connectTimeout, receiveTimeout, cancelled, sinkFailed };
+
+    struct Request {
+        QUrl url;
+        QByteArray method = "GET";
+        HttpRequestHeaders headers = {};
+        QByteArray body = {};
+        // Takes the body of a 2xx answer in place of `body` below.
+        QIODevice* sink = nullptr;
+        std::optional<CancelToken> token = {};
+        std::chrono::milliseconds connectTimeout = std::chrono::seconds(15);
+        std::chrono::milliseconds receiveTimeout = std::chrono::seconds(15);
+    };
+
+    int status = 0;
+    QString reason;
+    HttpHeaderMap headers;  // by lower-case name
+    QByteArray body;        // unless it went into the sink
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    Abort abort = Abort::none;
+    QString detail;  // TLS errors, or why the sink failed
+
+    // Sends without following redirects, cookies or stored credentials.
+    static QCoro::Task<HttpExchange> run(QNetworkAccessManager& nam, Request request);
+
+    // The error when no answer came (aborted, or failed on the way), for the
+    // request made to `url`; none when an answer came. Its message shows the
+    // address without query or user information.
+    std::optional<HttpError> failure(const QUrl& url, const Request& request) const;
+};
+
+}  // namespace quillon

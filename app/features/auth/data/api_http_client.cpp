@@ -1,0 +1,147 @@
+#include "features/auth/data/api_http_client.hpp"
+
+#include "utils/uri_utils.hpp"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+
+namespace quillon {
+
+namespace {
+
+bool sameName(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b) {
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(-1) == b.port(-1);
+}
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+HttpBody decode(const QByteArray& bytes) {
+    if (bytes.isEmpty()) return std::monostate{};
+    try {
+        return nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    } catch (const nlohmann::json::exception&) {
+        return QString::fromUtf8(bytes);
+    }
+}
+
+[[noreturn]] void raise(HttpError error) {
+    throw FailureException(std::move(error));
+}
+
+}  // namespace
+
+std::optional<QString> ApiRequest::header(const QString& name) const {
+    for (const auto& [n, v] : headers)
+        if (sameName(n, name)) return v;
+    return std::nullopt;
+}
+
+void ApiRequest::setHeader(const QString& name, const QString& value) {
+    std::erase_if(headers, [&](const auto& h) { return sameName(h.first, name); });
+    headers.emplace_back(name, value);
+}
+
+bool ApiRequest::flag(const QString& name) const {
+    const auto it = extra.find(name);
+    return it != extra.end() && it->second;
+}
+
+ApiHttpClient::ApiHttpClient(ApiClientOptions options, QObject* parent)
+    : QObject(parent), m_options(std::move(options)), m_nam(new QNetworkAccessManager(this)) {
+    // Straight to the service: the local engine's proxy is the general
+    // client's business.
+    m_nam->setProxy(QNetworkProxy::NoProxy);
+    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    m_nam->setAutoDeleteReplies(false);
+}
+
+ApiHttpClient::~ApiHttpClient() = default;
+
+QUrl ApiHttpClient::urlOf(const ApiRequest& request) const {
+    return serviceUrl(m_options.baseUrl, request.path, request.query);
+}
+
+QCoro::Task<HttpResponse> ApiHttpClient::send(ApiRequest request) {
+    const QUrl first = urlOf(request);
+    auto error = [&](HttpErrorKind kind, const QString& message,
+                     std::optional<HttpResponse> response = {}) {
+        return HttpError{kind, message, first, std::move(response), std::nullopt};
+    };
+
+    QUrl url = first;
+    QByteArray method = request.method;
+    HttpRequestHeaders headers = request.headers;
+    QByteArray body;
+    if (request.body) {
+        body = QByteArray::fromStdString(request.body->dump());
+        if (!request.header(QStringLiteral("content-type")))
+            headers.emplace_back(QStringLiteral("Content-Type"),
+                                 QStringLiteral("application/json"));
+    }
+    if (!request.header(QStringLiteral("accept")))
+        headers.emplace_back(QStringLiteral("Accept"), QStringLiteral("application/json"));
+
+    const QString shown = UriUtils::redacted(first);
+    for (int redirects = 0;; ++redirects) {
+        HttpExchange::Request sent{.url = url,
+                                   .method = method,
+                                   .headers = headers,
+                                   .body = body,
+                                   .token = request.cancelToken,
+                                   .connectTimeout = m_options.connectTimeout,
+                                   .receiveTimeout = m_options.receiveTimeout};
+        HttpExchange hop = co_await HttpExchange::run(*m_nam, sent);
+        if (auto failed = hop.failure(first, sent)) raise(std::move(*failed));
+
+        const auto location = hop.headers.find(QStringLiteral("location"));
+        if (isRedirect(hop.status) && location != hop.headers.end() &&
+            !location->second.isEmpty()) {
+            if (redirects >= m_options.maxRedirects)
+                raise(error(HttpErrorKind::unknown, QStringLiteral("more than %1 redirects: %2")
+                                                        .arg(m_options.maxRedirects)
+                                                        .arg(shown)));
+            QUrl next = url.resolved(QUrl(location->second.first()));
+            if (!next.isValid() ||
+                (next.scheme() != QLatin1String("https") && next.scheme() != QLatin1String("http")))
+                raise(error(HttpErrorKind::unknown,
+                            QStringLiteral("redirect to an unsupported address: %1").arg(shown)));
+            // A bearer token belongs to the origin it was issued for.
+            if (!sameOrigin(url, next))
+                std::erase_if(headers, [](const auto& h) {
+                    return sameName(h.first, QStringLiteral("authorization"));
+                });
+            const bool keepsMethod =
+                hop.status == 307 || hop.status == 308 || method == "GET" || method == "HEAD";
+            if (!keepsMethod) {
+                method = "GET";
+                body.clear();
+                std::erase_if(headers, [](const auto& h) {
+                    return sameName(h.first, QStringLiteral("content-type"));
+                });
+            }
+            url = next;
+            continue;
+        }
+
+        HttpResponse response{hop.status, std::move(hop.headers), decode(hop.body), url};
+        const bool accepted = request.validateStatus
+                                  ? request.validateStatus(response.status)
+                                  : response.status >= 200 && response.status <= 299;
+        if (!accepted) {
+            const QString reason = hop.reason.isEmpty() ? QString() : QLatin1Char(' ') + hop.reason;
+            raise(
+                error(HttpErrorKind::badResponse,
+                      QStringLiteral("status %1%2 from %3").arg(response.status).arg(reason, shown),
+                      std::move(response)));
+        }
+        co_return response;
+    }
+}
+
+}  // namespace quillon

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/state/holder.hpp"
+
+#include "credential_store/credential_store.hpp"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace quillon {
+
+// The stored sign-in: the token pair, the e-mail and the state value of a
+// browser sign-in under way, each an entry of the platform's protected
+// credential store. A failing store raises FailureException.
+class AuthStorage : public Holder {
+    Q_OBJECT
+
+public:
+    static const QString accessKey;        // "quillon.auth.access"
+    static const QString refreshKey;       // "quillon.auth.refresh"
+    static const QString emailKey;         // "quillon.auth.email"
+    static const QString pendingStateKey;  // "quillon.auth.pendingState"
+    static QStringList keys();
+
+    // Over the desktop's keyring.
+    explicit AuthStorage(Container& c);
+    AuthStorage(Container& c, std::shared_ptr<platform::CredentialStore> store);
+
+    QCoro::Task<std::optional<QString>> readAccess();
+    QCoro::Task<std::optional<QString>> readRefresh();
+    QCoro::Task<std::optional<QString>> readEmail();
+    QCoro::Task<std::optional<QString>> readPendingState();
+
+    // Stores `access`; `refresh` and `email` only when given (an empty text
+    // is stored as it is).
+    QCoro::Task<> writeTokens(QString access, std::optional<QString> refresh = {},
+                              std::optional<QString> email = {});
+    QCoro::Task<> writePendingState(QString state);
+    QCoro::Task<> clearPendingState();
+    // Removes all four entries; tries each even when one fails.
+    QCoro::Task<> clearAll();
+
+    QString describeState() const override { return QStringLiteral("<protected>"); }
+    bool carriesSecrets() const override { return true; }
+
+private:
+    QCoro::Task<std::optional<QString>> read(QString key);
+    QCoro::Task<> write(QString key, QString value);
+    QCoro::Task<> remove(QString key);
+
+    std::shared_ptr<platform::CredentialStore> m_store;
+};
+
+}  // namespace quillon

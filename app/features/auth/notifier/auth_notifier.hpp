@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/logger/logger.hpp"
+#include "core/state/holder.hpp"
+#include "features/auth/model/auth_api_models.hpp"
+#include "features/auth/model/auth_state.hpp"
+
+#include <QUrl>
+
+#include <functional>
+
+namespace quillon {
+
+// What the sign-in calls of parts that build on it. Each may be left empty:
+// that step is then skipped.
+struct AuthNotifierLinks {
+    // Ends the connection before a sign-out.
+    std::function<QCoro::Task<>()> abortConnection;
+    // Removes every profile, so nothing of another account stays.
+    std::function<QCoro::Task<>()> clearAllProfiles;
+    // Looks up the subscription after a sign-in.
+    std::function<QCoro::Task<>()> recheckSubscription;
+    // Completes once the UI has drawn its next frame; a turn of the event
+    // loop when empty.
+    std::function<QCoro::Task<>()> afterNextFrame;
+};
+
+// The sign-in state and its changes: the browser sign-in with its callback
+// link, the token and e-mail updates, sign-out and session expiry. Loads the
+// stored sign-in right after it is made.
+class AuthNotifier : public Notifier<AuthState>, public UiLogger {
+    Q_OBJECT
+
+public:
+    explicit AuthNotifier(Container& c, AuthNotifierLinks links = {});
+    ~AuthNotifier() override;
+
+    // The access token while signed in.
+    std::optional<QString> accessToken() const;
+
+    // A new state value stored as pending; gives the sign-in page's address.
+    QCoro::Task<QUrl> beginBrowserSignIn();
+    // Takes the tokens of the callback link when its "state" is the pending
+    // one; true when the user is signed in.
+    QCoro::Task<bool> completeBrowserSignIn(QUrl callbackUri);
+    // Fetches the e-mail; never fails.
+    QCoro::Task<> refreshProfile();
+    // Stores a refreshed token pair; updates the state while signed in.
+    QCoro::Task<> updateTokens(AuthTokensResponse tokens);
+    QCoro::Task<> signOut();
+    QCoro::Task<> expireSession(QString message);
+
+    QString describeState() const override { return state().toString(); }
+    bool carriesSecrets() const override { return state().is<AuthSignedIn>(); }
+
+protected:
+    void created() override;
+
+private:
+    QCoro::Task<> bootstrap();
+    void set(const AuthState::Ref& state) { setState(state); }
+
+    AuthNotifierLinks m_links;
+    quint64 m_sessions = 0;
+};
+
+}  // namespace quillon

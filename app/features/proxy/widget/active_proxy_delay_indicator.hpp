@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/state/container.hpp"
+#include "core/state/holder.hpp"
+
+#include "pcore.pb.h"
+
+#include <QPushButton>
+
+#include <optional>
+
+class QLabel;
+
+namespace quillon {
+
+class ActiveProxyNotifier;
+class Translations;
+
+// What the indicator shows for the active proxy's delay.
+struct DelayView {
+    enum class Kind { testing, timeout, result };
+    // Above this a delay is a time-out; the limit itself is a delay.
+    static constexpr int kTimeoutAbove = 65000;
+
+    Kind kind;
+    QString text;  // empty while testing: a placeholder bar stands there
+    QString accessibleName;
+    bool operator==(const DelayView&) const = default;
+
+    // None (nothing shown, no space taken) unless the state is data.
+    static std::optional<DelayView> of(const AsyncValue<pcore::OutboundInfo>& state,
+                                       const Translations& t);
+};
+
+// The home screen's delay of the active proxy; a click starts a URL test.
+class ActiveProxyDelayIndicator : public QPushButton {
+    Q_OBJECT
+
+public:
+    ActiveProxyDelayIndicator(Container& container,
+                              std::shared_ptr<const Translations> translations,
+                              QWidget* parent = nullptr);
+
+    const std::optional<DelayView>& shown() const { return m_view; }
+
+private:
+    void redraw();
+
+    ActiveProxyNotifier& m_notifier;
+    Container::Ref m_watch;
+    std::shared_ptr<const Translations> m_translations;
+    std::optional<DelayView> m_view;
+    QLabel* m_delay;
+};
+
+}  // namespace quillon

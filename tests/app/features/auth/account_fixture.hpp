@@ -1,0 +1,121 @@
+#pragma once
+
+#include "account_service.hpp"
+#include "app/core/preferences/log_capture.hpp"
+#include "core/http_client/http_error.hpp"
+#include "core/state/container.hpp"
+#include "credential_store/memory_credential_store.hpp"
+#include "features/auth/data/auth_api.hpp"
+#include "features/auth/data/auth_storage.hpp"
+#include "features/auth/notifier/auth_notifier.hpp"
+#include "support/support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace quillon::test {
+
+// The application's view of one local account service: the service
+// addresses point at it, the stored sign-in lives in memory, and the links
+// to the connection and the profiles are recorded in `calls`.
+class AccountFixture : public ::testing::Test {
+protected:
+    AccountFixture() : credentials(std::make_shared<platform::MemoryCredentialStore>()) {
+        qputenv("QUILLON_API_BASE", QByteArray::fromStdString(service.apiBase()));
+        qputenv("QUILLON_WEB_BASE", QByteArray::fromStdString(service.origin()));
+        qputenv("QUILLON_CONFIG_BASE", QByteArray::fromStdString(service.origin()));
+        container.overrideWith<AuthStorage>(
+            [this](Container& c) { return std::make_unique<AuthStorage>(c, store()); });
+        container.overrideWith<AuthNotifier>(
+            [this](Container& c) { return std::make_unique<AuthNotifier>(c, links()); });
+    }
+
+    // The store the application sees; the plain memory store by default.
+    virtual std::shared_ptr<platform::CredentialStore> store() { return credentials; }
+
+    AuthNotifierLinks links() {
+        auto record = [this](QString name) {
+            return [this, name]() -> QCoro::Task<> {
+                calls << name;
+                if (failing.contains(name)) throw FailureException(PlainError{name + " failed"});
+                co_return;
+            };
+        };
+        return {record(QStringLiteral("abortConnection")),
+                record(QStringLiteral("clearAllProfiles")),
+                record(QStringLiteral("recheckSubscription")),
+                {}};
+    }
+
+    AuthNotifier& auth() { return container.get<AuthNotifier>(); }
+    AuthApi& api() { return container.get<AuthApi>(); }
+
+    // Waits for the stored sign-in to be loaded.
+    AuthNotifier& loadedAuth() {
+        auto& a = auth();
+        EXPECT_TRUE(spinUntil([&] { return !a.state().is<AuthLoading>(); }));
+        return a;
+    }
+
+    // Signed in as the service's current account, as after a start, once
+    // the e-mail came.
+    AuthNotifier& signedIn() {
+        const auto tokens = service.signIn();
+        put(AuthStorage::accessKey, tokens.access);
+        put(AuthStorage::refreshKey, tokens.refresh);
+        auto& a = loadedAuth();
+        EXPECT_TRUE(spinUntil([&] {
+            const auto* in = a.state().as<AuthSignedIn>();
+            return in && in->email;
+        }));
+        return a;
+    }
+
+    void put(const QString& key, const std::string& value) {
+        ASSERT_TRUE(await(credentials->write(key, QString::fromStdString(value))));
+    }
+    std::optional<QString> stored(const QString& key) {
+        return await(credentials->read(key)).value();
+    }
+    QStringList storedKeys() {
+        QStringList keys;
+        for (const auto& key : AuthStorage::keys())
+            if (stored(key)) keys << key;
+        return keys;
+    }
+
+    // No log line holds any of the texts.
+    void expectLogsFreeOf(const std::vector<std::string>& secrets) {
+        for (const auto& line : logs.lines())
+            for (const auto& secret : secrets)
+                EXPECT_FALSE(line.contains(QString::fromStdString(secret))) << line.toStdString();
+    }
+
+    AccountService service;
+    LogCapture logs;
+    std::shared_ptr<platform::MemoryCredentialStore> credentials;
+    QStringList calls;
+    QStringList failing;
+    Container container{Environment::dev};
+};
+
+inline std::string apiPath(const std::string& path) {
+    return AccountService::kApi + path;
+}
+
+// The HTTP error a task ended with; fails the test when it ended otherwise.
+template <class T>
+std::optional<HttpError> httpErrorOf(QCoro::Task<T>&& task) {
+    try {
+        await(std::move(task));
+    } catch (const FailureException& e) {
+        if (const auto* http = e.failure().as<HttpError>()) return *http;
+        ADD_FAILURE() << "not an HTTP error: " << e.failure().toString().toStdString();
+        return std::nullopt;
+    }
+    ADD_FAILURE() << "no error";
+    return std::nullopt;
+}
+
+}  // namespace quillon::test

@@ -45,14 +45,13 @@ UserOverride AddProfileNotifier::managedSubscriptionOverride() {
 }
 
 UserOverride AddProfileNotifier::cachedConfigOverride() {
-    return UserOverride{1,           QString::fromLatin1(managedName), false, std::nullopt,
-                        std::nullopt, std::nullopt};
+    return UserOverride{
+        1, QString::fromLatin1(managedName), false, std::nullopt, std::nullopt, std::nullopt};
 }
 
 QCoro::Task<std::vector<ProfileEntity>> AddProfileNotifier::currentProfiles() {
-    auto listing =
-        firstValue(readyRepository(container()).watchAll(ProfilesSort::lastUpdate,
-                                                          SortMode::descending));
+    auto listing = firstValue(
+        readyRepository(container()).watchAll(ProfilesSort::lastUpdate, SortMode::descending));
     const auto profiles = co_await std::move(listing);
     if (!profiles) throw FailureException(profiles.error());
     co_return std::vector<ProfileEntity>(*profiles);
@@ -135,7 +134,8 @@ QCoro::Task<> AddProfileNotifier::syncManagedLocalConfig(QString content) {
     } catch (...) {
         error = currentFailure();
     }
-    if (error) log.warning(QStringLiteral("activate-most-recent failed"), error->first, error->second);
+    if (error)
+        log.warning(QStringLiteral("activate-most-recent failed"), error->first, error->second);
 }
 
 QCoro::Task<> AddProfileNotifier::clearAllProfiles() {
@@ -153,22 +153,24 @@ QCoro::Task<> AddProfileNotifier::clearAllProfiles() {
                 log.info(QStringLiteral("deleted profile [%1] while clearing managed state")
                              .arg(p.id()));
             else
-                log.warning(QStringLiteral("failed to delete profile [%1] while clearing")
-                                .arg(p.id()),
-                            removed.error());
+                log.warning(
+                    QStringLiteral("failed to delete profile [%1] while clearing").arg(p.id()),
+                    removed.error());
         }
         if (self) clearRuntimeConfigs();
     } catch (...) {
         error = currentFailure();
     }
-    if (error) log.warning(QStringLiteral("clear-all-profiles failed"), error->first, error->second);
+    if (error)
+        log.warning(QStringLiteral("clear-all-profiles failed"), error->first, error->second);
 }
 
 void AddProfileNotifier::clearRuntimeConfigs() {
     try {
         const auto& directories = container().get<AppDirectories>().state();
         if (!directories.hasValue())
-            throw FailureException(PlainError{QStringLiteral("the working directory is not known")});
+            throw FailureException(
+                PlainError{QStringLiteral("the working directory is not known")});
         const QDir working(directories.value().workingDir);
         PrivateFiles::removeIfExists(working.filePath(QStringLiteral("current-config.json")));
         for (const QString& name : working.entryList(QDir::Files | QDir::Hidden))

@@ -37,7 +37,8 @@ void PeriodicTask::start() {
 QCoro::Task<> PeriodicTask::stop() {
     m_stopping = true;
     if (!m_started || m_ended->fired()) co_return;
-    if (m_interruptible && m_waiting) m_waiting->fire();
+    // At once: the owner may be going away with the event loop.
+    if (m_interruptible && m_waiting) m_waiting->fireNow();
     auto ended = m_ended;
     co_await *ended;
 }

@@ -14,4 +14,11 @@ void Wakeup::fire() {
         QTimer::singleShot(0, [self = shared_from_this(), waiter] { waiter.resume(); });
 }
 
+void Wakeup::fireNow() {
+    if (m_fired) return;
+    m_fired = true;
+    auto self = shared_from_this();
+    for (auto waiter : std::exchange(m_waiters, {})) waiter.resume();
+}
+
 }  // namespace quillon

@@ -16,6 +16,9 @@ public:
     Wakeup& operator=(const Wakeup&) = delete;
 
     void fire();
+    // Fires and resumes the waiters before returning; for when no later turn
+    // of the event loop may come (the owner is going away).
+    void fireNow();
     bool fired() const { return m_fired; }
 
     // The compiler may copy an awaiter, so it only points at the event.

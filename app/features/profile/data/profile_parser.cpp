@@ -125,7 +125,7 @@ QCoro::Task<> linkWorker(std::shared_ptr<Expansion> job) {
     for (;;) {
         const qsizetype index = job->next++;
         if (index >= job->lines.size()) co_return;
-        const QString& line = job->lines[index];
+        const QString line = job->lines[index];
         if (!isLink(line)) {
             job->results[index] = withoutCarriageReturn(line);
             continue;

@@ -142,35 +142,33 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
     }
 
     // A new profile that is not stored in the end leaves no files behind.
-    bool kept = false;
-    std::optional<Result<void>> outcome;
+    std::optional<Failure> failure;
     try {
-        auto parse = m_parser.addRemote(id, temp, url, userOverride);
-        const auto changes = co_await std::move(parse);
-        if (!changes) {
-            outcome = fail(changes.error());
-        } else {
-            auto check = validateConfig(file, temp, overrideOf(*changes));
-            const auto valid = co_await std::move(check);
-            if (!valid) {
-                outcome = fail(valid.error());
-            } else {
-                auto write = m_dataSource.insert(*changes);
-                const auto written = co_await std::move(write);
-                if (!written) {
-                    outcome = fail(ProfileFailure::unexpected(written.error()));
-                } else {
-                    kept = true;
-                    outcome = Result<void>();
-                }
-            }
-        }
+        auto insert = insertRemote(id, url, userOverride);
+        const auto inserted = co_await std::move(insert);
+        if (!inserted) failure = inserted.error();
     } catch (...) {
         removeFiles(id);
         throw;
     }
-    if (!kept) removeFiles(id);
-    co_return std::move(*outcome);
+    if (!failure) co_return Result<void>();
+    removeFiles(id);
+    co_return fail(*failure);
+}
+
+Fallible<void> ProfileRepositoryImpl::insertRemote(QString id, QString url,
+                                                   std::optional<UserOverride> userOverride) {
+    const QString temp = m_paths.tempFile(id);
+    auto parse = m_parser.addRemote(id, temp, url, userOverride);
+    const auto changes = co_await std::move(parse);
+    if (!changes) co_return fail(changes.error());
+    auto check = validateConfig(m_paths.file(id), temp, overrideOf(*changes));
+    const auto valid = co_await std::move(check);
+    if (!valid) co_return fail(valid.error());
+    auto write = m_dataSource.insert(*changes);
+    const auto written = co_await std::move(write);
+    if (!written) co_return fail(ProfileFailure::unexpected(written.error()));
+    co_return Result<void>();
 }
 
 Fallible<void> ProfileRepositoryImpl::addLocal(QString content,

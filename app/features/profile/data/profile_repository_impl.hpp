@@ -37,6 +37,8 @@ private:
     // Every file of a profile that was not stored; failures are only logged.
     void removeFiles(const QString& id) const;
     Fallible<void> importRemote(QString url, std::optional<UserOverride> userOverride);
+    // Downloads, checks and stores a new remote profile.
+    Fallible<void> insertRemote(QString id, QString url, std::optional<UserOverride> userOverride);
     // The remote profile stored for exactly `url`, if any.
     Fallible<std::optional<RemoteProfileEntity>> storedProfile(QString url);
 

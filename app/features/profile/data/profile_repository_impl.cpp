@@ -124,7 +124,9 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
     }
     const QString file = m_paths.file(id);
     const QString temp = m_paths.tempFile(id);
-    PrivateFiles::removeIfExists(temp);
+    // The previous download goes before anything is fetched, its link-line
+    // parts with it.
+    removeDownloads(id);
 
     if (*stored) {
         RemoteProfileEntity profile = **stored;

@@ -24,7 +24,7 @@ public:
                           R"(", "server": "proxy.example", "server_port": 443, "uuid": "x"})",
                       "text/plain");
               }
-              m_hold ? server.hold() : void();
+              if (m_hold) server.hold();
               res.set_header("profile-title", title);
               res.set_header("subscription-userinfo", "upload=1; download=2; total=30; expire=0");
               res.set_header("profile-update-interval", "6");
@@ -37,13 +37,15 @@ public:
     QString url() const { return server.url(QStringLiteral("/sub?token=s3cr3t-token")); }
     void holdAnswers() { m_hold = true; }
 
-    std::string title = "base64:" + QByteArray("My VPN").toBase64().toStdString();
-    std::string body;
-    HttpTestServer server;
-
 private:
     std::atomic<int> m_parts = 0;
-    bool m_hold = false;
+    std::atomic<bool> m_hold = false;
+
+public:
+    // Set between requests only.
+    std::string title = "base64:" + QByteArray("My VPN").toBase64().toStdString();
+    std::string body;
+    HttpTestServer server;  // last: it answers as soon as it exists
 };
 
 // A host that never answers: the repository needs only the engine.

@@ -49,7 +49,7 @@ TEST_F(ProfileRepositoryTest, ImportsASubscriptionCheckedByTheEngine) {
               (QStringList{p.id + ".json", p.id + ".tmp.json", p.id + ".tmp.json.1"}));
     for (const auto& name : configFiles())
         EXPECT_TRUE(ownerOnly(QDir(paths().directory()).filePath(name)));
-    EXPECT_EQ(QFile::permissions(paths().directory()) & 0x0077, 0);
+    EXPECT_TRUE(ownerOnly(paths().directory()));
 
     EXPECT_EQ(QString::fromStdString(sub.server.seen()[0].header("X-Device-Fingerprint")),
               fingerprint());

@@ -1,10 +1,313 @@
 #include "features/profile/data/profile_parser.hpp"
 
+#include "core/device/device_fingerprint_repository.hpp"
+#include "core/http_client/app_http_client.hpp"
+#include "core/http_client/http_client_provider.hpp"
 #include "core/model/failure.hpp"
+#include "core/model/format_error.hpp"
+#include "core/utils/private_files.hpp"
+#include "features/profile/data/profile_data_mapper.hpp"
+#include "features/profile/model/profile_failure.hpp"
+#include "features/settings/data/config_options.hpp"
+#include "utils/safe_decode_base64.hpp"
+#include "utils/validators.hpp"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
 
 namespace quillon {
 
 namespace {
+
+// The recognised profile headers.
+const std::array<const char*, 8> kHeaders{
+    "profile-title", "content-disposition",  "subscription-userinfo", "profile-update-interval",
+    "support-url",   "profile-web-page-url", "enable-warp",           "enable-fragment"};
+
+// Engine option keys a profile override may carry, in the order they are
+// written.
+const std::array<const char*, 6> kOverrideKeys{
+    "connection-test-url", "direct-dns-address", "remote-dns-address", "warp", "warp2",
+    "tls-tricks"};
+
+const QString kDefaultRemoteName = QStringLiteral("Remote Profile");
+const QString kUnknownProtocol = QStringLiteral("Unknown");
+
+// Date-times reach 100,000,000 days either side of the epoch.
+constexpr qint64 kMaxEpochSeconds = 100'000'000LL * 24 * 3600;
+
+[[noreturn]] void raise(Failure failure) {
+    throw FailureException(std::move(failure));
+}
+
+[[noreturn]] void raiseFormat(const QString& message) {
+    raise(FormatError{message});
+}
+
+// The failure of a profile operation from the exception being handled: a
+// profile failure goes through as it is, anything else becomes unexpected.
+ProfileFailure caughtProfileFailure() {
+    auto [failure, trace] = currentFailure();
+    if (const auto* profile = failure.as<ProfileFailure>()) return *profile;
+    return ProfileFailure::unexpected(std::move(failure), trace);
+}
+
+QString strictUtf8(const QByteArray& bytes, const QString& what) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) raiseFormat(QStringLiteral("%1 is not UTF-8 text").arg(what));
+    return text;
+}
+
+QString readUtf8(const QString& path) {
+    return strictUtf8(PrivateFiles::read(path), QStringLiteral("the downloaded profile"));
+}
+
+bool isLink(const QString& line) {
+    return line.startsWith(QLatin1String("http://")) || line.startsWith(QLatin1String("https://"));
+}
+
+// CRLF content leaves a carriage return at the end of each line.
+QString withoutCarriageReturn(QString line) {
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    return line;
+}
+
+// The headers and user agent of one profile download. The fingerprint and
+// the option are read afresh for every request.
+struct RequestSettings {
+    HttpRequestHeaders headers;
+    std::optional<QString> userAgent;
+};
+
+QCoro::Task<RequestSettings> requestSettings(Container& container, const AppHttpClient& client) {
+    auto fingerprintTask = container.get<DeviceFingerprintRepository>().getOrCreate();
+    auto fingerprint = co_await std::move(fingerprintTask);
+    if (!fingerprint) raise(fingerprint.error());
+    RequestSettings settings;
+    settings.headers.emplace_back(QString::fromLatin1(ProfileParser::fingerprintHeader),
+                                  *fingerprint);
+    if (ConfigOptions::useXrayCoreWhenPossible().get(container).state()) {
+        QString agent = client.userAgent();
+        agent.replace(QStringLiteral("PelmarkNext"), QStringLiteral("PelmarkNextX"));
+        settings.userAgent = agent;
+    }
+    co_return settings;
+}
+
+bool isCancellation(const Failure& failure) {
+    if (const auto* http = failure.as<HttpError>()) return http->kind == HttpErrorKind::cancelled;
+    if (const auto* profile = failure.as<ProfileFailure>())
+        return profile->is<ProfileCancelByUserFailure>();
+    return false;
+}
+
+// One run of the link-line expansion, shared by its workers. Each worker
+// writes only the slots of the lines it took, so no lock is needed.
+struct Expansion {
+    CancelToken token;
+    AppHttpClient& client;
+    Container& container;
+    QString path;
+    QStringList lines;
+    std::vector<std::optional<QString>> results;
+    qsizetype next = 0;
+};
+
+QCoro::Task<> linkWorker(std::shared_ptr<Expansion> job) {
+    for (;;) {
+        const qsizetype index = job->next++;
+        if (index >= job->lines.size()) co_return;
+        const QString& line = job->lines[index];
+        if (!isLink(line)) {
+            job->results[index] = withoutCarriageReturn(line);
+            continue;
+        }
+        const QString address = withoutCarriageReturn(line);
+        const QString linePath = job->path + QLatin1Char('.') + QString::number(index);
+        std::optional<QString> text;
+        bool cancelled = false;
+        try {
+            auto settings = co_await requestSettings(job->container, job->client);
+            auto request =
+                job->client.download(address, linePath, job->token, std::move(settings.headers),
+                                     std::move(settings.userAgent));
+            co_await std::move(request);
+            PrivateFiles::restrict(linePath);
+            text =
+                strictUtf8(PrivateFiles::read(linePath), QStringLiteral("a linked part")).trimmed();
+        } catch (...) {
+            cancelled = isCancellation(currentFailure().first);
+        }
+        if (cancelled) co_return;
+        job->results[index] = text.value_or(QString());
+    }
+}
+
+PopulatedHeaders headersOf(const HttpResponse& response) {
+    PopulatedHeaders headers = PopulatedHeaders::object();
+    for (const auto& [name, values] : response.headers) {
+        if (values.size() == 1) {
+            headers[name.toStdString()] = values.first().toStdString();
+        } else {
+            auto list = nlohmann::json::array();
+            for (const auto& v : values) list.push_back(v.toStdString());
+            headers[name.toStdString()] = std::move(list);
+        }
+    }
+    return headers;
+}
+
+// The header's value when it is a single text.
+std::optional<QString> textHeader(const PopulatedHeaders& headers, const char* name) {
+    const auto it = headers.find(name);
+    if (it == headers.end() || !it->is_string()) return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+bool isRecognised(const std::string& name) {
+    for (const char* h : kHeaders)
+        if (name == h) return true;
+    return false;
+}
+
+// A value's text form: texts as they are, other values in JSON.
+QString valueText(const nlohmann::json& value) {
+    if (value.is_string()) return QString::fromStdString(value.get<std::string>());
+    return QString::fromStdString(value.dump());
+}
+
+QString decodeBase64Name(const QString& encoded) {
+    const auto decoded =
+        QByteArray::fromBase64Encoding(encoded.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || encoded.size() != encoded.toLatin1().size())
+        raiseFormat(QStringLiteral("profile-title is not Base64"));
+    return strictUtf8(decoded.decoded, QStringLiteral("profile-title"));
+}
+
+// The name a profile's headers, user override and address give, before the
+// default for an empty name.
+QString nameFrom(const ProfileEntity& profile, const PopulatedHeaders& headers) {
+    if (const auto& o = profile.userOverride(); o && o->name && !o->name->isEmpty())
+        return *o->name;
+    if (auto title = textHeader(headers, "profile-title")) {
+        const QString name = title->startsWith(QLatin1String("base64:"))
+                                 ? decodeBase64Name(title->mid(7))
+                                 : title->trimmed();
+        if (!name.isEmpty()) return name;
+    }
+    if (auto disposition = textHeader(headers, "content-disposition")) {
+        static const QRegularExpression filename(QStringLiteral(R"(filename="([^"]*)\")"));
+        const auto match = filename.match(*disposition);
+        if (match.hasMatch() && !match.captured(1).isEmpty()) return match.captured(1);
+    }
+    if (const auto* remote = profile.as<RemoteProfileEntity>()) {
+        const QString& url = remote->url;
+        if (!QUrl(url).isValid()) raiseFormat(QStringLiteral("the profile address can't be read"));
+        // As spelled in the address, escapes and all.
+        const qsizetype hash = url.indexOf(QLatin1Char('#'));
+        if (hash >= 0 && hash + 1 < url.size()) return url.mid(hash + 1);
+        static const QRegularExpression extension(
+            QStringLiteral(R"(\.(json|yaml|yml|txt)[\s\S]*)"));
+        QString last = url.mid(url.lastIndexOf(QLatin1Char('/')) + 1);
+        if (const auto m = extension.match(last); m.hasMatch())
+            last.remove(m.capturedStart(), m.capturedLength());
+        if (!last.isEmpty()) return last;
+    }
+    return QString();
+}
+
+// Whole hours of an update interval; a value whose microseconds do not fit
+// is refused like any other unreadable one.
+Duration hoursInterval(qint64 hours) {
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / 3'600'000'000LL;
+    if (hours > limit || hours < -limit)
+        raiseFormat(QStringLiteral("profile-update-interval is out of range"));
+    return std::chrono::hours(hours);
+}
+
+std::optional<ProfileOptions> updateOptions(const std::optional<UserOverride>& o,
+                                            const PopulatedHeaders& headers) {
+    if (o && o->isAutoUpdateDisable) return std::nullopt;
+    if (o && o->updateInterval && *o->updateInterval > 0)
+        return ProfileOptions{hoursInterval(*o->updateInterval)};
+    if (auto text = textHeader(headers, "profile-update-interval")) {
+        bool ok = false;
+        const qint64 hours = text->trimmed().toLongLong(&ok);
+        if (!ok) raiseFormat(QStringLiteral("profile-update-interval is not an integer"));
+        return ProfileOptions{hoursInterval(hours)};
+    }
+    return std::nullopt;
+}
+
+// An integer, else the whole part of a decimal number; none for any other
+// text. A number that is not finite fails.
+std::optional<qint64> readCount(const QString& text) {
+    bool ok = false;
+    const qint64 whole = text.toLongLong(&ok);
+    if (ok) return whole;
+    const double number = text.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    if (!std::isfinite(number))
+        raiseFormat(QStringLiteral("subscription-userinfo holds a number that is not finite"));
+    const double truncated = std::trunc(number);
+    if (truncated >= 9.2233720368547758e18) return std::numeric_limits<qint64>::max();
+    if (truncated <= -9.2233720368547758e18) return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(truncated);
+}
+
+std::optional<SubscriptionInfo> subscriptionInfo(const QString& text) {
+    std::map<QString, std::optional<qint64>> values;
+    for (const QString& part : text.split(QLatin1Char(';'))) {
+        const qsizetype equals = part.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            raiseFormat(QStringLiteral("subscription-userinfo has a part without \"=\""));
+        const QString key = part.left(equals).trimmed();
+        const QString value = part.mid(equals + 1).section(QLatin1Char('='), 0, 0).trimmed();
+        values[key] = readCount(value);
+    }
+    const auto has = [&](const char* key) { return values.contains(QString::fromLatin1(key)); };
+    const auto number = [&](const char* key) -> std::optional<qint64> {
+        const auto it = values.find(QString::fromLatin1(key));
+        return it == values.end() ? std::nullopt : it->second;
+    };
+    if (!number("upload") || !number("download") || !has("total") || !has("expire"))
+        return std::nullopt;
+    const qint64 total = number("total").value_or(0);
+    qint64 expire = number("expire").value_or(0);
+    if (expire == 0) expire = ProfileParser::unlimitedExpireSeconds;
+    if (expire > kMaxEpochSeconds || expire < -kMaxEpochSeconds)
+        raiseFormat(QStringLiteral("subscription-userinfo expiry is out of range"));
+    return SubscriptionInfo{*number("upload"),
+                            *number("download"),
+                            total == 0 ? ProfileParser::unlimitedTotal : total,
+                            DateTime::fromSecondsSinceEpoch(expire),
+                            std::nullopt,
+                            std::nullopt};
+}
+
+std::optional<QString> urlHeader(const PopulatedHeaders& headers, const char* name) {
+    auto value = textHeader(headers, name);
+    if (value && isUrl(*value)) return value;
+    return std::nullopt;
+}
+
+QString overrideText(const PopulatedHeaders& working) {
+    nlohmann::ordered_json override = nlohmann::ordered_json::object();
+    for (const char* key : kOverrideKeys) {
+        const auto it = working.find(key);
+        if (it == working.end() || it->is_null() || valueText(*it).isEmpty()) continue;
+        override[key] = nlohmann::ordered_json::parse(it->dump());
+    }
+    return QString::fromStdString(override.dump());
+}
 
 void mergeInto(nlohmann::ordered_json& target, const nlohmann::ordered_json& patch) {
     for (const auto& [key, value] : patch.items()) {
@@ -13,6 +316,19 @@ void mergeInto(nlohmann::ordered_json& target, const nlohmann::ordered_json& pat
             mergeInto(*found, value);
         else
             target[key] = value;
+    }
+}
+
+// The parsed profile as an insert or update change set.
+Result<ProfileEntriesCompanion> changeSet(const ProfileEntity& profile, const QString& tempPath,
+                                          bool inserting) {
+    const auto parsed = ProfileParser::parse(profile, tempPath);
+    if (!parsed) return fail(parsed.error());
+    try {
+        return inserting ? ProfileEntityMapper::toInsertEntry(*parsed)
+                         : ProfileEntityMapper::toUpdateEntry(*parsed);
+    } catch (...) {
+        return fail(caughtProfileFailure());
     }
 }
 
@@ -28,6 +344,240 @@ nlohmann::ordered_json& ProfileParser::applyProfileOverride(
         throw FailureException(PlainError{QStringLiteral("engine options are not a JSON object")});
     mergeInto(options, patch);
     return options;
+}
+
+ProfileParser& profileParserProvider(Container& container) {
+    return container.get<ProfileParser>();
+}
+
+QCoro::Task<PopulatedHeaders> ProfileParser::download(QString url, QString tempPath) {
+    AppHttpClient& client = container().get<HttpClientProvider>().client();
+    std::optional<HttpResponse> response;
+    try {
+        auto settings = co_await requestSettings(container(), client);
+        auto request = client.download(url.trimmed(), tempPath, std::nullopt,
+                                       std::move(settings.headers), std::move(settings.userAgent));
+        response = co_await std::move(request);
+        PrivateFiles::restrict(tempPath);
+    } catch (...) {
+        auto [failure, trace] = currentFailure();
+        if (isCancellation(failure)) raise(ProfileFailure::cancelByUser());
+        if (failure.is<ProfileFailure>()) throw;
+        raise(ProfileFailure::unexpected(std::move(failure), trace));
+    }
+    auto expansion = expandRemoteLinesInParallel(CancelToken(), client, container(), tempPath);
+    co_await std::move(expansion);
+    co_return headersOf(*response);
+}
+
+QCoro::Task<> ProfileParser::expandRemoteLinesInParallel(CancelToken cancelToken,
+                                                         AppHttpClient& httpClient,
+                                                         Container& container, QString path) {
+    auto job =
+        std::make_shared<Expansion>(Expansion{cancelToken, httpClient, container, path, {}, {}, 0});
+    try {
+        job->lines = readUtf8(path).split(QLatin1Char('\n'));
+    } catch (...) {
+        auto [failure, trace] = currentFailure();
+        raise(ProfileFailure::unexpected(std::move(failure), trace));
+    }
+    job->results.resize(static_cast<std::size_t>(job->lines.size()));
+    std::vector<QCoro::Task<>> workers;
+    for (int i = 0; i < linkWorkers; ++i) workers.push_back(linkWorker(job));
+    for (auto& worker : workers) co_await std::move(worker);
+
+    bool any = false;
+    QStringList out;
+    for (qsizetype i = 0; i < job->lines.size(); ++i) {
+        const auto& result = job->results[static_cast<std::size_t>(i)];
+        any = any || result.has_value();
+        // A cancelled run leaves the lines it did not reach as they were.
+        out << result.value_or(job->lines[i]);
+    }
+    if (!any) co_return;
+    try {
+        PrivateFiles::write(path, out.join(QLatin1Char('\n')).toUtf8());
+    } catch (...) {
+        auto [failure, trace] = currentFailure();
+        raise(ProfileFailure::unexpected(std::move(failure), trace));
+    }
+}
+
+Result<PopulatedHeaders> ProfileParser::populateHeaders(
+    const QString& content, const std::optional<PopulatedHeaders>& remoteHeaders) {
+    try {
+        const QStringList lines = safeDecodeBase64(content).split(QLatin1Char('\n'));
+        PopulatedHeaders fromContent = PopulatedHeaders::object();
+        static const QRegularExpression marker(QStringLiteral("^#|//"));
+        for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), headerLines); ++i) {
+            const QString& line = lines[i];
+            const bool comment =
+                line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("//"));
+            const qsizetype colon = line.indexOf(QLatin1Char(':'));
+            if (!comment || colon < 0) continue;
+            QString key = line.left(colon);
+            const auto m = marker.match(key);
+            if (m.hasMatch()) key.remove(m.capturedStart(), m.capturedLength());
+            fromContent[key.trimmed().toLower().toStdString()] =
+                line.mid(colon + 1).trimmed().toStdString();
+        }
+
+        PopulatedHeaders merged = remoteHeaders && remoteHeaders->is_object()
+                                      ? *remoteHeaders
+                                      : PopulatedHeaders::object();
+        for (const auto& [key, value] : fromContent.items())
+            if (!merged.contains(key)) merged[key] = value;
+
+        PopulatedHeaders out = PopulatedHeaders::object();
+        for (const auto& [key, value] : merged.items())
+            if (isRecognised(key) && !value.is_null() && !valueText(value).isEmpty())
+                out[key] = value;
+        return out;
+    } catch (...) {
+        auto [failure, trace] = currentFailure();
+        return fail(ProfileFailure::unexpected(std::move(failure), trace));
+    }
+}
+
+Result<ProfileEntity> ProfileParser::parse(const ProfileEntity& profile, const QString& tempPath) {
+    try {
+        PopulatedHeaders working = profile.populatedHeaders().value_or(PopulatedHeaders::object());
+        if (!working.is_object()) working = PopulatedHeaders::object();
+        const auto& userOverride = profile.userOverride();
+        const bool remote = profile.is<RemoteProfileEntity>();
+
+        QString name = nameFrom(profile, working);
+        if (name.trimmed().isEmpty())
+            name = remote ? kDefaultRemoteName : protocol(readUtf8(tempPath));
+
+        if (textHeader(working, "enable-warp") == QStringLiteral("true") ||
+            (userOverride && userOverride->enableWarp == true)) {
+            const nlohmann::json warp{{"enable", true}, {"mode", "warp_over_proxy"}};
+            working["warp"] = warp;
+            working["warp2"] = warp;
+        }
+        if (textHeader(working, "enable-fragment") == QStringLiteral("true") ||
+            (userOverride && userOverride->enableFragment == true))
+            working["tls-tricks"] = nlohmann::json{{"enable-fragment", true}};
+
+        const auto options = updateOptions(userOverride, working);
+        std::optional<SubscriptionInfo> subInfo;
+        if (auto userinfo = textHeader(working, "subscription-userinfo")) {
+            subInfo = subscriptionInfo(*userinfo);
+            if (subInfo) {
+                subInfo->webPageUrl = urlHeader(working, "profile-web-page-url");
+                subInfo->supportUrl = urlHeader(working, "support-url");
+            }
+        }
+
+        ProfileChanges changes;
+        changes.name = name;
+        changes.lastUpdate = DateTime::now();
+        changes.options = options;
+        changes.subInfo = subInfo;
+        changes.profileOverride = std::optional(overrideText(working));
+        return profile.copyWith(changes);
+    } catch (...) {
+        auto [failure, trace] = currentFailure();
+        return fail(ProfileFailure::unexpected(std::move(failure), trace));
+    }
+}
+
+QString ProfileParser::protocol(const QString& content) {
+    if (content.contains(QLatin1String("[Interface]"))) return QStringLiteral("WireGuard");
+    struct Kind {
+        std::initializer_list<const char*> schemes;
+        const char* name;
+        bool labelled;
+    };
+    static const std::array<Kind, 13> kinds{{
+        {{"ss", "ssconf"}, "Shadowsocks", true},
+        {{"vmess"}, "VMess", false},
+        {{"vless"}, "VLESS", true},
+        {{"trojan"}, "Trojan", true},
+        {{"tuic"}, "TUIC", true},
+        {{"hy2", "hysteria2"}, "Hysteria2", true},
+        {{"hy", "hysteria"}, "Hysteria", true},
+        {{"ssh"}, "SSH", true},
+        {{"wg"}, "WireGuard", true},
+        {{"awg"}, "AWG", true},
+        {{"shadowtls"}, "ShadowTLS", true},
+        {{"mieru"}, "Mieru", true},
+        {{"warp"}, "Warp", true},
+    }};
+    // Share links often carry Base64 where a host would be, so only the
+    // scheme is checked.
+    static const QRegularExpression schemePattern(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*):"));
+    for (const QString& raw : content.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        const auto match = schemePattern.match(line);
+        if (!match.hasMatch()) continue;
+        const QString scheme = match.captured(1).toLower();
+        for (const auto& kind : kinds) {
+            bool matches = false;
+            for (const char* s : kind.schemes) matches = matches || scheme == QLatin1String(s);
+            if (!matches) continue;
+            const qsizetype hash = line.indexOf(QLatin1Char('#'));
+            if (kind.labelled && hash >= 0) {
+                const QString fragment = QUrl::fromPercentEncoding(line.mid(hash + 1).toUtf8());
+                const QString label = fragment.section(QStringLiteral(" -> "), 0, 0);
+                if (!label.isEmpty()) return label;
+            }
+            return QString::fromLatin1(kind.name);
+        }
+    }
+    return kUnknownProtocol;
+}
+
+Fallible<ProfileEntriesCompanion> ProfileParser::addRemote(
+    QString id, QString tempPath, QString url, std::optional<UserOverride> userOverride) {
+    RemoteProfileEntity profile{
+        std::move(id), true,         QString(),    std::move(url), DateTime::now(),
+        std::nullopt,  std::nullopt, std::nullopt, std::nullopt,   std::move(userOverride)};
+    auto task = importRemote(std::move(profile), std::move(tempPath), true);
+    co_return co_await std::move(task);
+}
+
+Fallible<ProfileEntriesCompanion> ProfileParser::updateRemote(RemoteProfileEntity profile,
+                                                              QString tempPath) {
+    auto task = importRemote(std::move(profile), std::move(tempPath), false);
+    co_return co_await std::move(task);
+}
+
+Fallible<ProfileEntriesCompanion> ProfileParser::importRemote(RemoteProfileEntity profile,
+                                                              QString tempPath, bool inserting) {
+    std::optional<ProfileFailure> failure;
+    try {
+        auto fetch = download(profile.url, tempPath);
+        const PopulatedHeaders response = co_await std::move(fetch);
+        const auto headers = populateHeaders(readUtf8(tempPath), response);
+        if (!headers) co_return fail(headers.error());
+        profile.populatedHeaders = *headers;
+        co_return changeSet(profile, tempPath, inserting);
+    } catch (...) {
+        failure = caughtProfileFailure();
+    }
+    co_return fail(*failure);
+}
+
+Fallible<ProfileEntriesCompanion> ProfileParser::addLocal(
+    QString content, QString id, QString tempPath, std::optional<UserOverride> userOverride) {
+    bool expanded = false;
+    try {
+        auto& client = container().get<HttpClientProvider>().client();
+        auto expansion = expandRemoteLinesInParallel(CancelToken(), client, container(), tempPath);
+        co_await std::move(expansion);
+        expanded = true;
+    } catch (...) {
+    }
+    // The error is left out: it may quote the configuration.
+    if (!expanded) co_return fail(ProfileFailure(ProfileUnexpectedFailure{}));
+    const auto headers = populateHeaders(content);
+    if (!headers) co_return fail(headers.error());
+    const LocalProfileEntity profile{std::move(id),          true,     QString(),
+                                     DateTime::now(),        *headers, std::nullopt,
+                                     std::move(userOverride)};
+    co_return changeSet(profile, tempPath, true);
 }
 
 }  // namespace quillon

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace quillon {
+
+// Files that may hold server credentials: readable by the owner only.
+struct PrivateFiles {
+    // Creates the directory with its missing parents and gives it mode 0700.
+    // Throws FailureException when it cannot.
+    static void makeDirectory(const QString& path);
+    // Replaces the file's content at once (written beside it, then renamed)
+    // with mode 0600. Throws FailureException when it cannot.
+    static void write(const QString& path, const QByteArray& content);
+    // Gives an existing file mode 0600; false when it cannot.
+    static bool restrict(const QString& path);
+    // The whole file; throws FailureException when it cannot be read.
+    static QByteArray read(const QString& path);
+    // Deletes the file when it exists; throws FailureException when it
+    // exists and cannot be deleted.
+    static void removeIfExists(const QString& path);
+};
+
+}  // namespace quillon

@@ -1,0 +1,285 @@
+#include "features/profile/data/profile_repository_impl.hpp"
+
+#include "core/model/stream_ops.hpp"
+#include "core/utils/private_files.hpp"
+#include "core/utils/secure_random.hpp"
+#include "features/profile/data/profile_data_mapper.hpp"
+#include "features/profile/data/profile_data_source.hpp"
+#include "features/profile/data/profile_parser.hpp"
+#include "features/profile/data/profile_path_resolver.hpp"
+#include "features/profile/model/profile_failure.hpp"
+#include "features/settings/data/config_option_repository.hpp"
+#include "pelmarkcore/pelmark_core_service.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace quillon {
+
+namespace {
+
+QString urlTurn(const QString& url) {
+    return QStringLiteral("url:") + url;
+}
+QString idTurn(const QString& id) {
+    return QStringLiteral("id:") + id;
+}
+
+ProfileFailure unexpectedNow() {
+    auto [error, trace] = currentFailure();
+    return ProfileFailure::unexpected(std::move(error), trace);
+}
+
+ProfileFailure invalidConfig(const Failure& engineFailure) {
+    return ProfileInvalidConfigFailure{engineFailure.toString(), std::nullopt};
+}
+
+std::optional<QString> overrideOf(const ProfileEntriesCompanion& changes) {
+    return changes.profileOverride.valueOr(std::nullopt);
+}
+
+}  // namespace
+
+ProfileRepositoryImpl::ProfileRepositoryImpl(ProfileDataSource& dataSource,
+                                             ProfilePathResolver& paths,
+                                             PelmarkCoreService& coreService,
+                                             ConfigOptionRepository& options, ProfileParser& parser)
+    : m_dataSource(dataSource),
+      m_paths(paths),
+      m_coreService(coreService),
+      m_options(options),
+      m_parser(parser) {}
+
+Fallible<void> ProfileRepositoryImpl::init() {
+    try {
+        PrivateFiles::makeDirectory(m_paths.directory());
+    } catch (...) {
+        co_return fail(unexpectedNow());
+    }
+    co_return Result<void>();
+}
+
+Stream<Result<std::vector<ProfileEntity>>> ProfileRepositoryImpl::watchAll(ProfilesSort sort,
+                                                                           SortMode sortMode) {
+    return mapResults(
+        m_dataSource.watchAll(sort, sortMode),
+        [](const std::vector<ProfileEntry>& rows) {
+            std::vector<ProfileEntity> profiles;
+            profiles.reserve(rows.size());
+            for (const auto& row : rows) profiles.push_back(ProfileEntryMapper::toEntity(row));
+            return profiles;
+        },
+        [](const Failure& error, const QString& trace) {
+            return ProfileFailure::unexpected(error, trace);
+        });
+}
+
+Fallible<void> ProfileRepositoryImpl::upsertRemote(QString url,
+                                                   std::optional<UserOverride> userOverride) {
+    // One import per address at a time, so two of a new address can't make
+    // two rows.
+    auto waitForUrl = m_turns.take(urlTurn(url));
+    const auto turn = co_await std::move(waitForUrl);
+    auto task = importRemote(std::move(url), std::move(userOverride));
+    co_return co_await std::move(task);
+}
+
+Fallible<std::optional<RemoteProfileEntity>> ProfileRepositoryImpl::storedProfile(QString url) {
+    auto lookup = m_dataSource.getByUrl(url);
+    const auto row = co_await std::move(lookup);
+    if (!row) co_return fail(ProfileFailure::unexpected(row.error()));
+    std::optional<RemoteProfileEntity> stored;
+    std::optional<ProfileFailure> unreadable;
+    try {
+        if (*row) {
+            const ProfileEntity entity = ProfileEntryMapper::toEntity(**row);
+            if (const auto* remote = entity.as<RemoteProfileEntity>()) stored = *remote;
+        }
+    } catch (...) {
+        unreadable = unexpectedNow();
+    }
+    if (unreadable) co_return fail(*unreadable);
+    co_return stored;
+}
+
+Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
+                                                   std::optional<UserOverride> userOverride) {
+    auto lookup = storedProfile(url);
+    auto stored = co_await std::move(lookup);
+    if (!stored) co_return fail(stored.error());
+
+    const QString id = *stored ? (*stored)->id : SecureRandom::uuidV4();
+    auto waitForId = m_turns.take(idTurn(id));
+    const auto turn = co_await std::move(waitForId);
+    if (*stored) {
+        // What the operations before this one left of the profile.
+        auto again = storedProfile(url);
+        stored = co_await std::move(again);
+        if (!stored) co_return fail(stored.error());
+        if (!*stored || (*stored)->id != id) {
+            logger().debug(QStringLiteral("profile [%1] was deleted meanwhile").arg(id));
+            co_return Result<void>();
+        }
+    }
+    const QString file = m_paths.file(id);
+    const QString temp = m_paths.tempFile(id);
+    PrivateFiles::removeIfExists(temp);
+
+    if (*stored) {
+        RemoteProfileEntity profile = **stored;
+        if (userOverride) profile.userOverride = userOverride;
+        auto parse = m_parser.updateRemote(profile, temp);
+        const auto changes = co_await std::move(parse);
+        if (!changes) co_return fail(changes.error());
+        auto check = validateConfig(file, temp, overrideOf(*changes));
+        const auto valid = co_await std::move(check);
+        if (!valid) co_return fail(valid.error());
+        auto write = m_dataSource.edit(id, *changes);
+        const auto written = co_await std::move(write);
+        if (!written) co_return fail(ProfileFailure::unexpected(written.error()));
+        co_return Result<void>();
+    }
+
+    // A new profile that is not stored in the end leaves no files behind.
+    bool kept = false;
+    std::optional<Result<void>> outcome;
+    try {
+        auto parse = m_parser.addRemote(id, temp, url, userOverride);
+        const auto changes = co_await std::move(parse);
+        if (!changes) {
+            outcome = fail(changes.error());
+        } else {
+            auto check = validateConfig(file, temp, overrideOf(*changes));
+            const auto valid = co_await std::move(check);
+            if (!valid) {
+                outcome = fail(valid.error());
+            } else {
+                auto write = m_dataSource.insert(*changes);
+                const auto written = co_await std::move(write);
+                if (!written) {
+                    outcome = fail(ProfileFailure::unexpected(written.error()));
+                } else {
+                    kept = true;
+                    outcome = Result<void>();
+                }
+            }
+        }
+    } catch (...) {
+        removeFiles(id);
+        throw;
+    }
+    if (!kept) removeFiles(id);
+    co_return std::move(*outcome);
+}
+
+Fallible<void> ProfileRepositoryImpl::addLocal(QString content,
+                                               std::optional<UserOverride> userOverride) {
+    const QString id = SecureRandom::uuidV4();
+    auto waitForId = m_turns.take(idTurn(id));
+    const auto turn = co_await std::move(waitForId);
+    const QString file = m_paths.file(id);
+    const QString temp = m_paths.tempFile(id);
+
+    std::optional<ProfileFailure> failure;
+    bool inserted = false;
+    try {
+        PrivateFiles::write(temp, content.toUtf8());
+        auto parse = m_parser.addLocal(content, id, temp, userOverride);
+        const auto changes = co_await std::move(parse);
+        if (!changes) throw FailureException(changes.error());
+        auto check = validateConfig(file, temp, overrideOf(*changes));
+        const auto valid = co_await std::move(check);
+        if (!valid) throw FailureException(valid.error());
+        auto write = m_dataSource.insert(*changes);
+        const auto written = co_await std::move(write);
+        if (!written) throw FailureException(written.error());
+        inserted = true;
+    } catch (...) {
+        failure = unexpectedNow();
+    }
+    // The configuration lives on only in the profile file.
+    try {
+        removeDownloads(id);
+    } catch (...) {
+        if (!failure) failure = unexpectedNow();
+    }
+    if (!inserted) removeFiles(id);
+    if (failure) co_return fail(*failure);
+    co_return Result<void>();
+}
+
+Fallible<void> ProfileRepositoryImpl::validateConfig(QString path, QString tempPath,
+                                                     std::optional<QString> profileOverride) {
+    const auto options = m_options.fullOptionsOverrided(profileOverride);
+    if (!options)
+        co_return fail(ProfileFailure(ProfileInvalidConfigFailure{std::nullopt, options.error()}));
+    auto change = m_coreService.changeOptions(*options);
+    const auto changed = co_await std::move(change);
+    if (!changed) co_return fail(invalidConfig(changed.error()));
+    auto check = m_coreService.validateConfigByPath(path, tempPath);
+    const auto checked = co_await std::move(check);
+    if (!checked) co_return fail(invalidConfig(checked.error()));
+    PrivateFiles::restrict(path);
+    co_return Result<void>();
+}
+
+Fallible<void> ProfileRepositoryImpl::setAsActive(QString id) {
+    auto waitForId = m_turns.take(idTurn(id));
+    const auto turn = co_await std::move(waitForId);
+    ProfileEntriesCompanion changes;
+    changes.active = true;
+    auto write = m_dataSource.edit(id, changes);
+    const auto written = co_await std::move(write);
+    if (!written) co_return fail(ProfileFailure::unexpected(written.error()));
+    co_return Result<void>();
+}
+
+Fallible<void> ProfileRepositoryImpl::deleteById(QString id, bool active) {
+    auto waitForId = m_turns.take(idTurn(id));
+    const auto turn = co_await std::move(waitForId);
+    auto remove = m_dataSource.deleteById(id, active);
+    const auto removed = co_await std::move(remove);
+    if (!removed) co_return fail(ProfileFailure::unexpected(removed.error()));
+
+    std::optional<ProfileFailure> failure;
+    QFile file(m_paths.file(id));
+    if (!file.exists())
+        failure = ProfileFailure::unexpected(
+            PlainError{QStringLiteral("the profile file of %1 is missing").arg(id)});
+    else if (!file.remove())
+        failure = ProfileFailure::unexpected(
+            PlainError{QStringLiteral("can't delete the profile file of %1").arg(id)});
+    // The downloads hold server credentials too.
+    try {
+        removeDownloads(id);
+    } catch (...) {
+        if (!failure) failure = unexpectedNow();
+    }
+    if (failure) co_return fail(*failure);
+    co_return Result<void>();
+}
+
+void ProfileRepositoryImpl::removeDownloads(const QString& id) const {
+    const QString temp = m_paths.tempFile(id);
+    PrivateFiles::removeIfExists(temp);
+    const QString prefix = QFileInfo(temp).fileName() + QLatin1Char('.');
+    const QDir folder(m_paths.directory());
+    for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files)) {
+        bool numbered = false;
+        name.mid(prefix.size()).toUInt(&numbered);
+        if (numbered) PrivateFiles::removeIfExists(folder.filePath(name));
+    }
+}
+
+void ProfileRepositoryImpl::removeFiles(const QString& id) const {
+    try {
+        PrivateFiles::removeIfExists(m_paths.file(id));
+        removeDownloads(id);
+    } catch (...) {
+        logger().warning(QStringLiteral("could not remove the files of [%1]").arg(id),
+                         currentFailure().first);
+    }
+}
+
+}  // namespace quillon

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/logger/logger.hpp"
+#include "core/utils/keyed_turns.hpp"
+#include "features/profile/data/profile_repository.hpp"
+
+namespace quillon {
+
+class ConfigOptionRepository;
+class PelmarkCoreService;
+class ProfileDataSource;
+class ProfileParser;
+class ProfilePathResolver;
+
+// Profiles in the database, their files under "configs" (owner only), each
+// configuration checked by the engine. Operations on one profile run one
+// after another, so they never share its temporary file.
+class ProfileRepositoryImpl : public ProfileRepository, public InfraLogger {
+public:
+    ProfileRepositoryImpl(ProfileDataSource& dataSource, ProfilePathResolver& paths,
+                          PelmarkCoreService& coreService, ConfigOptionRepository& options,
+                          ProfileParser& parser);
+
+    Fallible<void> init() override;
+    Stream<Result<std::vector<ProfileEntity>>> watchAll(ProfilesSort sort,
+                                                        SortMode sortMode) override;
+    Fallible<void> upsertRemote(QString url, std::optional<UserOverride> userOverride) override;
+    Fallible<void> addLocal(QString content, std::optional<UserOverride> userOverride) override;
+    Fallible<void> validateConfig(QString path, QString tempPath,
+                                  std::optional<QString> profileOverride) override;
+    Fallible<void> setAsActive(QString id) override;
+    Fallible<void> deleteById(QString id, bool active) override;
+
+private:
+    // The temporary file and the downloads of its link lines; throws.
+    void removeDownloads(const QString& id) const;
+    // Every file of a profile that was not stored; failures are only logged.
+    void removeFiles(const QString& id) const;
+    Fallible<void> importRemote(QString url, std::optional<UserOverride> userOverride);
+    // The remote profile stored for exactly `url`, if any.
+    Fallible<std::optional<RemoteProfileEntity>> storedProfile(QString url);
+
+    ProfileDataSource& m_dataSource;
+    ProfilePathResolver& m_paths;
+    PelmarkCoreService& m_coreService;
+    ConfigOptionRepository& m_options;
+    ProfileParser& m_parser;
+    KeyedTurns m_turns;
+};
+
+}  // namespace quillon

@@ -1,0 +1,185 @@
+#include "features/profile/notifier/add_profile_notifier.hpp"
+
+#include "core/directories/app_directories.hpp"
+#include "core/model/stream_ops.hpp"
+#include "core/utils/private_files.hpp"
+#include "core/utils/ref_life_cycle.hpp"
+#include "features/profile/data/profile_repository.hpp"
+
+#include <QDir>
+#include <QPointer>
+#include <QUrl>
+
+namespace quillon {
+
+namespace {
+
+ProfileRepository& readyRepository(Container& c) {
+    return profileRepositoryProvider(c).repository();
+}
+
+}  // namespace
+
+QString managedAddressForLog(const QString& url) {
+    const QUrl parsed(url);
+    if (!parsed.isValid() || parsed.host().isEmpty()) return QStringLiteral("unreadable address");
+    return parsed.scheme() + QStringLiteral("://") + parsed.host();
+}
+
+AddProfileNotifier& addProfileNotifierProvider(Container& container) {
+    return container.get<AddProfileNotifier>();
+}
+
+AddProfileNotifier::AddProfileNotifier(Container& container) : Notifier(container, {}) {}
+
+AddProfileNotifier::~AddProfileNotifier() {
+    logger().debug(QStringLiteral("disposing"));
+}
+
+void AddProfileNotifier::created() {
+    RefLifeCycle::disposeDelay(*this);
+}
+
+UserOverride AddProfileNotifier::managedSubscriptionOverride() {
+    return UserOverride{1, QString::fromLatin1(managedName), false, 1, std::nullopt, std::nullopt};
+}
+
+UserOverride AddProfileNotifier::cachedConfigOverride() {
+    return UserOverride{
+        1, QString::fromLatin1(managedName), false, std::nullopt, std::nullopt, std::nullopt};
+}
+
+QCoro::Task<std::vector<ProfileEntity>> AddProfileNotifier::currentProfiles() {
+    auto listing = firstValue(
+        readyRepository(container()).watchAll(ProfilesSort::lastUpdate, SortMode::descending));
+    const auto profiles = co_await std::move(listing);
+    if (!profiles) throw FailureException(profiles.error());
+    co_return std::vector<ProfileEntity>(*profiles);
+}
+
+QCoro::Task<> AddProfileNotifier::syncManagedSubscription(QString url) {
+    QPointer<AddProfileNotifier> self(this);
+    Logger& log = logger();
+    log.info(QStringLiteral("syncing managed subscription [%1]").arg(managedAddressForLog(url)));
+    ProfileRepository& repository = readyRepository(container());
+
+    auto import = repository.upsertRemote(url, managedSubscriptionOverride());
+    const auto imported = co_await std::move(import);
+    if (!imported) {
+        log.warning(QStringLiteral("failed to sync managed subscription"), imported.error());
+        throw FailureException(imported.error());
+    }
+    if (!self) co_return;
+
+    auto listing = currentProfiles();
+    const auto profiles = co_await std::move(listing);
+    std::optional<QString> managedId;
+    for (const auto& p : profiles)
+        if (const auto* remote = p.as<RemoteProfileEntity>(); remote && remote->url == url) {
+            managedId = remote->id;
+            break;
+        }
+    if (!managedId)
+        throw FailureException(
+            PlainError{QStringLiteral("managed subscription profile not found after sync")});
+
+    auto activate = repository.setAsActive(*managedId);
+    const auto activated = co_await std::move(activate);
+    if (!activated) throw FailureException(activated.error());
+    log.info(QStringLiteral("managed profile [%1] marked active").arg(*managedId));
+    if (!self) co_return;
+
+    auto relisting = currentProfiles();
+    const auto remaining = co_await std::move(relisting);
+    for (const auto& p : remaining) {
+        if (p.id() == *managedId) continue;
+        auto remove = repository.deleteById(p.id(), p.active());
+        const auto removed = co_await std::move(remove);
+        if (removed)
+            log.info(QStringLiteral("deleted stale profile [%1]").arg(p.id()));
+        else
+            log.warning(QStringLiteral("failed to delete stale profile [%1]").arg(p.id()),
+                        removed.error());
+    }
+}
+
+QCoro::Task<> AddProfileNotifier::syncManagedLocalConfig(QString content) {
+    QPointer<AddProfileNotifier> self(this);
+    Logger& log = logger();
+    log.warning(QStringLiteral("syncing managed subscription from cached runtime config"));
+    ProfileRepository& repository = readyRepository(container());
+
+    auto import = repository.addLocal(std::move(content), cachedConfigOverride());
+    const auto imported = co_await std::move(import);
+    if (!imported) {
+        log.warning(QStringLiteral("failed to sync cached managed config"), imported.error());
+        throw FailureException(imported.error());
+    }
+    if (!self) co_return;
+
+    std::optional<std::pair<Failure, QString>> error;
+    try {
+        auto listing = currentProfiles();
+        const auto profiles = co_await std::move(listing);
+        if (profiles.empty()) co_return;
+        // The insert made the new profile the only active one, so it is first.
+        const QString id = profiles.front().id();
+        auto activate = repository.setAsActive(id);
+        const auto activated = co_await std::move(activate);
+        if (activated)
+            log.info(QStringLiteral("profile [%1] marked active").arg(id));
+        else
+            log.warning(QStringLiteral("could not set just-added profile active"),
+                        activated.error());
+    } catch (...) {
+        error = currentFailure();
+    }
+    if (error)
+        log.warning(QStringLiteral("activate-most-recent failed"), error->first, error->second);
+}
+
+QCoro::Task<> AddProfileNotifier::clearAllProfiles() {
+    QPointer<AddProfileNotifier> self(this);
+    Logger& log = logger();
+    std::optional<std::pair<Failure, QString>> error;
+    try {
+        ProfileRepository& repository = readyRepository(container());
+        auto listing = currentProfiles();
+        const auto profiles = co_await std::move(listing);
+        for (const auto& p : profiles) {
+            auto remove = repository.deleteById(p.id(), p.active());
+            const auto removed = co_await std::move(remove);
+            if (removed)
+                log.info(QStringLiteral("deleted profile [%1] while clearing managed state")
+                             .arg(p.id()));
+            else
+                log.warning(
+                    QStringLiteral("failed to delete profile [%1] while clearing").arg(p.id()),
+                    removed.error());
+        }
+        if (self) clearRuntimeConfigs();
+    } catch (...) {
+        error = currentFailure();
+    }
+    if (error)
+        log.warning(QStringLiteral("clear-all-profiles failed"), error->first, error->second);
+}
+
+void AddProfileNotifier::clearRuntimeConfigs() {
+    try {
+        const auto& directories = container().get<AppDirectories>().state();
+        if (!directories.hasValue())
+            throw FailureException(
+                PlainError{QStringLiteral("the working directory is not known")});
+        const QDir working(directories.value().workingDir);
+        PrivateFiles::removeIfExists(working.filePath(QStringLiteral("current-config.json")));
+        for (const QString& name : working.entryList(QDir::Files | QDir::Hidden))
+            if (name.endsWith(QLatin1String(".runtime.json")))
+                PrivateFiles::removeIfExists(working.filePath(name));
+    } catch (...) {
+        auto [error, trace] = currentFailure();
+        logger().warning(QStringLiteral("clear runtime config cache failed"), error, trace);
+    }
+}
+
+}  // namespace quillon

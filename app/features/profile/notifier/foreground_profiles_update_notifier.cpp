@@ -1,0 +1,150 @@
+#include "features/profile/notifier/foreground_profiles_update_notifier.hpp"
+
+#include "core/model/date_time.hpp"
+#include "core/model/stream_ops.hpp"
+#include "core/preferences/general_preferences.hpp"
+#include "core/preferences/preferences_store.hpp"
+#include "features/profile/data/profile_repository.hpp"
+
+namespace quillon {
+
+namespace {
+
+QString dateText(const std::optional<DateTime>& date) {
+    return date ? date->toString() : QStringLiteral("null");
+}
+
+}  // namespace
+
+QString ProfileUpdateResult::toString() const {
+    return QStringLiteral("(%1, %2)")
+        .arg(name, success ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
+const PeriodicTaskSettings& ForegroundProfilesUpdateNotifier::workerSettings() {
+    using std::chrono::seconds;
+    static const PeriodicTaskSettings settings{QStringLiteral("profiles update worker"),
+                                               seconds(900), seconds(300), seconds(300),
+                                               seconds(10800)};
+    return settings;
+}
+
+ForegroundProfilesUpdateNotifier& foregroundProfilesUpdateNotifierProvider(Container& container) {
+    return container.get<ForegroundProfilesUpdateNotifier>();
+}
+
+ForegroundProfilesUpdateNotifier::ForegroundProfilesUpdateNotifier(Container& container)
+    : ForegroundProfilesUpdateNotifier(container, TaskClock::system()) {}
+
+ForegroundProfilesUpdateNotifier::ForegroundProfilesUpdateNotifier(Container& container,
+                                                                   std::shared_ptr<TaskClock> clock)
+    : Notifier(container, {}), m_clock(std::move(clock)) {}
+
+ForegroundProfilesUpdateNotifier::~ForegroundProfilesUpdateNotifier() {
+    // The worker's loop keeps itself alive until it ended.
+    if (m_worker) m_worker->stop();
+}
+
+QString ForegroundProfilesUpdateNotifier::describeState() const {
+    if (state().isLoading()) return QStringLiteral("loading");
+    if (state().hasError()) return QStringLiteral("error: ") + state().error().toString();
+    return state().value().toString();
+}
+
+void ForegroundProfilesUpdateNotifier::created() {
+    build();
+}
+
+void ForegroundProfilesUpdateNotifier::rebuild() {
+    if (m_worker) m_worker->stop();
+    if (!state().isLoading()) setState(AsyncValue<ProfileUpdateResult>());
+    build();
+}
+
+void ForegroundProfilesUpdateNotifier::build() {
+    m_cycles = 0;
+    m_worker = PeriodicTask::make(
+        workerSettings(),
+        [self = QPointer<ForegroundProfilesUpdateNotifier>(this)] { return cycle(self); }, m_clock);
+    if (watch(Preferences::introCompleted().get(container())).state()) {
+        logger().debug(QStringLiteral("intro done, starting"));
+        m_worker->start();
+    } else {
+        logger().debug(QStringLiteral("intro in process, skipping"));
+    }
+}
+
+QCoro::Task<> ForegroundProfilesUpdateNotifier::cycle(
+    QPointer<ForegroundProfilesUpdateNotifier> self) {
+    if (!self) co_return;
+    self->logger().debug(QStringLiteral("cycle [%1]").arg(self->m_cycles++));
+    co_await self->updateProfiles();
+}
+
+QCoro::Task<> ForegroundProfilesUpdateNotifier::updateProfiles() {
+    const QString key = QString::fromLatin1(lastCheckKey);
+    auto clock = m_clock;
+    auto store = container().get<PreferencesStore>().sharedStore();
+    Logger& log = logger();
+
+    std::optional<DateTime> previous;
+    if (const auto stored = store->get(key))
+        if (const auto* text = std::get_if<QString>(&*stored)) previous = DateTime::tryParse(*text);
+
+    std::optional<std::pair<Failure, QString>> failure;
+    if (previous && previous->add(minimumGap) > clock->now()) {
+        log.debug(QStringLiteral("too soon! previous run: [%1]").arg(previous->toString()));
+    } else {
+        log.debug(QStringLiteral("running, previous run: [%1]").arg(dateText(previous)));
+        try {
+            co_await refreshDueProfiles();
+        } catch (...) {
+            failure = currentFailure();
+        }
+    }
+    auto write = store->set(key, clock->now().toLocal().toIso8601String());
+    co_await std::move(write);
+    if (failure) throw FailureException(failure->first, failure->second);
+}
+
+QCoro::Task<> ForegroundProfilesUpdateNotifier::refreshDueProfiles() {
+    QPointer<ForegroundProfilesUpdateNotifier> self(this);
+    Logger& log = logger();
+    const auto& provider = profileRepositoryProvider(container());
+    (void)provider.repository();  // raises while it is not ready
+    const std::shared_ptr<ProfileRepository> repository = provider.state().value();
+
+    auto listing = firstValue(repository->watchAll());
+    const auto profiles = co_await std::move(listing);
+    if (!profiles) {
+        log.error(QStringLiteral("error getting profiles"), profiles.error());
+        throw FailureException(profiles.error());
+    }
+    for (const auto& profile : *profiles) {
+        const auto* remote = profile.as<RemoteProfileEntity>();
+        if (!remote) continue;
+        const auto& options = remote->options;
+        if (!options || m_clock->now().difference(remote->lastUpdate) < options->updateInterval) {
+            log.debug(
+                QStringLiteral("skipping profile [%1] update. last successful update: [%2] - "
+                               "interval: [%3]")
+                    .arg(remote->id, remote->lastUpdate.toString(),
+                         options ? durationText(options->updateInterval) : QStringLiteral("null")));
+            continue;
+        }
+        const QString id = remote->id;
+        const QString name = remote->name;
+        auto refresh = repository->upsertRemote(remote->url, std::nullopt);
+        const auto result = co_await std::move(refresh);
+        if (!self) co_return;
+        if (result) {
+            log.debug(QStringLiteral("profile [%1] updated successfully").arg(id));
+        } else {
+            log.log(LoggerLevel::debug, QStringLiteral("error updating profile [%1]").arg(id),
+                    result.error());
+        }
+        setState(AsyncValue(ProfileUpdateResult{name, result.has_value()}));
+    }
+}
+
+}  // namespace quillon

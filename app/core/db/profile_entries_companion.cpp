@@ -1,5 +1,6 @@
 #include "core/db/profile_entries_companion.hpp"
 
+#include "core/db/profile_columns_text.hpp"
 #include "core/db/sqlite_failure.hpp"
 #include "core/db/type_converters.hpp"
 #include "core/model/field_text.hpp"
@@ -106,22 +107,7 @@ std::vector<std::pair<QString, SqlValue>> ProfileEntriesCompanion::columnValues(
 }
 
 QString ProfileEntriesCompanion::toString() const {
-    return recordText("ProfileEntriesCompanion", {{"id", fieldText(id)},
-                                                  {"type", profileTypeText(type)},
-                                                  {"active", fieldText(active)},
-                                                  {"name", fieldText(name)},
-                                                  {"url", urlText(url)},
-                                                  {"lastUpdate", fieldText(lastUpdate)},
-                                                  {"updateInterval", fieldText(updateInterval)},
-                                                  {"upload", fieldText(upload)},
-                                                  {"download", fieldText(download)},
-                                                  {"total", fieldText(total)},
-                                                  {"expire", fieldText(expire)},
-                                                  {"webPageUrl", fieldText(webPageUrl)},
-                                                  {"supportUrl", fieldText(supportUrl)},
-                                                  {"populatedHeaders", fieldText(populatedHeaders)},
-                                                  {"profileOverride", fieldText(profileOverride)},
-                                                  {"userOverride", fieldText(userOverride)}});
+    return profileColumnsText("ProfileEntriesCompanion", *this, profileTypeText, urlText);
 }
 
 }  // namespace quillon

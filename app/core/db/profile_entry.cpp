@@ -1,5 +1,6 @@
 #include "core/db/profile_entry.hpp"
 
+#include "core/db/profile_columns_text.hpp"
 #include "core/db/statement.hpp"
 #include "core/db/type_converters.hpp"
 #include "core/model/field_text.hpp"
@@ -39,22 +40,11 @@ ProfileEntry ProfileEntry::fromRow(const Statement& row) {
 }
 
 QString ProfileEntry::toString() const {
-    return recordText("ProfileEntry", {{"id", id},
-                                       {"type", profileTypeNames.name(type)},
-                                       {"active", fieldText(active)},
-                                       {"name", name},
-                                       {"url", url ? urlForLog(*url) : QStringLiteral("null")},
-                                       {"lastUpdate", fieldText(lastUpdate)},
-                                       {"updateInterval", fieldText(updateInterval)},
-                                       {"upload", fieldText(upload)},
-                                       {"download", fieldText(download)},
-                                       {"total", fieldText(total)},
-                                       {"expire", fieldText(expire)},
-                                       {"webPageUrl", fieldText(webPageUrl)},
-                                       {"supportUrl", fieldText(supportUrl)},
-                                       {"populatedHeaders", fieldText(populatedHeaders)},
-                                       {"profileOverride", fieldText(profileOverride)},
-                                       {"userOverride", fieldText(userOverride)}});
+    return profileColumnsText(
+        "ProfileEntry", *this, [](ProfileType t) { return profileTypeNames.name(t); },
+        [](const std::optional<QString>& url) {
+            return url ? urlForLog(*url) : QStringLiteral("null");
+        });
 }
 
 }  // namespace quillon

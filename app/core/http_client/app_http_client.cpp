@@ -43,20 +43,6 @@ constexpr std::array retryableStatuses{408, 429, 500, 502, 503, 504, 440, 499, 4
 bool isSuccess(int status) {
     return status >= 200 && status <= 299;
 }
-bool isRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-bool isHttpAddress(const QUrl& url) {
-    return url.isValid() &&
-           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
-           !url.host().isEmpty();
-}
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(-1) == b.port(-1);
-}
-bool isAuthorization(const std::pair<QString, QString>& header) {
-    return header.first.compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0;
-}
 
 bool proxyUnreachable(QNetworkReply::NetworkError e) {
     return e == QNetworkReply::ConnectionRefusedError || e == QNetworkReply::HostNotFoundError ||
@@ -224,23 +210,16 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
 
         if (auto failed = hop.failure(request.url, sent)) raise(std::move(*failed));
 
-        const auto location = hop.headers.find(QStringLiteral("location"));
-        if (isRedirect(hop.status) && location != hop.headers.end() &&
-            !location->second.isEmpty()) {
-            if (redirects >= m_options.maxRedirects)
-                raise(error(HttpErrorKind::unknown, QStringLiteral("more than %1 redirects: %2")
-                                                        .arg(m_options.maxRedirects)
-                                                        .arg(shown)));
-            QUrl next = url.resolved(QUrl(location->second.first()));
-            // Only web addresses: a redirect must not reach local files.
-            if (!isHttpAddress(next))
-                raise(error(HttpErrorKind::unknown,
-                            QStringLiteral("redirect to an unsupported address: %1").arg(shown),
-                            FormatError{QStringLiteral("unsupported redirect target")}));
-            next.setUserInfo(QString());
-            // Credentials belong to the site they were given for.
-            if (!sameOrigin(url, next)) std::erase_if(headers, isAuthorization);
-            url = next;
+        auto redirect = hop.redirect(url, redirects, m_options.maxRedirects, shown, headers);
+        if (!redirect) {
+            const auto& refusal = redirect.error();
+            raise(refusal.unsupportedTarget
+                      ? error(HttpErrorKind::unknown, refusal.message,
+                              FormatError{QStringLiteral("unsupported redirect target")})
+                      : error(HttpErrorKind::unknown, refusal.message));
+        }
+        if (*redirect) {
+            url = **redirect;
             continue;
         }
 

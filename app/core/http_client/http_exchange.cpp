@@ -193,4 +193,36 @@ QCoro::Task<HttpExchange> HttpExchange::run(QNetworkAccessManager& nam, Request 
     co_return *hop;
 }
 
+bool isHttpAddress(const QUrl& url) {
+    return url.isValid() &&
+           (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+std::expected<std::optional<QUrl>, HttpExchange::RedirectRefusal> HttpExchange::redirect(
+    const QUrl& from, int followed, int maxRedirects, const QString& shown,
+    HttpRequestHeaders& headers) const {
+    const bool redirectStatus =
+        status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    const auto location = this->headers.find(QStringLiteral("location"));
+    if (!redirectStatus || location == this->headers.end() || location->second.isEmpty())
+        return std::nullopt;
+    if (followed >= maxRedirects)
+        return std::unexpected(RedirectRefusal{
+            QStringLiteral("more than %1 redirects: %2").arg(maxRedirects).arg(shown)});
+    QUrl next = from.resolved(QUrl(location->second.first()));
+    // Only web addresses: a redirect must not reach local files.
+    if (!isHttpAddress(next))
+        return std::unexpected(RedirectRefusal{
+            QStringLiteral("redirect to an unsupported address: %1").arg(shown), true});
+    next.setUserInfo(QString());
+    const bool sameOrigin = from.scheme() == next.scheme() && from.host() == next.host() &&
+                            from.port(-1) == next.port(-1);
+    if (!sameOrigin)
+        std::erase_if(headers, [](const auto& h) {
+            return h.first.compare(QLatin1String("authorization"), Qt::CaseInsensitive) == 0;
+        });
+    return next;
+}
+
 }  // namespace quillon

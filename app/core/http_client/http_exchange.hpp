@@ -11,6 +11,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <expected>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ namespace quillon {
 
 // Extra request headers, in the order given.
 using HttpRequestHeaders = std::vector<std::pair<QString, QString>>;
+
+// A valid http or https address with a host.
+bool isHttpAddress(const QUrl& url);
 
 // One request and its answer, before any redirect is followed. Until the
 // request is out (or the first sign of an answer) the connect time-out runs;
@@ -56,6 +60,22 @@ struct HttpExchange {
     // request made to `url`; none when an answer came. Its message shows the
     // address without query or user information.
     std::optional<HttpError> failure(const QUrl& url, const Request& request) const;
+
+    // Why a redirect may not be followed.
+    struct RedirectRefusal {
+        QString message;
+        // To something other than a web address (as opposed to too many hops).
+        bool unsupportedTarget = false;
+    };
+    // Where this answer sends the request that went to `from`: none when it
+    // is no redirect. `followed` redirects came before it; `shown` is the
+    // address as messages may show it. The next address carries no user
+    // information, and `headers` lose their Authorization when the origin
+    // changes: credentials belong to the site they were given for.
+    std::expected<std::optional<QUrl>, RedirectRefusal> redirect(const QUrl& from, int followed,
+                                                                 int maxRedirects,
+                                                                 const QString& shown,
+                                                                 HttpRequestHeaders& headers) const;
 };
 
 }  // namespace quillon

@@ -13,14 +13,6 @@ bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-bool sameOrigin(const QUrl& a, const QUrl& b) {
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(-1) == b.port(-1);
-}
-
-bool isRedirect(int status) {
-    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
 HttpBody decode(const QByteArray& bytes) {
     if (bytes.isEmpty()) return std::monostate{};
     try {
@@ -99,23 +91,9 @@ QCoro::Task<HttpResponse> ApiHttpClient::send(ApiRequest request) {
         HttpExchange hop = co_await HttpExchange::run(*m_nam, sent);
         if (auto failed = hop.failure(first, sent)) raise(std::move(*failed));
 
-        const auto location = hop.headers.find(QStringLiteral("location"));
-        if (isRedirect(hop.status) && location != hop.headers.end() &&
-            !location->second.isEmpty()) {
-            if (redirects >= m_options.maxRedirects)
-                raise(error(HttpErrorKind::unknown, QStringLiteral("more than %1 redirects: %2")
-                                                        .arg(m_options.maxRedirects)
-                                                        .arg(shown)));
-            QUrl next = url.resolved(QUrl(location->second.first()));
-            if (!next.isValid() ||
-                (next.scheme() != QLatin1String("https") && next.scheme() != QLatin1String("http")))
-                raise(error(HttpErrorKind::unknown,
-                            QStringLiteral("redirect to an unsupported address: %1").arg(shown)));
-            // A bearer token belongs to the origin it was issued for.
-            if (!sameOrigin(url, next))
-                std::erase_if(headers, [](const auto& h) {
-                    return sameName(h.first, QStringLiteral("authorization"));
-                });
+        auto redirect = hop.redirect(url, redirects, m_options.maxRedirects, shown, headers);
+        if (!redirect) raise(error(HttpErrorKind::unknown, redirect.error().message));
+        if (const auto next = *redirect) {
             const bool keepsMethod =
                 hop.status == 307 || hop.status == 308 || method == "GET" || method == "HEAD";
             if (!keepsMethod) {
@@ -125,7 +103,7 @@ QCoro::Task<HttpResponse> ApiHttpClient::send(ApiRequest request) {
                     return sameName(h.first, QStringLiteral("content-type"));
                 });
             }
-            url = next;
+            url = *next;
             continue;
         }
 

@@ -193,6 +193,29 @@ TEST(ManagedProfileTest, OnlyTheManagedEndpointWithATokenIsManaged) {
     EXPECT_FALSE(ConnectionRepositoryImpl::isManagedQuillonProfile(plain, endpoints));
 }
 
+// What a test puts in the repository's place.
+class StubRepository : public ConnectionRepository {
+public:
+    using ConnectionRepository::ConnectionRepository;
+    Fallible<void> connect(ProfileEntity) override { co_return {}; }
+    Fallible<void> reconnect(ProfileEntity) override { co_return {}; }
+    Fallible<void> disconnect() override { co_return {}; }
+    Stream<ConnectionStatus> watchConnectionStatus() override {
+        return Stream<ConnectionStatus>(
+            [](StreamSink<ConnectionStatus>) { return Subscription(); });
+    }
+    std::optional<SingboxConfigOption> lastAppliedOptions() const override { return {}; }
+};
+
+TEST(ConnectionRepositoryProviderTest, AnOverrideTakesThePlaceOfTheRepository) {
+    Container container(Environment::dev);
+    container.overrideWith<ConnectionRepository>(
+        [](Container& c) { return std::make_unique<StubRepository>(c); });
+    ConnectionRepository& repository = connectionRepositoryProvider(container);
+    EXPECT_NE(dynamic_cast<StubRepository*>(&repository), nullptr);
+    EXPECT_EQ(&connectionRepositoryProvider(container), &repository);
+}
+
 TEST_F(ConnectionRepositoryTest, ConnectSetsUpOnceAndStartsTheProfileWithoutACheck) {
     auto engine = watchStatuses();
     auto statuses = std::make_shared<std::vector<ConnectionStatus>>();
@@ -212,9 +235,8 @@ TEST_F(ConnectionRepositoryTest, ConnectSetsUpOnceAndStartsTheProfileWithoutAChe
         }));
         EXPECT_EQ(messenger->calls().back().arguments.toMap().value("name"), profile.name());
         ASSERT_TRUE(await(repository().disconnect()));
-        ASSERT_TRUE(spinUntil([&] {
-            return statuses->back() == ConnectionStatus::Disconnected{};
-        }));
+        ASSERT_TRUE(
+            spinUntil([&] { return statuses->back() == ConnectionStatus::Disconnected{}; }));
     }
     EXPECT_TRUE(account.requests(kPreflight).empty());
     EXPECT_EQ(setups->calls, 1);
@@ -269,8 +291,9 @@ TEST_F(ConnectionRepositoryTest, AReconnectSkipsTheSetUpAndChecksLikeAConnect) {
     const int engineSetups = setups->calls;
     account.script("POST", kPreflight, Answer::json(409, {{"detail", "three of three"}}), 1);
     const auto refused = await(repository().reconnect(withConfig(managed())));
-    EXPECT_EQ(connectionFailureOf(refused),
-              ConnectionFailure(BackgroundCoreNotAvailable{"device_limit_exceeded:three of three"}));
+    EXPECT_EQ(
+        connectionFailureOf(refused),
+        ConnectionFailure(BackgroundCoreNotAvailable{"device_limit_exceeded:three of three"}));
     EXPECT_FALSE(messenger->methods().contains("stop"));
     EXPECT_TRUE(repository().lastAppliedOptions());
 
@@ -292,7 +315,8 @@ TEST_F(ConnectionRepositoryTest, AReconnectSkipsTheSetUpAndChecksLikeAConnect) {
 
 TEST_F(ConnectionRepositoryTest, TheCheckOfTheManagedProfileEndsTheConnectWithItsReason) {
     signIn();
-    const QString sessionExpired = QStringLiteral(u"Войдите в аккаунт заново, чтобы обновить доступ к VPN.");
+    const QString sessionExpired =
+        QStringLiteral(u"Войдите в аккаунт заново, чтобы обновить доступ к VPN.");
     struct Case {
         const char* name;
         Answer answer;
@@ -300,8 +324,10 @@ TEST_F(ConnectionRepositoryTest, TheCheckOfTheManagedProfileEndsTheConnectWithIt
         std::optional<QString> signedOutWith;  // when the check signs the user out
     };
     const Case cases[] = {
-        {"device limit", Answer::json(409, {{"message", "too many"}}),
-         "device_limit_exceeded:too many", {}},
+        {"device limit",
+         Answer::json(409, {{"message", "too many"}}),
+         "device_limit_exceeded:too many",
+         {}},
         {"device limit without message", Answer::empty(409), "device_limit_exceeded:", {}},
         {"failed", Answer::json(500, {{"detail", "down"}}), "vpn_preflight_failed:down", {}},
         {"session expired", Answer::json(401, {{"detail", "session gone"}}),
@@ -316,7 +342,8 @@ TEST_F(ConnectionRepositoryTest, TheCheckOfTheManagedProfileEndsTheConnectWithIt
         account.clearScripts();
         account.script("POST", kPreflight, c.answer);
         const auto failed = await(repository().connect(profile));
-        EXPECT_EQ(connectionFailureOf(failed), ConnectionFailure(BackgroundCoreNotAvailable{c.message}));
+        EXPECT_EQ(connectionFailureOf(failed),
+                  ConnectionFailure(BackgroundCoreNotAvailable{c.message}));
         const auto* out = container.get<AuthNotifier>().state().as<AuthSignedOut>();
         EXPECT_EQ(out != nullptr, c.signedOutWith.has_value());
         if (out && c.signedOutWith) {

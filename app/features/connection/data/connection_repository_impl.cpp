@@ -1,0 +1,259 @@
+#include "features/connection/data/connection_repository_impl.hpp"
+
+#include "core/device/device_fingerprint_repository.hpp"
+#include "core/directories/app_directories.hpp"
+#include "core/directories/loaded_working_dir.hpp"
+#include "features/auth/data/auth_api.hpp"
+#include "features/auth/model/auth_api_models.hpp"
+#include "features/auth/model/auth_exceptions.hpp"
+#include "features/auth/notifier/auth_notifier.hpp"
+#include "features/common/notifier/dialog_notifier.hpp"
+#include "features/profile/data/profile_path_resolver.hpp"
+#include "features/settings/data/config_option_repository.hpp"
+#include "features/settings/notifier/warp_license_notifier.hpp"
+#include "pelmarkcore/pelmark_core_service.hpp"
+
+#include <QPointer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace quillon {
+
+namespace {
+
+// Connect and reconnect share this turn.
+const QString kLaunchTurn = QStringLiteral("launch");
+
+const QString kSessionExpiredMessage =
+    QStringLiteral(u"Войдите в аккаунт заново, чтобы обновить доступ к VPN.");
+
+// A ConnectionFailure thrown on purpose stays as it is; anything else is unexpected.
+Failure guarded(const Failure& error, const QString& stackTrace) {
+    if (error.is<ConnectionFailure>()) return error;
+    return ConnectionFailure::unexpected(error, stackTrace);
+}
+
+[[noreturn]] void raise(ConnectionFailure failure) {
+    throw FailureException(std::move(failure));
+}
+
+Failure released() {
+    return ConnectionFailure::unexpected(
+        PlainError{QStringLiteral("the connection repository was released")});
+}
+
+ConnectionStatus connectionStatusOf(const CoreStatus& status) {
+    if (status.is<CoreStopping>()) return ConnectionStatus::Disconnecting{};
+    if (status.is<CoreStarted>()) return ConnectionStatus::Connected{};
+    if (status.is<CoreStarting>()) return ConnectionStatus::Connecting{};
+    return ConnectionStatus::Disconnected{status.getCoreAlert()};
+}
+
+}  // namespace
+
+ConnectionRepositoryImpl::ConnectionRepositoryImpl(Container& c)
+    : ConnectionRepository(c),
+      m_core(c.get<PelmarkCoreService>()),
+      m_options(c.get<ConfigOptionRepository>()),
+      m_paths(c.get<ProfilePathResolver>()) {
+    (void)loadedWorkingDir(c);  // throws while the directories are not loaded
+    watch<AppDirectories>();
+    watch(m_options);
+    watch(m_core);
+    watch(m_paths);
+}
+
+void ConnectionRepositoryImpl::rebuild() {
+    ++m_generation;
+    m_lastAppliedOptions.reset();
+    m_coreSetupDone = false;
+    publish();
+}
+
+QString ConnectionRepositoryImpl::describeState() const {
+    return QStringLiteral("coreSetupDone: %1, options applied: %2")
+        .arg(m_coreSetupDone ? "true" : "false", m_lastAppliedOptions ? "true" : "false");
+}
+
+std::optional<SingboxConfigOption> ConnectionRepositoryImpl::lastAppliedOptions() const {
+    return m_lastAppliedOptions;
+}
+
+Fallible<void> ConnectionRepositoryImpl::connect(ProfileEntity profile) {
+    return bringUp(std::move(profile), Launch::start);
+}
+
+Fallible<void> ConnectionRepositoryImpl::reconnect(ProfileEntity profile) {
+    return bringUp(std::move(profile), Launch::restart);
+}
+
+Fallible<void> ConnectionRepositoryImpl::bringUp(ProfileEntity profile, Launch launch) {
+    QPointer<ConnectionRepositoryImpl> self(this);
+    const QString key = kLaunchTurn;
+    auto waitTurn = m_turns.take(key);
+    const KeyedTurns::Turn turn = co_await std::move(waitTurn);
+    if (!self) co_return fail(released());
+
+    if (launch == Launch::start) {
+        auto engineSetup = setup();
+        const Result<void> setUp = co_await std::move(engineSetup);
+        if (!setUp) co_return fail(setUp.error());
+        if (!self) co_return fail(released());
+    }
+    auto apply = applyConfigOption(profile);
+    const Result<void> applied = co_await std::move(apply);
+    if (!applied) co_return fail(applied.error());
+    if (!self) co_return fail(released());
+
+    auto check = preflightManagedProfile(profile);
+    const Result<void> checked = co_await std::move(check);
+    if (!checked) co_return fail(checked.error());
+    if (!self) co_return fail(released());
+
+    const QString path = m_paths.file(profile.id());
+    const QString name = profile.name();
+    const bool managed = isManagedQuillonProfile(profile);
+    if (launch == Launch::start) {
+        // Its failure is a ConnectionFailure already.
+        auto start = m_core.start(path, name, managed);
+        const Result<void> started = co_await std::move(start);
+        if (!started) co_return fail(started.error());
+        co_return {};
+    }
+    // An error that the restart raises goes to the caller.
+    auto restart = m_core.restart(path, name, managed);
+    const Result<void> restarted = co_await std::move(restart);
+    if (!restarted) co_return fail(ConnectionFailure::unexpected(restarted.error()));
+    co_return {};
+}
+
+Fallible<void> ConnectionRepositoryImpl::disconnect() {
+    // An error that the stop raises goes to the caller.
+    auto stop = m_core.stop();
+    const Result<void> stopped = co_await std::move(stop);
+    if (!stopped) co_return fail(ConnectionFailure::unexpected(stopped.error()));
+    co_return {};
+}
+
+Stream<ConnectionStatus> ConnectionRepositoryImpl::watchConnectionStatus() {
+    return m_core.watchStatus().map(connectionStatusOf);
+}
+
+Fallible<void> ConnectionRepositoryImpl::setup() {
+    if (m_coreSetupDone) co_return {};
+    logger().debug(QStringLiteral("setting up singbox"));
+    QPointer<ConnectionRepositoryImpl> self(this);
+    const quint64 generation = m_generation;
+    std::optional<Failure> failure;
+    try {
+        auto engineSetup = m_core.setup();
+        const Result<void> done = co_await std::move(engineSetup);
+        if (!done) raise(ConnectionFailure::unexpected(done.error()));
+    } catch (...) {
+        const auto [error, stackTrace] = currentFailure();
+        failure = guarded(error, stackTrace);
+    }
+    if (failure) co_return fail(*failure);
+    if (!self) co_return fail(released());
+    if (generation == m_generation) m_coreSetupDone = true;
+    co_return {};
+}
+
+Fallible<void> ConnectionRepositoryImpl::applyConfigOption(ProfileEntity profile) {
+    QPointer<ConnectionRepositoryImpl> self(this);
+    const quint64 generation = m_generation;
+    const std::optional<QString> overrideText = profile.profileOverride();
+    auto merged = m_options.fullOptionsOverrided(overrideText);
+    if (!merged) co_return fail(ConnectionFailure(InvalidConfigOption{{}, merged.error()}));
+
+    std::optional<Failure> failure;
+    try {
+        SingboxConfigOption document = std::move(*merged);
+        auto [license, keepLicense] = container().watch<WarpLicenseNotifier>();
+        if (!license->state() && (document.warp.enable || document.warp2.enable)) {
+            auto ask = container().get<DialogNotifier>().showWarpLicense();
+            const bool agreed = co_await std::move(ask);
+            if (!agreed) raise(MissingWarpLicense{});
+            if (!self) throw FailureException(released());
+            auto agree = license->agree();
+            co_await std::move(agree);
+            if (!self) throw FailureException(released());
+            // The accounts made just now belong in this very document.
+            auto again = m_options.fullOptionsOverrided(overrideText);
+            if (!again) raise(InvalidConfigOption{{}, again.error()});
+            document = std::move(*again);
+        }
+        if (generation == m_generation) m_lastAppliedOptions = document;
+        auto send = m_core.changeOptions(document);
+        const Result<void> sent = co_await std::move(send);
+        // The engine would run on options other than the ones asked for.
+        if (!sent) raise(ConnectionFailure::unexpected(sent.error()));
+    } catch (...) {
+        const auto [error, stackTrace] = currentFailure();
+        failure = guarded(error, stackTrace);
+    }
+    if (failure) co_return fail(*failure);
+    co_return {};
+}
+
+Fallible<void> ConnectionRepositoryImpl::preflightManagedProfile(ProfileEntity profile) {
+    if (!isManagedQuillonProfile(profile)) co_return {};
+    QPointer<ConnectionRepositoryImpl> self(this);
+    std::optional<Failure> failure;
+    std::optional<QString> expired;
+    try {
+        auto fingerprint = container().get<DeviceFingerprintRepository>().getOrCreate();
+        const Result<QString> deviceId = co_await std::move(fingerprint);
+        if (!deviceId) throw FailureException(deviceId.error());
+        if (!self) throw FailureException(released());
+        auto check = container().get<AuthApi>().vpnPreflight(*deviceId);
+        co_await std::move(check);
+    } catch (...) {
+        const auto [error, stackTrace] = currentFailure();
+        if (const auto* e = error.as<VpnAuthExpiredException>()) {
+            expired = e->message.value_or(kSessionExpiredMessage);
+        } else if (const auto* e = error.as<VpnDeviceLimitExceededException>()) {
+            failure = ConnectionFailure(BackgroundCoreNotAvailable{
+                QStringLiteral("device_limit_exceeded:") + e->message.value_or(QString())});
+        } else if (const auto* e = error.as<VpnPreflightException>()) {
+            failure = ConnectionFailure(
+                BackgroundCoreNotAvailable{QStringLiteral("vpn_preflight_failed:") + e->message});
+        } else {
+            failure = guarded(error, stackTrace);
+        }
+    }
+    if (expired) {
+        // Signed out before the failure is shown.
+        try {
+            if (!self) throw FailureException(released());
+            auto expire = container().get<AuthNotifier>().expireSession(*expired);
+            co_await std::move(expire);
+            failure = ConnectionFailure(
+                BackgroundCoreNotAvailable{QStringLiteral("auth_session_expired:") + *expired});
+        } catch (...) {
+            const auto [error, stackTrace] = currentFailure();
+            failure = guarded(error, stackTrace);
+        }
+    }
+    if (failure) co_return fail(*failure);
+    co_return {};
+}
+
+bool ConnectionRepositoryImpl::isManagedQuillonProfile(const ProfileEntity& profile,
+                                                       const ServiceEndpoints& endpoints) {
+    const auto* remote = profile.as<RemoteProfileEntity>();
+    if (!remote) return false;
+    const QUrl url(remote->url, QUrl::StrictMode);
+    const QUrl managed = subscriptionUrlFromToken(QString(), endpoints);
+    if (!url.isValid() || !managed.isValid()) return false;
+    return url.scheme() == managed.scheme() && url.host() == managed.host() &&
+           url.path(QUrl::FullyEncoded) == managed.path(QUrl::FullyEncoded) &&
+           QUrlQuery(url).hasQueryItem(QStringLiteral("token"));
+}
+
+ConnectionRepository& connectionRepositoryProvider(Container& c) {
+    return c.get<ConnectionRepository>(
+        QString(), [](Container& cc) { return std::make_unique<ConnectionRepositoryImpl>(cc); });
+}
+
+}  // namespace quillon

@@ -99,11 +99,16 @@ protected:
         return keys;
     }
 
-    // No log line holds any of the texts.
+    // No log record holds any of the texts, in its message, its error or its
+    // stack trace.
     void expectLogsFreeOf(const std::vector<std::string>& secrets) {
-        for (const auto& line : this->logs.lines())
+        for (const auto& record : this->logs.records()) {
+            const QString line = record.message + QLatin1Char(' ') +
+                                 (record.error ? record.error->toString() : QString()) +
+                                 QLatin1Char(' ') + record.stackTrace;
             for (const auto& secret : secrets)
                 EXPECT_FALSE(line.contains(QString::fromStdString(secret))) << line.toStdString();
+        }
     }
 
     AccountService service;

@@ -116,19 +116,34 @@ TEST_F(SubscriptionTest, ImportsTheManagedProfileAndFollowsItsToken) {
                   .filter(QStringLiteral("SubscriptionNotifier: importing subscription"))
                   .size(),
               2);
-    expectNoSecretsLogged({oldToken.toStdString()});
+
+    // A failed import keeps the profile in place; the failure's text shows
+    // no address with its token either.
+    const QString renewedUrl = managedUrl();
+    service.update([](auto& a) { a.subscriptionToken = "sub-unreachable-4567"; });
+    service.script("GET", "/get_server", Answer::json(500, {{"detail", "down"}}));
+    test::await(s.recheck());
+    EXPECT_TRUE(s.state().is<SubscriptionReady>()) << s.describeState().toStdString();
+    EXPECT_EQ(activeNow()->as<RemoteProfileEntity>()->url, renewedUrl);
+    EXPECT_TRUE(logs.lines(LoggerLevel::warning)
+                    .contains("ui - SubscriptionNotifier: subscription refresh failed"));
+    expectNoSecretsLogged({oldToken.toStdString(), "sub-renewed-0123"});
 }
 
 TEST_F(SubscriptionTest, TheSameImportIsSkippedUnlessForced) {
-    auto& s = settled();
+    // As after a restart: the managed profile is in place, but no token is
+    // remembered yet, so the first refresh imports again.
+    test::await(addProfileNotifierProvider(container).syncManagedSubscription(managedUrl()));
     ASSERT_EQ(fetchedTokens().size(), 1);
+    auto& s = settled();
+    ASSERT_EQ(fetchedTokens().size(), 2);
 
     test::await(s.recheck());
-    EXPECT_EQ(fetchedTokens().size(), 1);
+    EXPECT_EQ(fetchedTokens().size(), 2);
     EXPECT_TRUE(s.state().is<SubscriptionReady>());
 
     test::await(s.recheck(true));
-    EXPECT_EQ(fetchedTokens().size(), 2);
+    EXPECT_EQ(fetchedTokens().size(), 3);
     EXPECT_EQ(profiles().size(), 1u);
 
     // The managed profile no longer active: imported again.
@@ -139,7 +154,7 @@ TEST_F(SubscriptionTest, TheSameImportIsSkippedUnlessForced) {
                active.value()->name() == QStringLiteral("Mine");
     }));
     test::await(s.recheck());
-    EXPECT_EQ(fetchedTokens().size(), 3);
+    EXPECT_EQ(fetchedTokens().size(), 4);
     EXPECT_EQ(activeNow()->as<RemoteProfileEntity>()->url, managedUrl());
 }
 

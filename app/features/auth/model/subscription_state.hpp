@@ -36,6 +36,8 @@ public:
 
     // The one shared loading value.
     static const Ref& loading();
+    // The one shared missing value without summary.
+    static const Ref& missing();
 
     const std::optional<SubscriptionSummary>& summary() const;
     QString toString() const;

@@ -16,45 +16,59 @@
 
 namespace quillon::test {
 
-// The application's view of one local account service: the service
-// addresses point at it, the stored sign-in lives in memory, and the links
-// to the connection and the profiles are recorded in `calls`.
-class AccountFixture : public ::testing::Test {
+// What an account test needs besides the service: a container, the log and
+// a credential store in memory.
+class AccountBase : public ::testing::Test {
 protected:
-    AccountFixture() : credentials(std::make_shared<platform::MemoryCredentialStore>()) {
+    AccountBase() : credentials(std::make_shared<platform::MemoryCredentialStore>()) {}
+
+    LogCapture logs;
+    std::shared_ptr<platform::MemoryCredentialStore> credentials;
+    Container container{Environment::dev};
+};
+
+// The application's view of one local account service, over a base that
+// gives `container`, `logs` and `credentials`: the service addresses point
+// at it, the stored sign-in lives in memory, and the links to the connection
+// and the profiles are recorded in `calls`.
+template <class Base>
+class AccountFixtureOn : public Base {
+protected:
+    AccountFixtureOn() {
         qputenv("QUILLON_API_BASE", QByteArray::fromStdString(service.apiBase()));
         qputenv("QUILLON_WEB_BASE", QByteArray::fromStdString(service.origin()));
         qputenv("QUILLON_CONFIG_BASE", QByteArray::fromStdString(service.origin()));
-        container.overrideWith<AuthStorage>(
+        this->container.template overrideWith<AuthStorage>(
             [this](Container& c) { return std::make_unique<AuthStorage>(c, store()); });
-        container.overrideWith<AuthNotifier>(
-            [this](Container& c) { return std::make_unique<AuthNotifier>(c, links()); });
+        this->container.template overrideWith<AuthNotifier>(
+            [this](Container& c) { return std::make_unique<AuthNotifier>(c, links(c)); });
     }
 
     // The store the application sees; the plain memory store by default.
-    virtual std::shared_ptr<platform::CredentialStore> store() { return credentials; }
+    virtual std::shared_ptr<platform::CredentialStore> store() { return this->credentials; }
 
-    AuthNotifierLinks links() {
-        auto record = [this](QString name) {
-            return [this, name]() -> QCoro::Task<> {
-                calls << name;
-                if (failing.contains(name)) throw FailureException(PlainError{name + " failed"});
-                co_return;
-            };
+    // A link that records its call, and fails when its name is in `failing`.
+    std::function<QCoro::Task<>()> recorded(QString name) {
+        return [this, name]() -> QCoro::Task<> {
+            calls << name;
+            if (failing.contains(name)) throw FailureException(PlainError{name + " failed"});
+            co_return;
         };
-        return {record(QStringLiteral("abortConnection")),
-                record(QStringLiteral("clearAllProfiles")),
-                record(QStringLiteral("recheckSubscription")),
+    }
+    virtual AuthNotifierLinks links(Container&) {
+        return {recorded(QStringLiteral("abortConnection")),
+                recorded(QStringLiteral("clearAllProfiles")),
+                recorded(QStringLiteral("recheckSubscription")),
                 {}};
     }
 
-    AuthNotifier& auth() { return container.get<AuthNotifier>(); }
-    AuthApi& api() { return container.get<AuthApi>(); }
+    AuthNotifier& auth() { return this->container.template get<AuthNotifier>(); }
+    AuthApi& api() { return this->container.template get<AuthApi>(); }
 
     // Waits for the stored sign-in to be loaded.
     AuthNotifier& loadedAuth() {
         auto& a = auth();
-        EXPECT_TRUE(spinUntil([&] { return !a.state().is<AuthLoading>(); }));
+        EXPECT_TRUE(spinUntil([&] { return !a.state().template is<AuthLoading>(); }));
         return a;
     }
 
@@ -66,17 +80,17 @@ protected:
         put(AuthStorage::refreshKey, tokens.refresh);
         auto& a = loadedAuth();
         EXPECT_TRUE(spinUntil([&] {
-            const auto* in = a.state().as<AuthSignedIn>();
+            const auto* in = a.state().template as<AuthSignedIn>();
             return in && in->email;
         }));
         return a;
     }
 
     void put(const QString& key, const std::string& value) {
-        ASSERT_TRUE(await(credentials->write(key, QString::fromStdString(value))));
+        ASSERT_TRUE(await(this->credentials->write(key, QString::fromStdString(value))));
     }
     std::optional<QString> stored(const QString& key) {
-        return await(credentials->read(key)).value();
+        return await(this->credentials->read(key)).value();
     }
     QStringList storedKeys() {
         QStringList keys;
@@ -85,20 +99,24 @@ protected:
         return keys;
     }
 
-    // No log line holds any of the texts.
+    // No log record holds any of the texts, in its message, its error or its
+    // stack trace.
     void expectLogsFreeOf(const std::vector<std::string>& secrets) {
-        for (const auto& line : logs.lines())
+        for (const auto& record : this->logs.records()) {
+            const QString line = record.message + QLatin1Char(' ') +
+                                 (record.error ? record.error->toString() : QString()) +
+                                 QLatin1Char(' ') + record.stackTrace;
             for (const auto& secret : secrets)
                 EXPECT_FALSE(line.contains(QString::fromStdString(secret))) << line.toStdString();
+        }
     }
 
     AccountService service;
-    LogCapture logs;
-    std::shared_ptr<platform::MemoryCredentialStore> credentials;
     QStringList calls;
     QStringList failing;
-    Container container{Environment::dev};
 };
+
+using AccountFixture = AccountFixtureOn<AccountBase>;
 
 inline std::string apiPath(const std::string& path) {
     return AccountService::kApi + path;

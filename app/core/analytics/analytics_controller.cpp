@@ -86,6 +86,16 @@ Fallible<void> AnalyticsController::enableAnalytics() { return switchTo(true); }
 
 Fallible<void> AnalyticsController::disableAnalytics() { return switchTo(false); }
 
+void AnalyticsController::captureException(const Failure& error, const QString& stackTrace) {
+    CrashReportEvent event;
+    event.throwable = error;
+    event.timestamp = std::chrono::time_point_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now());
+    event.level = CrashReportLevel::error;
+    event.message = error.toString();
+    m_reporter->captureEvent(std::move(event), stackTrace);
+}
+
 Fallible<void> AnalyticsController::switchTo(bool on) {
     if (!state().hasValue()) co_return Result<void>{};
     const bool previous = state().value();

@@ -26,6 +26,10 @@ public:
     Fallible<void> enableAnalytics();
     Fallible<void> disableAnalytics();
 
+    // Hands an error to the reporter as a captured exception; dropped while
+    // reporting is off or when the reporter's filters refuse it.
+    void captureException(const Failure& error, const QString& stackTrace = {});
+
     QString describeState() const override;
 
 protected:

@@ -1,23 +1,26 @@
 #pragma once
 
 #include "core/logger/logger.hpp"
-#include "core/state/holder.hpp"
+#include "core/state/stream_notifier.hpp"
 #include "core/utils/single_call.hpp"
 #include "features/connection/model/connection_status.hpp"
 #include "features/profile/model/profile_entity.hpp"
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
 
 namespace quillon {
+
+class ConnectionRepository;
 
 // The connection as the user sees it: follows the engine status through the
 // connection repository and runs the connect, disconnect and reconnect
 // attempts. Loading until the first status; a failed attempt ends in an
 // error state carrying its ConnectionFailure. Lives for the process and is
 // rebuilt on each engine set-up.
-class ConnectionNotifier : public AsyncNotifier<ConnectionStatus>, public AppLogger {
+class ConnectionNotifier : public StreamNotifier<ConnectionStatus>, public AppLogger {
     Q_OBJECT
 
 public:
@@ -35,10 +38,27 @@ public:
     QString describeState() const override;
 
 protected:
-    Fallible<ConnectionStatus> build() override;
+    void created() override;
+    Stream<Result<ConnectionStatus>> source() override;
 
 private:
-    SingleCall m_connectCall;
+    ConnectionRepository& repository() const;
+    void stateChanged();
+    void activeProfileChanged(std::optional<ProfileEntity> next);
+    void startConnect();
+    QCoro::Task<> connectAttempt();
+    QCoro::Task<> connectFailed(ConnectionFailure failure);
+    QCoro::Task<> disconnect();
+    void disconnectFailed(const ConnectionFailure& failure);
+    // The failure as an alert; completes when it is closed.
+    QCoro::Task<> showFailure(const ConnectionFailure& failure);
+    QCoro::Task<> setStartedByUser(bool value);
+    void setFailure(const ConnectionFailure& failure);
+
+    // Shared with a running attempt, which may outlive the holder.
+    std::shared_ptr<SingleCall> m_connectCall = std::make_shared<SingleCall>();
+    AsyncValue<ConnectionStatus> m_shownState;
+    std::optional<ProfileEntity> m_shownProfile;
 };
 
 ConnectionNotifier& connectionNotifierProvider(Container& c);

@@ -1,15 +1,10 @@
+#include "app/core/haptic/recorded_impacts.hpp"
 #include "app/core/preferences/preferences_fixture.hpp"
 #include "core/haptic/haptic_service.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 
 namespace quillon::test {
 namespace {
-
-// The platform's feedback, noting each request.
-struct RecordedImpacts : HapticFeedback {
-    void impact(HapticImpact strength) override { impacts.push_back(strength); }
-    std::vector<HapticImpact> impacts;
-};
 
 // The root navigator, noting each alert and answering the consent as told.
 struct RecordedDialogs : DialogPresenter {

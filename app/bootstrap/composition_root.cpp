@@ -1,5 +1,7 @@
 #include "bootstrap/composition_root.hpp"
 
+#include "core/app_info/app_info.hpp"
+#include "core/http_client/http_client_provider.hpp"
 #include "core/preferences/preferences_store.hpp"
 #include "core/preferences/protected_preferences_store.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
@@ -13,8 +15,21 @@
 #include "credential_store/secret_service_credential_store.hpp"
 
 namespace quillon {
-
 namespace {
+
+// The one HTTP client, with the application's user agent (start-up loads the
+// application info first), following the local proxy port of the options.
+std::unique_ptr<HttpClientProvider> makeHttpClientProvider(Container& c) {
+    const auto& info = c.get<AppInfo>().state();
+    if (!info.hasValue()) throw std::logic_error("the HTTP client needs the application info");
+    auto provider = std::make_unique<HttpClientProvider>(c, info.value().userAgent());
+    // The client is never rebuilt: it follows the local proxy port instead.
+    auto& port = ConfigOptions::mixedPort().get(c);
+    provider->setProxyPort(port.state());
+    QObject::connect(&port, &Holder::changed, provider.get(),
+                     [client = provider.get(), &port] { client->setProxyPort(port.state()); });
+    return provider;
+}
 
 // Released 60 s after its last user: kept while it clears.
 QCoro::Task<> clearAllProfiles(Container& c) {
@@ -46,6 +61,7 @@ void configureContainer(Container& container,
     });
     container.overrideWith<PelmarkCoreService>(
         [](Container& c) { return std::make_unique<PelmarkCoreService>(c); });
+    container.overrideWith<HttpClientProvider>(makeHttpClientProvider);
     container.overrideWith<AuthNotifier>(
         [](Container& c) { return std::make_unique<AuthNotifier>(c, authNotifierLinks(c)); });
 }

@@ -15,9 +15,9 @@ AuthNotifierLinks authNotifierLinks(Container& c);
 
 // Puts this machine's backends in a new container: the settings file, the
 // secret settings in the desktop keyring, the host's channels over the
-// engine's messenger, and the engine core loaded by file name. Tests put
+// engine's messenger, the engine core loaded by file name, the HTTP client
+// with the application's user agent, and the sign-in's links. Tests put
 // memory backends in their own containers instead.
-
 void configureContainer(Container& container,
                         std::shared_ptr<platform::BinaryMessenger> hostMessenger);
 

@@ -21,7 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -136,8 +136,15 @@ std::unique_ptr<Rig>& rigHolder() {
     return holder;
 }
 
+void dropRig() {
+    rigHolder().reset();
+}
+
 Rig& rig() {
-    if (!rigHolder()) rigHolder() = std::make_unique<Rig>();
+    if (!rigHolder()) {
+        rigHolder() = std::make_unique<Rig>();
+        qAddPostRoutine(dropRig);
+    }
     return *rigHolder();
 }
 
@@ -168,13 +175,3 @@ void StartCompletedByTheEngine(benchmark::State& state) {
 BENCHMARK(StartCompletedByTheEngine)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    rigHolder().reset();
-    return 0;
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/result.hpp"
+#include "core/utils/wakeup.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -121,11 +122,23 @@ private:
 template <class T>
 class AsyncNotifier : public Notifier<AsyncValue<T>> {
 public:
-    // The value once the current build is done; the failure if it failed.
+    ~AsyncNotifier() override {
+        // Nobody may wait for a holder that is gone, and no later turn of the
+        // loop may come to wake them.
+        *m_released = true;
+        m_published->fireNow();
+    }
+
+    // The value once the current build is done; the failure if it failed or
+    // the holder was released first.
     QCoro::Task<Result<T>> future() {
-        QPointer<Holder> self(this);
-        while (self && this->state().isLoading()) co_await qCoro(this, &Holder::changed);
-        if (!self) co_return fail(PlainError{QStringLiteral("holder released")});
+        // After each wait `released` is asked first: the holder may be gone.
+        const auto released = m_released;
+        while (!*released && this->state().isLoading()) {
+            const auto published = m_published;
+            co_await *published;
+        }
+        if (*released) co_return fail(PlainError{QStringLiteral("holder released")});
         if (this->state().hasError()) co_return fail(this->state().error());
         co_return this->state().value();
     }
@@ -133,7 +146,13 @@ public:
     void refresh() { startBuild(); }
 
 protected:
-    explicit AsyncNotifier(Container& container) : Notifier<AsyncValue<T>>(container, {}) {}
+    explicit AsyncNotifier(Container& container) : Notifier<AsyncValue<T>>(container, {}) {
+        // Waiters wake on the next turn, as after any signal of the holder.
+        QObject::connect(
+            this, &Holder::changed, this,
+            [this] { std::exchange(m_published, Wakeup::make())->fireNow(); },
+            Qt::QueuedConnection);
+    }
 
     virtual Fallible<T> build() = 0;
 
@@ -162,6 +181,9 @@ private:
     }
 
     quint64 m_generation = 0;
+    std::shared_ptr<bool> m_released = std::make_shared<bool>(false);
+    // Fired (and replaced) after each publish, and on release.
+    std::shared_ptr<Wakeup> m_published = Wakeup::make();
 };
 
 }  // namespace quillon

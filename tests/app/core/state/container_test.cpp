@@ -47,12 +47,13 @@ public:
 
 protected:
     Fallible<QString> build() override {
-        ++builds;
+        // The holder may be gone once the timer fired.
+        const int build = ++builds;
         QTimer timer;
         timer.start(5);
         co_await timer;
-        if (builds == 2) throw FailureException(PlainError{"second build fails"});
-        co_return QStringLiteral("answer %1").arg(builds);
+        if (build == 2) throw FailureException(PlainError{"second build fails"});
+        co_return QStringLiteral("answer %1").arg(build);
     }
 };
 
@@ -157,6 +158,31 @@ TEST(AsyncNotifier, LoadsThenGivesValueAndFailureOnRefresh) {
     auto second = test::await(answer.future());
     ASSERT_FALSE(second.has_value());
     EXPECT_EQ(second.error().toString(), "second build fails");
+}
+
+QCoro::Task<> awaitAnswer(SlowAnswer& answer, std::optional<Result<QString>>* got) {
+    *got = co_await answer.future();
+}
+
+TEST(AsyncNotifier, ReleasingTheHolderEndsTheWaitForItsValue) {
+    for (const bool wholeContainer : {false, true}) {
+        std::optional<Result<QString>> got;
+        {
+            Container c(Environment::dev);
+            auto [answer, ref] = c.watch<SlowAnswer>();
+            c.setAutoDispose(*answer);
+            awaitAnswer(*answer, &got);
+            if (!wholeContainer) {
+                ref = {};
+                test::spin();
+                ASSERT_FALSE(c.contains<SlowAnswer>());
+            }
+        }
+        ASSERT_TRUE(got) << "container released: " << wholeContainer;
+        ASSERT_FALSE(*got);
+        EXPECT_EQ(got->error().toString(), "holder released");
+        test::spin(std::chrono::milliseconds(10));  // lets the abandoned build end
+    }
 }
 
 }  // namespace

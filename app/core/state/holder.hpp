@@ -122,12 +122,7 @@ private:
 template <class T>
 class AsyncNotifier : public Notifier<AsyncValue<T>> {
 public:
-    ~AsyncNotifier() override {
-        // Nobody may wait for a holder that is gone, and no later turn of the
-        // loop may come to wake them.
-        *m_released = true;
-        m_published->fireNow();
-    }
+    ~AsyncNotifier() override { markReleased(); }
 
     // The value once the current build is done; the failure if it failed or
     // the holder was released first.
@@ -161,6 +156,15 @@ protected:
 
     void setValue(T value) { this->setState(AsyncValue<T>(std::move(value))); }
 
+    // The holder is going away: a build that ends from now on publishes
+    // nothing, and the callers of future() get the failure now, as no later
+    // turn of the loop may come to wake them. A subclass whose destructor
+    // ends its build calls this first.
+    void markReleased() {
+        *m_released = true;
+        m_published->fireNow();
+    }
+
 private:
     void startBuild() {
         const auto generation = ++m_generation;
@@ -168,7 +172,7 @@ private:
         run(generation);
     }
     QCoro::Task<> run(quint64 generation) {
-        QPointer<Holder> self(this);
+        const auto released = m_released;
         Result<T> result = fail(PlainError{});
         try {
             result = co_await build();
@@ -176,7 +180,7 @@ private:
             result = fail(currentFailure().first);
         }
         // A later build or the holder's release supersedes this one.
-        if (!self || generation != m_generation) co_return;
+        if (*released || generation != m_generation) co_return;
         this->setState(result ? AsyncValue<T>(std::move(*result)) : AsyncValue<T>(result.error()));
     }
 

@@ -16,7 +16,11 @@ namespace quillon {
 template <class T>
 class StreamNotifier : public AsyncNotifier<T> {
 public:
-    ~StreamNotifier() override { settle(); }
+    ~StreamNotifier() override {
+        // The build still waiting ends now and finds the holder released.
+        this->markReleased();
+        settle(&Wakeup::fireNow);
+    }
 
     void invalidate() { this->refresh(); }
 
@@ -55,9 +59,9 @@ private:
     };
 
     // Ends a build still waiting for its first event.
-    void settle() {
+    void settle(void (Wakeup::*wake)() = &Wakeup::fire) {
         if (auto first = std::exchange(m_first, nullptr); first && !first->taken)
-            first->wake->fire();
+            (first->wake.get()->*wake)();
     }
 
     Subscription m_subscription;

@@ -322,7 +322,8 @@ TEST_F(ConnectionNotifierTest, AFailedDisconnectIsShownWithoutWaitingAndBecomesT
     EXPECT_EQ(dialogs->alerts.size(), 1u);
     EXPECT_TRUE(
         logs.lines(LoggerLevel::warning).contains("ConnectionNotifier: error disconnecting"));
-    dialogs->holdOpen->fire();
+    // The test ends: no later turn of the loop would close the alert.
+    dialogs->holdOpen->fireNow();
 }
 
 // Errors raised instead of failures returned must not leave the switch stuck

@@ -1,11 +1,10 @@
 #include "core/utils/single_call.hpp"
+#include "core/utils/wakeup.hpp"
 
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <QCoroSignal>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -14,13 +13,14 @@ namespace {
 
 TEST(SingleCall, ASecondRunWhileTheFirstWaitsGetsTheBusyAnswer) {
     SingleCall guard;
-    QTimer gate;  // the first run waits for it
-    gate.setSingleShot(true);
+    // The first run waits for it. Not a timer's signal: Qt hands a queued
+    // private signal to QCoro's awaiter as a null reference.
+    const auto gate = Wakeup::make();
     int actions = 0;
     int busy = 0;
     auto action = [&]() -> QCoro::Task<QString> {
         ++actions;
-        co_await qCoro(&gate, &QTimer::timeout);
+        co_await *gate;
         co_return QStringLiteral("done");
     };
     auto onBusy = [&] {
@@ -34,10 +34,9 @@ TEST(SingleCall, ASecondRunWhileTheFirstWaitsGetsTheBusyAnswer) {
     EXPECT_EQ(actions, 1);
     EXPECT_EQ(busy, 1);
 
-    gate.start(0);
+    gate->fire();
     EXPECT_EQ(test::await(std::move(first)), QStringLiteral("done"));
     EXPECT_FALSE(guard.running());
-    gate.start(0);
     EXPECT_EQ(test::await(guard.run(action, onBusy)), QStringLiteral("done"));
     EXPECT_EQ(actions, 2);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account_service.hpp"
+#include "app_account_service.hpp"
 #include "app/core/preferences/log_capture.hpp"
 #include "core/http_client/http_error.hpp"
 #include "core/state/container.hpp"
@@ -32,12 +32,9 @@ protected:
 // at it, the stored sign-in lives in memory, and the links to the connection
 // and the profiles are recorded in `calls`.
 template <class Base>
-class AccountFixtureOn : public Base {
+class AccountFixtureOn : protected AppAccountService, public Base {
 protected:
     AccountFixtureOn() {
-        qputenv("QUILLON_API_BASE", QByteArray::fromStdString(service.apiBase()));
-        qputenv("QUILLON_WEB_BASE", QByteArray::fromStdString(service.origin()));
-        qputenv("QUILLON_CONFIG_BASE", QByteArray::fromStdString(service.origin()));
         this->container.template overrideWith<AuthStorage>(
             [this](Container& c) { return std::make_unique<AuthStorage>(c, store()); });
         this->container.template overrideWith<AuthNotifier>(
@@ -111,7 +108,7 @@ protected:
         }
     }
 
-    AccountService service;
+    AccountService& service = account;
     QStringList calls;
     QStringList failing;
 };

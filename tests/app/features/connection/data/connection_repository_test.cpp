@@ -1,4 +1,4 @@
-#include "account_service.hpp"
+#include "app_account_service.hpp"
 #include "app/pelmarkcore/core_service_fixture.hpp"
 #include "core/directories/app_directories.hpp"
 #include "credential_store/memory_credential_store.hpp"
@@ -118,13 +118,10 @@ QCoro::Task<> outcome(Fallible<void> task, std::optional<Result<void>>* slot) {
 
 // The repository over the real core service, the engine stand-in, the host
 // program's channels and a local account service.
-class ConnectionRepositoryTest : public CoreServiceFixture {
+class ConnectionRepositoryTest : protected AppAccountService, public CoreServiceFixture {
 protected:
     ConnectionRepositoryTest()
         : authCredentials(std::make_shared<platform::MemoryCredentialStore>()) {
-        qputenv("QUILLON_API_BASE", QByteArray::fromStdString(account.apiBase()));
-        qputenv("QUILLON_WEB_BASE", QByteArray::fromStdString(account.origin()));
-        qputenv("QUILLON_CONFIG_BASE", QByteArray::fromStdString(account.origin()));
         container.overrideWith<PelmarkCoreService>([this](Container& c) {
             return std::make_unique<PelmarkCoreService>(
                 c, std::make_unique<ScriptedEngine>(port, setups));
@@ -160,7 +157,6 @@ protected:
 
     qsizetype count(const QString& line) const { return logs.lines().count(line); }
 
-    AccountService account;
     std::shared_ptr<platform::MemoryCredentialStore> authCredentials;
     std::shared_ptr<SetupScript> setups = std::make_shared<SetupScript>();
     std::shared_ptr<Dialogs> dialogs = std::make_shared<Dialogs>();

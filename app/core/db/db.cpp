@@ -81,10 +81,6 @@ Connection Db::openFile(const QString& directory) {
     const QString path = QDir(directory).filePath(QString::fromLatin1(fileName));
     createPrivateFile(path);
     Connection connection = Connection::open(path);
-    // A commit in WAL mode with NORMAL sync appends to the log without an
-    // fsync; a crash of the process still loses no committed transaction.
-    connection.execute(QStringLiteral("PRAGMA journal_mode = WAL;"));
-    connection.execute(QStringLiteral("PRAGMA synchronous = NORMAL;"));
     DbMigrator::migrate(connection);
     return connection;
 }

@@ -93,8 +93,8 @@ TEST_F(DbFixture, FailedTransactionLeavesNothingAndReportsTheError) {
 
 // A writer killed in the middle of a transaction: every transaction
 // committed before it is there when the file is opened again, nothing of the
-// one it was in, and the log SQLite keeps beside the file is as private as
-// the file.
+// one it was in, and the rollback journal it leaves beside the file is as
+// private as the file.
 TEST_F(DbFixture, WriterKilledMidTransactionLosesNoCommittedOne) {
     QProcess writer;
     writer.start(QCoreApplication::applicationDirPath() + "/db_crash_probe",
@@ -103,7 +103,7 @@ TEST_F(DbFixture, WriterKilledMidTransactionLosesNoCommittedOne) {
     ASSERT_EQ(writer.exitCode(), 3) << writer.readAllStandardError().toStdString();
 
     struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(path() + QStringLiteral("-wal")).constData(), &info), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(path() + QStringLiteral("-journal")).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     const auto rows = read<QList<QStringList>>([](const Connection& c) {
@@ -115,7 +115,7 @@ TEST_F(DbFixture, WriterKilledMidTransactionLosesNoCommittedOne) {
               (QList<QStringList>{{"ok"}}));
     EXPECT_EQ(read<QList<QStringList>>(
                   [](const Connection& c) { return dump(c, "PRAGMA journal_mode;"); }),
-              (QList<QStringList>{{"wal"}}));
+              (QList<QStringList>{{"delete"}}));
 }
 
 TEST_F(DbFixture, OpeningErrorIsKeptForEveryLaterStatement) {

@@ -1,0 +1,5 @@
+# The router, its gates and its holders, without a display.
+quillon_add_test(router_test LABEL ui SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/router_fixture.hpp
+  ${CMAKE_CURRENT_LIST_DIR}/route_gates_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/routing_holders_test.cpp)

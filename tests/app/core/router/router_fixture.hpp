@@ -51,18 +51,21 @@ public:
         co_return launch;
     }
     Stream<QString> laterLinks() override {
-        return Stream<QString>([this](StreamSink<QString> sink) {
-            m_sink = sink;
-            return Subscription([this] { m_sink = {}; });
+        return Stream<QString>([sink = m_sink](StreamSink<QString> given) {
+            *sink = given;
+            // The stream may end after the component is gone.
+            return Subscription([weak = std::weak_ptr(sink)] {
+                if (auto s = weak.lock()) *s = {};
+            });
         });
     }
     void push(const QString& link) {
-        if (m_sink.data) m_sink.data(link);
+        if (m_sink->data) m_sink->data(link);
     }
-    bool listening() const { return static_cast<bool>(m_sink.data); }
+    bool listening() const { return static_cast<bool>(m_sink->data); }
 
 private:
-    StreamSink<QString> m_sink;
+    std::shared_ptr<StreamSink<QString>> m_sink = std::make_shared<StreamSink<QString>>();
 };
 
 // A container with the settings in memory and the sign-in, subscription and

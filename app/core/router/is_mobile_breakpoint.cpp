@@ -1,5 +1,6 @@
 #include "core/router/is_mobile_breakpoint.hpp"
 
+#include "core/router/auto_disposed.hpp"
 #include "core/router/active_breakpoint_notifier.hpp"
 
 namespace quillon {
@@ -16,11 +17,6 @@ void IsMobileBreakpoint::rebuild() {
     if (mobile != state()) setState(mobile);
 }
 
-IsMobileBreakpoint& isMobileBreakpointProvider(Container& c) {
-    const bool made = !c.contains<IsMobileBreakpoint>();
-    auto& holder = c.get<IsMobileBreakpoint>();
-    if (made) c.setAutoDispose(holder);
-    return holder;
-}
+IsMobileBreakpoint& isMobileBreakpointProvider(Container& c) { return autoDisposed<IsMobileBreakpoint>(c); }
 
 }  // namespace quillon

@@ -1,5 +1,6 @@
 #include "core/router/deep_linking/my_app_links.hpp"
 
+#include "core/router/auto_disposed.hpp"
 #include "core/router/deep_linking/deep_link_component.hpp"
 
 #include <QTimer>
@@ -45,11 +46,6 @@ void MyAppLinks::emitLink(const QString& link) {
     setState(std::optional(link));
 }
 
-MyAppLinks& myAppLinksProvider(Container& c) {
-    const bool made = !c.contains<MyAppLinks>();
-    auto& holder = c.get<MyAppLinks>();
-    if (made) c.setAutoDispose(holder);
-    return holder;
-}
+MyAppLinks& myAppLinksProvider(Container& c) { return autoDisposed<MyAppLinks>(c); }
 
 }  // namespace quillon

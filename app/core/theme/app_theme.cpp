@@ -54,28 +54,34 @@ ColorScheme ColorScheme::fromSeed(QColor seed, ThemeBrightness brightness) {
     return c;
 }
 
-ThemeData AppTheme::lightTheme(std::optional<ColorScheme> system) const {
-    ColorScheme scheme = system ? *system : ColorScheme::fromSeed(QColor(kLightSeed), ThemeBrightness::light);
-    scheme.brightness = ThemeBrightness::light;
+namespace {
+
+// The roles this theme fixes in either brightness, whatever the base scheme.
+ColorScheme withFixedRoles(ColorScheme scheme, ThemeBrightness brightness, QRgb secondary, QRgb surface) {
+    scheme.brightness = brightness;
     scheme.primary = QColor(0x3B7DDD);
     scheme.onPrimary = QColor(Qt::white);
-    scheme.secondary = QColor(0x1F4FA8);
+    scheme.secondary = QColor(secondary);
     scheme.tertiary = QColor(0xFF7A45);
     scheme.onTertiary = QColor(Qt::white);
-    scheme.surface = QColor(0xF8F4EC);
+    scheme.surface = QColor(surface);
+    return scheme;
+}
+
+}  // namespace
+
+ThemeData AppTheme::lightTheme(std::optional<ColorScheme> system) const {
+    const auto b = ThemeBrightness::light;
+    const ColorScheme scheme =
+        withFixedRoles(system ? *system : ColorScheme::fromSeed(QColor(kLightSeed), b), b, 0x1F4FA8, kLightPage);
     return ThemeData{scheme, QColor(kLightPage), fontFamily, QColor(kConnectionIdle),
                      QColor(kConnectionConnected)};
 }
 
 ThemeData AppTheme::darkTheme(std::optional<ColorScheme> system) const {
-    ColorScheme scheme = system ? *system : ColorScheme::fromSeed(QColor(kDarkSeed), ThemeBrightness::dark);
-    scheme.brightness = ThemeBrightness::dark;
-    scheme.primary = QColor(0x3B7DDD);
-    scheme.onPrimary = QColor(Qt::white);
-    scheme.secondary = QColor(0xFFB089);
-    scheme.tertiary = QColor(0xFF7A45);
-    scheme.onTertiary = QColor(Qt::white);
-    scheme.surface = QColor(kDarkSurface);
+    const auto b = ThemeBrightness::dark;
+    const ColorScheme scheme =
+        withFixedRoles(system ? *system : ColorScheme::fromSeed(QColor(kDarkSeed), b), b, 0xFFB089, kDarkSurface);
     const QColor page(mode == AppThemeMode::black ? kBlackPage : kDarkPage);
     return ThemeData{scheme, page, fontFamily, QColor(kConnectionIdle), QColor(kConnectionConnected)};
 }

@@ -35,12 +35,16 @@ QCoro::Task<bool> LaunchAtLoginChannelClient::isEnabled() {
     co_return answer.toBool();
 }
 
+// The answer is awaited on its own: GCC 12 ends a task awaited in an if
+// condition too early.
 QCoro::Task<> LaunchAtLoginChannelClient::enable() {
-    if (!co_await isEnabled()) co_await setEnabled(true);
+    const bool enabled = co_await isEnabled();
+    if (!enabled) co_await setEnabled(true);
 }
 
 QCoro::Task<> LaunchAtLoginChannelClient::disable() {
-    if (co_await isEnabled()) co_await setEnabled(false);
+    const bool enabled = co_await isEnabled();
+    if (enabled) co_await setEnabled(false);
 }
 
 QCoro::Task<> LaunchAtLoginChannelClient::setEnabled(bool enabled) {

@@ -7,15 +7,16 @@
 namespace quillon {
 namespace {
 
-// A failed dialog still ends the wait for it; the failure is reported.
-QCoro::Task<> settled(QCoro::Task<> task) {
-    std::optional<std::pair<Failure, QString>> caught;
+// Keeps `open` set while the dialog is on screen, also when it fails.
+QCoro::Task<> whileOpen(std::shared_ptr<bool> open, QCoro::Task<> dialog) {
+    *open = true;
     try {
-        co_await std::move(task);
+        co_await std::move(dialog);
     } catch (...) {
-        caught = currentFailure();
+        *open = false;
+        throw;
     }
-    if (caught) Logger::logUncaughtError(caught->first, caught->second);
+    *open = false;
 }
 
 }  // namespace
@@ -61,9 +62,8 @@ void WindowWrapper::closeRequested() {
         case ActionsAtClosing::ask:
             break;
     }
-    if (m_closingDialog || !m_links.showWindowClosing) return;
-    m_closingDialog = true;
-    runFor(this, settled(m_links.showWindowClosing()), [this] { m_closingDialog = false; });
+    if (*m_closingDialog || !m_links.showWindowClosing) return;
+    runFor(this, whileOpen(m_closingDialog, m_links.showWindowClosing()));
 }
 
 }  // namespace quillon

@@ -8,6 +8,7 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 
 namespace quillon {
 
@@ -31,7 +32,7 @@ public:
     ~WindowWrapper() override;
 
     // A hide-or-exit dialog opened here is on screen.
-    bool closingDialogOpen() const { return m_closingDialog; }
+    bool closingDialogOpen() const { return *m_closingDialog; }
 
 Q_SIGNALS:
     // The window got the focus; the root view redraws.
@@ -43,7 +44,8 @@ private:
     WindowNotifier& notifier() const;
 
     Links m_links;
-    bool m_closingDialog = false;
+    // Shared with the dialog's wait, which may outlive the wrapper.
+    std::shared_ptr<bool> m_closingDialog = std::make_shared<bool>(false);
     HolderWatch m_watch;
 };
 

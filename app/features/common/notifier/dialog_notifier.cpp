@@ -1,5 +1,8 @@
 #include "features/common/notifier/dialog_notifier.hpp"
 
+#include "features/settings/data/config_options.hpp"
+#include "features/settings/notifier/experimental_features_notifier.hpp"
+
 namespace quillon {
 
 QCoro::Task<> DialogNotifier::showCustomAlertFromErr(FailurePresentation presentation) {
@@ -19,6 +22,20 @@ QCoro::Task<bool> DialogNotifier::showWarpLicense() {
     if (!presenter) co_return false;
     const bool agreed = co_await presenter->showWarpLicense();
     co_return agreed;
+}
+
+QCoro::Task<> DialogNotifier::showNoActiveProfile() {
+    auto presenter = m_presenter;
+    if (!presenter) co_return;
+    co_await presenter->showNoActiveProfile();
+}
+
+QCoro::Task<bool> DialogNotifier::showExperimentalFeatureNotice() {
+    if (!ConfigOptions::hasExperimentalFeatures(container()).state()) co_return true;
+    auto presenter = m_presenter;
+    if (!presenter) co_return false;
+    const bool goOn = co_await presenter->showExperimentalFeatureNotice();
+    co_return goOn;
 }
 
 }  // namespace quillon

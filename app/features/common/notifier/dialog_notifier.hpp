@@ -25,6 +25,11 @@ public:
     QCoro::Task<> showCustomAlertFromErr(FailurePresentation presentation);
     // The WARP consent question; true only when the user agrees.
     QCoro::Task<bool> showWarpLicense();
+    // Asks the user to choose a profile; completes when it is closed.
+    QCoro::Task<> showNoActiveProfile();
+    // True at once when no option is experimental; otherwise the notice
+    // answers (dismissal is false).
+    QCoro::Task<bool> showExperimentalFeatureNotice();
 
 private:
     std::shared_ptr<DialogPresenter> m_presenter;

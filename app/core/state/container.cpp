@@ -116,20 +116,28 @@ void Container::addObserver(ContainerObserver* observer) {
 void Container::removeObserver(ContainerObserver* observer) { std::erase(m_observers, observer); }
 
 Container::Ref::Ref(Container* c, Holder* h) : m_container(c), m_holder(h) {
-    if (m_container && m_holder) m_container->retain(*m_holder);
+    if (c && h) c->retain(*h);
 }
 Container::Ref::Ref(Ref&& o) noexcept
     : m_container(std::exchange(o.m_container, nullptr)), m_holder(std::exchange(o.m_holder, nullptr)) {}
 Container::Ref& Container::Ref::operator=(Ref&& o) noexcept {
     if (this != &o) {
-        if (m_container && m_holder) m_container->release(*m_holder);
+        drop();
         m_container = std::exchange(o.m_container, nullptr);
         m_holder = std::exchange(o.m_holder, nullptr);
     }
     return *this;
 }
-Container::Ref::~Ref() {
-    if (m_container && m_holder) m_container->release(*m_holder);
+Container::Ref::~Ref() { drop(); }
+
+Holder* Container::Ref::holder() const {
+    return m_container ? static_cast<Holder*>(m_holder.data()) : nullptr;
+}
+
+void Container::Ref::drop() {
+    if (Holder* h = holder()) m_container->release(*h);
+    m_container = nullptr;
+    m_holder = nullptr;
 }
 
 }  // namespace quillon

@@ -3,6 +3,7 @@
 #include "core/app_info/environment.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -75,11 +76,14 @@ public:
         Ref(const Ref&) = delete;
         Ref& operator=(const Ref&) = delete;
         ~Ref();
-        Holder* holder() const { return m_holder; }
+        // Null once the holder or its container is gone.
+        Holder* holder() const;
 
     private:
-        Container* m_container = nullptr;
-        Holder* m_holder = nullptr;
+        void drop();
+        // Guarded: a screen's watch may outlive the container it came from.
+        QPointer<Container> m_container;
+        QPointer<QObject> m_holder;
     };
     template <class H>
     std::pair<H*, Ref> watch() {

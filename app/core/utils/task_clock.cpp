@@ -6,6 +6,8 @@ namespace quillon {
 
 namespace {
 
+constexpr std::chrono::seconds kVeryCoarseFrom{20};
+
 class SystemTaskClock : public TaskClock {
 public:
     DateTime now() const override { return DateTime::now().toUtc(); }
@@ -14,7 +16,9 @@ public:
                                    std::function<void()> fire) override {
         auto timer = std::make_shared<QTimer>();
         timer->setSingleShot(true);
-        timer->setTimerType(Qt::VeryCoarseTimer);
+        // Very coarse timers round to whole seconds and may fire 400 ms late:
+        // fine for the 900 s refreshes, not for time limits and toasts.
+        timer->setTimerType(delay < kVeryCoarseFrom ? Qt::CoarseTimer : Qt::VeryCoarseTimer);
         QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(fire));
         timer->start(delay);
         return timer;

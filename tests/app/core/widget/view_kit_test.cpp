@@ -1,0 +1,193 @@
+#include "app/core/utils/fake_task_clock.hpp"
+#include "core/state/holder.hpp"
+#include "core/utils/time_limit.hpp"
+#include "core/widget/dialog_answer.hpp"
+#include "core/widget/holder_watch.hpp"
+#include "core/widget/widget_task.hpp"
+#include "support/support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+#include <QWidget>
+
+#include <QCoroTimer>
+
+using namespace std::chrono_literals;
+
+namespace quillon {
+namespace {
+
+class Counter : public Notifier<int> {
+public:
+    explicit Counter(Container& c) : Notifier(c, 0) {}
+    void bump() { setState(state() + 1); }
+
+protected:
+    void created() override { container().setAutoDispose(*this); }
+};
+
+class Loaded : public AsyncNotifier<int> {
+public:
+    explicit Loaded(Container& c) : AsyncNotifier(c) {}
+    int next = 1;
+    bool fail = false;
+
+protected:
+    Fallible<int> build() override {
+        const int value = next++;
+        const bool failing = fail;
+        co_await QCoro::sleepFor(1ms);
+        if (failing) throw FailureException(PlainError{"no"});
+        co_return value;
+    }
+};
+
+// Ends after the test clock moved past `after`; fails instead when asked.
+QCoro::Task<int> answerAfter(test::FakeTaskClock& clock, std::chrono::milliseconds after, int value,
+                             bool failing = false) {
+    auto done = Wakeup::make();
+    auto alarm = clock.schedule(after, [done] { done->fire(); });
+    co_await *done;
+    if (failing) throw FailureException(PlainError{"late"});
+    co_return value;
+}
+
+TEST(TimeLimit, GivesWhatEndsInTimeAndDropsWhatComesLate) {
+    auto clock = std::make_shared<test::FakeTaskClock>();
+    std::optional<std::optional<int>> fast, slow;
+    bool lateFailureSeen = false;
+    auto run = [&]() -> QCoro::Task<> {
+        fast = co_await withinTimeLimit(answerAfter(*clock, 200ms, 1), 1000ms, clock);
+        slow = co_await withinTimeLimit(answerAfter(*clock, 1500ms, 2), 1000ms, clock);
+        try {
+            co_await withinTimeLimit(answerAfter(*clock, 1500ms, 3, true), 1000ms, clock);
+        } catch (...) {
+            lateFailureSeen = true;
+        }
+    };
+    auto task = run();
+    clock->advance(200ms);
+    EXPECT_EQ(fast, std::optional<int>(1));
+    clock->advance(1000ms);
+    EXPECT_EQ(slow, std::optional<std::optional<int>>(std::optional<int>()));
+    // The slow task still ends, after its waiter left; so does the failing one.
+    clock->advance(2000ms);
+    EXPECT_TRUE(task.isReady());
+    EXPECT_FALSE(lateFailureSeen);
+}
+
+TEST(TimeLimit, RaisesAFailureThatCameInTime) {
+    auto clock = std::make_shared<test::FakeTaskClock>();
+    bool raised = false;
+    auto run = [&]() -> QCoro::Task<> {
+        try {
+            co_await withinTimeLimit(answerAfter(*clock, 10ms, 0, true), 1000ms, clock);
+        } catch (const FailureException&) {
+            raised = true;
+        }
+    };
+    auto task = run();
+    clock->advance(20ms);
+    EXPECT_TRUE(raised);
+}
+
+TEST(TimeLimit, SystemTimersBelowTwentySecondsAreNotVeryCoarse) {
+    auto clock = TaskClock::system();
+    for (auto [delay, type] : {std::pair{1000ms, Qt::CoarseTimer}, std::pair{2000ms, Qt::CoarseTimer},
+                               std::pair{900000ms, Qt::VeryCoarseTimer}}) {
+        auto handle = clock->schedule(delay, [] {});
+        EXPECT_EQ(static_cast<QTimer*>(handle.get())->timerType(), type) << delay.count();
+    }
+}
+
+TEST(HolderWatch, DrawsAtOnceOnEachChangeAndNeverAfterTheView) {
+    Container c;
+    auto view = std::make_unique<QWidget>();
+    auto watch = std::make_unique<HolderWatch>(view.get(), c);
+    QList<int> drawn;
+    watch->watch<Counter>([&](Counter& n) { drawn << n.state(); });
+    c.get<Counter>().bump();
+    c.get<Counter>().bump();
+    EXPECT_EQ(drawn, (QList<int>{0, 1, 2}));
+
+    // Kept alive while watched, released once the view's watch is gone.
+    test::spinUntil([] { return false; }, 20ms);
+    EXPECT_TRUE(c.contains<Counter>());
+    watch.reset();
+    test::spinUntil([&] { return !c.contains<Counter>(); });
+    EXPECT_FALSE(c.contains<Counter>());
+    EXPECT_EQ(drawn.size(), 3);
+}
+
+TEST(HolderWatch, KeepsTheLastValueWhileReloadingOrFailing) {
+    Container c;
+    QWidget view;
+    HolderWatch watch(&view, c);
+    QList<int> drawn;
+    QStringList failures;
+    auto& loaded = watch.watchValue<Loaded>([&](int v) { drawn << v; },
+                                            [&](const Failure&) { failures << "failed"; });
+    test::spinUntil([&] { return drawn.size() == 1; });
+    loaded.fail = true;
+    loaded.refresh();
+    test::spinUntil([&] { return !failures.isEmpty(); });
+    loaded.fail = false;
+    loaded.refresh();
+    test::spinUntil([&] { return drawn.size() == 2; });
+    EXPECT_EQ(drawn, (QList<int>{1, 3}));
+    EXPECT_EQ(failures, QStringList{"failed"});
+}
+
+TEST(HolderWatch, OutlivingItsContainerIsHarmless) {
+    auto c = std::make_unique<Container>();
+    QWidget view;
+    HolderWatch watch(&view, *c);
+    watch.watch<Counter>([](Counter&) {});
+    Container::Ref ref = c->watch<Counter>().second;
+    c.reset();
+    EXPECT_EQ(watch.container(), nullptr);
+    EXPECT_EQ(ref.holder(), nullptr);
+}
+
+TEST(RunFor, SkipsTheContinuationOnceTheViewIsGone) {
+    auto slow = []() -> QCoro::Task<int> {
+        co_await QCoro::sleepFor(5ms);
+        co_return 7;
+    };
+    QList<int> seen;
+    auto kept = std::make_unique<QObject>();
+    auto gone = std::make_unique<QObject>();
+    runFor(kept.get(), slow(), [&](int v) { seen << v; });
+    runFor(gone.get(), slow(), [&](int v) { seen << -v; });
+    gone.reset();
+    test::spinUntil([&] { return !seen.isEmpty(); });
+    test::spinUntil([] { return false; }, 20ms);
+    EXPECT_EQ(seen, QList<int>{7});
+}
+
+TEST(DialogAnswer, FirstAnswerCountsAndAnUnansweredCardAnswersNone) {
+    auto first = DialogAnswer<bool>::make();
+    auto second = DialogAnswer<bool>::make();
+    std::optional<std::optional<bool>> a, b;
+    auto waitFor = [](std::shared_ptr<DialogAnswer<bool>> answer,
+                      std::optional<std::optional<bool>>& out) -> QCoro::Task<> {
+        out = co_await answer->result();
+    };
+    auto ta = waitFor(first, a);
+    auto tb = waitFor(second, b);
+    {
+        DialogAnswerSlot<bool> card(first);
+        card.answer(true);
+        card.answer(false);
+    }
+    { DialogAnswerSlot<bool> card(second); }
+    first.reset();
+    second.reset();
+    test::spinUntil([&] { return a && b; });
+    EXPECT_EQ(a, std::optional<std::optional<bool>>(true));
+    EXPECT_EQ(b, std::optional<std::optional<bool>>(std::optional<bool>()));
+}
+
+}  // namespace
+}  // namespace quillon

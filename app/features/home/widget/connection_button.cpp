@@ -1,63 +1,49 @@
 #include "features/home/widget/connection_button.hpp"
 
-#include "core/utils/detached_task.hpp"
-#include "core/utils/wakeup.hpp"
+#include "core/utils/time_limit.hpp"
+#include "core/widget/widget_task.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "features/common/widget/fade_text.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/home/widget/connection_window.hpp"
+#include "features/home/widget/window_scene.hpp"
 #include "features/profile/notifier/active_profile.hpp"
 #include "features/proxy/notifier/active_proxy_notifier.hpp"
 #include "features/settings/data/config_options.hpp"
 
 #include <QEvent>
-#include <QVBoxLayout>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace quillon {
 
 namespace {
 
-using ServiceModeHolder = PreferencesNotifier<ServiceMode, QString>;
-
-// The task's result, or none when `limit` passed first; a late result is
-// dropped.
-template <class T>
-QCoro::Task<std::optional<T>> withinTime(QCoro::Task<T> task, TaskClock& clock,
-                                         std::chrono::milliseconds limit) {
-    struct Shared {
-        std::optional<T> value;
-        std::shared_ptr<Wakeup> done = Wakeup::make();
-    };
-    auto shared = std::make_shared<Shared>();
-    auto run = [](QCoro::Task<T> t, std::shared_ptr<Shared> s) -> QCoro::Task<> {
-        try {
-            s->value = co_await std::move(t);
-        } catch (...) {
-        }
-        if (!s->done->fired()) s->done->fire();
-    };
-    detach(run(std::move(task), shared));
-    const auto alarm = clock.schedule(limit, [shared] {
-        if (!shared->done->fired()) shared->done->fire();
-    });
-    co_await *shared->done;
-    co_return shared->done->fired() ? shared->value : std::nullopt;
+// Runs `action`, then `settle`, also when the action throws; the exception
+// goes on after it.
+QCoro::Task<> settlingAfter(std::function<QCoro::Task<>()> action, std::function<void()> settle) {
+    try {
+        co_await action();
+    } catch (...) {
+        settle();
+        throw;
+    }
+    settle();
 }
 
 }  // namespace
 
 ConnectionButton::ConnectionButton(Container& container, ConnectionButtonClocks clocks, QWidget* parent)
     : QWidget(parent),
-      m_container(container),
       m_clocks(std::move(clocks)),
-      m_connection(connectionNotifierProvider(container)),
-      m_serviceMode(ConfigOptions::serviceMode().get(container)),
       m_view(ConnectionWindowView::of({}, true, 0)),
       m_window(new ConnectionWindow(m_clocks.animation, this)),
       m_title(new FadeText(m_clocks.animation, kTextFade, false, this)),
-      m_subtitle(new FadeText(m_clocks.animation, kTextFade, false, this)) {
+      m_subtitle(new FadeText(m_clocks.animation, kTextFade, false, this)),
+      m_watch(this, container) {
     setObjectName(QStringLiteral("connectionButton"));
     m_title->setObjectName(QStringLiteral("connectionTitle"));
     m_subtitle->setObjectName(QStringLiteral("connectionSubtitle"));
@@ -74,57 +60,42 @@ ConnectionButton::ConnectionButton(Container& container, ConnectionButtonClocks 
     m_title->setAccessibleName({});
     m_subtitle->setAccessibleName({});
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_window, 0, Qt::AlignHCenter);
-    // The picture's shadow room already gives part of the gap of 20.
-    column->addSpacing(20 - ConnectionWindow::kShadowRoom.bottom() + 24);
-    column->addWidget(m_title);
-    column->addSpacing(2);
-    column->addWidget(m_subtitle);
-
     connect(m_window, &QAbstractButton::clicked, this, &ConnectionButton::tapped);
-    connect(&m_connection, &Holder::changed, this, &ConnectionButton::connectionChanged);
-    connect(&m_serviceMode, &Holder::changed, this, &ConnectionButton::redraw);
-    m_watch.push_back(container.watch(m_connection));
-    m_watch.push_back(container.watch(m_serviceMode));
-    m_lastStatus = m_connection.state();
-    redraw();
+    m_watch.watch(connectionNotifierProvider(container),
+                  [this](ConnectionNotifier& c) { statusChanged(c.state()); });
+    m_watch.watch(ConfigOptions::serviceMode().get(container), [this](auto& mode) {
+        m_tun = mode.state() == ServiceMode::tun;
+        // The active proxy matters only outside VPN mode: watched from the
+        // first time the mode leaves it.
+        if (!m_tun && !m_watchingProxy) {
+            m_watchingProxy = true;
+            m_watch.template watch<ActiveProxyNotifier>([this](ActiveProxyNotifier& proxy) {
+                const auto& state = proxy.state();
+                m_delay = state.hasValue() ? state.value().urltestdelay() : 0;
+                redraw();
+            });
+        }
+        redraw();
+    });
 }
 
 ConnectionButton::~ConnectionButton() = default;
 
-void ConnectionButton::connectionChanged() {
-    const auto& status = m_connection.state();
-    if (m_lastStatus != status) {
-        m_lastStatus = status;
+void ConnectionButton::statusChanged(const AsyncValue<ConnectionStatus>& status) {
+    if (m_status != status) {
+        m_status = status;
         if (ConnectionWindowView::settled(status)) setTapLocked(false);
     }
     redraw();
 }
 
 void ConnectionButton::redraw() {
-    const bool tun = static_cast<ServiceModeHolder&>(m_serviceMode).state() == ServiceMode::tun;
-    int delay = 0;
-    if (tun) {
-        if (m_proxy) disconnect(m_proxy, nullptr, this, nullptr);
-        m_proxy = nullptr;
-        m_proxyWatch = {};
-    } else {
-        if (!m_proxy) {
-            auto& proxy = m_container.get<ActiveProxyNotifier>();
-            m_proxy = &proxy;
-            m_proxyWatch = m_container.watch(proxy);
-            connect(&proxy, &Holder::changed, this, &ConnectionButton::redraw);
-        }
-        const auto& state = static_cast<ActiveProxyNotifier*>(m_proxy)->state();
-        if (state.hasValue()) delay = state.value().urltestdelay();
-    }
-    m_view = ConnectionWindowView::of(m_connection.state(), tun, delay);
+    if (!m_status) return;
+    m_view = ConnectionWindowView::of(*m_status, m_tun, m_tun ? 0 : m_delay);
     m_window->show(m_view.state, m_view.enabled(m_tapLocked), m_view.title);
     m_title->setText(m_view.title);
     m_subtitle->setText(m_view.subtitle);
+    updateGeometry();
 }
 
 void ConnectionButton::setTapLocked(bool locked) {
@@ -134,68 +105,88 @@ void ConnectionButton::setTapLocked(bool locked) {
     redraw();
 }
 
+void ConnectionButton::releaseIfSettled() {
+    if (m_status && ConnectionWindowView::settled(*m_status)) setTapLocked(false);
+}
+
 void ConnectionButton::tapped() {
     if (!m_view.enabled(m_tapLocked)) return;
-    QPointer<ConnectionButton> self(this);
+    auto* container = m_watch.container();
+    if (!container) return;
     switch (m_view.action) {
         case ConnectionWindowView::Action::connectOrPrompt:
-            detach(runTapLocked(self, [self] { return connectOrPrompt(self); }));
+            runTapLocked([container, clock = m_clocks.tasks] {
+                return connectOrPrompt(*container, clock);
+            });
             break;
         case ConnectionWindowView::Action::toggle:
-            detach(runTapLocked(self, [&connection = m_connection] {
-                return connection.toggleConnection();
-            }));
+            runTapLocked([container] {
+                return connectionNotifierProvider(*container).toggleConnection();
+            });
             break;
         case ConnectionWindowView::Action::none: break;
     }
 }
 
-QCoro::Task<> ConnectionButton::runTapLocked(QPointer<ConnectionButton> button,
-                                             std::function<QCoro::Task<>()> action) {
-    if (!button || button->m_tapLocked) co_return;
-    button->setTapLocked(true);
-    std::exception_ptr error;
-    try {
-        co_await action();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (button && ConnectionWindowView::settled(button->m_connection.state()))
-        button->setTapLocked(false);
-    if (error) std::rethrow_exception(error);
+void ConnectionButton::runTapLocked(std::function<QCoro::Task<>()> action) {
+    if (m_tapLocked) return;
+    setTapLocked(true);
+    QPointer<ConnectionButton> self(this);
+    runFor(this, settlingAfter(std::move(action), [self] {
+               if (self) self->releaseIfSettled();
+           }));
 }
 
-QCoro::Task<> ConnectionButton::connectOrPrompt(QPointer<ConnectionButton> button) {
-    if (!button) co_return;
-    Container& c = button->m_container;
-    const auto clock = button->m_clocks.tasks;
-
+QCoro::Task<> ConnectionButton::connectOrPrompt(Container& c, std::shared_ptr<TaskClock> clock) {
     auto& mode = ConfigOptions::serviceMode().get(c);
+    // A failed write keeps the old mode; the connect goes on.
     if (mode.state() != ServiceMode::tun) co_await mode.update(ServiceMode::tun);
-    if (!button) co_return;
 
-    auto& profile = activeProfileProvider(c);
-    const auto& current = profile.state();
+    const auto& current = activeProfileProvider(c).state();
     if (!(current.hasValue() && current.value().has_value())) {
         co_await subscriptionNotifierProvider(c).recheck();
-        if (!button) co_return;
         auto& rebuilt = activeProfileProvider(c);
         rebuilt.invalidate();
-        const auto next = co_await withinTime(rebuilt.future(), *clock, kProfileWait);
-        if (!button) co_return;
+        const auto next = co_await withinTimeLimit(rebuilt.future(), kProfileWait, clock);
+        // A time-out or a failed load counts as no profile.
         if (!(next && *next && (*next)->has_value())) {
             co_await c.get<DialogNotifier>().showNoActiveProfile();
             co_return;
         }
     }
 
-    const bool goOn = co_await c.get<DialogNotifier>().showExperimentalFeatureNotice();
-    if (!goOn || !button) co_return;
+    if (!co_await c.get<DialogNotifier>().showExperimentalFeatureNotice()) co_return;
     co_await connectionNotifierProvider(c).toggleConnection();
+}
+
+// Laid out by hand: the title sits 20 below the picture, over the bottom of
+// the room the picture keeps for its shadow.
+int ConnectionButton::titleTop() const {
+    return ConnectionWindow::kShadowRoom.top() + m_window->scene()->height() + kTitleGap;
+}
+
+QSize ConnectionButton::sizeHint() const {
+    const int width = std::max({m_window->width(), m_title->sizeHint().width(),
+                                m_subtitle->sizeHint().width()});
+    const int textBottom =
+        titleTop() + m_title->sizeHint().height() + kSubtitleGap + m_subtitle->sizeHint().height();
+    return {width, std::max(m_window->height(), textBottom)};
+}
+
+QSize ConnectionButton::minimumSizeHint() const { return sizeHint(); }
+
+void ConnectionButton::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_window->move((width() - m_window->width()) / 2, 0);
+    const int titleHeight = m_title->sizeHint().height();
+    m_title->setGeometry(0, titleTop(), width(), titleHeight);
+    m_subtitle->setGeometry(0, titleTop() + titleHeight + kSubtitleGap, width(),
+                            m_subtitle->sizeHint().height());
 }
 
 void ConnectionButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) update();
+    if (event->type() == QEvent::FontChange) updateGeometry();
     QWidget::changeEvent(event);
 }
 

@@ -2,10 +2,10 @@
 
 #include "core/state/container.hpp"
 #include "core/utils/task_clock.hpp"
+#include "core/widget/holder_watch.hpp"
 #include "features/common/widget/tween.hpp"
 #include "features/home/widget/connection_window_view.hpp"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <QCoroTask>
@@ -16,10 +16,8 @@
 
 namespace quillon {
 
-class ConnectionNotifier;
 class ConnectionWindow;
 class FadeText;
-class Holder;
 
 // The time sources of the connection control: its animations and its wait
 // for an active profile.
@@ -38,6 +36,8 @@ class ConnectionButton : public QWidget {
 public:
     static constexpr std::chrono::milliseconds kProfileWait{2000};
     static constexpr std::chrono::milliseconds kTextFade{350};
+    static constexpr int kTitleGap = 20;
+    static constexpr int kSubtitleGap = 2;
 
     explicit ConnectionButton(Container& container, ConnectionButtonClocks clocks = {}, QWidget* parent = nullptr);
     ~ConnectionButton() override;
@@ -46,13 +46,19 @@ public:
     bool isTapLocked() const { return m_tapLocked; }
     bool isEnabledForTaps() const { return m_view.enabled(m_tapLocked); }
     ConnectionWindow* window() const { return m_window; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
-    // Runs `action` under the tap lock of `button`; a tap while it is set is
-    // dropped. Once the action ends, or throws, the lock opens unless the
-    // connection is then connecting or disconnecting; an exception goes on to
-    // the caller.
-    static QCoro::Task<> runTapLocked(QPointer<ConnectionButton> button,
-                                      std::function<QCoro::Task<>()> action);
+    // Runs `action` under the tap lock; a tap while it is set is dropped.
+    // Once the action ends, or throws, the lock opens unless the connection
+    // is then connecting or disconnecting; an exception goes on to the hook
+    // for uncaught errors.
+    void runTapLocked(std::function<QCoro::Task<>()> action);
+
+    // The connect action: VPN mode first, then an active profile (after a
+    // subscription check and a bounded wait), the experimental notice, and
+    // the connect itself.
+    static QCoro::Task<> connectOrPrompt(Container& container, std::shared_ptr<TaskClock> clock);
 
 Q_SIGNALS:
     // The tap lock was set or cleared.
@@ -60,28 +66,28 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int titleTop() const;
     void redraw();
-    void connectionChanged();
+    void statusChanged(const AsyncValue<ConnectionStatus>& status);
     void tapped();
     void setTapLocked(bool locked);
-    static QCoro::Task<> connectOrPrompt(QPointer<ConnectionButton> button);
+    // Opens the lock unless the connection is on its way somewhere.
+    void releaseIfSettled();
 
-    Container& m_container;
     ConnectionButtonClocks m_clocks;
-    ConnectionNotifier& m_connection;
-    Holder& m_serviceMode;
-    Holder* m_proxy = nullptr;
-    std::optional<AsyncValue<ConnectionStatus>> m_lastStatus;
+    std::optional<AsyncValue<ConnectionStatus>> m_status;
+    bool m_tun = true;
+    int m_delay = 0;
+    bool m_watchingProxy = false;
     ConnectionWindowView m_view;
     bool m_tapLocked = false;
     ConnectionWindow* m_window;
     FadeText* m_title;
     FadeText* m_subtitle;
-    // Declared last: released first, so nothing redraws into a half-gone view.
-    std::vector<Container::Ref> m_watch;
-    Container::Ref m_proxyWatch;
+    HolderWatch m_watch;
 };
 
 }  // namespace quillon

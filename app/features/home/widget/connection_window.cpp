@@ -75,6 +75,10 @@ QColor ConnectionWindow::shadowColor() const {
     return c;
 }
 
+bool ConnectionWindow::hitButton(const QPoint& pos) const {
+    return m_scene->geometry().contains(pos);
+}
+
 double ConnectionWindow::scale() const { return m_scale.value(m_clock()); }
 
 const QPixmap& ConnectionWindow::shadowMask() {
@@ -113,7 +117,6 @@ void ConnectionWindow::paintEvent(QPaintEvent*) {
         m_tinted.devicePixelRatio() != mask.devicePixelRatio()) {
         m_tinted = mask.copy();
         QPainter t(&m_tinted);
-        t.setCompositionMode(QPainter::CompositionMode_SourceIn);
         t.setCompositionMode(QPainter::CompositionMode_SourceIn);
         t.fillRect(QRectF(QPointF(0, 0), QSizeF(m_tinted.size()) / m_tinted.devicePixelRatio()), opaque);
         m_tintColor = opaque;

@@ -42,6 +42,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Only the picture takes taps, not the room kept for its shadow.
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     void tick();

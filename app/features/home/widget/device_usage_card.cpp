@@ -1,6 +1,6 @@
 #include "features/home/widget/device_usage_card.hpp"
 
-#include "core/utils/detached_task.hpp"
+#include "core/widget/widget_task.hpp"
 #include "features/auth/notifier/device_usage_notifier.hpp"
 #include "features/common/widget/fade_text.hpp"
 #include "features/common/widget/theme_colors.hpp"
@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace quillon {
@@ -28,13 +27,12 @@ QColor accentOf(const QPalette& p) { return tc::tertiary(p); }
 
 DeviceUsageCard::DeviceUsageCard(Container& container, AnimationClock clock, QWidget* parent)
     : QWidget(parent),
-      m_notifier(container.get<DeviceUsageNotifier>()),
       m_refresh(new RefreshButton(clock, this)),
       m_online(new DeviceStatTile(QStringLiteral("tethering"), home_texts::onlineDevices, this)),
       m_limit(new DeviceStatTile(QStringLiteral("monitor"), home_texts::deviceLimit, this)),
       m_status(new FadeText(clock, kStatusFade, true, this)),
       m_statusGap(new QWidget(this)),
-      m_watch(container.watch(m_notifier)) {
+      m_watch(this, container) {
     setObjectName(QStringLiteral("deviceUsageCard"));
     m_online->setObjectName(QStringLiteral("onlineDevicesTile"));
     m_limit->setObjectName(QStringLiteral("deviceLimitTile"));
@@ -78,13 +76,11 @@ DeviceUsageCard::DeviceUsageCard(Container& container, AnimationClock clock, QWi
     column->addLayout(statusBox);
     column->setStretch(2, 0);
 
-    QPointer<DeviceUsageNotifier> notifier(&m_notifier);
-    connect(m_refresh, &QAbstractButton::clicked, this, [notifier] {
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] {
         // The press runs the refresh without waiting for it.
-        if (notifier) detach(notifier->refresh());
+        if (auto* c = m_watch.container()) runFor(this, c->get<DeviceUsageNotifier>().refresh());
     });
-    connect(&m_notifier, &Holder::changed, this, &DeviceUsageCard::redraw);
-    redraw();
+    m_watch.watch<DeviceUsageNotifier>([this](DeviceUsageNotifier& n) { redraw(n.state()); });
 }
 
 DeviceUsageCard::~DeviceUsageCard() = default;
@@ -93,8 +89,8 @@ QString DeviceUsageCard::statusText() const {
     return m_view.status ? m_view.status->text : QString();
 }
 
-void DeviceUsageCard::redraw() {
-    m_view = DeviceUsageView::of(m_notifier.state());
+void DeviceUsageCard::redraw(const DeviceUsageState& state) {
+    m_view = DeviceUsageView::of(state);
     m_refresh->setEnabled(m_view.canRefresh);
     m_refresh->setLoading(m_view.loading);
     const bool atLimit = m_view.atLimit;

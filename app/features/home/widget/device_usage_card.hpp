@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/container.hpp"
+#include "core/widget/holder_watch.hpp"
 #include "features/common/widget/tween.hpp"
 #include "features/home/widget/device_usage_view.hpp"
 
@@ -10,7 +11,7 @@ class QAbstractButton;
 
 namespace quillon {
 
-class DeviceUsageNotifier;
+struct DeviceUsageState;
 class DeviceStatTile;
 class FadeText;
 class RefreshButton;
@@ -38,16 +39,15 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void redraw();
+    void redraw(const DeviceUsageState& state);
 
-    DeviceUsageNotifier& m_notifier;
     DeviceUsageView m_view;
     RefreshButton* m_refresh;
     DeviceStatTile* m_online;
     DeviceStatTile* m_limit;
     FadeText* m_status;
     QWidget* m_statusGap;
-    Container::Ref m_watch;
+    HolderWatch m_watch;
 };
 
 }  // namespace quillon

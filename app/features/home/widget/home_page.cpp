@@ -26,11 +26,12 @@ namespace tc = theme_colors;
 
 namespace {
 
-using ServiceModeHolder = PreferencesNotifier<ServiceMode, QString>;
-
-std::shared_ptr<const Translations> translationsOf(Container& c) {
-    const auto& state = c.get<TranslationsNotifier>().state();
-    return state.hasValue() ? state.value() : std::make_shared<const Translations>();
+std::shared_ptr<const Translations> translationsOf(Container* c) {
+    if (c) {
+        const auto& state = c->get<TranslationsNotifier>().state();
+        if (state.hasValue()) return state.value();
+    }
+    return std::make_shared<const Translations>();
 }
 
 // The dimmed layer under a modal card: it swallows every click, and a click
@@ -52,15 +53,14 @@ protected:
 
 HomePage::HomePage(Container& container, HomePageOptions options, QWidget* parent)
     : QWidget(parent),
-      m_container(container),
       m_options(std::move(options)),
-      m_serviceMode(ConfigOptions::serviceMode().get(container)),
       m_logo(new QLabel(this)),
       m_title(new QLabel(this)),
       m_version(new QLabel(this)),
       m_button(new ConnectionButton(container, {m_options.animation, m_options.tasks})),
       m_card(new DeviceUsageCard(container, m_options.animation)),
-      m_indicatorGap(new QWidget) {
+      m_indicatorGap(new QWidget),
+      m_watch(this, container) {
     setObjectName(QStringLiteral("homePage"));
     m_map = QPixmap(QStringLiteral(":/assets/images/world_map.png"));
 
@@ -125,14 +125,6 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
     page->addLayout(titleBar);
     page->addWidget(scroll, 1);
 
-    connect(&m_serviceMode, &Holder::changed, this, &HomePage::redraw);
-    auto& appInfo = container.get<AppInfo>();
-    connect(&appInfo, &Holder::changed, this, &HomePage::retitle);
-    auto& translations = container.get<TranslationsNotifier>();
-    connect(&translations, &Holder::changed, this, &HomePage::retitle);
-    m_watch.push_back(container.watch(m_serviceMode));
-    m_watch.push_back(container.watch(appInfo));
-    m_watch.push_back(container.watch(translations));
 
     if (!m_options.showCard)
         m_options.showCard = [this](SystemExtensionApprovalDialog* card) { showOverPage(card); };
@@ -143,8 +135,17 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
         if (self) self->approvalRequested();
     });
 
-    retitle();
-    redraw();
+    m_watch.watch<AppInfo>([this](AppInfo&) { retitle(); });
+    m_watch.watch<TranslationsNotifier>([this](TranslationsNotifier&) {
+        retitle();
+        // The indicator reads its texts when it is made.
+        if (m_indicator) {
+            modeChanged(true);
+            modeChanged(false);
+        }
+    });
+    m_watch.watch(ConfigOptions::serviceMode().get(container),
+                  [this](auto& mode) { modeChanged(mode.state() == ServiceMode::tun); });
 }
 
 HomePage::~HomePage() {
@@ -153,10 +154,14 @@ HomePage::~HomePage() {
 }
 
 void HomePage::retitle() {
-    const auto texts = translationsOf(m_container);
+    Container* c = m_watch.container();
+    const auto texts = translationsOf(c);
     m_title->setText(texts->common().appTitle() + QLatin1Char(' '));
-    const auto& info = m_container.get<AppInfo>().state();
-    const QString version = info.hasValue() ? info.value().presentVersion() : QString();
+    QString version;
+    if (c) {
+        const auto& info = c->get<AppInfo>().state();
+        if (info.hasValue()) version = info.value().presentVersion();
+    }
     m_version->setText(version.trimmed().isEmpty() ? QString() : version);
     m_version->setVisible(!version.trimmed().isEmpty());
     m_version->setAccessibleName(texts->common().version());
@@ -171,14 +176,15 @@ void HomePage::retitle() {
                                       tc::onSecondaryContainer(palette()).name()));
 }
 
-void HomePage::redraw() {
-    const bool tun = static_cast<ServiceModeHolder&>(m_serviceMode).state() == ServiceMode::tun;
+void HomePage::modeChanged(bool tun) {
     if (tun && m_indicator) {
         delete m_indicator;
         m_indicator = nullptr;
     } else if (!tun && !m_indicator) {
-        m_indicator = new ActiveProxyDelayIndicator(m_container, translationsOf(m_container),
-                                                    nullptr, m_options.animation);
+        auto* c = m_watch.container();
+        if (!c) return;
+        m_indicator = new ActiveProxyDelayIndicator(*c, translationsOf(c), m_content->parentWidget(),
+                                                    m_options.animation);
         m_content->insertWidget(m_content->indexOf(m_indicatorGap) + 1, m_indicator, 0,
                                 Qt::AlignHCenter);
     }
@@ -186,8 +192,9 @@ void HomePage::redraw() {
 }
 
 void HomePage::approvalRequested() {
-    if (m_dialog) return;
-    auto* card = new SystemExtensionApprovalDialog(m_container, {}, m_options.animation);
+    auto* c = m_watch.container();
+    if (m_dialog || !c) return;
+    auto* card = new SystemExtensionApprovalDialog(*c, {}, m_options.animation);
     m_dialog = card;
     m_options.showCard(card);
 }

@@ -2,6 +2,7 @@
 
 #include "core/model/stream.hpp"
 #include "core/state/container.hpp"
+#include "core/widget/holder_watch.hpp"
 #include "core/utils/task_clock.hpp"
 #include "features/common/widget/tween.hpp"
 
@@ -11,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 class QLabel;
@@ -21,7 +23,7 @@ namespace quillon {
 class ActiveProxyDelayIndicator;
 class ConnectionButton;
 class DeviceUsageCard;
-class Holder;
+class Translations;
 class SystemExtensionApprovalDialog;
 
 struct HomePageOptions {
@@ -60,15 +62,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void redraw();
+    void modeChanged(bool tun);
     void approvalRequested();
     void showOverPage(SystemExtensionApprovalDialog* card);
     void placeOverlay();
     void retitle();
 
-    Container& m_container;
     HomePageOptions m_options;
-    Holder& m_serviceMode;
     QLabel* m_logo;
     QLabel* m_title;
     QLabel* m_version;
@@ -84,7 +84,7 @@ private:
     QSize m_tintedFor;
     bool m_tintedDark = false;
     Subscription m_approvals;
-    std::vector<Container::Ref> m_watch;
+    HolderWatch m_watch;
 };
 
 }  // namespace quillon

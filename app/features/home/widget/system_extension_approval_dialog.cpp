@@ -1,6 +1,6 @@
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 
-#include "core/utils/detached_task.hpp"
+#include "core/widget/widget_task.hpp"
 #include "features/common/widget/frame_ticker.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
@@ -146,24 +146,21 @@ void SystemExtensionApprovalDialog::onDonePressed() {
     m_checking = true;
     m_note = Note::info;
     restyle();
-    detach(check(QPointer(this), m_check));
+    // Gone while the host is asked: the answer is dropped.
+    runFor(this, m_check(), [this](std::optional<bool> enabled) { answered(enabled); });
 }
 
-QCoro::Task<> SystemExtensionApprovalDialog::check(QPointer<SystemExtensionApprovalDialog> self,
-                                                   Check check) {
-    const std::optional<bool> enabled = co_await check();
-    // Gone while the host was asked: the answer is dropped.
-    if (!self) co_return;
+void SystemExtensionApprovalDialog::answered(std::optional<bool> enabled) {
     if (enabled == true) {
         // Checking stays set until the card is gone.
-        Q_EMIT self->closed();
-        self->deleteLater();
-        co_return;
+        Q_EMIT closed();
+        deleteLater();
+        return;
     }
     // A failed call is no approval: say so instead of closing.
-    self->m_note = enabled.has_value() ? Note::notYet : Note::checkFailed;
-    self->m_checking = false;
-    self->restyle();
+    m_note = enabled.has_value() ? Note::notYet : Note::checkFailed;
+    m_checking = false;
+    restyle();
 }
 
 void SystemExtensionApprovalDialog::restyle() {

@@ -48,7 +48,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    static QCoro::Task<> check(QPointer<SystemExtensionApprovalDialog> self, Check check);
+    void answered(std::optional<bool> enabled);
     void restyle();
 
     Check m_check;

@@ -28,11 +28,10 @@ ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(
     Container& container, std::shared_ptr<const Translations> translations, QWidget* parent,
     AnimationClock clock)
     : QPushButton(parent),
-      m_notifier(container.get<ActiveProxyNotifier>()),
-      m_watch(container.watch(m_notifier)),
       m_translations(std::move(translations)),
       m_delay(new QLabel(this)),
-      m_skeleton(new ShimmerSkeleton(std::move(clock), this)) {
+      m_skeleton(new ShimmerSkeleton(std::move(clock), this)),
+      m_watch(this, container) {
     setObjectName(QStringLiteral("activeProxyDelayIndicator"));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
@@ -47,13 +46,14 @@ ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(
     row->addWidget(m_delay);
     row->addWidget(m_skeleton);
     row->addStretch();
-    connect(this, &QPushButton::clicked, this, [this] { m_notifier.urlTest(); });
-    connect(&m_notifier, &Holder::changed, this, &ActiveProxyDelayIndicator::redraw);
-    redraw();
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (auto* c = m_watch.container()) c->get<ActiveProxyNotifier>().urlTest();
+    });
+    m_watch.watch<ActiveProxyNotifier>([this](ActiveProxyNotifier& n) { redraw(n.state()); });
 }
 
-void ActiveProxyDelayIndicator::redraw() {
-    m_view = DelayView::of(m_notifier.state(), *m_translations);
+void ActiveProxyDelayIndicator::redraw(const AsyncValue<pcore::OutboundInfo>& state) {
+    m_view = DelayView::of(state, *m_translations);
     setVisible(m_view.has_value());
     if (!m_view) return;
     setAccessibleName(m_view->accessibleName);
@@ -76,7 +76,8 @@ void ActiveProxyDelayIndicator::redraw() {
 
 void ActiveProxyDelayIndicator::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_view) redraw();
+    if (event->type() == QEvent::PaletteChange && m_view)
+        if (auto* c = m_watch.container()) redraw(c->get<ActiveProxyNotifier>().state());
 }
 
 }  // namespace quillon

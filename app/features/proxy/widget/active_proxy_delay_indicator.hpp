@@ -2,6 +2,7 @@
 
 #include "core/state/container.hpp"
 #include "core/state/holder.hpp"
+#include "core/widget/holder_watch.hpp"
 #include "features/common/widget/tween.hpp"
 
 #include "pcore.pb.h"
@@ -52,14 +53,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void redraw();
+    void redraw(const AsyncValue<pcore::OutboundInfo>& state);
 
-    ActiveProxyNotifier& m_notifier;
-    Container::Ref m_watch;
     std::shared_ptr<const Translations> m_translations;
     std::optional<DelayView> m_view;
     QLabel* m_delay;
     ShimmerSkeleton* m_skeleton;
+    HolderWatch m_watch;
 };
 
 }  // namespace quillon

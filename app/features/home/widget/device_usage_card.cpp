@@ -89,6 +89,8 @@ QString DeviceUsageCard::statusText() const {
     return m_view.status ? m_view.status->text : QString();
 }
 
+QSize DeviceUsageCard::sizeHint() const { return {kMaxWidth, QWidget::sizeHint().height()}; }
+
 void DeviceUsageCard::redraw(const DeviceUsageState& state) {
     m_view = DeviceUsageView::of(state);
     m_refresh->setEnabled(m_view.canRefresh);

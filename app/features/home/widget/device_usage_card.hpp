@@ -33,6 +33,8 @@ public:
     const DeviceUsageView& view() const { return m_view; }
     // The status line's text now; empty while it takes no space.
     QString statusText() const;
+    // As wide as the card may be; narrower where the page is.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

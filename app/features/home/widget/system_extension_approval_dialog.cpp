@@ -185,12 +185,14 @@ void SystemExtensionApprovalDialog::restyle() {
     m_done->setText(m_checking ? QString() : home_texts::approvalDone);
     m_spinner->setVisible(m_checking);
     m_spinner->move((m_done->width() - 16) / 2, (m_done->height() - 16) / 2);
-    QPalette button = p;
-    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        button.setColor(group, QPalette::Button, tc::primary(p));
-        button.setColor(group, QPalette::ButtonText, tc::onPrimary(p));
-    }
-    m_done->setPalette(button);
+    // A filled button in the primary colour; the sheet is set again when the
+    // palette changes, so it never keeps old colours.
+    m_done->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px;"
+                       " padding: 0 22px; font-weight: 600; }"
+                       "QPushButton:disabled { background: %3; }")
+            .arg(tc::primary(p).name(QColor::HexArgb), tc::onPrimary(p).name(QColor::HexArgb),
+                 tc::withAlpha(tc::primary(p), 0.6).name(QColor::HexArgb)));
     update();
 }
 

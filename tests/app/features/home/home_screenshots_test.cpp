@@ -57,8 +57,9 @@ protected:
     QString suffix() const { return dark() ? QStringLiteral("dark") : QStringLiteral("light"); }
 
     // Waits until the picture settled, then saves it; gives the image.
-    QImage shoot(QWidget& widget, const QString& name) {
-        animation.advance(1500ms);  // every fade done, the rain mid-fall
+    QImage shoot(QWidget& widget, const QString& name,
+                 std::chrono::milliseconds settle = std::chrono::milliseconds(1500)) {
+        animation.advance(settle);  // every fade done, the rain mid-fall
         spin(50ms);
         const QImage image = widget.grab().toImage();
         QDir().mkpath(QStringLiteral(QUILLON_SCREENSHOT_DIR));
@@ -98,7 +99,8 @@ TEST_P(HomeScreenshotsTest, EachConnectionState) {
     repository().report(Status::Connecting{});
     shoot(page, QStringLiteral("connecting"));
     repository().report(Status::Connected{});
-    const QImage connected = shoot(page, QStringLiteral("connected"));
+    // The cloud in the middle of the glass.
+    const QImage connected = shoot(page, QStringLiteral("connected"), std::chrono::milliseconds(7000));
     repository().report(Status::Disconnected{});
     repository().connectScript.fails = Failure(PlainError{"refused"});
     press();

@@ -96,11 +96,16 @@ TEST_F(HomeWidgetsTest, WithoutAProfileTheDialogOpensOnlyAfterTheWait) {
     quietProfiles->current = std::optional<ProfileEntity>();
     quietProfiles->answersReloads = false;
     auto& button = mountedButton(Status::Disconnected{});
+    // The status stays disconnected meanwhile: only the lock stops the
+    // second press.
+    button.window()->click();
     button.window()->click();
     ASSERT_TRUE(spinUntil([&] { return subscription().rechecks.size() == 1; }));
+    tasks->advance(1000ms);
+    button.window()->click();
     EXPECT_EQ(subscription().rechecks, std::vector<bool>{false});
 
-    tasks->advance(1999ms);
+    tasks->advance(999ms);
     EXPECT_EQ(homeDialogs->noActiveProfile, 0);
     EXPECT_TRUE(button.isTapLocked());
     tasks->advance(1ms);

@@ -153,6 +153,8 @@ HomePage::~HomePage() {
     if (m_dialog) delete m_dialog.data();
 }
 
+SystemExtensionApprovalDialog* HomePage::approvalDialog() const { return m_dialog; }
+
 void HomePage::retitle() {
     Container* c = m_watch.container();
     const auto texts = translationsOf(c);

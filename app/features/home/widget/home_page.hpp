@@ -54,7 +54,7 @@ public:
     // The delay indicator while the mode is not VPN, else null.
     ActiveProxyDelayIndicator* delayIndicator() const { return m_indicator; }
     // The approval card while it is open.
-    SystemExtensionApprovalDialog* approvalDialog() const { return m_dialog; }
+    SystemExtensionApprovalDialog* approvalDialog() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -28,10 +28,11 @@ ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(
     Container& container, std::shared_ptr<const Translations> translations, QWidget* parent,
     AnimationClock clock)
     : QPushButton(parent),
+      m_notifier(container.get<ActiveProxyNotifier>()),
+      m_watch(container.watch(m_notifier)),
       m_translations(std::move(translations)),
       m_delay(new QLabel(this)),
-      m_skeleton(new ShimmerSkeleton(std::move(clock), this)),
-      m_watch(this, container) {
+      m_skeleton(new ShimmerSkeleton(std::move(clock), this)) {
     setObjectName(QStringLiteral("activeProxyDelayIndicator"));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
@@ -46,14 +47,13 @@ ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(
     row->addWidget(m_delay);
     row->addWidget(m_skeleton);
     row->addStretch();
-    connect(this, &QPushButton::clicked, this, [this] {
-        if (auto* c = m_watch.container()) c->get<ActiveProxyNotifier>().urlTest();
-    });
-    m_watch.watch<ActiveProxyNotifier>([this](ActiveProxyNotifier& n) { redraw(n.state()); });
+    connect(this, &QPushButton::clicked, this, [this] { m_notifier.urlTest(); });
+    connect(&m_notifier, &Holder::changed, this, &ActiveProxyDelayIndicator::redraw);
+    redraw();
 }
 
-void ActiveProxyDelayIndicator::redraw(const AsyncValue<pcore::OutboundInfo>& state) {
-    m_view = DelayView::of(state, *m_translations);
+void ActiveProxyDelayIndicator::redraw() {
+    m_view = DelayView::of(m_notifier.state(), *m_translations);
     setVisible(m_view.has_value());
     if (!m_view) return;
     setAccessibleName(m_view->accessibleName);
@@ -76,8 +76,7 @@ void ActiveProxyDelayIndicator::redraw(const AsyncValue<pcore::OutboundInfo>& st
 
 void ActiveProxyDelayIndicator::changeEvent(QEvent* event) {
     QPushButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_view)
-        if (auto* c = m_watch.container()) redraw(c->get<ActiveProxyNotifier>().state());
+    if (event->type() == QEvent::PaletteChange && m_view) redraw();
 }
 
 }  // namespace quillon

@@ -2,7 +2,6 @@
 
 #include "core/state/container.hpp"
 #include "core/state/holder.hpp"
-#include "core/widget/holder_watch.hpp"
 #include "features/common/widget/tween.hpp"
 
 #include "pcore.pb.h"
@@ -53,13 +52,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void redraw(const AsyncValue<pcore::OutboundInfo>& state);
+    void redraw();
 
+    ActiveProxyNotifier& m_notifier;
+    Container::Ref m_watch;
     std::shared_ptr<const Translations> m_translations;
     std::optional<DelayView> m_view;
     QLabel* m_delay;
     ShimmerSkeleton* m_skeleton;
-    HolderWatch m_watch;
 };
 
 }  // namespace quillon

@@ -532,15 +532,21 @@ Stream<std::monostate> PelmarkCoreService::systemExtensionNeedsApproval() {
 }
 
 QCoro::Task<bool> PelmarkCoreService::isMacOSSystemExtensionEnabled() {
+    const auto answer = co_await checkSystemExtensionEnabled();
+    co_return answer.value_or(true);
+}
+
+QCoro::Task<std::optional<bool>> PelmarkCoreService::checkSystemExtensionEnabled() {
     QVariant answer;
     try {
         auto call =
             container().get<HostChannels>().invoke(QStringLiteral("checkSystemExtensionEnabled"));
         answer = co_await std::move(call);
     } catch (...) {
-        co_return true;
+        co_return std::nullopt;
     }
-    co_return answer.typeId() == QMetaType::Bool ? answer.toBool() : true;
+    if (answer.typeId() != QMetaType::Bool) co_return std::nullopt;
+    co_return answer.toBool();
 }
 
 QCoro::Task<QString> PelmarkCoreService::buildMacConfigContent(QString profilePath, bool isManaged,

@@ -3,15 +3,11 @@
 // with the subscription refresh, the managed import, the options push, the
 // pre-connect check and the tunnel configuration on the way. The tunnel
 // stand-in connects without delay, so the figures are the program's own.
-#include "main_road_rig.hpp"
+#include "signed_in_rig.hpp"
 
-#include "features/auth/model/subscription_state.hpp"
-#include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
 
 #include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
 
 using namespace quillon;
 using namespace std::chrono_literals;
@@ -25,32 +21,8 @@ bool holds(ConnectionNotifier& connection) {
     return state.hasValue() && state.value().is<Member>();
 }
 
-// Made at first use, signed in with the managed profile in place; gone
-// while the application object still exists.
-std::unique_ptr<MainRoadRig>& rigHolder() {
-    static std::unique_ptr<MainRoadRig> holder;
-    return holder;
-}
-
-void dropRig() {
-    rigHolder().reset();
-}
-
-MainRoadRig* rig() {
-    if (rigHolder()) return rigHolder().get();
-    auto made = std::make_unique<MainRoadRig>(
-        MainRoadRig::Options{.fixedEnginePort = false, .tunnelConnectDelay = 0ms});
-    if (!made->startUp() || !made->signInThroughBrowser()) return nullptr;
-    auto& subscription = made->get<SubscriptionNotifier>();
-    if (!MainRoadRig::waitUntil([&] { return subscription.state().is<SubscriptionReady>(); }))
-        return nullptr;
-    rigHolder() = std::move(made);
-    qAddPostRoutine(dropRig);
-    return rigHolder().get();
-}
-
 void ToggleConnection(benchmark::State& state) {
-    auto* r = rig();
+    auto* r = bench::signedInRig();
     if (!r) {
         state.SkipWithError("the rig did not sign in with a managed profile");
         return;

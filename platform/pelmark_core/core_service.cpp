@@ -6,8 +6,12 @@
 
 #include <openssl/crypto.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace quillon::platform::pelmark {
@@ -44,17 +48,24 @@ std::string readConfig(const fs::path& path) {
     return text.str();
 }
 
-// Written beside the target and renamed over it, so readers never see half a file.
+// Written beside the target and renamed over it, so readers never see half a
+// file. A configuration holds server credentials: the file is created for its
+// owner alone (mkstemp's mode), never with the umask's.
 void writeAtomically(const fs::path& path, const std::string& text) {
-    const auto temporary = path.string() + ".part-" + std::to_string(std::random_device{}());
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.close();
-        if (!out) {
-            fs::remove(temporary);
-            throw std::invalid_argument("cannot write \"" + path.string() + "\"");
-        }
+    std::string name = path.string() + ".part-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) throw std::invalid_argument("cannot write \"" + path.string() + "\"");
+    const fs::path temporary = name;
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 || written != text.size()) {
+        fs::remove(temporary);
+        throw std::invalid_argument("cannot write \"" + path.string() + "\"");
     }
     std::error_code error;
     fs::rename(temporary, path, error);

@@ -19,7 +19,6 @@
 #include <vector>
 
 class QIODevice;
-class QNetworkAccessManager;
 
 namespace quillon {
 
@@ -34,6 +33,14 @@ struct HttpClientOptions {
     std::vector<std::chrono::milliseconds> retryDelays{
         std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(3)};
     std::chrono::milliseconds probeTimeout = std::chrono::seconds(5);
+    // The whole of one try, redirects included, so an answer that trickles
+    // in still ends and the retry rule can act. Two minutes carry the
+    // largest download over a link of about 1 Mbit/s.
+    std::chrono::milliseconds tryTimeout = std::chrono::minutes(2);
+    // Most bytes an answer's body may have: `get` answers are feeds and
+    // documents; downloads are subscription files, large lists of links.
+    qint64 maxAnswerBytes = 4 * 1024 * 1024;
+    qint64 maxDownloadBytes = 16 * 1024 * 1024;
     // How a retry waits; a timer when empty. Tests record the delays here.
     std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;
 };
@@ -80,8 +87,6 @@ private:
     QString m_userAgent;
     HttpClientOptions m_options;
     std::atomic<int> m_proxyPort{0};
-    QNetworkAccessManager* m_direct;
-    QNetworkAccessManager* m_both;  // the local proxy first; direct on a refused proxy
 };
 
 }  // namespace quillon

@@ -178,6 +178,27 @@ TEST_F(ProfileParserTest, DownloadFailuresBecomeProfileFailures) {
     EXPECT_TRUE(addRemoteFails(badTitle.url()).is<ProfileUnexpectedFailure>());
 }
 
+// Headers as the server sent them: a repeated one is a list of its texts, and
+// an empty one still takes part in the merge with the content's lines.
+TEST_F(ProfileParserTest, RepeatedAndEmptyResponseHeadersReachTheImportAsSent) {
+    HttpTestServer server([](const httplib::Request&, httplib::Response& res) {
+        res.set_header("subscription-userinfo", "upload=1; download=2");
+        res.set_header("subscription-userinfo", "total=3");
+        res.set_header("profile-title", "");
+        res.set_content("#profile-title: From the file\n#support-url: https://s.example\n{}",
+                        "text/plain");
+    });
+    const auto entry = addRemote(server.url(QStringLiteral("/my-sub")));
+    const auto headers = nlohmann::json::parse(entry.populatedHeaders.value()->toStdString());
+    EXPECT_EQ(headers["subscription-userinfo"],
+              nlohmann::json({"upload=1; download=2", "total=3"}));
+    EXPECT_FALSE(headers.contains("profile-title"));
+    EXPECT_EQ(headers["support-url"], "https://s.example");
+    // A list is no single text: it gives no subscription information.
+    EXPECT_EQ(entry.upload.value(), std::nullopt);
+    EXPECT_EQ(entry.name.value(), QStringLiteral("my-sub"));
+}
+
 TEST_F(ProfileParserTest, UpdateDownloadsTheStoredAddressAndKeepsTheRowIdentity) {
     HttpTestServer server([](const httplib::Request&, httplib::Response& res) {
         res.set_header("profile-title", "New");

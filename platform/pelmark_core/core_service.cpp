@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <random>
-#include <sstream>
 
 namespace quillon::platform::pelmark {
 
@@ -38,18 +37,26 @@ std::string readConfig(const fs::path& path) {
     if (fs::file_size(path, error) > kMaxConfigSize)
         throw std::invalid_argument("\"" + path.string() + "\" is too large for a configuration");
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in) throw std::invalid_argument("cannot read \"" + path.string() + "\"");
-    return text.str();
+    std::string text(static_cast<std::size_t>(fs::file_size(path, error)), '\0');
+    if (error || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
+        throw std::invalid_argument("cannot read \"" + path.string() + "\"");
+    return text;
 }
 
-// Written beside the target and renamed over it, so readers never see half a file.
-void writeAtomically(const fs::path& path, const std::string& text) {
+// Written beside the target by `write` and renamed over it, so readers never
+// see half a file. Nothing is left behind when `write` throws.
+template <class Write>
+void writeAtomically(const fs::path& path, Write&& write) {
     const auto temporary = path.string() + ".part-" + std::to_string(std::random_device{}());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
+        try {
+            write(out);
+        } catch (...) {
+            out.close();
+            fs::remove(temporary);
+            throw;
+        }
         out.close();
         if (!out) {
             fs::remove(temporary);
@@ -159,17 +166,19 @@ grpc::Status CoreService::Parse(grpc::ServerContext* context, const pcore::Parse
     try {
         const auto input = m_paths.resolve(request->temppath());
         const auto output = m_paths.resolve(request->configpath());
-        Json config;
+        std::string text = readConfig(input);
+        std::vector<CompletedOutbound> outbounds;
         try {
-            config = Json::parse(readConfig(input));
+            writeAtomically(output, [&](std::ostream& out) {
+                outbounds = ConfigCompleter(options()).complete(std::move(text), out);
+            });
         } catch (const nlohmann::json::parse_error& error) {
             return fail(jsonError("the configuration", error));
         }
-        const Json completed = ConfigCompleter(options()).complete(config);
-        writeAtomically(output, completed.dump(2));
-        m_board.load(completed);
+        const auto count = outbounds.size();
+        m_board.load(std::move(outbounds));
         m_log.info("parsed " + input.filename().string() + " into " + output.filename().string() +
-                   " (" + std::to_string(completed["outbounds"].size()) + " outbounds)");
+                   " (" + std::to_string(count) + " outbounds)");
         response->set_responsecode(pcommon::OK);
     } catch (const std::exception& error) {
         return fail(error.what());

@@ -12,22 +12,20 @@ namespace {
 constexpr int kMaxNesting = 8;
 }
 
-void OutboundBoard::load(const nlohmann::ordered_json& config) {
+void OutboundBoard::load(std::vector<CompletedOutbound> completed) {
     std::map<std::string, Outbound> outbounds;
     std::vector<Group> groups;
-    for (const auto& outbound : config["outbounds"]) {
+    for (auto& outbound : completed) {
         Outbound entry;
-        entry.type = outbound["type"].get<std::string>();
-        entry.host = outbound.value("server", std::string());
-        entry.port = outbound.value("server_port", 0u);
-        const auto tag = outbound["tag"].get<std::string>();
-        if (ConfigCompleter::isGroupType(entry.type)) {
-            Group group{tag, entry.type, outbound["outbounds"].get<std::vector<std::string>>(),
-                        outbound.value("default", std::string())};
-            groups.push_back(std::move(group));
-        }
-        outbounds.emplace(tag, std::move(entry));
+        entry.type = std::move(outbound.type);
+        entry.host = std::move(outbound.server);
+        entry.port = outbound.port;
+        if (ConfigCompleter::isGroupType(entry.type))
+            groups.push_back({outbound.tag, entry.type, std::move(outbound.members),
+                              std::move(outbound.defaultMember)});
+        outbounds.emplace(std::move(outbound.tag), std::move(entry));
     }
+    completed = {};
     {
         std::lock_guard lock(m_mutex);
         // An outbound that is still the same server keeps its last delay.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config_completer.hpp"
 #include "pcore.pb.h"
 
 #include <nlohmann/json.hpp>
@@ -28,7 +29,8 @@ public:
     // A delay above 65000 ms reads as a time-out to the app.
     static constexpr int kTimeoutDelay = 65535;
 
-    void load(const nlohmann::ordered_json& config);
+    // The outbounds of a newly completed configuration.
+    void load(std::vector<CompletedOutbound> outbounds);
 
     // The outbounds a test of `groupTag` measures (every proxy for the empty
     // tag). Throws std::invalid_argument when there is nothing to test.

@@ -54,7 +54,8 @@ std::vector<std::string> splitList(const std::string& text) {
 
 // What the outbounds of a checked configuration offer to the completion.
 struct OutboundSummary {
-    std::set<std::string> tags;
+    // Every outbound by its tag, the ones the completion adds too.
+    CompletedOutbounds outbounds;
     std::vector<std::string> proxies;
     std::string firstGroup;
     std::string directTag;
@@ -63,8 +64,12 @@ struct OutboundSummary {
 
     std::string freeTag(const std::string& base) const {
         std::string tag = base;
-        for (int n = 1; tags.contains(tag); ++n) tag = base + "-" + std::to_string(n);
+        for (int n = 1; has(tag); ++n) tag = base + "-" + std::to_string(n);
         return tag;
+    }
+    bool has(const std::string& tag) const { return outbounds.byTag.contains(tag); }
+    void add(const std::string& tag, const char* type) {
+        outbounds.byTag.emplace(tag, OutboundEntry{type, {}, 0, 0, {}});
     }
 };
 
@@ -115,7 +120,7 @@ public:
                 refuse(where + " needs a non-empty \"outbounds\" list");
             for (const Json& member : *members) {
                 if (!member.is_string() || member.get_ref<const std::string&>() == tag ||
-                    !summary.tags.contains(member.get<std::string>()))
+                    !summary.has(member.get<std::string>()))
                     refuse(where + " names an unknown outbound " +
                            (member.is_string() ? inQuotes(member.get<std::string>())
                                                : member.dump()));
@@ -124,16 +129,15 @@ public:
             if (def != group.end() &&
                 std::find(members->begin(), members->end(), *def) == members->end())
                 refuse(where + ": its \"default\" is not one of its outbounds");
-            auto& kept = m_outbounds[m_groupAt.at(index)];
-            kept.members = members->get<std::vector<std::string>>();
-            if (def != group.end()) kept.defaultMember = def->get<std::string>();
+            summary.outbounds.groups.push_back(
+                {tag, group["type"].get<std::string>(), members->get<std::vector<std::string>>(),
+                 def != group.end() ? def->get<std::string>() : std::string()});
         }
         m_groups.clear();
     }
 
     OutboundSummary summary;
     // The checked outbounds, in order, and their layout inside "outbounds".
-    std::vector<CompletedOutbound>& outbounds() { return m_outbounds; }
     const std::string& laidOut() const { return m_laidOut; }
     std::string& layout() { return m_laidOut; }
     void release() { std::string().swap(m_laidOut); }
@@ -153,18 +157,17 @@ private:
         if (!kServerTypes.contains(type) && !kBuiltInTypes.contains(type) &&
             !kGroupTypes.contains(type) && !kOtherProxyTypes.contains(type))
             refuse(where + ": unknown outbound type " + inQuotes(type));
-        if (!summary.tags.insert(tag).second)
-            refuse(where + ": the tag " + inQuotes(tag) + " is used twice");
+        if (summary.has(tag)) refuse(where + ": the tag " + inQuotes(tag) + " is used twice");
         if (summary.firstTag.empty()) summary.firstTag = tag;
 
         const bool needsServer = kServerTypes.contains(type);
-        CompletedOutbound kept{type, tag, {}, 0, {}, {}};
+        OutboundEntry kept{type, {}, 0, 0, {}};
         if (needsServer || outbound.contains("server")) {
             const auto server = outbound.find("server");
             if (server == outbound.end() || !server->is_string() ||
                 server->get_ref<const std::string&>().empty())
                 refuse(where + " (" + tag + ") needs a \"server\"");
-            kept.server = server->get<std::string>();
+            kept.host = server->get<std::string>();
         }
         if (needsServer || outbound.contains("server_port")) {
             const auto port = outbound.find("server_port");
@@ -175,20 +178,17 @@ private:
         if (ConfigCompleter::isProxyType(type)) summary.proxies.push_back(tag);
         if (kGroupTypes.contains(type)) {
             if (summary.firstGroup.empty()) summary.firstGroup = tag;
-            m_groupAt[index] = m_outbounds.size();
             m_groups.emplace_back(index, outbound);
         }
         if (type == "direct" && summary.directTag.empty()) summary.directTag = tag;
         if (type == "block" && summary.blockTag.empty()) summary.blockTag = tag;
-        m_outbounds.push_back(std::move(kept));
+        summary.outbounds.byTag.emplace(tag, std::move(kept));
     }
 
     std::size_t m_count = 0;
     std::optional<std::string> m_fault;
-    std::vector<CompletedOutbound> m_outbounds;
     // Groups are checked once every tag is known.
     std::vector<std::pair<std::size_t, Json>> m_groups;
-    std::map<std::size_t, std::size_t> m_groupAt;
     std::string m_laidOut;
 };
 
@@ -358,7 +358,9 @@ public:
     using number_float_t = Json::number_float_t;
     using binary_t = Json::binary_t;
 
-    ConfigReader(Json& config, OutboundScan& scan) : m_document(config), m_scan(scan) {}
+    // `room`: the bytes to set aside for the layout of the outbounds.
+    ConfigReader(Json& config, OutboundScan& scan, std::size_t room)
+        : m_document(config), m_scan(scan), m_room(room) {}
 
     bool null() { return scalar(Json(nullptr), "null"); }
     bool boolean(bool value) { return scalar(Json(value), value ? "true" : "false"); }
@@ -456,6 +458,7 @@ private:
         }
         if (m_depth == 2 && m_topKey == "outbounds" && bracket == '[') {
             m_scan.restart();  // a later "outbounds" replaces an earlier one
+            m_scan.layout().reserve(m_room);
             m_outboundsOpen = true;
         }
         m_document.start(std::move(container));
@@ -483,6 +486,7 @@ private:
 
     DocumentBuilder m_document;
     OutboundScan& m_scan;
+    std::size_t m_room;
     std::unique_ptr<Outbound> m_outbound;
     std::string m_topKey;
     std::size_t m_depth = 0;
@@ -501,14 +505,20 @@ bool ConfigCompleter::isGroupType(const std::string& type) {
     return kGroupTypes.contains(type);
 }
 
-std::vector<CompletedOutbound> ConfigCompleter::complete(std::string text,
-                                                         std::ostream& out) const {
+CompletedOutbounds ConfigCompleter::complete(std::istream& in, std::ostream& out) const {
     OutboundScan scan;
     Json config;
     {
-        ConfigReader reader(config, scan);
-        Json::sax_parse(text, &reader);
-        std::string().swap(text);
+        // The layout of the outbounds is about as long as the text; room
+        // that is never written costs no memory.
+        const auto start = in.tellg();
+        std::size_t room = 0;
+        if (start >= 0 && in.seekg(0, std::ios::end)) {
+            room = 2 * static_cast<std::size_t>(in.tellg() - start);
+            in.seekg(start);
+        }
+        ConfigReader reader(config, scan, room);
+        Json::sax_parse(in, &reader);
     }
     checkSections(config);
     scan.verify(config);
@@ -521,7 +531,7 @@ std::vector<CompletedOutbound> ConfigCompleter::complete(std::string text,
     std::string final = outbounds.firstGroup;
     if (final.empty() && !outbounds.proxies.empty()) final = selector = outbounds.freeTag("select");
     if (final.empty()) final = outbounds.firstTag;
-    outbounds.tags.insert(final);
+    if (!selector.empty()) outbounds.add(selector, "selector");
     const bool viaProxy = !outbounds.firstGroup.empty() || !outbounds.proxies.empty();
 
     bool needDirect = false, needBlock = false;
@@ -529,13 +539,13 @@ std::vector<CompletedOutbound> ConfigCompleter::complete(std::string text,
     auto directTag = [&] {
         needDirect = true;
         if (outbounds.directTag.empty()) outbounds.directTag = outbounds.freeTag("direct");
-        outbounds.tags.insert(outbounds.directTag);
+        outbounds.add(outbounds.directTag, "direct");
         return outbounds.directTag;
     };
     auto blockTag = [&] {
         needBlock = true;
         if (outbounds.blockTag.empty()) outbounds.blockTag = outbounds.freeTag("block");
-        outbounds.tags.insert(outbounds.blockTag);
+        outbounds.add(outbounds.blockTag, "block");
         return outbounds.blockTag;
     };
 
@@ -627,22 +637,13 @@ std::vector<CompletedOutbound> ConfigCompleter::complete(std::string text,
     // The outbounds: the selector, the configuration's own, then the
     // built-ins the route needs and the configuration lacks.
     std::vector<Json> before, after;
-    std::vector<CompletedOutbound> added;
-    if (!selector.empty()) {
+    if (!selector.empty())
         before.push_back(Json{{"type", "selector"},
                               {"tag", selector},
                               {"outbounds", outbounds.proxies},
                               {"default", outbounds.proxies.front()}});
-        added.push_back({"selector", selector, {}, 0, outbounds.proxies, outbounds.proxies.front()});
-    }
-    if (needDirect && !hasDirect) {
-        after.push_back({{"type", "direct"}, {"tag", outbounds.directTag}});
-        added.push_back({"direct", outbounds.directTag, {}, 0, {}, {}});
-    }
-    if (needBlock && !hasBlock) {
-        after.push_back({{"type", "block"}, {"tag", outbounds.blockTag}});
-        added.push_back({"block", outbounds.blockTag, {}, 0, {}, {}});
-    }
+    if (needDirect && !hasDirect) after.push_back({{"type", "direct"}, {"tag", outbounds.directTag}});
+    if (needBlock && !hasBlock) after.push_back({{"type", "block"}, {"tag", outbounds.blockTag}});
 
     // Laid out as dump(2) lays out the whole document: sections in their
     // usual order, then whatever else the configuration has.
@@ -691,14 +692,12 @@ std::vector<CompletedOutbound> ConfigCompleter::complete(std::string text,
     }
     out << "\n}";
 
-    std::vector<CompletedOutbound> result = std::move(scan.outbounds());
-    std::vector<CompletedOutbound> front;
-    if (!selector.empty()) front.push_back(std::move(added.front()));
-    result.insert(result.begin(), std::make_move_iterator(front.begin()),
-                  std::make_move_iterator(front.end()));
-    for (std::size_t i = selector.empty() ? 0 : 1; i < added.size(); ++i)
-        result.push_back(std::move(added[i]));
-    return result;
+    auto& groups = outbounds.outbounds.groups;
+    if (!selector.empty())
+        groups.insert(groups.begin(), OutboundGroup{selector, "selector", std::move(outbounds.proxies),
+                                                    {}});
+    if (!groups.empty() && !selector.empty()) groups.front().selected = groups.front().members.front();
+    return std::move(outbounds.outbounds);
 }
 
 }  // namespace quillon::platform::pelmark

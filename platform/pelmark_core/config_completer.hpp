@@ -4,22 +4,39 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
+#include <istream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
 namespace quillon::platform::pelmark {
 
-// What the engine keeps of one outbound of a completed configuration.
-struct CompletedOutbound {
+// What the engine keeps of one outbound of a completed configuration. The
+// delay and the time of its last test are the outbound board's.
+struct OutboundEntry {
     std::string type;
-    std::string tag;
-    std::string server;
+    std::string host;
     std::uint32_t port = 0;
-    // Groups only.
+    int delay = 0;
+    std::chrono::system_clock::time_point tested;
+};
+
+struct OutboundGroup {
+    std::string tag;
+    std::string type;
     std::vector<std::string> members;
-    std::string defaultMember;
+    // The "default" member, or none.
+    std::string selected;
+};
+
+// The outbounds of a completed configuration: each by its tag, and the
+// groups in order.
+struct CompletedOutbounds {
+    std::map<std::string, OutboundEntry> byTag;
+    std::vector<OutboundGroup> groups;
 };
 
 // Checks that a document is an engine configuration and completes it with the
@@ -30,14 +47,14 @@ class ConfigCompleter {
 public:
     explicit ConfigCompleter(EngineOptions options) : m_options(std::move(options)) {}
 
-    // Parses `text`, checks it and writes the completed configuration to `out`
-    // (laid out with an indent of two). Subscriptions run to tens of
-    // thousands of outbounds: each is checked and laid out as soon as it is
-    // read and not kept as a document, and `text` is freed once read. Gives
-    // the outbounds of the completed configuration. Throws
-    // nlohmann::json::parse_error when `text` is not JSON, and
+    // Reads a configuration from `in`, checks it and writes the completed
+    // configuration to `out` (laid out with an indent of two). Subscriptions
+    // run to tens of thousands of outbounds: each is checked and laid out as
+    // soon as it is read, and neither the text nor a document of them is
+    // kept. Gives the outbounds of the completed configuration. Throws
+    // nlohmann::json::parse_error when `in` is not JSON, and
     // std::invalid_argument saying what is wrong when it is no configuration.
-    std::vector<CompletedOutbound> complete(std::string text, std::ostream& out) const;
+    CompletedOutbounds complete(std::istream& in, std::ostream& out) const;
 
     // Outbound types that carry traffic to a server, not groups or built-ins.
     static bool isProxyType(const std::string& type);

@@ -29,7 +29,7 @@ std::string jsonError(const char* what, const nlohmann::json::parse_error& error
     return std::string(what) + " is not valid JSON (at byte " + std::to_string(error.byte) + ")";
 }
 
-std::string readConfig(const fs::path& path) {
+std::ifstream openConfig(const fs::path& path) {
     std::error_code error;
     const auto status = fs::status(path, error);
     if (error || !fs::is_regular_file(status))
@@ -37,10 +37,8 @@ std::string readConfig(const fs::path& path) {
     if (fs::file_size(path, error) > kMaxConfigSize)
         throw std::invalid_argument("\"" + path.string() + "\" is too large for a configuration");
     std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(fs::file_size(path, error)), '\0');
-    if (error || !in.read(text.data(), static_cast<std::streamsize>(text.size())))
-        throw std::invalid_argument("cannot read \"" + path.string() + "\"");
-    return text;
+    if (!in) throw std::invalid_argument("cannot read \"" + path.string() + "\"");
+    return in;
 }
 
 // Written beside the target by `write` and renamed over it, so readers never
@@ -166,16 +164,16 @@ grpc::Status CoreService::Parse(grpc::ServerContext* context, const pcore::Parse
     try {
         const auto input = m_paths.resolve(request->temppath());
         const auto output = m_paths.resolve(request->configpath());
-        std::string text = readConfig(input);
-        std::vector<CompletedOutbound> outbounds;
+        std::ifstream in = openConfig(input);
+        CompletedOutbounds outbounds;
         try {
             writeAtomically(output, [&](std::ostream& out) {
-                outbounds = ConfigCompleter(options()).complete(std::move(text), out);
+                outbounds = ConfigCompleter(options()).complete(in, out);
             });
         } catch (const nlohmann::json::parse_error& error) {
             return fail(jsonError("the configuration", error));
         }
-        const auto count = outbounds.size();
+        const auto count = outbounds.byTag.size();
         m_board.load(std::move(outbounds));
         m_log.info("parsed " + input.filename().string() + " into " + output.filename().string() +
                    " (" + std::to_string(count) + " outbounds)");

@@ -12,20 +12,8 @@ namespace {
 constexpr int kMaxNesting = 8;
 }
 
-void OutboundBoard::load(std::vector<CompletedOutbound> completed) {
-    std::map<std::string, Outbound> outbounds;
-    std::vector<Group> groups;
-    for (auto& outbound : completed) {
-        Outbound entry;
-        entry.type = std::move(outbound.type);
-        entry.host = std::move(outbound.server);
-        entry.port = outbound.port;
-        if (ConfigCompleter::isGroupType(entry.type))
-            groups.push_back({outbound.tag, entry.type, std::move(outbound.members),
-                              std::move(outbound.defaultMember)});
-        outbounds.emplace(std::move(outbound.tag), std::move(entry));
-    }
-    completed = {};
+void OutboundBoard::load(CompletedOutbounds completed) {
+    auto& outbounds = completed.byTag;
     {
         std::lock_guard lock(m_mutex);
         // An outbound that is still the same server keeps its last delay.
@@ -37,8 +25,8 @@ void OutboundBoard::load(std::vector<CompletedOutbound> completed) {
                 entry.tested = old->second.tested;
             }
         }
-        m_outbounds = std::move(outbounds);
-        m_groups = std::move(groups);
+        m_outbounds.swap(outbounds);
+        m_groups.swap(completed.groups);
     }
     changed();
 }

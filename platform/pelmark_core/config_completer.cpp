@@ -157,7 +157,8 @@ private:
         if (!kServerTypes.contains(type) && !kBuiltInTypes.contains(type) &&
             !kGroupTypes.contains(type) && !kOtherProxyTypes.contains(type))
             refuse(where + ": unknown outbound type " + inQuotes(type));
-        if (summary.has(tag)) refuse(where + ": the tag " + inQuotes(tag) + " is used twice");
+        const auto [slot, fresh] = summary.outbounds.byTag.try_emplace(tag);
+        if (!fresh) refuse(where + ": the tag " + inQuotes(tag) + " is used twice");
         if (summary.firstTag.empty()) summary.firstTag = tag;
 
         const bool needsServer = kServerTypes.contains(type);
@@ -182,7 +183,7 @@ private:
         }
         if (type == "direct" && summary.directTag.empty()) summary.directTag = tag;
         if (type == "block" && summary.blockTag.empty()) summary.blockTag = tag;
-        summary.outbounds.byTag.emplace(tag, std::move(kept));
+        slot->second = std::move(kept);
     }
 
     std::size_t m_count = 0;

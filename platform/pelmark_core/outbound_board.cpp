@@ -17,9 +17,11 @@ void OutboundBoard::load(CompletedOutbounds completed) {
     {
         std::lock_guard lock(m_mutex);
         // An outbound that is still the same server keeps its last delay.
+        // Both maps are in tag order: one walk pairs them.
+        auto old = m_outbounds.begin();
         for (auto& [tag, entry] : outbounds) {
-            const auto old = m_outbounds.find(tag);
-            if (old != m_outbounds.end() && old->second.host == entry.host &&
+            while (old != m_outbounds.end() && old->first < tag) ++old;
+            if (old != m_outbounds.end() && old->first == tag && old->second.host == entry.host &&
                 old->second.port == entry.port && old->second.type == entry.type) {
                 entry.delay = old->second.delay;
                 entry.tested = old->second.tested;

@@ -3,11 +3,17 @@
 // with the subscription refresh, the managed import, the options push, the
 // pre-connect check and the tunnel configuration on the way. The tunnel
 // stand-in connects without delay, so the figures are the program's own.
+// The anchor, taken after each connect in the same run: one blocking gRPC
+// call on loopback to a server that answers at once.
+#include "hello.grpc.pb.h"
+#include "paired_samples.hpp"
 #include "signed_in_rig.hpp"
 
 #include "features/connection/notifier/connection_notifier.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <grpcpp/grpcpp.h>
 
 using namespace quillon;
 using namespace std::chrono_literals;
@@ -21,6 +27,42 @@ bool holds(ConnectionNotifier& connection) {
     return state.hasValue() && state.value().is<Member>();
 }
 
+class AnsweringHello final : public hello::Hello::Service {
+    grpc::Status SayHello(grpc::ServerContext*, const hello::HelloRequest* request,
+                          hello::HelloResponse* response) override {
+        response->set_message(request->name());
+        return grpc::Status::OK;
+    }
+};
+
+// One gRPC call on loopback, as the anchor of the connect.
+class LoopbackCall {
+public:
+    LoopbackCall() {
+        int port = 0;
+        grpc::ServerBuilder builder;
+        builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+        builder.RegisterService(&m_service);
+        m_server = builder.BuildAndStart();
+        m_stub = hello::Hello::NewStub(grpc::CreateChannel(
+            "127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
+        call();  // the connection is made once, outside the samples
+    }
+    ~LoopbackCall() { m_server->Shutdown(); }
+    bool call() {
+        grpc::ClientContext context;
+        hello::HelloRequest request;
+        request.set_name("anchor");
+        hello::HelloResponse response;
+        return m_stub->SayHello(&context, request, &response).ok();
+    }
+
+private:
+    AnsweringHello m_service;
+    std::unique_ptr<grpc::Server> m_server;
+    std::unique_ptr<hello::Hello::Stub> m_stub;
+};
+
 void ToggleConnection(benchmark::State& state) {
     auto* r = bench::signedInRig();
     if (!r) {
@@ -28,6 +70,8 @@ void ToggleConnection(benchmark::State& state) {
         return;
     }
     auto& connection = r->get<ConnectionNotifier>();
+    LoopbackCall anchor;
+    quillon::bench::PairedSamples toHostStart;
     double toHostStartMs = 0;
     for (auto _ : state) {
         if (!MainRoadRig::waitUntil(
@@ -35,6 +79,11 @@ void ToggleConnection(benchmark::State& state) {
             state.SkipWithError("the connection never came to rest");
             break;
         }
+        toHostStart.anchor(quillon::bench::PairedSamples::time(
+            [&] {
+                if (!anchor.call()) state.SkipWithError("the loopback call failed");
+            },
+            1e3));
         const std::size_t starts = r->hostStarts().size();
         const auto pressed = MainRoadRig::Clock::now();
         MainRoadRig::wait(connection.toggleConnection());
@@ -49,12 +98,15 @@ void ToggleConnection(benchmark::State& state) {
             state.SkipWithError("the host did not get one start");
             break;
         }
-        toHostStartMs +=
+        const double ms =
             std::chrono::duration<double, std::milli>(hostStarts.back() - pressed).count();
+        toHostStartMs += ms;
+        toHostStart.subject(ms);
         state.SetIterationTime(std::chrono::duration<double>(connected - pressed).count());
 
         MainRoadRig::wait(connection.toggleConnection());
     }
+    toHostStart.report(state, "host_start_ms");
     // Per connect, like the time to Connected.
     state.counters["to_host_start_ms"] =
         benchmark::Counter(toHostStartMs, benchmark::Counter::kAvgIterations);

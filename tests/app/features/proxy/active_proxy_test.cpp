@@ -200,8 +200,7 @@ TEST_F(ActiveProxyTest, AFailedTestIsLoggedAndLeavesTheState) {
 TEST_F(ActiveProxyTest, TheIndicatorShowsOnlyWithDataAndTestsOnClick) {
     auto& n = following();
     QWidget home;
-    auto& indicator =
-        *new ActiveProxyDelayIndicator(container, std::make_shared<const Translations>(), &home);
+    auto& indicator = *new ActiveProxyDelayIndicator(container, &home);
     home.show();
     EXPECT_FALSE(indicator.isVisible());
 

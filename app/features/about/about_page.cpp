@@ -9,6 +9,7 @@
 #include "features/app_update/notifier/app_update_notifier.hpp"
 #include "features/common/model/web_pages.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
+#include "features/common/widget/icon_button.hpp"
 #include "features/common/widget/icon_view.hpp"
 #include "features/common/widget/logo_view.hpp"
 #include "features/common/widget/pref_tile.hpp"
@@ -23,7 +24,6 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QToolButton>
 
 namespace quillon {
 
@@ -34,7 +34,8 @@ constexpr int kVersionPx = 14;
 constexpr int kSpinnerSide = 24;
 
 QCoro::Task<> showNewVersion(Container& c, QString current, RemoteVersionEntity release) {
-    co_await c.get<DialogNotifier>().showNewVersion(false, std::move(current), std::move(release));
+    auto dialog = c.get<DialogNotifier>().showNewVersion(false, std::move(current), std::move(release));
+    co_await std::move(dialog);
 }
 
 QCoro::Task<> runCheck(Container& c) { co_await c.get<AppUpdateNotifier>().check(); }
@@ -43,22 +44,19 @@ QCoro::Task<> runCheck(Container& c) { co_await c.get<AppUpdateNotifier>().check
 
 AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* parent)
     : PageScaffold(QStringLiteral("aboutPage"), std::move(back), parent), m_watch(this, container) {
-    m_menuButton = new QToolButton(this);
-    m_menuButton->setObjectName(QStringLiteral("aboutMenu"));
-    m_menuButton->setAutoRaise(true);
-    m_menuButton->setCursor(Qt::PointingHandCursor);
-    m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setFixedSize(48, 48);
-    m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    auto* dots = new IconView(QStringLiteral(":/images/icons/more_vert.svg"), m_menuButton);
-    dots->setRole(QPalette::WindowText);
-    dots->move(12, 12);
+    m_menuButton = new IconButton(QStringLiteral("aboutMenu"), QStringLiteral(":/images/icons/more_vert.svg"), this);
     auto* menu = new QMenu(m_menuButton);
     menu->setObjectName(QStringLiteral("aboutMenuList"));
     m_addToClipboard = menu->addAction(QString());
     m_addToClipboard->setObjectName(QStringLiteral("addToClipboard"));
     connect(m_addToClipboard, &QAction::triggered, this, &AboutPage::copyAppInfo);
-    m_menuButton->setMenu(menu);
+    connect(m_menuButton, &QAbstractButton::clicked, this, [this, menu] {
+        // Opens under the button, aligned to its end.
+        const QSize size = menu->sizeHint();
+        QPoint at = m_menuButton->mapToGlobal(QPoint(m_menuButton->width(), m_menuButton->height()));
+        at.rx() -= isRightToLeft() ? m_menuButton->width() : size.width();
+        menu->popup(at);
+    });
     addAction(m_menuButton);
 
     auto* header = new QWidget(this);
@@ -97,6 +95,7 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
     updateColumn->setSpacing(0);
     m_update = new PrefTile(QStringLiteral("checkForUpdateTile"), m_updateSection);
     m_updateEnd = new QStackedWidget(m_update);
+    m_updateEnd->setObjectName(QStringLiteral("updateEnd"));
     m_updateEnd->setFixedSize(kSpinnerSide, kSpinnerSide);
     m_updateEnd->addWidget(new IconView(QStringLiteral(":/images/icons/update.svg")));
     auto* spinner = new ProgressSpinner(kSpinnerSide);

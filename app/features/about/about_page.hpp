@@ -11,10 +11,10 @@
 class QAction;
 class QLabel;
 class QStackedWidget;
-class QToolButton;
 
 namespace quillon {
 
+class IconButton;
 class PrefTile;
 class Translations;
 
@@ -40,7 +40,7 @@ private:
     void checkForUpdate();
     PrefTile* addLink(const QString& objectName, const QUrl& page);
 
-    QToolButton* m_menuButton;
+    IconButton* m_menuButton;
     QAction* m_addToClipboard;
     QLabel* m_appTitle;
     QLabel* m_version;

@@ -1,12 +1,11 @@
 #include "features/common/widget/page_scaffold.hpp"
 
-#include "features/common/widget/icon_view.hpp"
+#include "features/common/widget/icon_button.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QToolButton>
 
 namespace quillon {
 
@@ -43,16 +42,9 @@ PageScaffold::PageScaffold(const QString& objectName, std::function<void()> back
     m_bar->setContentsMargins(back ? 4 : 16, 0, 8, 0);
     m_bar->setSpacing(4);
     if (back) {
-        auto* button = new QToolButton(bar);
-        button->setObjectName(objectName + QStringLiteral("Back"));
-        button->setAutoRaise(true);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setFixedSize(48, 48);
-        auto* arrow = new IconView(QStringLiteral(":/images/icons/arrow_back.svg"), button);
-        arrow->setRole(QPalette::WindowText);
-        arrow->setMirroredInRtl(true);
-        arrow->move(12, 12);
-        connect(button, &QToolButton::clicked, this, [back = std::move(back)] { back(); });
+        auto* button = new IconButton(objectName + QStringLiteral("Back"), QStringLiteral(":/images/icons/arrow_back.svg"), bar);
+        button->setMirroredInRtl(true);
+        connect(button, &QAbstractButton::clicked, this, [back = std::move(back)] { back(); });
         m_bar->addWidget(button);
     }
     m_title = new QLabel(bar);

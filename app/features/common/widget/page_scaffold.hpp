@@ -7,7 +7,6 @@
 class QHBoxLayout;
 class QLabel;
 class QScrollArea;
-class QToolButton;
 class QVBoxLayout;
 
 namespace quillon {

@@ -12,7 +12,8 @@ namespace quillon {
 namespace {
 
 QCoro::Task<> confirmAndSignOut(Container& c) {
-    if (!co_await c.get<DialogNotifier>().showConfirmation()) co_return;
+    const bool confirmed = co_await c.get<DialogNotifier>().showConfirmation();
+    if (!confirmed) co_return;
     co_await c.get<AuthNotifier>().signOut();
 }
 

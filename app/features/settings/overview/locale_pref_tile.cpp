@@ -18,10 +18,13 @@ QCoro::Task<> changeLocale(Container& c, AppLocale locale) {
 QCoro::Task<> pickLocale(Container& c, QString title) {
     const AppLocale selected = c.get<LocalePreferences>().state();
     const auto& all = AppLocale::values();
-    const auto chosen = co_await c.get<DialogNotifier>().showSettingPicker<AppLocale>(
-        std::move(title), selected, std::vector<AppLocale>(all.begin(), all.end()),
-        [](const AppLocale& l) { return AppLocaleX::localeName(l); },
-        [&c] { return changeLocale(c, AppLocale::en); });
+    // Named first: this compiler mishandles temporaries of an awaited call.
+    std::vector<AppLocale> options(all.begin(), all.end());
+    std::function<QString(const AppLocale&)> label = [](const AppLocale& l) { return AppLocaleX::localeName(l); };
+    std::function<QCoro::Task<>()> reset = [&c] { return changeLocale(c, AppLocale::en); };
+    auto picker = c.get<DialogNotifier>().showSettingPicker<AppLocale>(std::move(title), selected, std::move(options),
+                                                                        std::move(label), std::move(reset));
+    const auto chosen = co_await std::move(picker);
     // The same locale again is a change too: the picker's choice is passed on as it is.
     if (chosen) co_await changeLocale(c, *chosen);
 }

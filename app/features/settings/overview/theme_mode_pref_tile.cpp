@@ -15,11 +15,13 @@ QCoro::Task<> changeThemeMode(Container& c, AppThemeMode mode) {
 }
 
 QCoro::Task<> pickThemeMode(Container& c, QString title, std::shared_ptr<const Translations> texts) {
-    const auto chosen = co_await c.get<DialogNotifier>().showSettingPicker<AppThemeMode>(
-        std::move(title), c.get<ThemePreferences>().state(),
-        std::vector<AppThemeMode>(kAppThemeModes.begin(), kAppThemeModes.end()),
-        [texts](const AppThemeMode& m) { return present(m, *texts); },
-        [&c] { return changeThemeMode(c, AppThemeMode::system); });
+    // Named first: this compiler mishandles temporaries of an awaited call.
+    std::vector<AppThemeMode> options(kAppThemeModes.begin(), kAppThemeModes.end());
+    std::function<QString(const AppThemeMode&)> label = [texts](const AppThemeMode& m) { return present(m, *texts); };
+    std::function<QCoro::Task<>()> reset = [&c] { return changeThemeMode(c, AppThemeMode::system); };
+    auto picker = c.get<DialogNotifier>().showSettingPicker<AppThemeMode>(
+        std::move(title), c.get<ThemePreferences>().state(), std::move(options), std::move(label), std::move(reset));
+    const auto chosen = co_await std::move(picker);
     if (chosen) co_await changeThemeMode(c, *chosen);
 }
 

@@ -27,15 +27,6 @@ constexpr int kBannerPx = 16;
 constexpr int kNotePx = 12;
 constexpr int kLicenseSpace = 88;
 
-void appendHtml(const TextSpan& span, const QColor& linkColor, QString& out) {
-    if (span.isLink())
-        out += QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>")
-                   .arg(span.link.toHtmlEscaped(), linkColor.name(), span.text.toHtmlEscaped());
-    else
-        out += span.text.toHtmlEscaped();
-    for (const auto& child : span.children) appendHtml(child, linkColor, out);
-}
-
 SpanBuilder linkTo(const QString& link) {
     return [link](QString text) { return TextSpan::linked(std::move(text), link); };
 }
@@ -191,13 +182,14 @@ void IntroPage::redrawLinks() {
     // the focus.
     const QColor primary = palette().color(QPalette::Link);
     const QColor tertiary = AppTheme{}.lightTheme().scheme.tertiary;
-    QString terms;
-    appendHtml(t.intro().termsAndPolicyCaution(linkTo(kTermsTarget)), m_focused[0] ? tertiary : primary, terms);
-    m_terms->setText(terms);
-    QString credits;
-    appendHtml(t.intro().info(linkTo(kSiteTarget), linkTo(kLicenseTarget)), m_focused[1] ? tertiary : primary,
-               credits);
-    m_credits->setText(credits);
+    const QColor termsColor = m_focused[0] ? tertiary : primary;
+    const QColor creditsColor = m_focused[1] ? tertiary : primary;
+    m_terms->setText(t.intro().termsAndPolicyCaution(linkTo(kTermsTarget)).toHtml([&](const QString&) {
+        return termsColor;
+    }));
+    m_credits->setText(t.intro().info(linkTo(kSiteTarget), linkTo(kLicenseTarget)).toHtml([&](const QString&) {
+        return creditsColor;
+    }));
 }
 
 void IntroPage::fitColumn() {

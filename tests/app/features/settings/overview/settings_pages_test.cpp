@@ -141,6 +141,14 @@ protected:
     test::ScriptedSubscription& subscription() {
         return static_cast<test::ScriptedSubscription&>(container.get<SubscriptionNotifier>());
     }
+    // Signed in as "user@example.com" with an active subscription.
+    void signInWithSubscriptionUntil(const QString& expiry) {
+        SubscriptionSummary summary;
+        summary.status = QStringLiteral("active");
+        summary.expiresAt = DateTime::parse(expiry);
+        subscription().put(SubscriptionReady{summary});
+        auth().put(AuthState::signedIn(QStringLiteral("t"), QStringLiteral("user@example.com"), 1));
+    }
     bool storedIs(const QString& key, const platform::StoredValue& value) { return stored(key) == value; }
 
     test::AccountService service;
@@ -254,11 +262,7 @@ TEST_F(SettingsPagesTest, RefusedChangesKeepWhatTheTilesShow) {
 
 TEST_F(SettingsPagesTest, TheSettingsScreenLeadsToAboutAndSignsOutOnlyWhenConfirmed) {
     TimeZone tokyo("XST-9");
-    SubscriptionSummary summary;
-    summary.status = QStringLiteral("active");
-    summary.expiresAt = DateTime::parse(QStringLiteral("2099-03-04T20:00:00Z"));
-    subscription().put(SubscriptionReady{summary});
-    auth().put(AuthState::signedIn(QStringLiteral("t"), QStringLiteral("user@example.com"), 1));
+    signInWithSubscriptionUntil(QStringLiteral("2099-03-04T20:00:00Z"));
     mountSettings();
     EXPECT_EQ(find<PrefTile>("accountTile")->subtitle(),
               "user@example.com\n" + settings_texts::kSubscriptionUntil + "05.03.2099");
@@ -282,11 +286,7 @@ TEST_F(SettingsPagesTest, TheSettingsScreenLeadsToAboutAndSignsOutOnlyWhenConfir
 
 TEST_F(SettingsPagesTest, Screenshots) {
     TimeZone tokyo("XST-9");
-    SubscriptionSummary summary;
-    summary.status = QStringLiteral("active");
-    summary.expiresAt = DateTime::parse(QStringLiteral("2026-03-04T20:00:00Z"));
-    subscription().put(SubscriptionReady{summary});
-    auth().put(AuthState::signedIn(QStringLiteral("t"), QStringLiteral("user@example.com"), 1));
+    signInWithSubscriptionUntil(QStringLiteral("2026-03-04T20:00:00Z"));
     launchAtLogin->enabled = true;
     EXPECT_TRUE(await(container.get<AutoStartNotifier>().future()).has_value());
     screenshots(QStringLiteral("settings"), [this] { return new SettingsPage(container, {}); });

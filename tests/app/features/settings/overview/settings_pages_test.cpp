@@ -7,6 +7,7 @@
 #include "core/localization/translations_notifier.hpp"
 #include "core/preferences/general_preferences.hpp"
 #include "core/router/app_routes.hpp"
+#include "core/theme/theme_applier.hpp"
 #include "core/theme/theme_preferences.hpp"
 #include "credential_store/memory_credential_store.hpp"
 #include "features/auth/data/auth_storage.hpp"
@@ -18,6 +19,8 @@
 #include "features/settings/overview/settings_page.hpp"
 #include "features/settings/overview/settings_texts.hpp"
 
+#include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include <ctime>
@@ -282,6 +285,27 @@ TEST_F(SettingsPagesTest, TheSettingsScreenLeadsToAboutAndSignsOutOnlyWhenConfir
     EXPECT_EQ(dialogs->opened.count(QStringLiteral("confirmation")), 3);
     // Signed out, only the subscription line is left.
     EXPECT_EQ(find<PrefTile>("accountTile")->subtitle(), settings_texts::kSubscriptionUntil + "05.03.2099");
+}
+
+// A desktop that asks for the light appearance.
+class LightDesktop : public SystemAppearance {
+public:
+    bool prefersDark() const override { return false; }
+};
+
+TEST_F(SettingsPagesTest, PickingADarkThemeRecoloursTheOpenScreenAtOnce) {
+    ThemeApplier applier(container, std::make_shared<LightDesktop>());
+    mountGeneral();
+    const auto textColor = [&] { return find<QLabel>("themeModePrefTileTitle")->palette().color(QPalette::WindowText); };
+    const QColor light = textColor();
+    dialogs->pickedRow = 2;  // dark
+    tap("themeModePrefTile");
+    ASSERT_TRUE(spinUntil([&] { return applier.theme().brightness() == ThemeBrightness::dark; }));
+    spin();
+    EXPECT_NE(textColor(), light);
+    EXPECT_EQ(textColor(), applier.theme().scheme.onSurface);
+    EXPECT_EQ(find<QLabel>("themeModePrefTileTitle")->palette().color(QPalette::WindowText),
+              QApplication::palette().color(QPalette::WindowText));
 }
 
 TEST_F(SettingsPagesTest, Screenshots) {

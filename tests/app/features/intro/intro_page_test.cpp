@@ -1,5 +1,7 @@
 #include "app/features/common/screen_fixture.hpp"
 #include "core/analytics/analytics_controller.hpp"
+#include "core/localization/locale_preferences.hpp"
+#include "core/localization/translations_notifier.hpp"
 #include "core/preferences/general_preferences.hpp"
 #include "core/router/dialog/warp_license_dialog.hpp"
 #include "features/common/model/web_pages.hpp"
@@ -154,6 +156,13 @@ TEST_F(IntroPageTest, TheLogoTakesFourTenthsOfTheColumnUpTo248) {
 
 TEST_F(IntroPageTest, Screenshots) {
     screenshots(QStringLiteral("intro"), [this] { return new IntroPage(container); });
+    // Right to left, in Arabic: mirrored, Start at the bottom left.
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::ar));
+    ASSERT_TRUE(spinUntil([&] { return container.get<TranslationsNotifier>().state().hasValue(); }));
+    root.setLayoutDirection(Qt::RightToLeft);
+    show(new IntroPage(container));
+    screenshot(QStringLiteral("intro-rtl"));
+    EXPECT_LT(startButton()->geometry().center().x(), root.width() / 2);
 }
 
 }  // namespace

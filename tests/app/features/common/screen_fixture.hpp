@@ -9,6 +9,7 @@
 #include <QBoxLayout>
 #include <QDesktopServices>
 #include <QSet>
+#include <QTest>
 #include <QUrl>
 
 namespace quillon::test {
@@ -136,6 +137,8 @@ protected:
                                           std::pair{ThemeBrightness::dark, "-dark"}}) {
             applyTheme(brightness);
             QWidget* page = show(make());
+            // The pointer rests where nothing reacts to it.
+            QTest::mouseMove(&root, QPoint(root.width() / 2, root.height() - 120));
             screenshot(name + QLatin1String(suffix));
             delete page;
         }

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Generates the typed catalogue (gen/translations.hpp and .cpp) from the
-English table.
+English table, and with --locale-input one unit per further locale
+(gen/translations_<tag>.hpp and .cpp) whose classes derive from the English
+ones and override what that locale's table translates.
 
 Table format (nested JSON object, key order is catalogue order):
   "segment": "text"                               plain text
@@ -11,10 +13,10 @@ Table format (nested JSON object, key order is catalogue order):
   "segment": {...}                                a namespace
 
 Naming: a namespace `pages.settings.general` becomes the class
-`TranslationsPagesSettingsGeneralEn`; each segment becomes a const method of
-the same name. A segment that is a C++ reserved word gets a trailing
-underscore (`delete_`), and the empty last segment of a key ending in a dot
-becomes `empty_`.
+`TranslationsPagesSettingsGeneralEn` (`...Ru` in the unit of "ru", `...PtBr`
+in that of "pt_BR"); each segment becomes a const method of the same name. A
+segment that is a C++ reserved word gets a trailing underscore (`delete_`),
+and the empty last segment of a key ending in a dot becomes `empty_`.
 """
 
 import argparse
@@ -75,7 +77,13 @@ class Namespace:
 
     @property
     def class_name(self):
-        return "Translations" + "".join(upper_first(s) for s in self.path) + ("En" if self.path else "")
+        return self.class_for("En")
+
+    def class_for(self, suffix):
+        """The root of English is plainly `Translations`; every other class ends in its locale's suffix."""
+        if not self.path and suffix == "En":
+            return "Translations"
+        return "Translations" + "".join(upper_first(s) for s in self.path) + suffix
 
     @property
     def key(self):
@@ -210,25 +218,54 @@ def arguments(leaf):
     return []
 
 
-def signature(leaf, with_virtual):
+def signature(leaf, with_virtual, override=False):
     name = method_name(leaf.segment, leaf.key)
     prefix = "virtual " if with_virtual else ""
     result = "TextSpan" if leaf.kind == "rich" else "QString"
     args = ", ".join(f"{t} {n}" for t, n in arguments(leaf))
-    return f"{prefix}{result} {name}({args}) const"
+    return f"{prefix}{result} {name}({args}) const" + (" override" if override else "")
 
 
-def body(leaf):
+def body(leaf, root="m_root"):
+    """Reads the entry by its English index through the root, which asks its own table first."""
     i = leaf.index
     names = [n for _, n in arguments(leaf)]
     pairs = ", ".join(f"{{QStringLiteral(\"{n}\"), {n}}}" for n in names)
     if leaf.kind == "param":
-        return f"return m_root.entryText({i}, TextArgs{{{pairs}}});"
+        return f"return {root}.entryText({i}, TextArgs{{{pairs}}});"
     if leaf.kind == "plural":
-        return f"return m_root.entryPlural({i}, {names[0]});"
+        return f"return {root}.entryPlural({i}, {names[0]});"
     if leaf.kind == "rich":
-        return f"return m_root.entryRich({i}, SpanBuilders{{{pairs}}});"
-    return f"return m_root.entryText({i});"
+        return f"return {root}.entryRich({i}, SpanBuilders{{{pairs}}});"
+    return f"return {root}.entryText({i});"
+
+
+def slot_accessor(cls, child, child_class, root):
+    """The accessor of a child namespace: made on first read, then the same object."""
+    name = method_name(child.path[-1], child.key)
+    return [
+        f"const {child_class}& {cls}::{name}() const {{",
+        f"    return m_{name}.get([this] {{ return std::make_unique<const {child_class}>({root}); }});",
+        "}",
+    ]
+
+
+def method_definition(cls, leaf, text_body):
+    name = method_name(leaf.segment, leaf.key)
+    sig = signature(leaf, False).replace(f" {name}(", f" {cls}::{name}(", 1)
+    return f"{sig} {{ {text_body} }}"
+
+
+def namespace_definitions(ns, cls, constructor, child_class, root, defines=lambda leaf: True):
+    """A namespace class's constructor, child accessors and the text methods it defines."""
+    out = [constructor, f"{cls}::~{cls}() = default;", ""] if constructor else []
+    for m in ns.members:
+        if isinstance(m, Namespace):
+            out += slot_accessor(cls, m, child_class(m), root)
+        elif defines(m):
+            out.append(method_definition(cls, m, body(m, root)))
+    out.append("")
+    return out
 
 
 def all_namespaces(ns):
@@ -248,7 +285,7 @@ def check_names(namespaces):
         names = set()
         for m in ns.members:
             if isinstance(m, Namespace):
-                own = [method_name(m.path[-1], m.key), "make" + upper_first(m.path[-1])]
+                own = [method_name(m.path[-1], m.key)]
             else:
                 own = [method_name(m.segment, m.key)]
             for n in own:
@@ -344,8 +381,6 @@ def protected_part(ns, root_member, extra_protected=()):
     children = [m for m in ns.members if isinstance(m, Namespace)]
     out = ["", "protected:"]
     out += list(extra_protected)
-    for c in children:
-        out.append(f"    virtual std::unique_ptr<const {c.class_name}> make{upper_first(c.path[-1])}() const;")
     if root_member:
         out.append(f"    {root_member}")
     if children:
@@ -379,29 +414,9 @@ def generate_source(root, namespaces, leaves, english_json):
     ]
     for ns in namespaces:
         cls = ns.class_name
-        if ns.path:
-            out += [
-                f"{cls}::{cls}(const Translations& root) : m_root(root) {{}}",
-                f"{cls}::~{cls}() = default;",
-                "",
-            ]
-        for m in ns.members:
-            if isinstance(m, Namespace):
-                name = method_name(m.path[-1], m.key)
-                make = "make" + upper_first(m.path[-1])
-                out += [
-                    f"const {m.class_name}& {cls}::{name}() const {{",
-                    f"    return m_{name}.get([this] {{ return {make}(); }});",
-                    "}",
-                    f"std::unique_ptr<const {m.class_name}> {cls}::{make}() const {{",
-                    f"    return std::make_unique<const {m.class_name}>({root_expr(ns)});",
-                    "}",
-                ]
-            else:
-                sig = signature(m, False).replace(f" {method_name(m.segment, m.key)}(",
-                                                  f" {cls}::{method_name(m.segment, m.key)}(", 1)
-                out += [f"{sig} {{ {body(m)} }}"]
-        out.append("")
+        # The root's constructors follow the namespaces.
+        constructor = f"{cls}::{cls}(const Translations& root) : m_root(root) {{}}" if ns.path else None
+        out += namespace_definitions(ns, cls, constructor, lambda c: c.class_name, root_expr(ns))
 
     out += [
         "Translations::Translations() : Translations(AppLocale::en, englishTable()) {}",
@@ -441,6 +456,119 @@ def generate_source(root, namespaces, leaves, english_json):
     return "\n".join(out)
 
 
+def locale_names(tag):
+    """"pt_BR" gives the class suffix "PtBr" and the AppLocale value "ptBr"."""
+    parts = tag.split("_")
+    if not all(IDENTIFIER.match(part) for part in parts):
+        raise TableError(f"'{tag}' is not a locale tag")
+    suffix = "".join(part[:1].upper() + part[1:].lower() for part in parts)
+    return suffix, suffix[:1].lower() + suffix[1:]
+
+
+def translated_keys(english_leaves, locale_leaves):
+    """The keys the locale translates; each must be an English key of the same kind and arguments."""
+    english = {leaf.key: leaf for leaf in english_leaves}
+    keys = set()
+    for leaf in locale_leaves:
+        base = english.get(leaf.key)
+        if base is None:
+            raise TableError(f"{leaf.key}: not a key of the English table")
+        if leaf.kind != base.kind and not (base.kind == "composed" and leaf.kind == "text"):
+            raise TableError(f"{leaf.key}: a {leaf.kind} where English has a {base.kind}")
+        if arguments(leaf) != arguments(base):
+            raise TableError(f"{leaf.key}: the arguments differ from English")
+        keys.add(leaf.key)
+    return keys
+
+
+def generate_locale_header(namespaces, translated, tag, suffix):
+    root_class = "Translations" + suffix
+    out = [
+        f"// Generated from assets/locales/{tag}.json and en.json by app/gen/generate_translations.py; do not edit.",
+        "//",
+        f"// The catalogue of \"{tag}\": every class derives from the English class of",
+        "// the same path, keeps its own children (made on first read, then the same",
+        "// object) and answers the texts this locale translates from its own table;",
+        "// the rest stay with the English accessors.",
+        "#pragma once",
+        "",
+        '#include "gen/translations.hpp"',
+        "",
+        "namespace quillon {",
+        "",
+        f"class {root_class};",
+        "",
+    ]
+    for ns in namespaces:
+        cls = ns.class_for(suffix)
+        children = [m for m in ns.members if isinstance(m, Namespace)]
+        if ns.path:
+            out += [
+                f"// {ns.key}",
+                f"class {cls} : public {ns.class_name} {{",
+                "public:",
+                f"    explicit {cls}(const {root_class}& root);",
+                f"    ~{cls}() override;",
+                "",
+            ]
+        else:
+            out += [
+                f"// The catalogue root of \"{tag}\", over the table that AppLocale::build loaded.",
+                f"class {root_class} : public Translations {{",
+                "public:",
+                "    // Throws CatalogueError when the table is not loaded.",
+                f"    {root_class}();",
+                f"    ~{root_class}() override;",
+                "",
+            ]
+        for m in ns.members:
+            if isinstance(m, Namespace):
+                out.append(f"    const {m.class_for(suffix)}& {method_name(m.path[-1], m.key)}() const override;")
+            elif m.key in translated:
+                out.append(f"    {signature(m, False, override=True)};")
+        out += ["", "private:"]
+        if ns.path:
+            out.append(f"    const {root_class}& m_localeRoot;")
+        else:
+            out += [f"    friend class {n.class_for(suffix)};" for n in namespaces if n.path]
+        for c in children:
+            out.append(f"    CatalogueSlot<{c.class_for(suffix)}> m_{method_name(c.path[-1], c.key)};")
+        out += ["};", ""]
+    out += ["}  // namespace quillon", ""]
+    return "\n".join(out)
+
+
+def generate_locale_source(namespaces, translated, tag, suffix, value):
+    root_class = "Translations" + suffix
+    out = [
+        f"// Generated from assets/locales/{tag}.json and en.json by app/gen/generate_translations.py; do not edit.",
+        f'#include "gen/translations_{tag}.hpp"',
+        "",
+        '#include "core/localization/locale_tables.hpp"',
+        "",
+        "namespace quillon {",
+        "",
+    ]
+    for ns in namespaces:
+        cls = ns.class_for(suffix)
+        if ns.path:
+            constructor = f"{cls}::{cls}(const {root_class}& root) : {ns.class_name}(root), m_localeRoot(root) {{}}"
+        else:
+            constructor = (f"{cls}::{cls}() : Translations(AppLocale::{value}, "
+                           f"LocaleTables::instance().loaded(AppLocale::{value})) {{}}")
+        out += namespace_definitions(ns, cls, constructor, lambda c: c.class_for(suffix),
+                                     "m_localeRoot" if ns.path else "*this", lambda leaf: leaf.key in translated)
+    out += ["}  // namespace quillon", ""]
+    return "\n".join(out)
+
+
+def read_table(path):
+    data = json.loads(Path(path).read_text(encoding="utf-8"))
+    if not isinstance(data, dict):
+        raise TableError("the table is a JSON object")
+    return read_tree(data)
+
+
 def write_if_changed(path, text):
     path = Path(path)
     if path.exists() and path.read_text(encoding="utf-8") == text:
@@ -451,24 +579,37 @@ def write_if_changed(path, text):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--input", required=True)
+    parser.add_argument("--input", required=True, help="the English table")
+    parser.add_argument("--locale-input", help="a further locale's table; generates that locale's unit")
     parser.add_argument("--output-dir", required=True)
     args = parser.parse_args()
-    text = Path(args.input).read_text(encoding="utf-8")
+    out_dir = Path(args.output_dir)
+    current = args.input
     try:
-        data = json.loads(text)
-        if not isinstance(data, dict):
-            raise TableError("the table is a JSON object")
-        root, leaves = read_tree(data)
+        root, leaves = read_table(args.input)
         namespaces = list(all_namespaces(root))
         check_names(namespaces)
-        header = generate_header(root, namespaces)
-        source = generate_source(root, namespaces, leaves, text)
+        if args.locale_input:
+            current = args.locale_input
+            tag = Path(args.locale_input).stem
+            suffix, value = locale_names(tag)
+            _, locale_leaves = read_table(args.locale_input)
+            translated = translated_keys(leaves, locale_leaves)
+            files = {
+                f"translations_{tag}.hpp": generate_locale_header(namespaces, translated, tag, suffix),
+                f"translations_{tag}.cpp": generate_locale_source(namespaces, translated, tag, suffix, value),
+            }
+        else:
+            text = Path(args.input).read_text(encoding="utf-8")
+            files = {
+                "translations.hpp": generate_header(root, namespaces),
+                "translations.cpp": generate_source(root, namespaces, leaves, text),
+            }
     except (TableError, ValueError, KeyError, TypeError) as e:
-        print(f"{args.input}: {e}", file=sys.stderr)
+        print(f"{current}: {e}", file=sys.stderr)
         return 1
-    write_if_changed(Path(args.output_dir) / "translations.hpp", header)
-    write_if_changed(Path(args.output_dir) / "translations.cpp", source)
+    for name, text in files.items():
+        write_if_changed(out_dir / name, text)
     return 0
 
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <typeinfo>
 
 namespace quillon {
 namespace {
@@ -37,11 +38,40 @@ std::shared_ptr<const Translations> build(AppLocale locale) {
     return *built;
 }
 
-// A locale root that shows typed access by key index.
-struct TypedProbe : TableTranslations {
-    explicit TypedProbe(AppLocale locale) : TableTranslations(locale, LocaleTables::instance().table(locale)) {}
+// A locale's own root that shows typed access by key index.
+template <class Root>
+struct TypedProbe : Root {
     using Translations::textAt;
 };
+
+struct Probe {
+    std::shared_ptr<const Translations> root;
+    std::function<QString(int)> textAt;
+};
+
+template <class Root>
+Probe probe() {
+    const auto root = std::make_shared<const TypedProbe<Root>>();
+    return {root, [root](int index) { return root->textAt(index); }};
+}
+
+Probe probe(AppLocale locale) {
+    LocaleTables::instance().table(locale);
+    switch (locale.value()) {
+        case AppLocale::ar: return probe<TranslationsAr>();
+        case AppLocale::es: return probe<TranslationsEs>();
+        case AppLocale::fa: return probe<TranslationsFa>();
+        case AppLocale::fr: return probe<TranslationsFr>();
+        case AppLocale::id: return probe<TranslationsId>();
+        case AppLocale::ptBr: return probe<TranslationsPtBr>();
+        case AppLocale::ru: return probe<TranslationsRu>();
+        case AppLocale::tr: return probe<TranslationsTr>();
+        case AppLocale::zhCn: return probe<TranslationsZhCn>();
+        case AppLocale::zhTw: return probe<TranslationsZhTw>();
+        case AppLocale::en: break;
+    }
+    throw std::invalid_argument("not a further locale");
+}
 
 TEST(FurtherLocales, EveryLocaleHoldsTheKeyListInOrderWithTheEnglishKinds) {
     const auto keys = keyList();
@@ -95,10 +125,11 @@ TEST(FurtherLocales, WhatIsNotAKeyYieldsNothingFromEitherTable) {
 TEST(FurtherLocales, TypedAccessEqualsLookupByKeyForEveryText) {
     for (const auto locale : furtherLocales()) {
         SCOPED_TRACE(locale.toString().toStdString());
-        const TypedProbe t(locale);
+        const auto [root, textAt] = probe(locale);
+        const auto& t = *root;
         for (const auto& entry : Translations::englishTable()->entries()) {
             if (entry.kind() != EntryKind::text && entry.kind() != EntryKind::composed) continue;
-            const auto typed = t.textAt(entry.index());
+            const auto typed = textAt(entry.index());
             EXPECT_EQ(typed, textOf(t[entry.key()])) << entry.key().toStdString();
             if (!kEnglishOnly.contains(entry.key())) {
                 EXPECT_EQ(typed, textOf(t.flatLookup(entry.key()))) << entry.key().toStdString();
@@ -299,6 +330,58 @@ TEST(FurtherLocales, NamespacesAreMadeOnceAndKeptPerRoot) {
     EXPECT_EQ(&t->pages().settings().general(), &t->pages().settings().general());
     const auto other = build(AppLocale::zhTw);
     EXPECT_NE(&other->pages(), &t->pages());
+}
+
+// Whether the object is of exactly this class, not a base or a further derivation.
+template <class Expected, class Object>
+bool isExactly(const Object& object) {
+    return typeid(object) == typeid(Expected);
+}
+
+TEST(FurtherLocales, EachRootHandsOutItsLocalesOwnNamespaceClasses) {
+    const auto ru = build(AppLocale::ru);
+    ASSERT_TRUE(isExactly<TranslationsRu>(*ru));
+    const auto& general = ru->pages().settings().general();
+    EXPECT_TRUE((isExactly<TranslationsPagesSettingsGeneralRu>(general)));
+    EXPECT_EQ(&general, &ru->pages().settings().general());
+    EXPECT_EQ(general.locale(), textOf(ru->flatLookup(u"pages.settings.general.locale")));
+    EXPECT_NE(general.locale(), Translations().pages().settings().general().locale());
+    EXPECT_TRUE((isExactly<TranslationsPagesSettingsGeneralThemeModesRu>(general.themeModes())));
+    EXPECT_TRUE(isExactly<TranslationsCommonRu>(ru->common()));
+    EXPECT_TRUE(isExactly<TranslationsIntroRu>(ru->intro()));
+    EXPECT_TRUE(isExactly<TranslationsDialogsRu>(ru->dialogs()));
+    EXPECT_TRUE(isExactly<TranslationsConnectionRu>(ru->connection()));
+    EXPECT_TRUE(isExactly<TranslationsErrorsWarpRu>(ru->errors().warp()));
+
+    const auto zhCn = build(AppLocale::zhCn);
+    const auto& warpLicense = zhCn->dialogs().warpLicense();
+    EXPECT_TRUE(isExactly<TranslationsDialogsWarpLicenseZhCn>(warpLicense));
+    EXPECT_EQ(&warpLicense, &zhCn->dialogs().warpLicense());
+    EXPECT_TRUE(isExactly<TranslationsPagesSettingsGeneralPtBr>(build(AppLocale::ptBr)->pages().settings().general()));
+
+    // Typed from the locale's root, the path keeps the locale's classes.
+    LocaleTables::instance().table(AppLocale::ru);
+    const TranslationsRu typed;
+    const TranslationsPagesSettingsGeneralRu& same = typed.pages().settings().general();
+    EXPECT_EQ(&same, &typed.pages().settings().general());
+}
+
+TEST(FurtherLocales, WhatALocaleLacksStaysWithTheEnglishAccessor) {
+    // An accessor a locale class does not declare is the English class's own.
+    static_assert(std::is_same_v<decltype(&TranslationsPagesProxiesSortOptionsRu::usage),
+                                 QString (TranslationsPagesProxiesSortOptionsEn::*)() const>);
+    static_assert(std::is_same_v<decltype(&TranslationsDialogsProxyInfoZhCn::download),
+                                 QString (TranslationsDialogsProxyInfoEn::*)() const>);
+    static_assert(std::is_same_v<decltype(&TranslationsPagesProxiesSortOptionsRu::delay),
+                                 QString (TranslationsPagesProxiesSortOptionsRu::*)() const>);
+    static_assert(std::is_same_v<decltype(&TranslationsPagesProxiesDelayFa::result),
+                                 QString (TranslationsPagesProxiesDelayFa::*)(int) const>);
+
+    const auto ru = build(AppLocale::ru);
+    const auto& sortOptions = ru->pages().proxies().sortOptions();
+    EXPECT_TRUE(isExactly<TranslationsPagesProxiesSortOptionsRu>(sortOptions));
+    EXPECT_EQ(sortOptions.usage(), "By usage");
+    EXPECT_EQ(sortOptions.unsorted(), textOf(ru->flatLookup(u"pages.proxies.sortOptions.unsorted")));
 }
 
 }  // namespace

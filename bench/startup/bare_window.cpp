@@ -1,10 +1,12 @@
 // The anchor of the start-up benchmark: the least Qt Widgets program with a
-// window of the host's size, built with the same flags. With --grpc it also
-// serves gRPC on loopback (one service, the engine's smallest) and keeps a
-// connected channel to itself: the memory a window with an in-process
-// engine core cannot go below.
+// window of the host's size, built with the same flags. Built with
+// QUILLON_BARE_GRPC it also serves gRPC on loopback (one service, the
+// engine's smallest) and keeps a connected channel to itself: the memory a
+// window with an in-process engine core cannot go below. The plain build
+// links no gRPC, so its start-up is Qt's alone.
 #include "ui_engine/frame_marks.hpp"
 
+#ifdef QUILLON_BARE_GRPC
 #include "hello.grpc.pb.h"
 
 #include <grpcpp/create_channel.h>
@@ -12,6 +14,7 @@
 #include <grpcpp/security/server_credentials.h>
 #include <grpcpp/server.h>
 #include <grpcpp/server_builder.h>
+#endif
 
 #include <QApplication>
 #include <QWidget>
@@ -40,10 +43,11 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
 
+#ifdef QUILLON_BARE_GRPC
     hello::Hello::Service service;
     std::unique_ptr<grpc::Server> server;
     std::shared_ptr<grpc::Channel> channel;
-    if (app.arguments().contains(QStringLiteral("--grpc"))) {
+    {
         int port = 0;
         grpc::ServerBuilder builder;
         builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
@@ -55,12 +59,15 @@ int main(int argc, char** argv) {
         if (!channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(5)))
             return 1;
     }
+#endif
 
     BareWindow window;
     window.setWindowTitle(QStringLiteral("Bare"));
     window.resize(440, 720);
     window.show();
     const int code = app.exec();
-    if (server) server->Shutdown();
+#ifdef QUILLON_BARE_GRPC
+    server->Shutdown();
+#endif
     return code;
 }

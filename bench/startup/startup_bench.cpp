@@ -166,7 +166,8 @@ void StartUpAgainstBareWindow(benchmark::State& state) {
 
     const int asked = qEnvironmentVariableIntValue("QUILLON_STARTUP_ROUNDS");
     const int rounds = asked > 0 ? asked : 9;
-    const QString quillon = bin + "/quillon", bare = bin + "/bare_window";
+    const QString quillon = bin + "/quillon", bare = bin + "/bare_window",
+                  bareServing = bin + "/bare_window_grpc";
     using std::chrono::milliseconds;
 
     PairedSamples window, root, memory;
@@ -177,7 +178,7 @@ void StartUpAgainstBareWindow(benchmark::State& state) {
         // makes its files, and both programs come in from the disk cache.
         for (int round = -1; round < rounds && error.isEmpty(); ++round) {
             const Launch anchor = launch(bare, {}, env, milliseconds(0));
-            const Launch served = launch(bare, {"--grpc"}, env, milliseconds(0));
+            const Launch served = launch(bareServing, {}, env, milliseconds(0));
             const Launch app = launch(quillon, {}, env, milliseconds(3000));
             for (const Launch* l : {&anchor, &served, &app})
                 if (!l->error.isEmpty()) error = l->error;

@@ -26,6 +26,7 @@ public:
 
     void subject(double value) { m_subject.push_back(value); }
     void anchor(double value) { m_anchor.push_back(value); }
+    bool hasSamples() const { return !m_subject.empty(); }
 
     // Counters "<name>_p50", "<name>_p99", "<prefix>anchor_p50",
     // "<prefix>anchor_p99", "<prefix>ratio_p50" and "<prefix>ratio_p99".

@@ -1,5 +1,7 @@
 #include "ui_engine/engine_view.hpp"
 
+#include "ui_engine/frame_marks.hpp"
+
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -10,6 +12,7 @@ EngineView::EngineView(AppEntry entry, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    FrameMarks::watch(this);
     QTimer::singleShot(0, this, &EngineView::run);
 }
 

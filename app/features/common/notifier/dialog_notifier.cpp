@@ -21,4 +21,11 @@ QCoro::Task<bool> DialogNotifier::showWarpLicense() {
     co_return agreed;
 }
 
+QCoro::Task<> DialogNotifier::showNewVersion(QString currentVersion, RemoteVersionEntity newVersion,
+                                             bool canIgnore) {
+    auto presenter = m_presenter;
+    if (!presenter) co_return;
+    co_await presenter->showNewVersion(std::move(currentVersion), std::move(newVersion), canIgnore);
+}
+
 }  // namespace quillon

@@ -2,6 +2,7 @@
 
 #include "core/model/failure.hpp"
 #include "core/state/holder.hpp"
+#include "features/app_update/model/remote_version_entity.hpp"
 #include "features/common/notifier/dialog_presenter.hpp"
 
 #include <memory>
@@ -25,6 +26,10 @@ public:
     QCoro::Task<> showCustomAlertFromErr(FailurePresentation presentation);
     // The WARP consent question; true only when the user agrees.
     QCoro::Task<bool> showWarpLicense();
+    // The new-version notice for a release newer than `currentVersion`;
+    // completes when it is closed.
+    QCoro::Task<> showNewVersion(QString currentVersion, RemoteVersionEntity newVersion,
+                                 bool canIgnore);
 
 private:
     std::shared_ptr<DialogPresenter> m_presenter;

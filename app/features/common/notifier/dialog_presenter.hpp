@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/app_update/model/remote_version_entity.hpp"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -16,6 +18,13 @@ public:
     virtual QCoro::Task<> showAlert(std::optional<QString> title, QString body) = 0;
     // The WARP consent dialog: true on agree; false on decline or dismissal.
     virtual QCoro::Task<bool> showWarpLicense() = 0;
+    // The new-version notice; completes when it is closed. Opens nothing
+    // until a navigator has the dialog.
+    virtual QCoro::Task<> showNewVersion(QString currentVersion, RemoteVersionEntity newVersion,
+                                         bool canIgnore) {
+        (void)currentVersion, (void)newVersion, (void)canIgnore;
+        co_return;
+    }
 };
 
 }  // namespace quillon

@@ -1,5 +1,6 @@
 #include "generated_plugin_registrant.hpp"
 
+#include "deep_links/deep_links_plugin.hpp"
 #include "ui_engine/native_plugin.hpp"
 
 namespace quillon {
@@ -19,10 +20,14 @@ QStringList generatedPluginKeys() {
             QStringLiteral("WindowControlPlugin")};
 }
 
-void registerGeneratedPlugins(platform::PluginRegistry& registry) {
+void registerGeneratedPlugins(platform::PluginRegistry& registry,
+                              std::shared_ptr<platform::DeepLinksPlugin> deepLinks) {
     for (const QString& key : generatedPluginKeys()) {
         auto& registrar = registry.registrarForPlugin(key);
-        if (key != sqliteLibraries) platform::NativePlugin::registerWith(registrar);
+        if (key == platform::DeepLinksPlugin::key() && deepLinks)
+            deepLinks->registerWith(registrar);
+        else if (key != sqliteLibraries)
+            platform::NativePlugin::registerWith(registrar);
     }
 }
 

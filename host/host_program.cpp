@@ -11,7 +11,8 @@ HostProgram::HostProgram(HostPlatform platform, BundleProperties bundle, HostSet
       m_delegate(settings.bundlePath, platform.notifications, std::move(settings.terminate)) {
     m_window = std::make_unique<MainWindow>(HostServices{m_bundle, m_vpn, m_installer,
                                                          std::move(settings.directories),
-                                                         std::move(settings.appEntry)});
+                                                         std::move(settings.appEntry),
+                                                         std::move(settings.deepLinks)});
 }
 
 void HostProgram::launch() {

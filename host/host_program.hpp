@@ -28,6 +28,7 @@ struct HostSettings {
     platform::AppEntry appEntry;
     std::chrono::milliseconds statsInterval = std::chrono::seconds(1);
     std::function<void()> terminate;
+    std::shared_ptr<platform::DeepLinksPlugin> deepLinks = nullptr;
 };
 
 // The host's objects wired together: the installer, the tunnel manager, the

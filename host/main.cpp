@@ -3,8 +3,10 @@
 #include "bundle_properties.hpp"
 #include "host_log.hpp"
 #include "host_program.hpp"
+#include "single_instance.hpp"
 #include "termination_signals.hpp"
 
+#include "deep_links/deep_links_plugin.hpp"
 #include "network_extension/simulated_network_extension.hpp"
 #include "system_extensions/simulated_system_extensions.hpp"
 #include "ui_engine/app_library.hpp"
@@ -42,6 +44,18 @@ int main(int argc, char** argv) {
         return 78;
     }
 
+    // One program per user: a later start hands its link to the running one.
+    const auto link = SingleInstance::linkArgument(app.arguments());
+    SingleInstance instance(SingleInstance::defaultFolder());
+    if (instance.handOver(link.value_or(QString()))) {
+        HostLog(QStringLiteral("AppDelegate")).line(QStringLiteral("handed over to the running instance"));
+        return 0;
+    }
+    instance.listen();
+    auto deepLinks = std::make_shared<platform::DeepLinksPlugin>(link);
+    QObject::connect(&instance, &SingleInstance::linkReceived, &app,
+                     [deepLinks](const QString& later) { deepLinks->deliver(later); });
+
     platform::SimulatedNetworkExtension network(systemFile(QStringLiteral("vpn-preferences.json")));
     platform::SimulatedSystemExtensions extensions(
         systemFile(QStringLiteral("system-extensions.json")));
@@ -53,7 +67,8 @@ int main(int argc, char** argv) {
                      {.bundlePath = QCoreApplication::applicationDirPath(),
                       .directories = UserDirectories::standard(),
                       .appEntry = platform::AppLibrary::entry(),
-                      .terminate = [] { QCoreApplication::exit(0); }});
+                      .terminate = [] { QCoreApplication::exit(0); },
+                      .deepLinks = deepLinks});
     app.setQuitOnLastWindowClosed(
         host.delegate().applicationShouldTerminateAfterLastWindowClosed());
     TerminationSignals signals([] { QCoreApplication::exit(0); });

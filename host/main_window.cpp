@@ -29,7 +29,7 @@ MainWindow::MainWindow(const HostServices& services, QWidget* parent) : QMainWin
     view->setBackgroundColor(palette().color(QPalette::Window));
 
     LaunchAtLoginChannel::install(view->messenger());
-    registerGeneratedPlugins(view->registry());
+    registerGeneratedPlugins(view->registry(), services.deepLinks);
 
     const BundleProperties& bundle = services.bundle;
     MethodHandler::registerWith(view->registrarForPlugin(MethodHandler::name(bundle)), bundle,

@@ -3,6 +3,7 @@
 #include "bundle_properties.hpp"
 #include "user_directories.hpp"
 
+#include "deep_links/deep_links_plugin.hpp"
 #include "ui_engine/engine_view.hpp"
 
 #include <QMainWindow>
@@ -19,6 +20,9 @@ struct HostServices {
     SystemExtensionInstaller& installer;
     UserDirectories directories;
     platform::AppEntry appEntry;
+    // Carries the launch link and later links to the library; none: the
+    // plugin only records itself.
+    std::shared_ptr<platform::DeepLinksPlugin> deepLinks = nullptr;
 };
 
 // Holds the engine view in which the library runs. Building it puts the view

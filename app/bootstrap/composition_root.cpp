@@ -4,6 +4,7 @@
 #include "core/http_client/http_client_provider.hpp"
 #include "core/preferences/preferences_store.hpp"
 #include "core/preferences/protected_preferences_store.hpp"
+#include "core/router/deep_linking/deep_link_component.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
@@ -55,6 +56,9 @@ void configureContainer(Container& container,
         return ProtectedPreferencesStore::opened(
             c, std::make_shared<platform::SecretServiceCredentialStore>(),
             ConfigOptions::secretKeys());
+    });
+    container.overrideWith<DeepLinkComponent>([messenger = hostMessenger](Container& c) {
+        return std::make_unique<DeepLinkComponent>(c, messenger);
     });
     container.overrideWith<HostChannels>([messenger = std::move(hostMessenger)](Container& c) {
         return std::make_unique<HostChannels>(c, messenger);

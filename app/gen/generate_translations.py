@@ -320,7 +320,7 @@ def generate_header(root, namespaces):
         extra_protected=[
             "    // A locale's catalogue over its own table; English fills the gaps.",
             "    Translations(AppLocale locale, std::shared_ptr<const CatalogueTable> own);",
-            "    // The current text of a plain key by its English index, through typed access.",
+            "    // The current text of a plain or composed key by its English index, through typed access.",
             "    QString textAt(int index) const override;",
             "",
         ],
@@ -425,7 +425,7 @@ def generate_source(root, namespaces, leaves, english_json):
         "    switch (index) {",
     ]
     for leaf in leaves:
-        if leaf.kind != "text":
+        if leaf.kind not in ("text", "composed"):
             continue
         path = leaf.key.split(".")
         chain = "".join(f"{method_name(s, leaf.key)}()." for s in path[:-1])

@@ -1,5 +1,6 @@
-// Lookup by key and typed access on the English catalogue and on a locale's
-// catalogue over a small table.
+// Lookup by key and typed access on the English catalogue and on a further
+// locale's catalogue, and the first build of a further locale.
+#include "core/localization/locale_tables.hpp"
 #include "core/localization/table_translations.hpp"
 
 #include <benchmark/benchmark.h>
@@ -49,18 +50,35 @@ void typedParameterised(benchmark::State& state) {
 BENCHMARK(typedParameterised);
 
 void localeLookup(benchmark::State& state) {
-    const TableTranslations t(AppLocale::ru,
-                              CatalogueTable::parse(R"({"common": {"ok": "ОК"}})", QStringLiteral("ru"),
-                                                    Translations::englishTable()));
+    const TableTranslations t(AppLocale::ru, LocaleTables::instance().table(AppLocale::ru));
     const QString own = QStringLiteral("common.ok");
-    const QString english = QStringLiteral("common.cancel");
+    const QString englishOnly = QStringLiteral("dialogs.proxyInfo.upload");
     for (auto _ : state) {
         benchmark::DoNotOptimize(t.lookup(own));
-        benchmark::DoNotOptimize(t.lookup(english));
+        benchmark::DoNotOptimize(t.lookup(englishOnly));
+        benchmark::DoNotOptimize(t.lookup(kMissing));
         benchmark::DoNotOptimize(t.common().cancel());
     }
 }
 BENCHMARK(localeLookup);
+
+// What the first choice of a further locale costs: reading and checking its
+// table, then building its root. Target: 5 ms or less.
+void firstBuildOfLocale(benchmark::State& state) {
+    const AppLocale locale(static_cast<AppLocale::Value>(state.range(0)));
+    (void)Translations::englishTable();  // read at start-up, before any locale
+    for (auto _ : state) {
+        LocaleTables fresh;
+        const TableTranslations root(locale, fresh.table(locale));
+        benchmark::DoNotOptimize(root.pages().settings().general().locale());
+    }
+    state.SetLabel(locale.name().toStdString());
+}
+BENCHMARK(firstBuildOfLocale)
+    ->Arg(AppLocale::ar)
+    ->Arg(AppLocale::ru)
+    ->Arg(AppLocale::zhTw)
+    ->Unit(benchmark::kMillisecond);
 
 void buildEnglishRoot(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Translations().common().appTitle());

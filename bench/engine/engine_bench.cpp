@@ -3,7 +3,11 @@
 // to the engine and back.
 #include "core/directories/app_directories.hpp"
 #include "core_harness.hpp"
+#include "paired_samples.hpp"
 #include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_interface/hello_client.hpp"
+
+#include <grpcpp/create_channel.h>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -135,6 +139,10 @@ public:
         if (!error.isEmpty()) qFatal("the engine did not start: %s", qPrintable(error));
     }
     CoreClient& client() { return *m_core.fgClient(); }
+    std::shared_ptr<grpc::Channel> channel() const {
+        return grpc::CreateChannel("127.0.0.1:" + std::to_string(m_port),
+                                   grpc::InsecureChannelCredentials());
+    }
     QString working(const QString& name) const {
         return QDir(m_directories.workingDir).filePath(name);
     }
@@ -178,6 +186,34 @@ void BM_ParseRoundTrip(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ParseRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// One call through the app's client, from the UI thread's loop and back to
+// it, against the same call made by a bare blocking stub on the same thread;
+// the two take turns. Times in microseconds.
+void BM_CallThroughClientVsBareStub(benchmark::State& state) {
+    const HelloClient client(engine().channel());
+    const auto bare = hello::Hello::NewStub(engine().channel());
+    hello::HelloRequest request;
+    request.set_name("bench");
+    bench::PairedSamples samples;
+    for (auto _ : state) {
+        samples.subject(bench::PairedSamples::time(
+            [&] {
+                if (!QCoro::waitFor(client.sayHello(request))) state.SkipWithError("call failed");
+            },
+            1e6));
+        samples.anchor(bench::PairedSamples::time(
+            [&] {
+                grpc::ClientContext context;
+                hello::HelloResponse response;
+                if (!bare->SayHello(&context, request, &response).ok())
+                    state.SkipWithError("bare call failed");
+            },
+            1e6));
+    }
+    samples.report(state, "client_us");
+}
+BENCHMARK(BM_CallThroughClientVsBareStub)->Iterations(3000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quillon

@@ -1,7 +1,7 @@
 #include "core/localization/app_locale.hpp"
 
 #include "core/localization/locale_tables.hpp"
-#include "core/localization/table_translations.hpp"
+#include "core/localization/locale_translations.hpp"
 #include "gen/translations.hpp"
 
 namespace quillon {
@@ -29,6 +29,23 @@ constexpr std::array<LocaleInfo, 11> kLocales{{
 }};
 
 const LocaleInfo& info(AppLocale::Value v) { return kLocales[static_cast<size_t>(v)]; }
+
+std::shared_ptr<const Translations> makeRoot(AppLocale::Value v) {
+    switch (v) {
+        case AppLocale::en: return std::make_shared<const Translations>();
+        case AppLocale::ar: return std::make_shared<const TranslationsAr>();
+        case AppLocale::es: return std::make_shared<const TranslationsEs>();
+        case AppLocale::fa: return std::make_shared<const TranslationsFa>();
+        case AppLocale::fr: return std::make_shared<const TranslationsFr>();
+        case AppLocale::id: return std::make_shared<const TranslationsId>();
+        case AppLocale::ptBr: return std::make_shared<const TranslationsPtBr>();
+        case AppLocale::ru: return std::make_shared<const TranslationsRu>();
+        case AppLocale::tr: return std::make_shared<const TranslationsTr>();
+        case AppLocale::zhCn: return std::make_shared<const TranslationsZhCn>();
+        case AppLocale::zhTw: return std::make_shared<const TranslationsZhTw>();
+    }
+    throw CatalogueError("no such locale");
+}
 
 }  // namespace
 
@@ -63,8 +80,8 @@ QString AppLocale::toString() const { return QStringLiteral("AppLocale.") + name
 Fallible<std::shared_ptr<const Translations>> AppLocale::build() const {
     if (m_value == en) co_return std::make_shared<const Translations>();
     try {
-        auto table = LocaleTables::instance().table(*this);
-        co_return std::make_shared<const TableTranslations>(*this, std::move(table));
+        LocaleTables::instance().table(*this);  // read on the locale's first build only
+        co_return makeRoot(m_value);
     } catch (const CatalogueError& e) {
         co_return fail(PlainError{QStringLiteral("could not load the texts of %1: %2")
                                       .arg(toString(), QString::fromStdString(e.what()))});

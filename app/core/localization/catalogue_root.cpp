@@ -29,27 +29,39 @@ TextSpan CatalogueRoot::entryRich(int index, const SpanBuilders& builders) const
 }
 
 std::optional<TextEntry> CatalogueRoot::lookup(QStringView key) const {
+    if (const auto* own = m_own->find(key)) return valueOf(*own, *m_own);
+    if (m_english == m_own) return std::nullopt;
+    if (const auto* english = m_english->find(key)) return valueOf(*english, *m_english);
+    return std::nullopt;
+}
+
+std::optional<TextEntry> CatalogueRoot::flatLookup(QStringView key) const {
     const auto* entry = m_own->find(key);
     if (!entry) return std::nullopt;
-    switch (entry->kind()) {
+    return valueOf(*entry, *m_own);
+}
+
+std::optional<TextEntry> CatalogueRoot::valueOf(const CatalogueEntry& entry, const CatalogueTable& table) const {
+    const auto* e = &entry;
+    switch (e->kind()) {
         case EntryKind::text:
         case EntryKind::composed:
-            return entry->text(*this);
+            return e->text(*this);
         case EntryKind::parameterised:
-            return TextFunction(TextFunction::Kind::parameterised, entry->parameters(),
-                                [this, entry](const TextArgs& args) { return entry->text(*this, args); });
+            return TextFunction(TextFunction::Kind::parameterised, e->parameters(),
+                                [this, e](const TextArgs& args) { return e->text(*this, args); });
         case EntryKind::plural:
-            return TextFunction(TextFunction::Kind::plural, entry->parameters(),
-                                [this, entry](const TextArgs& args) {
-                                    const auto n = args.value(entry->parameters().value(0));
+            return TextFunction(TextFunction::Kind::plural, e->parameters(),
+                                [this, e, language = table.pluralLanguage()](const TextArgs& args) {
+                                    const auto n = args.value(e->parameters().value(0));
                                     bool number = false;
                                     const double count = n.toDouble(&number);
                                     if (!number) throw std::invalid_argument("a plural count must be a number");
-                                    return entry->plural(*this, m_own->pluralLanguage(), count);
+                                    return e->plural(*this, language, count);
                                 });
         case EntryKind::rich:
-            return TextFunction(entry->parameters(),
-                                [this, entry](const SpanBuilders& builders) { return entry->rich(*this, builders); });
+            return TextFunction(e->parameters(),
+                                [this, e](const SpanBuilders& builders) { return e->rich(*this, builders); });
     }
     return std::nullopt;
 }

@@ -12,6 +12,8 @@ LocaleTables& LocaleTables::instance() {
     return tables;
 }
 
+LocaleTables::LocaleTables(QString directory) : m_directory(std::move(directory)) {}
+
 void LocaleTables::setDirectory(QString directory) {
     std::lock_guard lock(m_mutex);
     m_directory = std::move(directory);
@@ -27,6 +29,17 @@ std::shared_ptr<const CatalogueTable> LocaleTables::table(AppLocale locale) {
     auto table = CatalogueTable::parse(file.readAll(), locale.languageCode(), Translations::englishTable());
     m_loaded.emplace(locale, table);
     return table;
+}
+
+std::shared_ptr<const CatalogueTable> LocaleTables::loaded(AppLocale locale) const {
+    std::lock_guard lock(m_mutex);
+    if (auto it = m_loaded.find(locale); it != m_loaded.end()) return it->second;
+    throw CatalogueError(QStringLiteral("the texts of %1 are not loaded").arg(locale.toString()).toStdString());
+}
+
+bool LocaleTables::isLoaded(AppLocale locale) const {
+    std::lock_guard lock(m_mutex);
+    return m_loaded.contains(locale);
 }
 
 }  // namespace quillon

@@ -16,13 +16,14 @@ QStringView languageOf(QStringView tag) {
 
 bool isWhole(double n) { return std::isfinite(n) && std::floor(n) == n; }
 
+// 1 is one, anything else other; also the rule of the languages without one.
 PluralForm englishRule(double n) { return n == 1 ? PluralForm::one : PluralForm::other; }
 
 PluralForm frenchRule(double n) {
     const double a = std::fabs(n);
     if (!std::isfinite(a)) return PluralForm::other;
     const double i = std::floor(a);
-    if (i == 0 || i == 1) return PluralForm::one;
+    if (i == 1) return PluralForm::one;
     if (isWhole(a) && std::fmod(i, 1000000) == 0) return PluralForm::many;
     return PluralForm::other;
 }
@@ -41,17 +42,18 @@ PluralForm russianRule(double n) {
 
 PluralForm PluralRules::category(QStringView language, double n) {
     const auto code = languageOf(language).toString().toLower();
-    if (code == u"en" || code == u"es") return englishRule(n);
+    const bool own = code == u"en" || code == u"es" || code == u"fr" || code == u"ru";
+    if (!own)
+        qWarning().noquote() << QStringLiteral("no plural rule for language \"%1\", using the fallback rule").arg(code);
+    if (n == 0) return PluralForm::zero;
     if (code == u"fr") return frenchRule(n);
     if (code == u"ru") return russianRule(n);
-    qWarning().noquote() << QStringLiteral("no plural rule for language \"%1\", using the fallback rule").arg(code);
     return englishRule(n);
 }
 
 std::optional<PluralForm> PluralRules::choose(QStringView language, double n, const PluralFormSet& available) {
     auto has = [&](PluralForm f) { return available[static_cast<size_t>(f)]; };
     const PluralForm byRule = category(language, n);
-    if (n == 0 && has(PluralForm::zero)) return PluralForm::zero;
     if (has(byRule)) return byRule;
     if (has(PluralForm::other)) return PluralForm::other;
     return std::nullopt;

@@ -10,45 +10,50 @@ CallThreads& CallThreads::instance() {
 }
 
 CallThreads::~CallThreads() {
-    std::list<Call> calls;
+    std::vector<std::thread> threads;
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
-        for (auto& call : m_calls) call.context->TryCancel();
-        calls.swap(m_calls);
+        for (auto& context : m_running) context->TryCancel();
+        m_queued.clear();
+        threads.swap(m_threads);
     }
-    for (auto& call : calls) call.thread.join();
+    m_wake.notify_all();
+    for (auto& thread : threads) thread.join();
 }
 
 bool CallThreads::start(std::shared_ptr<grpc::ClientContext> context, std::function<void()> work) {
-    std::lock_guard lock(m_mutex);
-    if (m_closing) return false;
-    reapFinished();
-    auto call = m_calls.insert(m_calls.end(), Call{std::move(context), {}, false});
-    call->thread = std::thread([this, call, work = std::move(work)] {
-        work();
-        std::lock_guard done(m_mutex);
-        call->done = true;
-    });
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closing) return false;
+        m_queued.push_back(Call{std::move(context), std::move(work)});
+        // Every call has a thread of its own: a stream may run for hours.
+        if (m_idle < m_queued.size()) m_threads.emplace_back([this] { serve(); });
+    }
+    m_wake.notify_one();
     return true;
 }
 
 std::size_t CallThreads::running() const {
     std::lock_guard lock(m_mutex);
-    std::size_t count = 0;
-    for (const auto& call : m_calls) count += !call.done;
-    return count;
+    return m_running.size() + m_queued.size();
 }
 
-void CallThreads::reapFinished() {
-    for (auto it = m_calls.begin(); it != m_calls.end();) {
-        if (!it->done) {
-            ++it;
-            continue;
-        }
-        // Its thread only has to return from the function; it holds no lock.
-        it->thread.join();
-        it = m_calls.erase(it);
+void CallThreads::serve() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        ++m_idle;
+        m_wake.wait(lock, [this] { return m_closing || !m_queued.empty(); });
+        --m_idle;
+        if (m_closing) return;
+        Call call = std::move(m_queued.front());
+        m_queued.pop_front();
+        const auto running = m_running.insert(m_running.end(), call.context);
+        lock.unlock();
+        call.work();
+        call = {};
+        lock.lock();
+        m_running.erase(running);
     }
 }
 

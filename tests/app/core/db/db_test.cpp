@@ -2,6 +2,8 @@
 #include "app/core/db/db_fixture.hpp"
 #include "core/db/sqlite_failure.hpp"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -87,6 +89,33 @@ TEST_F(DbFixture, FailedTransactionLeavesNothingAndReportsTheError) {
     EXPECT_EQ(read<QList<QStringList>>(
                   [](const Connection& c) { return dump(c, "SELECT * FROM app_proxy_entries;"); }),
               QList<QStringList>{});
+}
+
+// A writer killed in the middle of a transaction: every transaction
+// committed before it is there when the file is opened again, nothing of the
+// one it was in, and the rollback journal it leaves beside the file is as
+// private as the file.
+TEST_F(DbFixture, WriterKilledMidTransactionLosesNoCommittedOne) {
+    QProcess writer;
+    writer.start(QCoreApplication::applicationDirPath() + "/db_crash_probe",
+                 {QStringLiteral("--writer"), directory(), QStringLiteral("renamed")});
+    ASSERT_TRUE(writer.waitForFinished(30000));
+    ASSERT_EQ(writer.exitCode(), 3) << writer.readAllStandardError().toStdString();
+
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path() + QStringLiteral("-journal")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const auto rows = read<QList<QStringList>>([](const Connection& c) {
+        return dump(c, "SELECT id, name FROM profile_entries ORDER BY id;");
+    });
+    EXPECT_EQ(rows, (QList<QStringList>{{"r1", "name r1"}, {"r2", "name r2"}, {"r3", "name r3"}}));
+    EXPECT_EQ(read<QList<QStringList>>(
+                  [](const Connection& c) { return dump(c, "PRAGMA integrity_check;"); }),
+              (QList<QStringList>{{"ok"}}));
+    EXPECT_EQ(read<QList<QStringList>>(
+                  [](const Connection& c) { return dump(c, "PRAGMA journal_mode;"); }),
+              (QList<QStringList>{{"delete"}}));
 }
 
 TEST_F(DbFixture, OpeningErrorIsKeptForEveryLaterStatement) {

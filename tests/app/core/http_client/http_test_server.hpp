@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -39,12 +40,17 @@ public:
                 m_seen.push_back(Seen{req.method, req.target, req.headers});
             }
             handler(req, res);
+            sendUncompressed(res);
         });
         // One request per connection: an idle kept-alive connection would hold
         // the server's end for seconds.
         m_server.set_keep_alive_max_count(1);
         // Nor may a connection that never sends a request (an aborted one).
         m_server.set_keep_alive_timeout(1);
+        // The server sends the head and the body of an answer apart; with
+        // Nagle's algorithm the body's last part waits for the client's
+        // delayed acknowledgement of the head, some 40 ms an answer.
+        m_server.set_tcp_nodelay(true);
         m_port = m_server.bind_to_any_port("127.0.0.1");
         m_thread = std::thread([this] { m_server.listen_after_bind(); });
         while (!m_server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -56,6 +62,22 @@ public:
     }
     HttpTestServer(const HttpTestServer&) = delete;
     HttpTestServer& operator=(const HttpTestServer&) = delete;
+
+    // httplib compresses a text answer for a client that accepts Brotli at
+    // Brotli's slowest setting (a tenth of a second for 700 kB, the client
+    // then unpacks it); answers of known length go as they are.
+    static void sendUncompressed(httplib::Response& res) {
+        if (res.body.empty()) return;
+        auto body = std::make_shared<const std::string>(std::move(res.body));
+        res.body.clear();
+        const std::string type = res.get_header_value("Content-Type");
+        res.headers.erase("Content-Type");
+        res.set_content_provider(
+            body->size(), type,
+            [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                return sink.write(body->data() + offset, length);
+            });
+    }
 
     int port() const { return m_port; }
     QString url(const QString& path = QStringLiteral("/")) const {

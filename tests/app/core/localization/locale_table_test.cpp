@@ -52,13 +52,19 @@ TEST(LocaleTable, ReplacesWhatItHoldsAndLeavesTheRestEnglish) {
               "Valid \"Domain Suffix\" like\n.com or .ir");
 }
 
-TEST(LocaleTable, LookupAnswersOnlyTheTablesOwnKeys) {
+TEST(LocaleTable, LookupFallsBackToEnglishAndTheFlatTableDoesNot) {
     const auto t = russian();
     EXPECT_EQ(textOf(t["common.appTitle"]), "Квиллон");
-    EXPECT_FALSE(t["pages.proxies.sortOptions.usage"].has_value());
-    EXPECT_FALSE(t["common.ok"].has_value());
+    EXPECT_EQ(textOf(t["pages.proxies.sortOptions.usage"]), "By usage");
+    EXPECT_EQ(textOf(t["common.ok"]), "OK");
+    EXPECT_FALSE(t["common.nothing"].has_value());
+    EXPECT_EQ(textOf(t.flatLookup(u"common.appTitle")), "Квиллон");
+    EXPECT_FALSE(t.flatLookup(u"pages.proxies.sortOptions.usage").has_value());
+    EXPECT_FALSE(t.flatLookup(u"common.ok").has_value());
     const auto result = functionOf(t["pages.proxies.delay.result"]);
     EXPECT_EQ(result.text({{"delay", 85}}), t.pages().proxies().delay().result(85));
+    // An English function found through the fallback uses the English rule.
+    EXPECT_EQ(functionOf(t["common.interval.hour"]).text({{"n", 5}}), "5 hours");
 }
 
 TEST(LocaleTable, EnglishComposedTextsFollowTheLocalesTexts) {

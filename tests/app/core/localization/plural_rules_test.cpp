@@ -38,14 +38,15 @@ TEST(PluralRules, CategoriesByLanguage) {
         PluralForm expected;
     };
     const std::vector<Case> cases = {
-        {"en", 0, F::other},      {"en", 1, F::one},        {"en", 2, F::other},      {"en", 1.5, F::other},
+        {"en", 0, F::zero},       {"en", 1, F::one},        {"en", 2, F::other},      {"en", 1.5, F::other},
         {"es", 1, F::one},        {"es", 1000000, F::other},
-        {"fr", 0, F::one},        {"fr", 1, F::one},        {"fr", 1.5, F::one},      {"fr", 2, F::other},
+        {"fr", 0, F::zero},       {"fr", 1, F::one},        {"fr", 1.5, F::one},      {"fr", 2, F::other},
+        {"fr", 0.5, F::other},    {"fr", 2000000.5, F::other},
         {"fr", 1000000, F::many}, {"fr", 3000000, F::many}, {"fr", 1000001, F::other},
         {"ru", 1, F::one},        {"ru", 21, F::one},       {"ru", 11, F::many},      {"ru", 2, F::few},
-        {"ru", 24, F::few},       {"ru", 12, F::many},      {"ru", 14, F::many},      {"ru", 0, F::many},
+        {"ru", 24, F::few},       {"ru", 12, F::many},      {"ru", 14, F::many},      {"ru", 0, F::zero},
         {"ru", 5, F::many},       {"ru", 111, F::many},     {"ru", 1.5, F::other},    {"ru", -1, F::one},
-        {"pt_BR", 1, F::one},     {"zh", 2, F::other},
+        {"pt_BR", 1, F::one},     {"zh", 2, F::other},      {"tr", 0, F::zero},
     };
     WarningCapture quiet;
     for (const auto& c : cases)
@@ -72,8 +73,10 @@ TEST(PluralRules, ZeroFormAndMissingForms) {
     EXPECT_EQ(PluralRules::choose(u"ru", 0, kAll), F::zero);
     EXPECT_EQ(PluralRules::choose(u"fr", 0, kZeroOneOther), F::zero);
     EXPECT_EQ(PluralRules::choose(u"tr", 0, kZeroOneOther), F::zero);
-    // Without a zero form, 0 takes what the rule gives.
-    EXPECT_EQ(PluralRules::choose(u"ru", 0, PluralFormSet{false, true, false, true, true, true}), F::many);
+    // Without a zero form, 0 takes the other form.
+    EXPECT_EQ(PluralRules::choose(u"ru", 0, PluralFormSet{false, true, false, true, true, true}), F::other);
+    EXPECT_EQ(PluralRules::choose(u"fr", 1000000, kZeroOneOther), F::other);
+    EXPECT_EQ(PluralRules::choose(u"fr", 1000000, kAll), F::many);
     EXPECT_EQ(PluralRules::choose(u"ru", 3, kZeroOneOther), F::other);
     EXPECT_EQ(PluralRules::choose(u"ru", 3, PluralFormSet{true, true, false, false, false, false}), std::nullopt);
     EXPECT_EQ(PluralRules::choose(u"ar", 1, kZeroOneOther), F::one);

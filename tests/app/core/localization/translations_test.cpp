@@ -6,40 +6,20 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 namespace quillon {
 namespace {
 
+using test::BuilderLog;
 using test::functionOf;
 using test::textOf;
-
-QStringList englishKeys() {
-    QFile file(QStringLiteral(QUILLON_FIXTURES_DIR "/catalogue/english_keys.txt"));
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    auto keys = QString::fromUtf8(file.readAll()).split(u'\n');
-    keys.removeAll(QString());
-    return keys;
-}
 
 // Reads a plain text through typed access by its index.
 struct TypedProbe : Translations {
     using Translations::textAt;
 };
 
-// Records each builder call and makes a link span of the text it gets.
-struct BuilderLog {
-    QStringList calls;
-    SpanBuilder builder(const QString& name) {
-        return [this, name](QString text) {
-            calls << name + u':' + text;
-            return TextSpan::linked(text, name);
-        };
-    }
-};
-
 TEST(Translations, EnglishHoldsExactlyTheCatalogueKeysInOrder) {
-    const auto keys = englishKeys();
+    const auto keys = test::catalogueKeys();
     ASSERT_EQ(keys.size(), 440);
     QStringList tableKeys;
     for (const auto& entry : Translations::englishTable()->entries()) tableKeys << entry.key();
@@ -56,15 +36,15 @@ TEST(Translations, LookupGivesNothingForWhatIsNotAKey) {
         EXPECT_FALSE(t[QString::fromUtf8(key)].has_value()) << key;
 }
 
-TEST(Translations, TypedAccessAndLookupAgreeOnEveryPlainText) {
+TEST(Translations, TypedAccessAndLookupAgreeOnEveryText) {
     const TypedProbe t;
     int checked = 0;
     for (const auto& entry : Translations::englishTable()->entries()) {
-        if (entry.kind() != EntryKind::text) continue;
+        if (entry.kind() != EntryKind::text && entry.kind() != EntryKind::composed) continue;
         EXPECT_EQ(t.textAt(entry.index()), textOf(t.lookup(entry.key()))) << entry.key().toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 415);
+    EXPECT_EQ(checked, 423);
 }
 
 TEST(Translations, TextsTheScreensRelyOn) {

@@ -20,8 +20,11 @@ namespace {
 
 class Counter : public Notifier<int> {
 public:
-    explicit Counter(Container& c) : Notifier(c, 0) { c.setAutoDispose(*this); }
+    explicit Counter(Container& c) : Notifier(c, 0) {}
     void bump() { setState(state() + 1); }
+
+protected:
+    void created() override { container().setAutoDispose(*this); }
 };
 
 class Loaded : public AsyncNotifier<int> {

@@ -1,0 +1,108 @@
+#include "core/router/adaptive_layout/branch_view.hpp"
+
+#include "core/router/custom_transition.hpp"
+
+#include <QApplication>
+
+namespace quillon {
+
+BranchView::BranchView(const QString& name, const PageFactories& pages, PageContext context,
+                       QWidget* parent)
+    : QWidget(parent), m_pages(pages), m_context(std::move(context)) {
+    setObjectName(name + QStringLiteral("Branch"));
+    setFocusPolicy(Qt::NoFocus);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isAncestorOf(now)) m_lastFocus = now;
+    });
+}
+
+QStringList BranchView::stack() const {
+    QStringList names;
+    for (const Entry& e : m_entries) names << e.route;
+    return names;
+}
+
+void BranchView::follow(const std::vector<const Route*>& chain, const QString& location) {
+    size_t common = 0;
+    while (common < chain.size() && common < m_entries.size() &&
+           chain[common]->name == m_entries[common].route)
+        ++common;
+    const size_t popped = m_entries.size() - common;
+    const size_t pushed = chain.size() - common;
+    if (m_transition) m_transition->setCurrentTime(m_transition->duration());  // ends it
+
+    // One page closed by its route's slide: it slides out, then goes.
+    if (popped == 1 && pushed == 0 && !m_entries.empty()) {
+        Entry top = m_entries.back();
+        m_entries.pop_back();
+        const Route* route = m_context.router.config().byName(top.route);
+        place();
+        if (route && route->customTransition) {
+            top.page->show();
+            top.page->raise();
+            m_transition = CustomTransition::slide(top.page, false, [page = top.page] { page->deleteLater(); });
+        } else {
+            delete top.page;
+        }
+        return;
+    }
+    while (m_entries.size() > common) {
+        delete m_entries.back().page;
+        m_entries.pop_back();
+    }
+    for (size_t i = common; i < chain.size(); ++i) {
+        PageContext context{m_context.container, m_context.router, location};
+        QWidget* page = m_pages.make(chain[i]->name, context);
+        page->setParent(this);
+        m_entries.push_back({chain[i]->name, page});
+    }
+    place();
+    if (pushed == 1 && common > 0 && chain.back()->customTransition) {
+        // The page below stays in sight while the new one slides over it.
+        QPointer<QWidget> below = m_entries[common - 1].page;
+        below->show();
+        m_transition = CustomTransition::slide(m_entries.back().page, true, [this, below] {
+            if (below && below != topPage()) below->hide();
+        });
+    }
+}
+
+void BranchView::place() {
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        QWidget* page = m_entries[i].page;
+        page->setGeometry(rect());
+        page->setVisible(i + 1 == m_entries.size());
+    }
+    if (QWidget* top = topPage()) top->raise();
+}
+
+void BranchView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    for (const Entry& e : m_entries) e.page->resize(size());
+}
+
+bool BranchView::holdsFocus() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == this || isAncestorOf(focus));
+}
+
+void BranchView::takeFocus() {
+    if (m_lastFocus && m_lastFocus->isVisible() && isAncestorOf(m_lastFocus)) {
+        m_lastFocus->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget* top = topPage();
+    if (!top) return;
+    if (top->focusPolicy() & Qt::TabFocus) {
+        top->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+}  // namespace quillon

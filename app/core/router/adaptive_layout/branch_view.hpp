@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/router/app_router.hpp"
+#include "core/router/page_factories.hpp"
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <vector>
+
+namespace quillon {
+
+// The page stack of one shell branch: the pages of its current location,
+// outermost first, the top one shown. A page pushed or popped by a route
+// with the custom transition slides. The branch is a focus scope: it
+// remembers its last focused control.
+class BranchView : public QWidget {
+    Q_OBJECT
+
+public:
+    BranchView(const QString& name, const PageFactories& pages, PageContext context,
+               QWidget* parent = nullptr);
+
+    // Shows the pages of `chain` for `location`.
+    void follow(const std::vector<const Route*>& chain, const QString& location);
+
+    QStringList stack() const;
+    QWidget* topPage() const { return m_entries.empty() ? nullptr : m_entries.back().page; }
+    // The slide under way, if any.
+    QVariantAnimation* transition() const { return m_transition; }
+
+    // Whether the focus is inside this branch.
+    bool holdsFocus() const;
+    // Gives the focus to the last focused control, else to the first one
+    // of the top page.
+    void takeFocus();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Entry {
+        QString route;
+        QWidget* page;
+    };
+    void place();
+
+    const PageFactories& m_pages;
+    PageContext m_context;
+    std::vector<Entry> m_entries;
+    QPointer<QVariantAnimation> m_transition;
+    QPointer<QWidget> m_lastFocus;
+};
+
+}  // namespace quillon

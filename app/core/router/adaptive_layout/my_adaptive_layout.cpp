@@ -1,0 +1,195 @@
+#include "core/router/adaptive_layout/my_adaptive_layout.hpp"
+
+#include "core/localization/translations_notifier.hpp"
+#include "core/router/app_routes.hpp"
+#include "core/router/breakpoint.hpp"
+#include "features/shortcut/keyboard_const.hpp"
+#include "gen/translations.hpp"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QSvgRenderer>
+#include <QToolButton>
+
+namespace quillon {
+namespace {
+
+constexpr int kIconSize = 24;
+
+// The icon drawn in one colour, sharp at the screen's pixel ratio.
+QIcon tinted(const QString& path, const QColor& color, qreal ratio) {
+    QSvgRenderer svg(path);
+    QPixmap pixmap(QSize(kIconSize, kIconSize) * ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter p(&pixmap);
+        svg.render(&p);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(pixmap.rect(), color);
+    }
+    pixmap.setDevicePixelRatio(ratio);
+    return QIcon(pixmap);
+}
+
+}  // namespace
+
+MyAdaptiveLayout::MyAdaptiveLayout(Container& container, AppRouter& router,
+                                   const PageFactories& pages, bool mobile, QWidget* parent)
+    : QWidget(parent), m_router(router), m_mobile(mobile), m_container(container) {
+    setObjectName(QStringLiteral("adaptiveLayout"));
+    m_nav = new QWidget(this);
+    m_nav->setObjectName(mobile ? QStringLiteral("navigationBar") : QStringLiteral("navigationRail"));
+    m_nav->setAutoFillBackground(true);
+    m_group = new QButtonGroup(this);
+    m_group->setExclusive(true);
+    auto* navLayout = mobile ? static_cast<QBoxLayout*>(new QHBoxLayout(m_nav))
+                             : static_cast<QBoxLayout*>(new QVBoxLayout(m_nav));
+    navLayout->setContentsMargins(8, 8, 8, 8);
+    navLayout->setSpacing(mobile ? 8 : 12);
+    for (int i = 0; i < 2; ++i) {
+        auto* button = new QToolButton(m_nav);
+        button->setObjectName(getNameOfBranch(i) + QStringLiteral("Destination"));
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setIconSize(QSize(kIconSize, kIconSize));
+        button->setSizePolicy(mobile ? QSizePolicy::Expanding : QSizePolicy::Preferred,
+                              QSizePolicy::Fixed);
+        m_group->addButton(button, i);
+        navLayout->addWidget(button);
+        m_buttons[size_t(i)] = button;
+    }
+    if (!mobile) navLayout->addStretch(1);
+    connect(m_group, &QButtonGroup::idClicked, this, &MyAdaptiveLayout::onTap);
+
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("branches"));
+    for (int i = 0; i < 2; ++i) {
+        auto* view = new BranchView(getNameOfBranch(i), pages, {container, router, {}}, m_stack);
+        m_stack->addWidget(view);
+        m_branches[size_t(i)] = view;
+    }
+
+    auto* layout = mobile ? static_cast<QBoxLayout*>(new QVBoxLayout(this))
+                          : static_cast<QBoxLayout*>(new QHBoxLayout(this));
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (mobile) {
+        m_nav->setFixedHeight(kBarHeight);
+        layout->addWidget(m_stack, 1);
+        layout->addWidget(m_nav);
+    } else {
+        layout->addWidget(m_nav);
+        layout->addWidget(m_stack, 1);
+    }
+
+    auto& translations = container.get<TranslationsNotifier>();
+    m_translations = container.watch(translations);
+    connect(&translations, &Holder::changed, this, &MyAdaptiveLayout::retitle);
+    qApp->installEventFilter(this);
+    m_extended = !mobile && Breakpoint::of(*this).isDesktop();
+    restyle();
+    follow(router.state());
+}
+
+std::array<ShellRouteAction, 2> MyAdaptiveLayout::actions() const {
+    const auto& state = m_container.get<TranslationsNotifier>().state();
+    // Until the chosen catalogue is loaded, the titles are English.
+    const auto t = state.hasValue() ? state.value() : std::make_shared<const Translations>();
+    return {ShellRouteAction{QStringLiteral(":/images/nav/power.svg"), t->pages().home().title()},
+            ShellRouteAction{QStringLiteral(":/images/nav/settings.svg"), t->pages().settings().title()}};
+}
+
+BranchView* MyAdaptiveLayout::branchScope(const QString& name) const {
+    for (int i = 0; i < 2; ++i)
+        if (getNameOfBranch(i) == name) return m_branches[size_t(i)];
+    return nullptr;
+}
+
+void MyAdaptiveLayout::follow(const RouterState& state) {
+    if (state.branch < 0) return;
+    m_current = state.branch;
+    m_branches[size_t(m_current)]->follow(state.chain, state.location);
+    m_stack->setCurrentIndex(m_current);
+    m_buttons[size_t(m_current)]->setChecked(true);
+}
+
+void MyAdaptiveLayout::onTap(int index) {
+    // The current branch chosen again goes back to its first location.
+    m_router.goBranch(index, index == m_current);
+}
+
+void MyAdaptiveLayout::retitle() {
+    const auto list = actions();
+    const QColor color = palette().color(QPalette::ButtonText);
+    for (size_t i = 0; i < list.size(); ++i) {
+        QToolButton* b = m_buttons[i];
+        b->setText(list[i].title);
+        b->setToolTip(list[i].title);
+        b->setAccessibleName(list[i].title);
+        b->setIcon(tinted(list[i].icon, color, devicePixelRatioF()));
+    }
+}
+
+void MyAdaptiveLayout::restyle() {
+    Qt::ToolButtonStyle style = Qt::ToolButtonTextUnderIcon;
+    if (!m_mobile) style = m_extended ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
+    for (QToolButton* b : m_buttons) {
+        b->setToolButtonStyle(style);
+        if (!m_mobile) {
+            b->setSizePolicy(m_extended ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);
+            b->setMinimumHeight(56);
+            if (!m_extended) b->setMinimumWidth(56);
+        }
+    }
+    if (!m_mobile) m_nav->setFixedWidth(m_extended ? kExtendedRailWidth : kRailWidth);
+    retitle();
+}
+
+void MyAdaptiveLayout::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool extended = !m_mobile && Breakpoint::of(*this).isDesktop();
+    if (extended == m_extended) return;
+    m_extended = extended;
+    restyle();
+}
+
+void MyAdaptiveLayout::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) retitle();
+}
+
+bool MyAdaptiveLayout::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+    QWidget* focus = QApplication::focusWidget();
+    // Each key event passes the filter once per widget it is offered to:
+    // only its first receiver, the focused control, counts.
+    if (!focus || watched != focus || !isAncestorOf(focus)) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const auto& keys = m_mobile ? KeyboardConst::verticalArrows() : KeyboardConst::horizontalArrows();
+    if (!keys.contains(key->key())) return false;
+    if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+        m_pressedFocus = focus;
+        return false;
+    }
+    // The press already moved the focus: nothing more to do.
+    if (m_pressedFocus != focus) return false;
+    hop();
+    return false;
+}
+
+void MyAdaptiveLayout::hop() {
+    const bool inBranch = m_branches[0]->holdsFocus() || m_branches[1]->holdsFocus();
+    if (inBranch) {
+        m_buttons[size_t(m_current)]->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && m_nav->isAncestorOf(focus)) m_branches[size_t(m_current)]->takeFocus();
+}
+
+}  // namespace quillon

@@ -1,0 +1,67 @@
+#include "core/router/router_view.hpp"
+
+#include "core/router/adaptive_layout/my_adaptive_layout.hpp"
+#include "core/router/placeholder_page.hpp"
+
+#include <QStackedLayout>
+
+namespace quillon {
+
+RouterView::RouterView(Container& container, AppRouter& router, PageFactories pages,
+                       QWidget* parent)
+    : QWidget(parent), m_container(container), m_router(router), m_pages(std::move(pages)) {
+    setObjectName(QStringLiteral("routerView"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_blank = new PlaceholderPage(QString(), this);
+    m_stack->addWidget(m_blank);
+    connect(&router, &AppRouter::changed, this, &RouterView::follow);
+    follow();
+}
+
+QWidget* RouterView::currentPage() const { return m_stack->currentWidget(); }
+
+void RouterView::showOnly(QWidget* page) {
+    m_stack->setCurrentWidget(page);
+    // What is not shown goes, as a replaced page does.
+    if (m_top && m_top != page) {
+        delete m_top;
+        m_topLocation.clear();
+    }
+    if (m_shell && m_shell != page) {
+        delete m_shell;
+        m_shellConfig.reset();
+    }
+}
+
+void RouterView::follow() {
+    const RouterState& state = m_router.state();
+    const Route* page = state.page();
+    if (!page || page->name.isEmpty()) {
+        showOnly(m_blank);
+        return;
+    }
+    if (state.branch >= 0) {
+        if (!m_shell || m_shellConfig != state.config) {
+            delete m_shell;
+            m_shellConfig = state.config;
+            m_shell = new MyAdaptiveLayout(m_container, m_router, m_pages,
+                                           state.config->mobile().value_or(false), this);
+            m_stack->addWidget(m_shell);
+        } else {
+            m_shell->follow(state);
+        }
+        showOnly(m_shell);
+        return;
+    }
+    if (!m_top || m_topLocation != state.location || m_top->property("route") != page->name) {
+        delete m_top;
+        m_top = m_pages.make(page->name, {m_container, m_router, state.location});
+        m_top->setProperty("route", page->name);
+        m_topLocation = state.location;
+        m_stack->addWidget(m_top);
+    }
+    showOnly(m_top);
+}
+
+}  // namespace quillon

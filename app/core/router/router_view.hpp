@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/router/app_router.hpp"
+#include "core/router/page_factories.hpp"
+#include "core/state/container.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+class QStackedLayout;
+
+namespace quillon {
+
+class MyAdaptiveLayout;
+
+// Shows what the router shows: a top-level page, the shell with both
+// branches, or the blank page of the loading configuration and of the error
+// page. Pages come from the factories registered per route name.
+class RouterView : public QWidget {
+    Q_OBJECT
+
+public:
+    RouterView(Container& container, AppRouter& router, PageFactories pages,
+               QWidget* parent = nullptr);
+
+    QWidget* currentPage() const;
+    MyAdaptiveLayout* shell() const { return m_shell; }
+
+private:
+    void follow();
+    void showOnly(QWidget* page);
+
+    Container& m_container;
+    AppRouter& m_router;
+    PageFactories m_pages;
+    QStackedLayout* m_stack;
+    QWidget* m_blank;
+    QPointer<QWidget> m_top;
+    QString m_topLocation;
+    QPointer<MyAdaptiveLayout> m_shell;
+    RouteConfigRef m_shellConfig;
+};
+
+}  // namespace quillon

@@ -1,0 +1,206 @@
+#include "router_fixture.hpp"
+
+#include "core/router/adaptive_layout/my_adaptive_layout.hpp"
+#include "core/router/custom_transition.hpp"
+#include "core/router/router_notifier.hpp"
+#include "core/router/router_view.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillon::test {
+namespace {
+
+// A text field, whose arrows never move the focus, and two buttons, whose
+// arrows do.
+QWidget* homeControls(const PageContext&) {
+    auto* page = new QWidget;
+    page->setObjectName("homePage");
+    auto* layout = new QHBoxLayout(page);
+    auto* field = new QLineEdit(page);
+    field->setObjectName("field");
+    layout->addWidget(field);
+    for (const char* name : {"first", "second"}) {
+        auto* b = new QPushButton(name, page);
+        b->setObjectName(name);
+        layout->addWidget(b);
+    }
+    return page;
+}
+
+// The router view in a window of the given width, signed in with a
+// subscription, at "/home".
+struct Shell : RouterRig {
+    QWidget window;
+    RouterView* view = nullptr;
+    AppRouter* router = nullptr;
+
+    explicit Shell(int width, PageFactories pages = {}) {
+        CustomTransition::setAnimationsEnabled(false);
+        router = &routerNotifierProvider(c).router();
+        signIn();
+        width_(width);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new RouterView(c, *router, std::move(pages), &window);
+        layout->addWidget(view);
+        window.resize(width, 640);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+    ~Shell() { CustomTransition::setAnimationsEnabled(true); }
+    void width_(int w) { width(Breakpoint(w).activeBreakpoint()); }
+    MyAdaptiveLayout* shell() const { return view->shell(); }
+    QToolButton* destination(const char* name) const {
+        return window.findChild<QToolButton*>(QString(name) + "Destination");
+    }
+    void save(const QString& name) {
+        QDir().mkpath(QUILLON_SCREENSHOT_DIR);
+        QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(QString(QUILLON_SCREENSHOT_DIR "/%1.png").arg(name)));
+    }
+};
+
+TEST(AdaptiveShell, BarRailAndExtendedRailByWidth) {
+    struct Case {
+        int width;
+        bool mobile;
+        bool extended;
+        Qt::ToolButtonStyle style;
+        const char* screenshot;
+    };
+    const Case cases[] = {
+        {368, true, false, Qt::ToolButtonTextUnderIcon, "shell_bar"},
+        {600, false, false, Qt::ToolButtonIconOnly, "shell_rail"},
+        {868, false, true, Qt::ToolButtonTextBesideIcon, "shell_extended_rail"},
+    };
+    for (const auto& k : cases) {
+        Shell s(k.width);
+        ASSERT_NE(s.shell(), nullptr) << k.width;
+        EXPECT_EQ(s.shell()->mobile(), k.mobile) << k.width;
+        EXPECT_EQ(s.shell()->railExtended(), k.extended) << k.width;
+        EXPECT_EQ(s.destination("home")->toolButtonStyle(), k.style) << k.width;
+        EXPECT_EQ(s.destination("home")->text(), "Home");
+        EXPECT_EQ(s.destination("settings")->text(), "Settings");
+        EXPECT_TRUE(s.destination("home")->isChecked());
+        // Both branches are built; only the current one shows.
+        EXPECT_EQ(s.shell()->branch(0)->stack(), QStringList{"home"});
+        s.save(k.screenshot);
+    }
+}
+
+TEST(AdaptiveShell, ChoosingTheCurrentDestinationAgainReturnsToItsFirstPage) {
+    Shell s(868);
+    s.router->go("/settings/general");
+    EXPECT_EQ(s.shell()->branch(1)->stack(), (QStringList{"settings", "general"}));
+    s.destination("settings")->click();
+    EXPECT_EQ(s.router->location(), "/settings");
+    s.router->go("/settings/general");
+    s.destination("home")->click();
+    EXPECT_EQ(s.router->location(), "/home");
+    s.destination("settings")->click();
+    EXPECT_EQ(s.router->location(), "/settings/general");
+    s.save("shell_settings_general");
+}
+
+TEST(AdaptiveShell, TopLevelPagesReplaceTheShellAndTheErrorPageIsBlank) {
+    Shell s(868);
+    s.signOut();
+    EXPECT_EQ(s.view->shell(), nullptr);
+    EXPECT_EQ(s.view->currentPage()->objectName(), "loginPage");
+    s.router->go("/login/extra");
+    EXPECT_EQ(s.view->currentPage()->objectName(), "blankPage");
+    spin();
+    EXPECT_EQ(s.view->currentPage()->objectName(), "loginPage");
+}
+
+TEST(AdaptiveShell, AboutSlidesInForwardAndOutBackwardMirroredRightToLeft) {
+    for (const bool rtl : {false, true}) {
+        Shell s(868);
+        s.window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        s.router->go("/settings");
+        CustomTransition::setAnimationsEnabled(true);
+        s.router->go("/settings/about");
+        BranchView* branch = s.shell()->branch(1);
+        QVariantAnimation* slide = branch->transition();
+        ASSERT_NE(slide, nullptr);
+        EXPECT_EQ(slide->duration(), 150);
+        slide->pause();
+        const int w = branch->width();
+        slide->setCurrentTime(0);
+        EXPECT_EQ(branch->topPage()->x(), rtl ? -w : w);
+        slide->setCurrentTime(75);
+        EXPECT_EQ(branch->topPage()->x(), (rtl ? -w : w) / 2);
+        slide->setCurrentTime(150);
+        EXPECT_EQ(branch->topPage()->x(), 0);
+
+        QPointer<QWidget> about = branch->topPage();
+        EXPECT_TRUE(s.router->pop());
+        QVariantAnimation* back = branch->transition();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->duration(), 100);
+        back->pause();
+        back->setCurrentTime(50);
+        EXPECT_EQ(about->x(), (rtl ? -w : w) / 2);
+        EXPECT_EQ(branch->stack(), QStringList{"settings"});
+        back->setCurrentTime(100);
+        spin();
+        EXPECT_TRUE(about.isNull());
+    }
+}
+
+// The focus on a control that has nothing further in the key's direction:
+// the press does not move it, its release hops.
+TEST(AdaptiveShell, ArrowKeysHopBetweenContentAndNavigationOnRelease) {
+    struct Case {
+        int width;
+        Qt::Key hop;
+        Qt::Key ignored;
+    };
+    for (const Case k : {Case{868, Qt::Key_Left, Qt::Key_Up}, Case{368, Qt::Key_Down, Qt::Key_Left}}) {
+        PageFactories pages;
+        pages.add("home", homeControls);
+        Shell s(k.width, pages);
+        auto* first = s.window.findChild<QLineEdit*>("field");
+        ASSERT_NE(first, nullptr);
+        first->setFocus();
+        ASSERT_TRUE(first->hasFocus());
+
+        QTest::keyPress(first, k.ignored);
+        QTest::keyRelease(QApplication::focusWidget(), k.ignored);
+        EXPECT_TRUE(s.shell()->branch(0)->holdsFocus()) << "the other arrows are not the shell's";
+
+        QTest::keyPress(first, k.hop);
+        EXPECT_TRUE(first->hasFocus()) << "nothing happens on the press";
+        QTest::keyRelease(first, k.hop);
+        EXPECT_TRUE(s.destination("home")->hasFocus()) << k.width;
+
+        QTest::keyPress(s.destination("home"), k.hop);
+        QTest::keyRelease(QApplication::focusWidget(), k.hop);
+        EXPECT_TRUE(first->hasFocus()) << "back to the control focused last";
+    }
+}
+
+TEST(AdaptiveShell, APressThatMovedTheFocusDoesNotHop) {
+    PageFactories pages;
+    pages.add("home", homeControls);
+    Shell s(868, pages);
+    auto* second = s.window.findChild<QPushButton*>("second");
+    second->setFocus();
+    QTest::keyPress(second, Qt::Key_Left);
+    QWidget* moved = QApplication::focusWidget();
+    if (moved == second) GTEST_SKIP() << "the style does not move the focus with arrows";
+    QTest::keyRelease(moved, Qt::Key_Left);
+    EXPECT_EQ(QApplication::focusWidget(), moved);
+}
+
+}  // namespace
+}  // namespace quillon::test

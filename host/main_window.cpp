@@ -11,6 +11,8 @@
 
 #include "ui_engine/native_plugin.hpp"
 
+#include <QCoreApplication>
+
 namespace quillon {
 
 MainWindow::MainWindow(const HostServices& services, QWidget* parent) : QMainWindow(parent) {
@@ -28,7 +30,9 @@ MainWindow::MainWindow(const HostServices& services, QWidget* parent) : QMainWin
     setPalette(p);
     view->setBackgroundColor(palette().color(QPalette::Window));
 
-    LaunchAtLoginChannel::install(view->messenger());
+    LaunchAtLoginChannel::install(
+        view->messenger(),
+        LaunchAtLoginEntry(services.directories.autostart, QCoreApplication::applicationFilePath()));
     registerGeneratedPlugins(view->registry(), services.deepLinks);
 
     const BundleProperties& bundle = services.bundle;

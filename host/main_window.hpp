@@ -26,7 +26,7 @@ struct HostServices {
 };
 
 // Holds the engine view in which the library runs. Building it puts the view
-// in place and registers, in this order, the launch-at-login stub, the
+// in place and registers, in this order, the launch-at-login channel, the
 // plugins and the host's channel handlers; the library's entry point runs
 // in the next turn of the event loop.
 class MainWindow : public QMainWindow {

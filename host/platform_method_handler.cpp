@@ -1,5 +1,7 @@
 #include "platform_method_handler.hpp"
 
+#include "key_value_store/owner_only_files.hpp"
+
 #include <QDir>
 
 namespace quillon {
@@ -29,9 +31,10 @@ void PlatformMethodHandler::handleMethodCall(const platform::MethodCall& call,
     const QString base =
         QDir::cleanPath(*m_directories.applicationSupport + QLatin1Char('/') + m_bundleIdentifier);
     const QString working = QDir::cleanPath(caches + QStringLiteral("/Working"));
-    // A folder that cannot be made is still named; its user finds out.
-    QDir().mkpath(base);
-    QDir().mkpath(working);
+    // A folder that cannot be made is still named; its user finds out. They
+    // hold configurations and logs: owner only.
+    platform::OwnerOnlyFiles::makeDirectory(base);
+    platform::OwnerOnlyFiles::makeDirectory(working);
     result.success(QVariantMap{{QStringLiteral("base"), base},
                                {QStringLiteral("working"), working},
                                {QStringLiteral("temp"), caches}});

@@ -1,5 +1,7 @@
 #include "user_directories.hpp"
 
+#include "launch_at_login_entry.hpp"
+
 #include <QDir>
 #include <QStandardPaths>
 
@@ -15,9 +17,11 @@ std::optional<QString> present(const QString& path) {
 
 UserDirectories UserDirectories::standard() {
     const QString home = qEnvironmentVariable("QUILLON_HOME");
-    if (!home.isEmpty()) return {present(home + "/data"), present(home + "/cache")};
+    const auto autostart = LaunchAtLoginEntry::standardFolder();
+    if (!home.isEmpty()) return {present(home + "/data"), present(home + "/cache"), autostart};
     return {present(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)),
-            present(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation))};
+            present(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)),
+            autostart};
 }
 
 }  // namespace quillon

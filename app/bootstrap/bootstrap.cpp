@@ -9,6 +9,7 @@
 #include "core/preferences/general_preferences.hpp"
 #include "core/preferences/preferences_migration.hpp"
 #include "core/preferences/preferences_store.hpp"
+#include "core/preferences/protected_preferences_store.hpp"
 #include "core/utils/time_limit.hpp"
 #include "features/auto_start/notifier/auto_start_notifier.hpp"
 #include "features/log/data/log_path_resolver.hpp"
@@ -39,6 +40,14 @@ QCoro::Task<> succeeded(QCoro::Task<Result<void>> task) {
 template <class T>
 QCoro::Task<> reached(QCoro::Task<Result<T>> future) {
     co_await valueOf(std::move(future));
+}
+
+// The settings store, and with it the store of the secret settings, which
+// every secret setting's holder reads as soon as it is made.
+QCoro::Task<std::shared_ptr<platform::KeyValueStore>> openStores(Container& c) {
+    auto store = co_await valueOf(c.get<PreferencesStore>().future());
+    co_await reached(c.get<ProtectedPreferencesStore>().future());
+    co_return store;
 }
 
 QCoro::Task<> migrate(std::shared_ptr<platform::KeyValueStore> store) {
@@ -75,7 +84,7 @@ std::shared_ptr<Bootstrap> Bootstrap::make(Container& container, std::shared_ptr
 }
 
 Container& Bootstrap::container() const {
-    if (!m_container)
+    if (!m_container || m_abandoned)
         throw FailureException(PlainError{QStringLiteral("start-up abandoned: the application is gone")});
     return *m_container;
 }
@@ -128,58 +137,77 @@ QCoro::Task<> Bootstrap::safeInit(QString label, std::function<QCoro::Task<>()> 
 }
 
 QCoro::Task<> Bootstrap::steps(std::shared_ptr<Bootstrap> self) {
+    // GCC 12 destroys a lambda written inside a co_await expression twice
+    // (and with it the `self` it holds), so each step's task is made in a
+    // statement of its own and then awaited.
     self->m_logging.preInit();
     Logger::installErrorHooks();
     QElapsedTimer stopwatch;
     stopwatch.start();
 
-    co_await self->init<Directories>(QStringLiteral("directories"), [self] {
+    auto directories = self->init<Directories>(QStringLiteral("directories"), [self] {
         return valueOf(self->container().get<AppDirectories>().future());
     });
+    co_await std::move(directories);
     self->m_logFile = self->container().get<LogPathResolver>().appFile();
     self->m_logging.init(self->m_logFile);
-    const AppInfoEntity info = co_await self->init<AppInfoEntity>(
+    auto appInfo = self->init<AppInfoEntity>(
         QStringLiteral("app info"), [self] { return valueOf(self->container().get<AppInfo>().future()); });
-    const auto store = co_await self->init<std::shared_ptr<platform::KeyValueStore>>(
+    const AppInfoEntity info = co_await std::move(appInfo);
+    auto preferences = self->init<std::shared_ptr<platform::KeyValueStore>>(
         QStringLiteral("preferences"),
-        [self] { return valueOf(self->container().get<PreferencesStore>().future()); });
+        [self] { return openStores(self->container()); });
+    const auto store = co_await std::move(preferences);
     const bool analytics = co_await valueOf(self->container().get<AnalyticsController>().future());
     if (analytics) {
-        co_await self->init<void>(QStringLiteral("analytics"), [self] {
+        auto step = self->init<void>(QStringLiteral("analytics"), [self] {
             return succeeded(self->container().get<AnalyticsController>().enableAnalytics());
         });
+        co_await std::move(step);
     }
-    co_await self->init<void>(QStringLiteral("preferences migration"), [store] { return migrate(store); });
-    co_await self->init<void>(QStringLiteral("window controller"), [self] {
+    auto migration =
+        self->init<void>(QStringLiteral("preferences migration"), [store] { return migrate(store); });
+    co_await std::move(migration);
+    auto window = self->init<void>(QStringLiteral("window controller"), [self] {
         return reached(self->container().get<WindowNotifier>().future());
     });
+    co_await std::move(window);
 
     const bool silent = Preferences::silentStart().get(self->container()).state();
     log().debug(QStringLiteral("silent start [%1]").arg(enabled(silent)));
     if (silent) log().debug(QStringLiteral("silent start, remain hidden accessible via tray"));
 
-    co_await self->init<void>(QStringLiteral("auto start service"), [self] {
+    auto autoStart = self->init<void>(QStringLiteral("auto start service"), [self] {
         return reached(self->container().get<AutoStartNotifier>().future());
     });
-    co_await self->init<void>(QStringLiteral("logs repository"), [self] {
+    co_await std::move(autoStart);
+    auto logFiles = self->init<void>(QStringLiteral("logs repository"), [self] {
         return prepareLogFiles(self->container().get<LogRepositoryProvider>().future());
     });
-    co_await self->init<void>(QStringLiteral("logger controller"), [self] { return self->m_logging.postInit(); });
+    co_await std::move(logFiles);
+    auto logLevel =
+        self->init<void>(QStringLiteral("logger controller"), [self] { return self->m_logging.postInit(); });
+    co_await std::move(logLevel);
     log().info(info.format());
-    co_await self->init<void>(QStringLiteral("profile repository"), [self] {
+    auto profiles = self->init<void>(QStringLiteral("profile repository"), [self] {
         return reached(profileRepositoryProvider(self->container()).future());
     });
-    co_await self->init<void>(QStringLiteral("translations"), [self] {
+    co_await std::move(profiles);
+    auto translations = self->init<void>(QStringLiteral("translations"), [self] {
         return reached(self->container().get<TranslationsNotifier>().future());
     });
-    co_await self->safeInit(QStringLiteral("active profile"), [self] {
+    co_await std::move(translations);
+    auto activeProfile = self->safeInit(QStringLiteral("active profile"), [self] {
         return reached(activeProfileProvider(self->container()).future());
     });
-    co_await self->init<void>(QStringLiteral("pelmark-core"),
-                              [self] { return self->container().get<PelmarkCoreService>().init(); });
-    co_await self->safeInit(QStringLiteral("system tray"), [self] {
+    co_await std::move(activeProfile);
+    auto core = self->init<void>(QStringLiteral("pelmark-core"),
+                                 [self] { return self->container().get<PelmarkCoreService>().init(); });
+    co_await std::move(core);
+    auto tray = self->safeInit(QStringLiteral("system tray"), [self] {
         return reached(self->container().get<SystemTrayNotifier>().future());
     });
+    co_await std::move(tray);
 
     log().info(QStringLiteral("bootstrap took [%1ms]").arg(stopwatch.elapsed()));
 }

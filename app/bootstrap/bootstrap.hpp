@@ -45,6 +45,10 @@ public:
     // Every step in order; raises the error of a failed unguarded step.
     QCoro::Task<> run();
 
+    // The container's owner is going: no further step starts, and steps
+    // woken by its holders' release find no container.
+    void abandon() { m_abandoned = true; }
+
     // The application's log file, once logging writes to it.
     const QString& logFile() const { return m_logFile; }
 
@@ -60,13 +64,14 @@ private:
     // A guarded step: its failure, the time limit included, is swallowed.
     QCoro::Task<> safeInit(QString label, std::function<QCoro::Task<>()> body);
 
-    // The container; raises once its owner is gone.
+    // The container; raises once its owner is gone or going.
     Container& container() const;
 
     QPointer<Container> m_container;
     std::shared_ptr<TaskClock> m_clock;
     LoggingStages m_logging;
     QString m_logFile;
+    bool m_abandoned = false;
 };
 
 }  // namespace quillon

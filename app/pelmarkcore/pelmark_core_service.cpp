@@ -6,6 +6,7 @@
 #include "core/model/grpc_error.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
 #include "core/preferences/debug_mode_notifier.hpp"
+#include "core/utils/private_files.hpp"
 #include "features/settings/data/config_options.hpp"
 #include "pelmarkcore/core_interface/core_interface_desktop.hpp"
 #include "pelmarkcore/core_interface/core_messages.hpp"
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
-#include <QSaveFile>
 
 namespace quillon {
 
@@ -94,11 +94,9 @@ QString readText(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
+// Tunnel configurations hold server credentials.
 void writeText(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw FailureException(
-            PlainError{QStringLiteral("cannot write %1: %2").arg(path, file.errorString())});
+    PrivateFiles::write(path, text.toUtf8());
 }
 
 // The profile's download beside its configuration file.
@@ -532,15 +530,21 @@ Stream<std::monostate> PelmarkCoreService::systemExtensionNeedsApproval() {
 }
 
 QCoro::Task<bool> PelmarkCoreService::isMacOSSystemExtensionEnabled() {
+    const auto answer = co_await checkSystemExtensionEnabled();
+    co_return answer.value_or(true);
+}
+
+QCoro::Task<std::optional<bool>> PelmarkCoreService::checkSystemExtensionEnabled() {
     QVariant answer;
     try {
         auto call =
             container().get<HostChannels>().invoke(QStringLiteral("checkSystemExtensionEnabled"));
         answer = co_await std::move(call);
     } catch (...) {
-        co_return true;
+        co_return std::nullopt;
     }
-    co_return answer.typeId() == QMetaType::Bool ? answer.toBool() : true;
+    if (answer.typeId() != QMetaType::Bool) co_return std::nullopt;
+    co_return answer.toBool();
 }
 
 QCoro::Task<QString> PelmarkCoreService::buildMacConfigContent(QString profilePath, bool isManaged,

@@ -91,6 +91,8 @@ public:
     static Stream<std::monostate> systemExtensionNeedsApproval();
     // Whether the host finds the extension enabled; true when it cannot say.
     QCoro::Task<bool> isMacOSSystemExtensionEnabled();
+    // The host's answer, or none when the call failed or brought no boolean.
+    QCoro::Task<std::optional<bool>> checkSystemExtensionEnabled();
 
     // The last status set.
     const CoreStatus& status() const { return m_status; }

@@ -3,15 +3,17 @@
 // with the subscription refresh, the managed import, the options push, the
 // pre-connect check and the tunnel configuration on the way. The tunnel
 // stand-in connects without delay, so the figures are the program's own.
-#include "main_road_rig.hpp"
+// The anchor, taken after each connect in the same run: one blocking gRPC
+// call on loopback to a server that answers at once.
+#include "hello.grpc.pb.h"
+#include "paired_samples.hpp"
+#include "signed_in_rig.hpp"
 
-#include "features/auth/model/subscription_state.hpp"
-#include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <grpcpp/grpcpp.h>
 
 using namespace quillon;
 using namespace std::chrono_literals;
@@ -25,37 +27,51 @@ bool holds(ConnectionNotifier& connection) {
     return state.hasValue() && state.value().is<Member>();
 }
 
-// Made at first use, signed in with the managed profile in place; gone
-// while the application object still exists.
-std::unique_ptr<MainRoadRig>& rigHolder() {
-    static std::unique_ptr<MainRoadRig> holder;
-    return holder;
-}
+class AnsweringHello final : public hello::Hello::Service {
+    grpc::Status SayHello(grpc::ServerContext*, const hello::HelloRequest* request,
+                          hello::HelloResponse* response) override {
+        response->set_message(request->name());
+        return grpc::Status::OK;
+    }
+};
 
-void dropRig() {
-    rigHolder().reset();
-}
+// One gRPC call on loopback, as the anchor of the connect.
+class LoopbackCall {
+public:
+    LoopbackCall() {
+        int port = 0;
+        grpc::ServerBuilder builder;
+        builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+        builder.RegisterService(&m_service);
+        m_server = builder.BuildAndStart();
+        m_stub = hello::Hello::NewStub(grpc::CreateChannel(
+            "127.0.0.1:" + std::to_string(port), grpc::InsecureChannelCredentials()));
+        call();  // the connection is made once, outside the samples
+    }
+    ~LoopbackCall() { m_server->Shutdown(); }
+    bool call() {
+        grpc::ClientContext context;
+        hello::HelloRequest request;
+        request.set_name("anchor");
+        hello::HelloResponse response;
+        return m_stub->SayHello(&context, request, &response).ok();
+    }
 
-MainRoadRig* rig() {
-    if (rigHolder()) return rigHolder().get();
-    auto made = std::make_unique<MainRoadRig>(
-        MainRoadRig::Options{.fixedEnginePort = false, .tunnelConnectDelay = 0ms});
-    if (!made->startUp() || !made->signInThroughBrowser()) return nullptr;
-    auto& subscription = made->get<SubscriptionNotifier>();
-    if (!MainRoadRig::waitUntil([&] { return subscription.state().is<SubscriptionReady>(); }))
-        return nullptr;
-    rigHolder() = std::move(made);
-    qAddPostRoutine(dropRig);
-    return rigHolder().get();
-}
+private:
+    AnsweringHello m_service;
+    std::unique_ptr<grpc::Server> m_server;
+    std::unique_ptr<hello::Hello::Stub> m_stub;
+};
 
 void ToggleConnection(benchmark::State& state) {
-    auto* r = rig();
+    auto* r = bench::signedInRig();
     if (!r) {
         state.SkipWithError("the rig did not sign in with a managed profile");
         return;
     }
     auto& connection = r->get<ConnectionNotifier>();
+    LoopbackCall anchor;
+    quillon::bench::PairedSamples toHostStart;
     double toHostStartMs = 0;
     for (auto _ : state) {
         if (!MainRoadRig::waitUntil(
@@ -63,6 +79,11 @@ void ToggleConnection(benchmark::State& state) {
             state.SkipWithError("the connection never came to rest");
             break;
         }
+        toHostStart.anchor(quillon::bench::PairedSamples::time(
+            [&] {
+                if (!anchor.call()) state.SkipWithError("the loopback call failed");
+            },
+            1e3));
         const std::size_t starts = r->hostStarts().size();
         const auto pressed = MainRoadRig::Clock::now();
         MainRoadRig::wait(connection.toggleConnection());
@@ -77,12 +98,15 @@ void ToggleConnection(benchmark::State& state) {
             state.SkipWithError("the host did not get one start");
             break;
         }
-        toHostStartMs +=
+        const double ms =
             std::chrono::duration<double, std::milli>(hostStarts.back() - pressed).count();
+        toHostStartMs += ms;
+        toHostStart.subject(ms);
         state.SetIterationTime(std::chrono::duration<double>(connected - pressed).count());
 
         MainRoadRig::wait(connection.toggleConnection());
     }
+    toHostStart.report(state, "host_start_ms");
     // Per connect, like the time to Connected.
     state.counters["to_host_start_ms"] =
         benchmark::Counter(toHostStartMs, benchmark::Counter::kAvgIterations);

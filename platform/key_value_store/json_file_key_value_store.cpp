@@ -1,12 +1,13 @@
 #include "key_value_store/json_file_key_value_store.hpp"
 
+#include "key_value_store/owner_only_files.hpp"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
 #include <QPromise>
-#include <QSaveFile>
 #include <QThread>
 
 #include <QCoroFuture>
@@ -87,16 +88,10 @@ QString backupPathFor(const QString& path) {
     return candidate;
 }
 
+// Settings can hold sign-in data: only the owner may read them.
 bool writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    // Settings can hold sign-in data: only the owner may read them.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    OwnerOnlySaveFile file(path);
+    return file.open() && file.device().write(bytes) == bytes.size() && file.commit();
 }
 
 }  // namespace
@@ -188,8 +183,10 @@ private:
 JsonFileKeyValueStore::JsonFileKeyValueStore(QString path)
     : m_path(std::move(path)), m_values(std::make_shared<Values>()) {
     const QFileInfo info(m_path);
-    if (!QDir().mkpath(info.absolutePath()))
-        throw std::runtime_error("cannot create folder " + info.absolutePath().toStdString());
+    if (const QString why = OwnerOnlyFiles::makeDirectory(info.absolutePath()); !why.isEmpty())
+        throw std::runtime_error(why.toStdString());
+    // A write cut short by a kill leaves its temporary file; nothing else would remove it.
+    OwnerOnlyFiles::removeLeftovers(m_path);
 
     if (info.exists()) {
         QFile file(m_path);

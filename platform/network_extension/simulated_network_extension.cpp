@@ -1,12 +1,13 @@
 #include "network_extension/simulated_network_extension.hpp"
 
+#include "key_value_store/owner_only_files.hpp"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
@@ -334,10 +335,11 @@ void Core::persist() const {
     if (file.isEmpty()) return;
     QJsonArray entries;
     for (const auto& e : saved) entries.append(toJson(e));
+    // Provider configurations can hold server credentials: owner only.
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) return;
-    out.write(QJsonDocument(QJsonObject{{"entries", entries}}).toJson());
+    OwnerOnlySaveFile out(file);
+    if (!out.open()) return;
+    out.device().write(QJsonDocument(QJsonObject{{"entries", entries}}).toJson());
     out.commit();
 }
 

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
+#include <memory>
+#include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -50,7 +54,8 @@ std::vector<std::string> splitList(const std::string& text) {
 
 // What the outbounds of a checked configuration offer to the completion.
 struct OutboundSummary {
-    std::set<std::string> tags;
+    // Every outbound by its tag, the ones the completion adds too.
+    CompletedOutbounds outbounds;
     std::vector<std::string> proxies;
     std::string firstGroup;
     std::string directTag;
@@ -59,21 +64,87 @@ struct OutboundSummary {
 
     std::string freeTag(const std::string& base) const {
         std::string tag = base;
-        for (int n = 1; tags.contains(tag); ++n) tag = base + "-" + std::to_string(n);
+        for (int n = 1; has(tag); ++n) tag = base + "-" + std::to_string(n);
         return tag;
+    }
+    bool has(const std::string& tag) const { return outbounds.byTag.contains(tag); }
+    void add(const std::string& tag, const char* type) {
+        outbounds.byTag.emplace(tag, OutboundEntry{type, {}, 0, 0, {}});
     }
 };
 
-OutboundSummary checkOutbounds(const Json& config) {
-    const auto it = config.find("outbounds");
-    if (it == config.end()) refuse("the configuration has no \"outbounds\"");
-    if (!it->is_array()) refuse("\"outbounds\" must be an array");
-    if (it->empty()) refuse("\"outbounds\" is empty");
+// `text` laid out as dump(2) lays out a value `depth` levels down.
+void appendIndented(std::string& into, std::string_view text, std::size_t depth) {
+    const std::string indent(2 * depth, ' ');
+    for (std::size_t start = 0;;) {
+        const auto end = text.find('\n', start);
+        into.append(text.substr(start, end == std::string_view::npos ? end : end + 1 - start));
+        if (end == std::string_view::npos) return;
+        into += indent;
+        start = end + 1;
+    }
+}
+
+// The outbounds of a configuration, taken in one by one while it is parsed:
+// each is checked, noted and laid out, and the parser lets it go.
+class OutboundScan {
+public:
+    // A later "outbounds" replaces an earlier one, as in a parsed document.
+    void restart() { *this = OutboundScan(); }
+
+    // `outbound` holds what the checks read of it: its "type", "tag",
+    // "server", "server_port", "outbounds" and "default", where it has them.
+    void take(const Json& outbound) {
+        const std::size_t index = m_count++;
+        if (m_fault) return;
+        try {
+            check(outbound, index);
+        } catch (const std::invalid_argument& error) {
+            m_fault = error.what();
+        }
+    }
+
+    // Refuses the outbounds of `config` (parsed with the elements of its
+    // "outbounds" taken out) when they are not those of a configuration.
+    void verify(const Json& config) {
+        const auto it = config.find("outbounds");
+        if (it == config.end()) refuse("the configuration has no \"outbounds\"");
+        if (!it->is_array()) refuse("\"outbounds\" must be an array");
+        if (m_count == 0) refuse("\"outbounds\" is empty");
+        if (m_fault) refuse(*m_fault);
+        for (const auto& [index, group] : m_groups) {
+            const auto tag = group["tag"].get<std::string>();
+            const auto where = "outbounds[" + std::to_string(index) + "] (" + tag + ")";
+            const auto members = group.find("outbounds");
+            if (members == group.end() || !members->is_array() || members->empty())
+                refuse(where + " needs a non-empty \"outbounds\" list");
+            for (const Json& member : *members) {
+                if (!member.is_string() || member.get_ref<const std::string&>() == tag ||
+                    !summary.has(member.get<std::string>()))
+                    refuse(where + " names an unknown outbound " +
+                           (member.is_string() ? inQuotes(member.get<std::string>())
+                                               : member.dump()));
+            }
+            const auto def = group.find("default");
+            if (def != group.end() &&
+                std::find(members->begin(), members->end(), *def) == members->end())
+                refuse(where + ": its \"default\" is not one of its outbounds");
+            summary.outbounds.groups.push_back(
+                {tag, group["type"].get<std::string>(), members->get<std::vector<std::string>>(),
+                 def != group.end() ? def->get<std::string>() : std::string()});
+        }
+        m_groups.clear();
+    }
 
     OutboundSummary summary;
-    for (std::size_t i = 0; i < it->size(); ++i) {
-        const Json& outbound = (*it)[i];
-        const auto where = "outbounds[" + std::to_string(i) + "]";
+    // The checked outbounds, in order, and their layout inside "outbounds".
+    const std::string& laidOut() const { return m_laidOut; }
+    std::string& layout() { return m_laidOut; }
+    void release() { std::string().swap(m_laidOut); }
+
+private:
+    void check(const Json& outbound, std::size_t index) {
+        const auto where = "outbounds[" + std::to_string(index) + "]";
         if (!outbound.is_object()) refuse(where + " must be an object");
         const auto type = outbound.value("type", Json()).is_string()
                               ? outbound["type"].get<std::string>()
@@ -86,49 +157,41 @@ OutboundSummary checkOutbounds(const Json& config) {
         if (!kServerTypes.contains(type) && !kBuiltInTypes.contains(type) &&
             !kGroupTypes.contains(type) && !kOtherProxyTypes.contains(type))
             refuse(where + ": unknown outbound type " + inQuotes(type));
-        if (!summary.tags.insert(tag).second)
-            refuse(where + ": the tag " + inQuotes(tag) + " is used twice");
+        const auto [slot, fresh] = summary.outbounds.byTag.try_emplace(tag);
+        if (!fresh) refuse(where + ": the tag " + inQuotes(tag) + " is used twice");
         if (summary.firstTag.empty()) summary.firstTag = tag;
 
         const bool needsServer = kServerTypes.contains(type);
+        OutboundEntry kept{type, {}, 0, 0, {}};
         if (needsServer || outbound.contains("server")) {
             const auto server = outbound.find("server");
             if (server == outbound.end() || !server->is_string() ||
                 server->get_ref<const std::string&>().empty())
                 refuse(where + " (" + tag + ") needs a \"server\"");
+            kept.host = server->get<std::string>();
         }
         if (needsServer || outbound.contains("server_port")) {
             const auto port = outbound.find("server_port");
             if (port == outbound.end() || !isPort(*port))
                 refuse(where + " (" + tag + ") needs a \"server_port\" from 1 to 65535");
+            kept.port = port->get<std::uint32_t>();
         }
         if (ConfigCompleter::isProxyType(type)) summary.proxies.push_back(tag);
-        if (kGroupTypes.contains(type) && summary.firstGroup.empty()) summary.firstGroup = tag;
+        if (kGroupTypes.contains(type)) {
+            if (summary.firstGroup.empty()) summary.firstGroup = tag;
+            m_groups.emplace_back(index, outbound);
+        }
         if (type == "direct" && summary.directTag.empty()) summary.directTag = tag;
         if (type == "block" && summary.blockTag.empty()) summary.blockTag = tag;
+        slot->second = std::move(kept);
     }
 
-    for (std::size_t i = 0; i < it->size(); ++i) {
-        const Json& group = (*it)[i];
-        if (!kGroupTypes.contains(group["type"].get<std::string>())) continue;
-        const auto tag = group["tag"].get<std::string>();
-        const auto where = "outbounds[" + std::to_string(i) + "] (" + tag + ")";
-        const auto members = group.find("outbounds");
-        if (members == group.end() || !members->is_array() || members->empty())
-            refuse(where + " needs a non-empty \"outbounds\" list");
-        for (const Json& member : *members) {
-            if (!member.is_string() || member.get_ref<const std::string&>() == tag ||
-                !summary.tags.contains(member.get<std::string>()))
-                refuse(where + " names an unknown outbound " +
-                       (member.is_string() ? inQuotes(member.get<std::string>()) : member.dump()));
-        }
-        if (const auto def = group.find("default");
-            def != group.end() &&
-            std::find(members->begin(), members->end(), *def) == members->end())
-            refuse(where + ": its \"default\" is not one of its outbounds");
-    }
-    return summary;
-}
+    std::size_t m_count = 0;
+    std::optional<std::string> m_fault;
+    // Groups are checked once every tag is known.
+    std::vector<std::pair<std::size_t, Json>> m_groups;
+    std::string m_laidOut;
+};
 
 void checkSections(const Json& config) {
     if (!config.is_object()) refuse("the configuration must be a JSON object");
@@ -172,6 +235,267 @@ Json portConditions(const std::string& text, const std::string& where) {
     return out;
 }
 
+// Appends `text` as a JSON string, escaped as dump() escapes it.
+void appendQuoted(std::string& out, std::string_view text) {
+    out += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(c));
+                out += escaped;
+            }
+        }
+    }
+    out.append(text.substr(plain));
+    out += '"';
+}
+
+// Builds a document from parser events, as the parser's own builder does.
+class DocumentBuilder {
+public:
+    explicit DocumentBuilder(Json& root) : m_root(root) {}
+
+    void value(Json value) { place(std::move(value)); }
+    void start(Json container) { m_open.push_back(place(std::move(container))); }
+    void key(const std::string& key) { m_slot = &(*m_open.back())[key]; }
+    void end() { m_open.pop_back(); }
+
+private:
+    Json* place(Json value) {
+        if (m_open.empty()) {
+            m_root = std::move(value);
+            return &m_root;
+        }
+        if (m_open.back()->is_array()) {
+            m_open.back()->push_back(std::move(value));
+            return &m_open.back()->back();
+        }
+        *m_slot = std::move(value);
+        return m_slot;
+    }
+
+    Json& m_root;
+    std::vector<Json*> m_open;
+    Json* m_slot = nullptr;
+};
+
+// Lays out one outbound, event by event, as dump(2) lays it out inside the
+// top-level "outbounds" array.
+class OutboundWriter {
+public:
+    explicit OutboundWriter(std::string& out) : m_out(out) {}
+
+    void scalar(std::string_view json) {
+        beforeValue();
+        m_out.append(json);
+    }
+    void string(std::string_view text) {
+        beforeValue();
+        appendQuoted(m_out, text);
+    }
+    void start(char bracket) {
+        beforeValue();
+        m_out += bracket;
+        m_members.push_back(0);
+    }
+    void key(std::string_view key) {
+        newLine();
+        appendQuoted(m_out, key);
+        m_out += ": ";
+        m_afterKey = true;
+    }
+    void end(char bracket) {
+        const std::size_t members = m_members.back();
+        m_members.pop_back();
+        if (members > 0) {
+            m_out += '\n';
+            m_out.append(2 * (kDepth + m_members.size()), ' ');
+        }
+        m_out += bracket;
+    }
+
+private:
+    // The outbound's own brackets sit two levels down.
+    static constexpr std::size_t kDepth = 2;
+
+    void newLine() {
+        m_out += m_members.back()++ > 0 ? ",\n" : "\n";
+        m_out.append(2 * (kDepth + m_members.size()), ' ');
+    }
+    void beforeValue() {
+        if (m_afterKey)
+            m_afterKey = false;
+        else if (!m_members.empty())
+            newLine();
+    }
+
+    std::string& m_out;
+    std::vector<std::size_t> m_members;
+    bool m_afterKey = false;
+};
+
+// Parser events of a configuration, taken in one pass. The elements of the
+// top-level "outbounds" array are not built as documents: each is laid out
+// as it is read, and only what the checks read of it is kept. Everything
+// else is built into `config`.
+class ConfigReader {
+public:
+    using string_t = Json::string_t;
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using binary_t = Json::binary_t;
+
+    // `room`: the bytes to set aside for the layout of the outbounds.
+    ConfigReader(Json& config, OutboundScan& scan, std::size_t room)
+        : m_document(config), m_scan(scan), m_room(room) {}
+
+    bool null() { return scalar(Json(nullptr), "null"); }
+    bool boolean(bool value) { return scalar(Json(value), value ? "true" : "false"); }
+    bool number_integer(number_integer_t value) {
+        return scalar(Json(value), std::to_string(value));
+    }
+    bool number_unsigned(number_unsigned_t value) {
+        return scalar(Json(value), std::to_string(value));
+    }
+    bool number_float(number_float_t value, const string_t&) {
+        Json number(value);
+        const std::string text = number.dump();
+        return scalar(std::move(number), text);
+    }
+    bool string(string_t& value) {
+        if (m_outbound) m_outbound->writer.string(value);
+        return scalar(Json(std::move(value)), {});
+    }
+    bool binary(binary_t&) { return true; }
+
+    bool start_object(std::size_t) { return start(Json::object(), '{'); }
+    bool start_array(std::size_t) { return start(Json::array(), '['); }
+    bool end_object() { return end('}'); }
+    bool end_array() { return end(']'); }
+
+    bool key(string_t& key) {
+        if (!m_outbound) {
+            if (m_depth == 1) m_topKey = key;
+            m_document.key(key);
+            return true;
+        }
+        m_outbound->writer.key(key);
+        if (m_depth == kOutboundDepth)
+            m_keep = std::find(std::begin(kCheckedKeys), std::end(kCheckedKeys), key) !=
+                     std::end(kCheckedKeys);
+        if (m_feeding > 0 || (m_depth == kOutboundDepth && m_keep)) m_outbound->fields.key(key);
+        return true;
+    }
+
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
+    }
+
+private:
+    // Containers open around an outbound's own members.
+    static constexpr std::size_t kOutboundDepth = 3;
+    static constexpr std::string_view kCheckedKeys[] = {"type",        "tag",       "server",
+                                                        "server_port", "outbounds", "default"};
+
+    struct Outbound {
+        explicit Outbound(std::string& layout) : writer(layout), fields(checked) {}
+        Json checked;
+        OutboundWriter writer;
+        DocumentBuilder fields;
+    };
+
+    bool inOutbounds() const { return m_outboundsOpen && m_depth == kOutboundDepth - 1; }
+    bool feeds() const { return m_feeding > 0 || (m_depth == kOutboundDepth && m_keep); }
+
+    // `json` is the value's text for the layout; strings lay themselves out.
+    bool scalar(Json value, std::string_view json) {
+        if (m_outbound) {
+            if (!json.empty()) m_outbound->writer.scalar(json);
+            if (feeds()) m_outbound->fields.value(std::move(value));
+        } else if (inOutbounds()) {
+            m_scan.take(value);  // not an object, which the checks refuse
+        } else {
+            m_document.value(std::move(value));
+        }
+        return true;
+    }
+
+    bool start(Json container, char bracket) {
+        if (!m_outbound && inOutbounds()) {
+            std::string& layout = m_scan.layout();
+            if (!layout.empty()) layout += ",\n";
+            layout += "    ";
+            m_outbound = std::make_unique<Outbound>(layout);
+            m_keep = false;
+            m_feeding = 0;
+            ++m_depth;
+            m_outbound->writer.start(bracket);
+            m_outbound->fields.start(std::move(container));
+            return true;
+        }
+        ++m_depth;
+        if (m_outbound) {
+            m_outbound->writer.start(bracket);
+            if (m_feeding > 0 || (m_depth == kOutboundDepth + 1 && m_keep)) {
+                m_outbound->fields.start(std::move(container));
+                ++m_feeding;
+            }
+            return true;
+        }
+        if (m_depth == 2 && m_topKey == "outbounds" && bracket == '[') {
+            m_scan.restart();  // a later "outbounds" replaces an earlier one
+            m_scan.layout().reserve(m_room);
+            m_outboundsOpen = true;
+        }
+        m_document.start(std::move(container));
+        return true;
+    }
+
+    bool end(char bracket) {
+        if (m_outbound) {
+            m_outbound->writer.end(bracket);
+            if (m_depth == kOutboundDepth) {
+                m_outbound->fields.end();
+                m_scan.take(m_outbound->checked);
+                m_outbound.reset();
+            } else if (m_feeding > 0) {
+                m_outbound->fields.end();
+                --m_feeding;
+            }
+        } else {
+            if (m_depth == 2) m_outboundsOpen = false;
+            m_document.end();
+        }
+        --m_depth;
+        return true;
+    }
+
+    DocumentBuilder m_document;
+    OutboundScan& m_scan;
+    std::size_t m_room;
+    std::unique_ptr<Outbound> m_outbound;
+    std::string m_topKey;
+    std::size_t m_depth = 0;
+    bool m_outboundsOpen = false;
+    bool m_keep = false;
+    std::size_t m_feeding = 0;
+};
+
 }  // namespace
 
 bool ConfigCompleter::isProxyType(const std::string& type) {
@@ -182,9 +506,24 @@ bool ConfigCompleter::isGroupType(const std::string& type) {
     return kGroupTypes.contains(type);
 }
 
-Json ConfigCompleter::complete(const Json& config) const {
+CompletedOutbounds ConfigCompleter::complete(std::istream& in, std::ostream& out) const {
+    OutboundScan scan;
+    Json config;
+    {
+        // The layout of the outbounds is about as long as the text; room
+        // that is never written costs no memory.
+        const auto start = in.tellg();
+        std::size_t room = 0;
+        if (start >= 0 && in.seekg(0, std::ios::end)) {
+            room = 2 * static_cast<std::size_t>(in.tellg() - start);
+            in.seekg(start);
+        }
+        ConfigReader reader(config, scan, room);
+        Json::sax_parse(in, &reader);
+    }
     checkSections(config);
-    OutboundSummary outbounds = checkOutbounds(config);
+    scan.verify(config);
+    OutboundSummary& outbounds = scan.summary;
     const auto& o = m_options;
 
     // Traffic goes to the configuration's first group, else to a selector over
@@ -193,20 +532,21 @@ Json ConfigCompleter::complete(const Json& config) const {
     std::string final = outbounds.firstGroup;
     if (final.empty() && !outbounds.proxies.empty()) final = selector = outbounds.freeTag("select");
     if (final.empty()) final = outbounds.firstTag;
-    outbounds.tags.insert(final);
+    if (!selector.empty()) outbounds.add(selector, "selector");
     const bool viaProxy = !outbounds.firstGroup.empty() || !outbounds.proxies.empty();
 
     bool needDirect = false, needBlock = false;
+    const bool hasDirect = !outbounds.directTag.empty(), hasBlock = !outbounds.blockTag.empty();
     auto directTag = [&] {
         needDirect = true;
         if (outbounds.directTag.empty()) outbounds.directTag = outbounds.freeTag("direct");
-        outbounds.tags.insert(outbounds.directTag);
+        outbounds.add(outbounds.directTag, "direct");
         return outbounds.directTag;
     };
     auto blockTag = [&] {
         needBlock = true;
         if (outbounds.blockTag.empty()) outbounds.blockTag = outbounds.freeTag("block");
-        outbounds.tags.insert(outbounds.blockTag);
+        outbounds.add(outbounds.blockTag, "block");
         return outbounds.blockTag;
     };
 
@@ -295,33 +635,70 @@ Json ConfigCompleter::complete(const Json& config) const {
         generated["route"] = route;
     }
 
-    Json outboundList = config["outbounds"];
+    // The outbounds: the selector, the configuration's own, then the
+    // built-ins the route needs and the configuration lacks.
+    std::vector<Json> before, after;
     if (!selector.empty())
-        outboundList.insert(outboundList.begin(), Json{{"type", "selector"},
-                                                       {"tag", selector},
-                                                       {"outbounds", outbounds.proxies},
-                                                       {"default", outbounds.proxies.front()}});
-    auto hasTag = [&](const std::string& tag) {
-        return std::any_of(outboundList.begin(), outboundList.end(),
-                           [&](const Json& ob) { return ob["tag"] == tag; });
-    };
-    if (needDirect && !hasTag(outbounds.directTag))
-        outboundList.push_back({{"type", "direct"}, {"tag", outbounds.directTag}});
-    if (needBlock && !hasTag(outbounds.blockTag))
-        outboundList.push_back({{"type", "block"}, {"tag", outbounds.blockTag}});
-    generated["outbounds"] = outboundList;
+        before.push_back(Json{{"type", "selector"},
+                              {"tag", selector},
+                              {"outbounds", outbounds.proxies},
+                              {"default", outbounds.proxies.front()}});
+    if (needDirect && !hasDirect) after.push_back({{"type", "direct"}, {"tag", outbounds.directTag}});
+    if (needBlock && !hasBlock) after.push_back({{"type", "block"}, {"tag", outbounds.blockTag}});
 
-    // Sections in their usual order, then whatever else the configuration has.
-    Json result = Json::object();
-    for (const char* key : {"log", "dns", "inbounds", "outbounds", "route"}) {
-        if (generated.contains(key))
-            result[key] = generated[key];
-        else if (config.contains(key))
-            result[key] = config[key];
+    // Laid out as dump(2) lays out the whole document: sections in their
+    // usual order, then whatever else the configuration has.
+    std::string chunk;
+    bool firstKey = true;
+    auto startKey = [&](const std::string& key) {
+        out << (firstKey ? "{\n  " : ",\n  ") << Json(key).dump() << ": ";
+        firstKey = false;
+    };
+    auto writeValue = [&](const Json& value, std::size_t depth) {
+        chunk.clear();
+        appendIndented(chunk, value.dump(2), depth);
+        out << chunk;
+    };
+    const std::vector<std::string> ordered = {"log", "dns", "inbounds", "outbounds", "route"};
+    for (const auto& key : ordered) {
+        if (key == "outbounds") {
+            startKey(key);
+            out << "[\n";
+            bool any = false;
+            auto element = [&](const Json& outbound) {
+                out << (any ? ",\n    " : "    ");
+                writeValue(outbound, 2);
+                any = true;
+            };
+            for (const Json& outbound : before) element(outbound);
+            if (!scan.laidOut().empty()) {
+                out << (any ? ",\n" : "") << scan.laidOut();
+                any = true;
+            }
+            for (const Json& outbound : after) element(outbound);
+            out << "\n  ]";
+            scan.release();
+        } else if (const auto made = generated.find(key); made != generated.end()) {
+            startKey(key);
+            writeValue(*made, 1);
+        } else if (const auto given = config.find(key); given != config.end()) {
+            startKey(key);
+            writeValue(*given, 1);
+        }
     }
-    for (const auto& [key, value] : config.items())
-        if (!result.contains(key)) result[key] = value;
-    return result;
+    for (const auto& [key, value] : config.items()) {
+        if (std::find(ordered.begin(), ordered.end(), key) != ordered.end()) continue;
+        startKey(key);
+        writeValue(value, 1);
+    }
+    out << "\n}";
+
+    auto& groups = outbounds.outbounds.groups;
+    if (!selector.empty())
+        groups.insert(groups.begin(), OutboundGroup{selector, "selector", std::move(outbounds.proxies),
+                                                    {}});
+    if (!groups.empty() && !selector.empty()) groups.front().selected = groups.front().members.front();
+    return std::move(outbounds.outbounds);
 }
 
 }  // namespace quillon::platform::pelmark

@@ -1,6 +1,11 @@
 #include "core_log.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -71,8 +76,14 @@ std::string CoreLog::open(const std::filesystem::path& file, pcore::LogLevel thr
     std::lock_guard lock(m_mutex);
     if (m_file) std::fclose(m_file);
     // Appending keeps writing at the end when the app empties the file.
-    m_file = std::fopen(file.c_str(), "a");
-    if (!m_file) return "cannot open " + file.string() + ": " + std::strerror(errno);
+    // Created for its owner alone, as the app's own log is.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    m_file = fd < 0 ? nullptr : ::fdopen(fd, "a");
+    if (!m_file) {
+        const std::string why = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return "cannot open " + file.string() + ": " + why;
+    }
     m_threshold = threshold;
     return {};
 }

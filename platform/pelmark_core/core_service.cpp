@@ -6,9 +6,12 @@
 
 #include <openssl/crypto.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
-#include <random>
-#include <sstream>
 
 namespace quillon::platform::pelmark {
 
@@ -30,7 +33,7 @@ std::string jsonError(const char* what, const nlohmann::json::parse_error& error
     return std::string(what) + " is not valid JSON (at byte " + std::to_string(error.byte) + ")";
 }
 
-std::string readConfig(const fs::path& path) {
+std::ifstream openConfig(const fs::path& path) {
     std::error_code error;
     const auto status = fs::status(path, error);
     if (error || !fs::is_regular_file(status))
@@ -38,18 +41,31 @@ std::string readConfig(const fs::path& path) {
     if (fs::file_size(path, error) > kMaxConfigSize)
         throw std::invalid_argument("\"" + path.string() + "\" is too large for a configuration");
     std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
     if (!in) throw std::invalid_argument("cannot read \"" + path.string() + "\"");
-    return text.str();
+    return in;
 }
 
-// Written beside the target and renamed over it, so readers never see half a file.
-void writeAtomically(const fs::path& path, const std::string& text) {
-    const auto temporary = path.string() + ".part-" + std::to_string(std::random_device{}());
+// Written beside the target by `write` and renamed over it, so readers never
+// see half a file; nothing is left behind when `write` throws. A configuration
+// holds server credentials: the file is created for its owner alone
+// (mkstemp's mode), never with the umask's.
+template <class Write>
+void writeAtomically(const fs::path& path, Write&& write) {
+    std::string name = path.string() + ".part-XXXXXX";
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) throw std::invalid_argument("cannot write \"" + path.string() + "\"");
+    ::close(fd);
+    const fs::path temporary = name;
     {
+        // Opening the file made above keeps its mode.
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
+        try {
+            write(out);
+        } catch (...) {
+            out.close();
+            fs::remove(temporary);
+            throw;
+        }
         out.close();
         if (!out) {
             fs::remove(temporary);
@@ -159,17 +175,19 @@ grpc::Status CoreService::Parse(grpc::ServerContext* context, const pcore::Parse
     try {
         const auto input = m_paths.resolve(request->temppath());
         const auto output = m_paths.resolve(request->configpath());
-        Json config;
+        std::ifstream in = openConfig(input);
+        CompletedOutbounds outbounds;
         try {
-            config = Json::parse(readConfig(input));
+            writeAtomically(output, [&](std::ostream& out) {
+                outbounds = ConfigCompleter(options()).complete(in, out);
+            });
         } catch (const nlohmann::json::parse_error& error) {
             return fail(jsonError("the configuration", error));
         }
-        const Json completed = ConfigCompleter(options()).complete(config);
-        writeAtomically(output, completed.dump(2));
-        m_board.load(completed);
+        const auto count = outbounds.byTag.size();
+        m_board.load(std::move(outbounds));
         m_log.info("parsed " + input.filename().string() + " into " + output.filename().string() +
-                   " (" + std::to_string(completed["outbounds"].size()) + " outbounds)");
+                   " (" + std::to_string(count) + " outbounds)");
         response->set_responsecode(pcommon::OK);
     } catch (const std::exception& error) {
         return fail(error.what());

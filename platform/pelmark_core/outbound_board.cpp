@@ -12,35 +12,23 @@ namespace {
 constexpr int kMaxNesting = 8;
 }
 
-void OutboundBoard::load(const nlohmann::ordered_json& config) {
-    std::map<std::string, Outbound> outbounds;
-    std::vector<Group> groups;
-    for (const auto& outbound : config["outbounds"]) {
-        Outbound entry;
-        entry.type = outbound["type"].get<std::string>();
-        entry.host = outbound.value("server", std::string());
-        entry.port = outbound.value("server_port", 0u);
-        const auto tag = outbound["tag"].get<std::string>();
-        if (ConfigCompleter::isGroupType(entry.type)) {
-            Group group{tag, entry.type, outbound["outbounds"].get<std::vector<std::string>>(),
-                        outbound.value("default", std::string())};
-            groups.push_back(std::move(group));
-        }
-        outbounds.emplace(tag, std::move(entry));
-    }
+void OutboundBoard::load(CompletedOutbounds completed) {
+    auto& outbounds = completed.byTag;
     {
         std::lock_guard lock(m_mutex);
         // An outbound that is still the same server keeps its last delay.
+        // Both maps are in tag order: one walk pairs them.
+        auto old = m_outbounds.begin();
         for (auto& [tag, entry] : outbounds) {
-            const auto old = m_outbounds.find(tag);
-            if (old != m_outbounds.end() && old->second.host == entry.host &&
+            while (old != m_outbounds.end() && old->first < tag) ++old;
+            if (old != m_outbounds.end() && old->first == tag && old->second.host == entry.host &&
                 old->second.port == entry.port && old->second.type == entry.type) {
                 entry.delay = old->second.delay;
                 entry.tested = old->second.tested;
             }
         }
-        m_outbounds = std::move(outbounds);
-        m_groups = std::move(groups);
+        m_outbounds.swap(outbounds);
+        m_groups.swap(completed.groups);
     }
     changed();
 }

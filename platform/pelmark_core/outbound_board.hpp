@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config_completer.hpp"
 #include "pcore.pb.h"
 
 #include <nlohmann/json.hpp>
@@ -28,7 +29,8 @@ public:
     // A delay above 65000 ms reads as a time-out to the app.
     static constexpr int kTimeoutDelay = 65535;
 
-    void load(const nlohmann::ordered_json& config);
+    // The outbounds of a newly completed configuration.
+    void load(CompletedOutbounds outbounds);
 
     // The outbounds a test of `groupTag` measures (every proxy for the empty
     // tag). Throws std::invalid_argument when there is nothing to test.
@@ -45,19 +47,8 @@ public:
     bool closed() const;
 
 private:
-    struct Outbound {
-        std::string type;
-        std::string host;
-        std::uint32_t port = 0;
-        int delay = 0;
-        std::chrono::system_clock::time_point tested;
-    };
-    struct Group {
-        std::string tag;
-        std::string type;
-        std::vector<std::string> members;
-        std::string selected;
-    };
+    using Outbound = OutboundEntry;
+    using Group = OutboundGroup;
 
     void changed();
     pcore::OutboundGroupList snapshot() const;

@@ -17,7 +17,8 @@ HostHarness::HostHarness(Options options) {
     extensions.installAsSettingsHandler();
     if (options.extensionEnabled) extensions.setInstalled({{extensionId(), "1.0", true}});
 
-    UserDirectories directories{options.applicationSupport, options.caches};
+    UserDirectories directories{options.applicationSupport, options.caches,
+                                home.file("config/autostart")};
     if (directories.applicationSupport && directories.applicationSupport->isEmpty())
         directories.applicationSupport = home.file("data");
     if (directories.caches && directories.caches->isEmpty())

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -71,6 +72,9 @@ TEST(LaunchTest, ANormalLaunchAsksToNotifyAndKeepsRunningWithoutWindows) {
     EXPECT_TRUE(asked.alert);
     EXPECT_FALSE(asked.sound);
     EXPECT_FALSE(h.terminated);
+    // Hidden again at once: only the library's window step shows it.
+    EXPECT_FALSE(h.host->window().isVisible());
+    h.host->window().show();
     EXPECT_TRUE(h.host->window().isVisible());
 }
 
@@ -93,15 +97,83 @@ TEST(LaunchTest, TheWindowRegistersThePluginsAndHandlersInOrder) {
     EXPECT_EQ(h.library->view(), &h.host->window().engineView());
 }
 
-TEST(LaunchTest, LaunchAtLoginAlwaysReadsAsDisabled) {
+TEST(LaunchTest, LaunchAtLoginWritesAndRemovesThisUsersAutostartEntry) {
     HostHarness h;
     platform::MethodChannel channel(h.library, LaunchAtLoginChannel::name());
+    const QString entry = h.home.file("config/autostart/quillon.desktop");
     EXPECT_EQ(await(channel.call("isEnabled")).value(), QVariant(false));
-    const auto set = await(channel.call("setEnabled", true));
-    ASSERT_TRUE(set.isSuccess());
-    EXPECT_FALSE(set.value().isValid());
+
+    const auto on = await(channel.call("setEnabled", true));
+    ASSERT_TRUE(on.isSuccess());
+    EXPECT_FALSE(on.value().isValid());
+    QFile file(entry);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.startsWith("[Desktop Entry]\nType=Application\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath() + "\"\n"));
+    EXPECT_EQ(await(channel.call("isEnabled")).value(), QVariant(true));
+
+    ASSERT_TRUE(await(channel.call("setEnabled", false)).isSuccess());
+    EXPECT_FALSE(QFile::exists(entry));
     EXPECT_EQ(await(channel.call("isEnabled")).value(), QVariant(false));
+    // Switching off what is off is no error.
+    EXPECT_TRUE(await(channel.call("setEnabled", false)).isSuccess());
+
+    EXPECT_EQ(await(channel.call("setEnabled", "yes")).error().code, "INVALID_ARGS");
     EXPECT_TRUE(await(channel.call("toggle")).isNotImplemented());
+}
+
+TEST(LaunchTest, AnEntryThatCannotBeWrittenIsAnsweredAsAnError) {
+    HostHarness h;
+    // A plain file where the autostart folder should be.
+    QDir().mkpath(h.home.file("config"));
+    QFile blocker(h.home.file("config/autostart"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform::MethodChannel channel(h.library, LaunchAtLoginChannel::name());
+    const auto on = await(channel.call("setEnabled", true));
+    ASSERT_TRUE(on.isError());
+    EXPECT_EQ(on.error().code, "LAUNCH_AT_LOGIN_FAILED");
+    EXPECT_TRUE(on.error().message->contains("autostart"));
+    EXPECT_EQ(await(channel.call("isEnabled")).value(), QVariant(false));
+}
+
+TEST(LaunchTest, TheAutostartEntryQuotesTheProgramAndHonoursHiddenEntries) {
+    const std::pair<QString, QString> cases[] = {
+        {"/usr/bin/quillon", "Exec=\"/usr/bin/quillon\""},
+        {"/opt/My Apps/quillon", "Exec=\"/opt/My Apps/quillon\""},
+        {"/opt/100%/quillon", "Exec=\"/opt/100%%/quillon\""},
+        {"/opt/a\"b$c`d/quillon", "Exec=\"/opt/a\\\\\"b\\\\$c\\\\`d/quillon\""},
+        {"/opt/back\\slash/quillon", "Exec=\"/opt/back\\\\\\\\slash/quillon\""},
+    };
+    for (const auto& [program, line] : cases) {
+        const auto text = LaunchAtLoginEntry::contents(program);
+        ASSERT_TRUE(text) << program.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(*text).split('\n').contains(line)) << text->toStdString();
+    }
+    EXPECT_FALSE(LaunchAtLoginEntry::contents("/opt/two\nlines"));
+    EXPECT_FALSE(LaunchAtLoginEntry::contents(""));
+
+    TempHome home;
+    LaunchAtLoginEntry entry(home.file("autostart"), "/usr/bin/quillon");
+    ASSERT_TRUE(entry.setRegistered(true));
+    EXPECT_TRUE(entry.isRegistered());
+    QFile file(*entry.path());
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("Hidden=true\n");
+    file.close();
+    EXPECT_FALSE(entry.isRegistered());
+}
+
+TEST(LaunchTest, TheAutostartFolderFollowsXdgConfigHome) {
+    TempHome home;
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", home.file("xdg").toUtf8());
+    EXPECT_EQ(LaunchAtLoginEntry::standardFolder(), home.file("xdg/autostart"));
+    EXPECT_EQ(UserDirectories::standard().autostart, home.file("xdg/autostart"));
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(LaunchAtLoginEntry::standardFolder(), QDir::homePath() + "/.config/autostart");
+    if (!previous.isNull()) qputenv("XDG_CONFIG_HOME", previous);
 }
 
 TEST(LaunchTest, GetPathNamesAndMakesTheWorkingFolders) {

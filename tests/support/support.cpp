@@ -1,9 +1,18 @@
 #include "support/support.hpp"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
+#include <sys/stat.h>
+
 namespace quillon::test {
+
+int modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return -1;
+    return int(info.st_mode & 07777);
+}
 
 bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     QDeadlineTimer deadline(limit);
@@ -25,7 +34,8 @@ void spin(std::chrono::milliseconds time) {
 }
 
 TempHome::TempHome()
-    : m_previous(qgetenv("QUILLON_HOME")), m_hadPrevious(qEnvironmentVariableIsSet("QUILLON_HOME")) {
+    : m_previous(qgetenv("QUILLON_HOME")),
+      m_hadPrevious(qEnvironmentVariableIsSet("QUILLON_HOME")) {
     qputenv("QUILLON_HOME", m_dir.path().toUtf8());
 }
 

@@ -8,16 +8,19 @@
 
 #include <chrono>
 #include <exception>
-#include <optional>
 #include <functional>
+#include <optional>
 #include <ostream>
 
 // Readable QString values in GoogleTest messages.
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '{';
-    for (qsizetype i = 0; i < l.size(); ++i) *os << (i ? ", \"" : "\"") << l[i].toStdString() << '"';
+    for (qsizetype i = 0; i < l.size(); ++i)
+        *os << (i ? ", \"" : "\"") << l[i].toStdString() << '"';
     *os << '}';
 }
 QT_END_NAMESPACE
@@ -60,6 +63,9 @@ bool spinUntil(const std::function<bool()>& done,
 
 // Runs the event loop for a while (lets queued work and zero timers run).
 void spin(std::chrono::milliseconds time = std::chrono::milliseconds(0));
+
+// The permission bits of a file or folder (0600, 0700, ...); -1 when missing.
+int modeOf(const QString& path);
 
 // A throw-away home for one test: QUILLON_HOME points into it while it lives.
 class TempHome {

@@ -22,6 +22,10 @@ Connection Connection::open(const QString& path) {
         throw FailureException(std::move(failure));
     }
     sqlite3_extended_result_codes(db, 1);
+    // Without this, SQLite reads a double-quoted name it can't resolve as a
+    // text: a missing column would read as its own name instead of failing.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     return Connection(db);
 }
 
@@ -60,6 +64,12 @@ QStringList Connection::columnNames(const QString& table) const {
     QStringList names;
     while (statement.step()) names << statement.text(0);
     return names;
+}
+
+QString Connection::quoted(const QString& identifier) {
+    QString inner = identifier;
+    inner.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
 Transaction::Transaction(const Connection& connection) : m_connection(connection) {

@@ -38,6 +38,10 @@ public:
     // The column names of a table, in their order.
     QStringList columnNames(const QString& table) const;
 
+    // A table or column name as SQL writes it: in double quotes, inner
+    // quotes doubled.
+    static QString quoted(const QString& identifier);
+
     sqlite3* handle() const { return m_db; }
 
     // Called after every step of every statement, on the connection's thread:

@@ -2,17 +2,12 @@
 
 #include "core/directories/app_directories.hpp"
 #include "core/model/failure.hpp"
+#include "core/utils/private_files.hpp"
 
 #include <QDir>
-#include <QFile>
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 
 namespace quillon {
@@ -27,20 +22,6 @@ void useSystemTemporaryDirectory() {
         const QByteArray temp = QDir::tempPath().toUtf8();
         sqlite3_temp_directory = sqlite3_mprintf("%s", temp.constData());
     });
-}
-
-// A new file is private to the user; SQLite's journal files take the same
-// mode from it.
-void createPrivateFile(const QString& path) {
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return;
-    }
-    if (errno != EEXIST)
-        throw FailureException(PlainError{QStringLiteral("could not create %1: %2")
-                                              .arg(path, QString::fromLocal8Bit(strerror(errno)))});
 }
 
 }  // namespace
@@ -75,11 +56,10 @@ Db::~Db() {
 
 Connection Db::openFile(const QString& directory) {
     useSystemTemporaryDirectory();
-    if (!QDir().mkpath(directory))
-        throw FailureException(
-            PlainError{QStringLiteral("could not create directory %1").arg(directory)});
+    PrivateFiles::makeDirectory(directory);
     const QString path = QDir(directory).filePath(QString::fromLatin1(fileName));
-    createPrivateFile(path);
+    // Private to the user; SQLite's journal files take the same mode from it.
+    PrivateFiles::create(path);
     Connection connection = Connection::open(path);
     DbMigrator::migrate(connection);
     return connection;

@@ -20,7 +20,8 @@ const QString kVersion2Sources = QStringLiteral(
 
 void addColumnUnlessPresent(const Connection& c, const QString& table, const QString& column) {
     if (c.columnNames(table).contains(column)) return;
-    c.execute(QStringLiteral(R"(ALTER TABLE "%1" ADD COLUMN "%2" TEXT NULL;)").arg(table, column));
+    c.execute(QStringLiteral(R"(ALTER TABLE %1 ADD COLUMN %2 TEXT NULL;)")
+                  .arg(Connection::quoted(table), Connection::quoted(column)));
 }
 
 // Foreign-key enforcement is off while a table is rebuilt; it can only be
@@ -53,6 +54,15 @@ private:
 void DbMigrator::migrate(const Connection& c) {
     const int stored = c.userVersion();
     if (stored == schemaVersion) return;
+    // A newer build wrote this file: its tables may have another shape, and
+    // stamping our version on it would make that build skip its own
+    // upgrades. Nothing is written.
+    if (stored > schemaVersion)
+        throwInvalidData(
+            QStringLiteral("The database has version %1, newer than version %2 that this app "
+                           "knows; it is left as it is")
+                .arg(stored)
+                .arg(schemaVersion));
     if (stored == 0) {
         Transaction transaction(c);
         c.execute(db_schema::createProfileEntries());
@@ -71,7 +81,6 @@ void DbMigrator::migrate(const Connection& c) {
         transaction.commit();
         current = next;
     }
-    if (current != schemaVersion) c.setUserVersion(schemaVersion);
 }
 
 int DbMigrator::upgrade(const Connection& c, int from) {
@@ -79,11 +88,12 @@ int DbMigrator::upgrade(const Connection& c, int from) {
     switch (from) {
         case 1:
             c.execute(db_schema::createProfileEntriesVersion2(kCopyTable));
-            c.execute(QStringLiteral(R"(INSERT INTO "%1" (%2) SELECT %3 FROM "%4";)")
-                          .arg(kCopyTable, kVersion2Columns, kVersion2Sources, profiles));
-            c.execute(QStringLiteral(R"(DROP TABLE "%1";)").arg(profiles));
-            c.execute(
-                QStringLiteral(R"(ALTER TABLE "%1" RENAME TO "%2";)").arg(kCopyTable, profiles));
+            c.execute(QStringLiteral(R"(INSERT INTO %1 (%2) SELECT %3 FROM %4;)")
+                          .arg(Connection::quoted(kCopyTable), kVersion2Columns, kVersion2Sources,
+                               Connection::quoted(profiles)));
+            c.execute(QStringLiteral(R"(DROP TABLE %1;)").arg(Connection::quoted(profiles)));
+            c.execute(QStringLiteral(R"(ALTER TABLE %1 RENAME TO %2;)")
+                          .arg(Connection::quoted(kCopyTable), Connection::quoted(profiles)));
             return 2;
         case 2:
             c.execute(db_schema::createGeoAssetEntries());
@@ -92,11 +102,11 @@ int DbMigrator::upgrade(const Connection& c, int from) {
             addColumnUnlessPresent(c, profiles, QStringLiteral("test_url"));
             return 4;
         case 4:
+            c.execute(QStringLiteral(R"(DROP TABLE IF EXISTS %1;)")
+                          .arg(Connection::quoted(db_schema::geoAssetEntries)));
             c.execute(
-                QStringLiteral(R"(DROP TABLE IF EXISTS "%1";)").arg(db_schema::geoAssetEntries));
-            c.execute(QStringLiteral(
-                          R"(ALTER TABLE "%1" RENAME COLUMN "test_url" TO "profile_override";)")
-                          .arg(profiles));
+                QStringLiteral(R"(ALTER TABLE %1 RENAME COLUMN "test_url" TO "profile_override";)")
+                    .arg(Connection::quoted(profiles)));
             addColumnUnlessPresent(c, profiles, QStringLiteral("user_override"));
             addColumnUnlessPresent(c, profiles, QStringLiteral("populated_headers"));
             c.execute(db_schema::createAppProxyEntries());

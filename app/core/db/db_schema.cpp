@@ -1,5 +1,7 @@
 #include "core/db/db_schema.hpp"
 
+#include "core/db/connection.hpp"
+
 namespace quillon::db_schema {
 
 namespace {
@@ -27,8 +29,8 @@ QString createAppProxyEntries() {
 }
 
 QString createProfileEntriesVersion2(const QString& table) {
-    return QStringLiteral(R"(CREATE TABLE IF NOT EXISTS "%1" (%2, PRIMARY KEY ("id"));)")
-        .arg(table, QLatin1String(kProfileColumns));
+    return QStringLiteral(R"(CREATE TABLE IF NOT EXISTS %1 (%2, PRIMARY KEY ("id"));)")
+        .arg(Connection::quoted(table), QLatin1String(kProfileColumns));
 }
 
 QString createGeoAssetEntries() {

@@ -1,6 +1,7 @@
 #include "core/directories/app_directories.hpp"
 
 #include "core/logger/state_log_observer.hpp"
+#include "key_value_store/owner_only_files.hpp"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -12,7 +13,9 @@ namespace {
 const char kHomeVariable[] = "QUILLON_HOME";
 const QString kAppFolder = QStringLiteral("Quillon");
 
-QString home() { return qEnvironmentVariable(kHomeVariable); }
+QString home() {
+    return qEnvironmentVariable(kHomeVariable);
+}
 
 Result<QString> supportDirectory() {
     if (const QString h = home(); !h.isEmpty()) return QDir(h).filePath(QStringLiteral("support"));
@@ -28,10 +31,18 @@ Result<QString> ensureDirectory(const QString& path) {
     return fail(PlainError{QStringLiteral("could not create directory %1").arg(path)});
 }
 
+// The application's own folders hold credentials and logs: owner only.
+Result<QString> ensurePrivateDirectory(const QString& path) {
+    if (const QString why = platform::OwnerOnlyFiles::makeDirectory(path); !why.isEmpty())
+        return fail(PlainError{why});
+    return path;
+}
+
 }  // namespace
 
 QString Directories::toString() const {
-    return QStringLiteral("Directories(baseDir: %1, tempDir: %2, workingDir: %3)").arg(baseDir, tempDir, workingDir);
+    return QStringLiteral("Directories(baseDir: %1, tempDir: %2, workingDir: %3)")
+        .arg(baseDir, tempDir, workingDir);
 }
 
 Result<Directories> AppDirectories::resolve() {
@@ -53,7 +64,7 @@ Result<QString> AppDirectories::resolveDatabaseDirectory() {
 Fallible<QString> AppDirectories::getDatabaseDirectory() {
     auto dir = resolveDatabaseDirectory();
     if (!dir) co_return dir;
-    co_return ensureDirectory(*dir);
+    co_return ensurePrivateDirectory(*dir);
 }
 
 QString AppDirectories::describeState() const {
@@ -63,9 +74,9 @@ QString AppDirectories::describeState() const {
 Fallible<Directories> AppDirectories::build() {
     auto dirs = resolve();
     if (!dirs) co_return dirs;
-    for (const QString& dir : {dirs->workingDir, dirs->tempDir}) {
-        if (auto made = ensureDirectory(dir); !made) co_return fail(made.error());
-    }
+    // The temporary folder may be the system's own, which stays as it is.
+    if (auto made = ensurePrivateDirectory(dirs->workingDir); !made) co_return fail(made.error());
+    if (auto made = ensureDirectory(dirs->tempDir); !made) co_return fail(made.error());
     co_return dirs;
 }
 

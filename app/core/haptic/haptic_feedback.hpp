@@ -11,10 +11,14 @@ public:
     virtual void impact(HapticImpact strength) = 0;
 };
 
-// A machine without a haptic device: every request is taken and does nothing.
+// The desktop: no haptic device. The first request notes that in the log;
+// every request is taken and does nothing.
 class NoHapticFeedback : public HapticFeedback {
 public:
-    void impact(HapticImpact) override {}
+    void impact(HapticImpact) override;
+
+private:
+    bool m_told = false;
 };
 
 }  // namespace quillon

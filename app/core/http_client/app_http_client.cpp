@@ -2,15 +2,15 @@
 
 #include "core/logger/logger.hpp"
 #include "core/model/format_error.hpp"
+#include "key_value_store/owner_only_files.hpp"
 #include "utils/uri_utils.hpp"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
-#include <QNetworkAccessManager>
-#include <QNetworkProxyFactory>
+#include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QSaveFile>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -22,20 +22,6 @@
 namespace quillon {
 
 namespace {
-
-// The proxy of the "both" variant, read at connection time so a port change
-// reaches the next connection without rebuilding the client.
-class LocalProxyFactory : public QNetworkProxyFactory {
-public:
-    explicit LocalProxyFactory(std::function<int()> port) : m_port(std::move(port)) {}
-    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery&) override {
-        return {QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("localhost"),
-                              static_cast<quint16>(m_port()))};
-    }
-
-private:
-    std::function<int()> m_port;
-};
 
 constexpr std::array retryableStatuses{408, 429, 500, 502, 503, 504, 440, 499, 460,
                                        598, 599, 520, 521, 522, 523, 524, 525, 527};
@@ -71,18 +57,7 @@ struct AppHttpClient::Request {
 };
 
 AppHttpClient::AppHttpClient(QString userAgent, HttpClientOptions options, QObject* parent)
-    : QObject(parent),
-      m_userAgent(std::move(userAgent)),
-      m_options(std::move(options)),
-      m_direct(new QNetworkAccessManager(this)),
-      m_both(new QNetworkAccessManager(this)) {
-    m_direct->setProxy(QNetworkProxy::NoProxy);
-    m_both->setProxyFactory(new LocalProxyFactory([this] { return proxyPort(); }));
-    for (auto* nam : {m_direct, m_both}) {
-        nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        nam->setAutoDeleteReplies(false);
-    }
-}
+    : QObject(parent), m_userAgent(std::move(userAgent)), m_options(std::move(options)) {}
 
 AppHttpClient::~AppHttpClient() = default;
 
@@ -146,11 +121,15 @@ QCoro::Task<HttpResponse> AppHttpClient::get(QString url) {
 }
 
 QCoro::Task<HttpResponse> AppHttpClient::send(Request request) {
+    // The client may go (with its owner) while a request waits; what resumes
+    // then must not touch it.
+    QPointer<AppHttpClient> self(this);
     const bool viaProxy = co_await isPortOpen(proxyPort());
     for (size_t retries = 0;; ++retries) {
+        if (!self) raise(released(request.url));
         std::optional<HttpError> error;
         try {
-            co_return co_await attempt(request, viaProxy);
+            co_return co_await attempt(request, viaProxy, self);
         } catch (const FailureException& e) {
             const auto* http = e.failure().as<HttpError>();
             if (!http) throw;
@@ -169,11 +148,18 @@ QCoro::Task<HttpResponse> AppHttpClient::send(Request request) {
                 retry = !(error->underlying && error->underlying->is<FormatError>());
         }
         if (!retry || retries >= m_options.retryDelays.size()) raise(std::move(*error));
-        co_await pause(m_options.retryDelays[retries], request.token);
+        const auto delay = m_options.retryDelays[retries];
+        co_await pause(delay, request.token);
     }
 }
 
-QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool viaProxy) {
+HttpError AppHttpClient::released(const QUrl& url) {
+    return HttpError{HttpErrorKind::cancelled, QStringLiteral("the HTTP client was released"), url,
+                     std::nullopt, std::nullopt};
+}
+
+QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool viaProxy,
+                                                  QPointer<AppHttpClient> self) {
     const QString shown = UriUtils::redacted(request.url);
     auto error = [&](HttpErrorKind kind, const QString& message,
                      std::optional<Failure> underlying = {},
@@ -181,12 +167,13 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
         return HttpError{kind, message, request.url, std::move(response), std::move(underlying)};
     };
 
-    // Written next to the target and moved over it only once complete.
-    std::unique_ptr<QSaveFile> file;
+    // Written next to the target and moved over it only once complete; a
+    // download may hold server credentials, so it is the owner's alone.
+    std::unique_ptr<platform::OwnerOnlySaveFile> file;
     if (request.savePath) {
         QDir().mkpath(QFileInfo(*request.savePath).absolutePath());
-        file = std::make_unique<QSaveFile>(*request.savePath);
-        if (!file->open(QIODevice::WriteOnly))
+        file = std::make_unique<platform::OwnerOnlySaveFile>(*request.savePath);
+        if (!file->open())
             raise(error(HttpErrorKind::unknown,
                         QStringLiteral("can't write the download: %1").arg(file->errorString()),
                         PlainError{file->errorString()}));
@@ -194,19 +181,29 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
 
     QUrl url = request.target;
     HttpRequestHeaders headers = request.headers;
+    const QDeadlineTimer deadline(m_options.tryTimeout);
     for (int redirects = 0;; ++redirects) {
-        HttpExchange::Request sent{.url = url,
-                                   .headers = headers,
-                                   .sink = file.get(),
-                                   .token = request.token,
-                                   .connectTimeout = m_options.connectTimeout,
-                                   .receiveTimeout = m_options.receiveTimeout};
-        HttpExchange hop = co_await HttpExchange::run(viaProxy ? *m_both : *m_direct, sent);
+        HttpExchange::Request sent{
+            .url = url,
+            .headers = headers,
+            .sink = file ? &file->device() : nullptr,
+            .token = request.token,
+            .connectTimeout = m_options.connectTimeout,
+            .receiveTimeout = m_options.receiveTimeout,
+            .deadline = deadline,
+            .maxBodyBytes = file ? m_options.maxDownloadBytes : m_options.maxAnswerBytes};
+        // The port is read for each connection, so a change reaches the next one.
+        const QNetworkProxy proxy =
+            viaProxy ? QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("localhost"),
+                                     static_cast<quint16>(proxyPort()))
+                     : QNetworkProxy(QNetworkProxy::NoProxy);
+        HttpExchange hop = co_await HttpExchange::run(proxy, sent);
+        if (!self) raise(released(request.url));
         // Like "PROXY localhost:<port>; DIRECT": an unreachable proxy means go
-        // direct. Through an HTTP proxy every connection is one to the proxy,
-        // so a refused or unresolved connection is the proxy's.
+        // direct.
         if (viaProxy && hop.abort == HttpExchange::Abort::none && proxyUnreachable(hop.error))
-            hop = co_await HttpExchange::run(*m_direct, sent);
+            hop = co_await HttpExchange::run(QNetworkProxy(QNetworkProxy::NoProxy), sent);
+        if (!self) raise(released(request.url));
 
         if (auto failed = hop.failure(request.url, sent)) raise(std::move(*failed));
 

@@ -6,6 +6,7 @@
 #include "core/http_client/http_response.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -19,7 +20,6 @@
 #include <vector>
 
 class QIODevice;
-class QNetworkAccessManager;
 
 namespace quillon {
 
@@ -34,6 +34,14 @@ struct HttpClientOptions {
     std::vector<std::chrono::milliseconds> retryDelays{
         std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(3)};
     std::chrono::milliseconds probeTimeout = std::chrono::seconds(5);
+    // The whole of one try, redirects included, so an answer that trickles
+    // in still ends and the retry rule can act. Two minutes carry the
+    // largest download over a link of about 1 Mbit/s.
+    std::chrono::milliseconds tryTimeout = std::chrono::minutes(2);
+    // Most bytes an answer's body may have: `get` answers are feeds and
+    // documents; downloads are subscription files, large lists of links.
+    qint64 maxAnswerBytes = 4 * 1024 * 1024;
+    qint64 maxDownloadBytes = 16 * 1024 * 1024;
     // How a retry waits; a timer when empty. Tests record the delays here.
     std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;
 };
@@ -74,14 +82,16 @@ private:
     struct Request;
 
     QCoro::Task<HttpResponse> send(Request request);
-    QCoro::Task<HttpResponse> attempt(const Request& request, bool viaProxy);
+    // `self` reads null once the client is gone: the request then ends
+    // as cancelled.
+    QCoro::Task<HttpResponse> attempt(const Request& request, bool viaProxy,
+                                      QPointer<AppHttpClient> self);
+    static HttpError released(const QUrl& url);
     QCoro::Task<> pause(std::chrono::milliseconds delay, std::optional<CancelToken> token);
 
     QString m_userAgent;
     HttpClientOptions m_options;
     std::atomic<int> m_proxyPort{0};
-    QNetworkAccessManager* m_direct;
-    QNetworkAccessManager* m_both;  // the local proxy first; direct on a refused proxy
 };
 
 }  // namespace quillon

@@ -5,6 +5,8 @@
 #include "core/http_client/http_response.hpp"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QUrl>
 
@@ -17,7 +19,6 @@
 #include <vector>
 
 class QIODevice;
-class QNetworkAccessManager;
 
 namespace quillon {
 
@@ -27,11 +28,21 @@ using HttpRequestHeaders = std::vector<std::pair<QString, QString>>;
 // A valid http or https address with a host.
 bool isHttpAddress(const QUrl& url);
 
-// One request and its answer, before any redirect is followed. Until the
-// request is out (or the first sign of an answer) the connect time-out runs;
-// from then on, the receive time-out between two chunks.
+// One request and its answer, before any redirect is followed, sent once
+// over a connection of its own: nothing underneath sends it again, so every
+// transmission is one the caller counted. Until the request is out (or the
+// first sign of an answer) the connect time-out runs; from then on, the
+// receive time-out between two chunks; the deadline over all of it.
 struct HttpExchange {
-    enum class Abort { none, connectTimeout, receiveTimeout, cancelled, sinkFailed };
+    enum class Abort {
+        none,
+        connectTimeout,
+        receiveTimeout,
+        deadline,
+        tooLarge,
+        cancelled,
+        sinkFailed
+    };
 
     struct Request {
         QUrl url;
@@ -43,18 +54,24 @@ struct HttpExchange {
         std::optional<CancelToken> token = {};
         std::chrono::milliseconds connectTimeout = std::chrono::seconds(15);
         std::chrono::milliseconds receiveTimeout = std::chrono::seconds(15);
+        // The whole try, redirects included: the caller starts it once and
+        // hands it to each hop. A trickling answer can't outlive it.
+        QDeadlineTimer deadline = QDeadlineTimer(std::chrono::seconds(60));
+        // Most bytes of body an answer may have, whether kept or sunk.
+        qint64 maxBodyBytes = 4 * 1024 * 1024;
     };
 
     int status = 0;
     QString reason;
-    HttpHeaderMap headers;  // by lower-case name
+    HttpHeaderMap headers;  // by lower-case name, each text as it came, empty ones too
     QByteArray body;        // unless it went into the sink
     QNetworkReply::NetworkError error = QNetworkReply::NoError;
     Abort abort = Abort::none;
     QString detail;  // TLS errors, or why the sink failed
 
-    // Sends without following redirects, cookies or stored credentials.
-    static QCoro::Task<HttpExchange> run(QNetworkAccessManager& nam, Request request);
+    // Sends without following redirects, cookies or stored credentials,
+    // directly or through `proxy` (an HTTP proxy).
+    static QCoro::Task<HttpExchange> run(QNetworkProxy proxy, Request request);
 
     // The error when no answer came (aborted, or failed on the way), for the
     // request made to `url`; none when an answer came. Its message shows the

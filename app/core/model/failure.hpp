@@ -3,7 +3,9 @@
 #include <QString>
 
 #include <concepts>
+#include <cstddef>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <typeindex>
@@ -56,6 +58,7 @@ struct FailureConcept {
     virtual std::type_index type() const = 0;
     virtual const void* address() const = 0;
     virtual bool equals(const FailureConcept& other) const = 0;
+    virtual std::size_t hash() const = 0;
 };
 
 }  // namespace detail
@@ -70,8 +73,8 @@ struct FailureConcept {
 class Failure {
 public:
     template <class E>
-        requires(!std::same_as<std::decay_t<E>, Failure>)
-    Failure(E value)  // NOLINT: implicit on purpose, any error value converts
+    requires(!std::same_as<std::decay_t<E>, Failure>)
+        Failure(E value)  // NOLINT: implicit on purpose, any error value converts
         : m_impl(std::make_shared<Model<std::decay_t<E>>>(std::move(value))) {}
 
     QString toString() const { return m_impl->toString(); }
@@ -94,6 +97,8 @@ public:
     bool operator==(const Failure& other) const {
         return m_impl == other.m_impl || m_impl->equals(*other.m_impl);
     }
+    // Agrees with ==: the held type, and its value where that type has a hash.
+    std::size_t hash() const { return m_impl->hash(); }
 
 private:
     template <class E>
@@ -119,6 +124,13 @@ private:
         bool equals(const detail::FailureConcept& other) const override {
             return other.type() == type() && value == *static_cast<const E*>(other.address());
         }
+        std::size_t hash() const override {
+            const std::size_t kind = type().hash_code();
+            if constexpr (requires { std::hash<E>{}(value); })
+                return kind ^ (std::hash<E>{}(value) + 0x9e3779b97f4a7c15ULL + (kind << 6));
+            else
+                return kind;
+        }
         E value;
     };
 
@@ -133,7 +145,9 @@ std::optional<Failure> Failure::Model<E>::wrappedError() const {
         return std::nullopt;
 }
 
-inline std::optional<Failure> Failure::wrappedError() const { return m_impl->wrappedError(); }
+inline std::optional<Failure> Failure::wrappedError() const {
+    return m_impl->wrappedError();
+}
 
 // A plain error: an exception or condition known only by its text.
 struct PlainError {
@@ -162,3 +176,8 @@ private:
 std::pair<Failure, QString> currentFailure();
 
 }  // namespace quillon
+
+template <>
+struct std::hash<quillon::Failure> {
+    std::size_t operator()(const quillon::Failure& f) const noexcept { return f.hash(); }
+};

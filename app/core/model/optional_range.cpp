@@ -13,12 +13,15 @@ namespace {
     throw FailureException(FormatError{QStringLiteral("Invalid range: ") + text});
 }
 
-std::int64_t decimal(const QString& part, const QString& text) {
+// A part that is no number says so itself; "Invalid range" is kept for a
+// text of too many parts.
+std::int64_t decimal(const QString& part) {
     const QString digits = part.trimmed();
     bool ok = false;
     const qlonglong value = digits.toLongLong(&ok, 10);
     // toLongLong also takes a sign; a "-" can't reach here, a "+" may.
-    if (!ok || digits.isEmpty()) invalid(text);
+    if (!ok || digits.isEmpty())
+        throw FailureException(FormatError{QStringLiteral("Invalid number: \"%1\"").arg(part)});
     return value;
 }
 
@@ -36,9 +39,9 @@ OptionalRange OptionalRange::parse(const QString& text, bool allowEmpty) {
     switch (parts.size()) {
         case 1:
             if (parts[0].isEmpty() && allowEmpty) return {};
-            return {decimal(parts[0], text), std::nullopt};
+            return {decimal(parts[0]), std::nullopt};
         case 2:
-            return {decimal(parts[0], text), decimal(parts[1], text)};
+            return {decimal(parts[0]), decimal(parts[1])};
         default:
             invalid(text);
     }

@@ -1,16 +1,22 @@
 #include "core/notification/in_app_notification_controller.hpp"
 
-#include "core/model/failure.hpp"
-
 namespace quillon {
 
-CustomToast InAppNotificationController::showErrorToast(const QString& text) {
-    if (!m_overlay)
-        throw FailureException(
-            PlainError{QStringLiteral("no toast overlay: the root view is not mounted")});
-    m_overlay->dismissAll();
-    CustomToast toast{text, AlertType::error, {}, std::chrono::seconds(5)};
-    m_overlay->show(toast);
+std::optional<CustomToast> InAppNotificationController::showErrorToast(const QString& text) {
+    return show(text, AlertType::error, kErrorDuration);
+}
+
+std::optional<CustomToast> InAppNotificationController::showSuccessToast(const QString& text) {
+    return show(text, AlertType::success, kSuccessDuration);
+}
+
+std::optional<CustomToast> InAppNotificationController::show(const QString& message, AlertType type,
+                                                             std::chrono::milliseconds duration) {
+    const auto overlay = m_overlay;
+    if (!overlay) return std::nullopt;
+    overlay->dismissAll();
+    CustomToast toast{message, type, {}, duration};
+    overlay->show(toast);
     return toast;
 }
 

@@ -5,23 +5,37 @@
 #include "core/state/holder.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace quillon {
 
-// Shows toasts over the window. Needs the root view's toast overlay: before
-// the view is mounted every toast is refused.
+// Shows toasts over the window, one at a time. Needs the root view's toast
+// layer: a toast asked for before it is in place (during start-up) is
+// dropped quietly, and the caller goes on as if it had been shown.
 class InAppNotificationController : public Holder {
 public:
     explicit InAppNotificationController(Container& c) : Holder(c) {}
 
-    // Given by the root view when it is mounted; null again when it goes.
+    // Given by the toast layer when it is made; null again when it goes.
     void setOverlay(std::shared_ptr<ToastOverlay> overlay) { m_overlay = std::move(overlay); }
+    // Forgets the overlay only when it is still `overlay`.
+    void clearOverlay(const ToastOverlay* overlay) {
+        if (m_overlay.get() == overlay) m_overlay.reset();
+    }
 
-    // Dismisses every toast, then shows `text` as an error toast for 5 s and
-    // gives it. Throws FailureException while there is no overlay.
-    CustomToast showErrorToast(const QString& text);
+    // Replace every toast showing with one error toast for 5 s, or a
+    // success toast for 3 s. Give the toast shown, or none when there is no
+    // toast layer.
+    std::optional<CustomToast> showErrorToast(const QString& text);
+    std::optional<CustomToast> showSuccessToast(const QString& text);
+
+    static constexpr std::chrono::seconds kErrorDuration{5};
+    static constexpr std::chrono::seconds kSuccessDuration{3};
 
 private:
+    std::optional<CustomToast> show(const QString& message, AlertType type = AlertType::info,
+                                    std::chrono::milliseconds duration = std::chrono::seconds(3));
+
     std::shared_ptr<ToastOverlay> m_overlay;
 };
 

@@ -94,6 +94,8 @@ const PreferenceAccessor<QSizeF, QString>& Preferences::windowSize() {
         .mapTo = [](const QSizeF& size) -> std::optional<QString> {
             return preference::formatDecimalPair(size.width(), size.height());
         },
+        // A window of no width or height cannot be restored: read as unset.
+        .validator = [](const QSizeF& size) { return size.width() > 0 && size.height() > 0; },
     });
     return accessor;
 }

@@ -22,7 +22,8 @@ public:
     static const PreferenceAccessor<ActionsAtClosing, QString>& actionAtClosing();
     // Stored as "<dx>,<dy>"; absent until the window was first placed.
     static const PreferenceAccessor<std::optional<QPointF>, QString>& windowPosition();
-    // Stored as "<width>,<height>"; 868 by 668 at first.
+    // Stored as "<width>,<height>"; 868 by 668 at first and when a stored
+    // side is not a positive number.
     static const PreferenceAccessor<QSizeF, QString>& windowSize();
     static const PreferenceAccessor<bool>& windowMaximized();
     // True by default in a development build; written by nobody. Read through

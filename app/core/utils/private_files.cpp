@@ -1,19 +1,17 @@
 #include "core/utils/private_files.hpp"
 
 #include "core/model/failure.hpp"
+#include "key_value_store/owner_only_files.hpp"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace quillon {
 
 namespace {
 
 constexpr auto kOwnerFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-constexpr auto kOwnerDirectory =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
 [[noreturn]] void raise(const QString& message) {
     throw FailureException(PlainError{message});
@@ -26,17 +24,21 @@ QString nameOf(const QString& path) {
 }  // namespace
 
 void PrivateFiles::makeDirectory(const QString& path) {
-    if (!QDir().mkpath(path)) raise(QStringLiteral("can't create the folder %1").arg(nameOf(path)));
-    if (!QFile::setPermissions(path, kOwnerDirectory))
-        raise(QStringLiteral("can't restrict the folder %1").arg(nameOf(path)));
+    if (const QString why = platform::OwnerOnlyFiles::makeDirectory(path); !why.isEmpty())
+        raise(QStringLiteral("can't create the folder %1: %2").arg(nameOf(path), why));
+}
+
+void PrivateFiles::create(const QString& path, bool truncate) {
+    if (const QString why = platform::OwnerOnlyFiles::createFile(path, truncate); !why.isEmpty())
+        raise(why);
 }
 
 void PrivateFiles::write(const QString& path, const QByteArray& content) {
-    QSaveFile file(path);
-    // The new file is made private before any byte lands in it.
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(kOwnerFile) ||
-        file.write(content) != content.size() || !file.commit())
-        raise(QStringLiteral("can't write %1: %2").arg(nameOf(path), file.errorString()));
+    platform::OwnerOnlySaveFile file(path);
+    if (!file.open() || file.device().write(content) != content.size() || !file.commit())
+        raise(QStringLiteral("can't write %1: %2")
+                  .arg(nameOf(path), file.errorString().isEmpty() ? file.device().errorString()
+                                                                  : file.errorString()));
 }
 
 bool PrivateFiles::restrict(const QString& path) {

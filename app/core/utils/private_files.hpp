@@ -5,13 +5,18 @@
 
 namespace quillon {
 
-// Files that may hold server credentials: readable by the owner only.
+// Files that may hold server credentials or tokens, and the application's
+// folders: for the owner only.
 struct PrivateFiles {
     // Creates the directory with its missing parents and gives it mode 0700.
     // Throws FailureException when it cannot.
     static void makeDirectory(const QString& path);
+    // Creates the file with mode 0600 unless it exists, and gives it that
+    // mode; empties it when `truncate`. Throws FailureException when it cannot.
+    static void create(const QString& path, bool truncate = false);
     // Replaces the file's content at once (written beside it, then renamed)
-    // with mode 0600. Throws FailureException when it cannot.
+    // with mode 0600 from its creation on. Throws FailureException when it
+    // cannot.
     static void write(const QString& path, const QByteArray& content);
     // Gives an existing file mode 0600; false when it cannot.
     static bool restrict(const QString& path);

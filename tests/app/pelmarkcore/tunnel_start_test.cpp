@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+
 namespace quillon::test {
 namespace {
 
@@ -31,6 +33,19 @@ const QByteArray kComplete = R"({
 
 class TunnelStartTest : public CoreServiceFixture {
 protected:
+    // The usual umask, which would leave new files readable by everyone.
+    TunnelStartTest() : m_umask(::umask(022)) {}
+    ~TunnelStartTest() override { ::umask(m_umask); }
+
+    // The tunnel configuration holds server credentials.
+    void expectOwnerOnlyConfiguration() {
+        const QString working = directories().workingDir;
+        EXPECT_EQ(modeOf(QDir(working).filePath("current-config.json")), 0600);
+        EXPECT_EQ(modeOf(working), 0700);
+    }
+
+    const mode_t m_umask;
+
     const platform::MethodCall& lastCall(const QString& method) {
         for (auto it = messenger->calls().rbegin(); it != messenger->calls().rend(); ++it)
             if (it->method == method) return *it;
@@ -68,6 +83,7 @@ TEST_F(TunnelStartTest, StartHandsTheCompletedConfigurationToTheHostAndFollowsIt
     EXPECT_TRUE(logs.lines().contains(
         "Info PelmarkCoreService: macOS tunnel config source: generated runtime"));
 
+    expectOwnerOnlyConfiguration();
     const QByteArray written = workingFile("current-config.json");
     const Json config = Json::parse(written.toStdString());
     EXPECT_FALSE(config.at("inbounds").empty());
@@ -119,6 +135,7 @@ TEST_F(TunnelStartTest, ACompleteDownloadIsStartedAsItIsWithoutTheEngine) {
     EXPECT_TRUE(
         logs.lines().contains("Info PelmarkCoreService: macOS tunnel config source: sibling tmp"));
 
+    expectOwnerOnlyConfiguration();
     const Json config = Json::parse(workingFile("current-config.json").toStdString());
     EXPECT_EQ(
         config.at("dns").at("servers").at(0),

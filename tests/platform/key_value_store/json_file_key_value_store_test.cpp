@@ -10,7 +10,6 @@
 #include <cmath>
 #include <limits>
 
-
 namespace quillon::platform {
 namespace {
 
@@ -84,6 +83,29 @@ TEST_F(JsonFileStoreTest, MissingFileIsEmptyAndFirstWriteMakesItOwnerOnly) {
               0);
     // Written through a temporary file that is renamed into place.
     EXPECT_EQ(QDir(folder()).entryList(QDir::Files), QStringList{"preferences.json"});
+}
+
+// A write killed midway leaves its temporary file beside the settings; the
+// store clears its own on opening and nothing else.
+TEST_F(JsonFileStoreTest, OpeningRemovesLeftoversOfWritesCutShort) {
+    {
+        JsonFileKeyValueStore store(path());
+        ASSERT_TRUE(test::await(store.set("k", qint64(1))));
+    }
+    const QStringList leftovers{"preferences.json.tmp-a1B2c3", "preferences.json.Xy7Zq2"};
+    const QStringList others{"preferences.json.corrupt-20240101-000000", "other.json.tmp-a1B2c3",
+                             "preferences.json.tmp-", "preferences.jsonX.Xy7Zq2", "notes.txt"};
+    for (const QString& name : leftovers + others) {
+        QFile f(QDir(folder()).filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"half\": ");
+    }
+    JsonFileKeyValueStore reopened(path());
+    EXPECT_EQ(reopened.get("k"), StoredValue(qint64(1)));
+    QStringList expected = others;
+    expected << "preferences.json";
+    expected.sort();
+    EXPECT_EQ(QDir(folder()).entryList(QDir::Files, QDir::Name), expected);
 }
 
 TEST_F(JsonFileStoreTest, DamagedFileIsKeptAsideAndStoreStartsEmpty) {

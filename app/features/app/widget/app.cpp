@@ -2,12 +2,23 @@
 
 #include "bootstrap/bootstrap.hpp"
 #include "core/app_info/app_info.hpp"
+#include "core/localization/locale_preferences.hpp"
 #include "core/logger/logger.hpp"
 #include "core/logger/state_log_observer.hpp"
+#include "core/router/active_breakpoint_notifier.hpp"
+#include "core/router/router_notifier.hpp"
+#include "core/router/app_routes.hpp"
+#include "core/router/dialog/dialog_layer.hpp"
+#include "core/router/router_view.hpp"
+#include "core/notification/toast_layer.hpp"
+#include "core/theme/system_appearance.hpp"
+#include "core/theme/theme_applier.hpp"
+#include "features/shortcut/widget/shortcut_wrapper.hpp"
+#include "features/window/notifier/window_notifier.hpp"
+#include "features/window/widget/window_wrapper.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/app/widget/connection_wrapper.hpp"
-#include "features/app/widget/interim_frame.hpp"
-#include "features/app/widget/layer_wrapper.hpp"
+#include "features/app/widget/app_pages.hpp"
 #include "features/app/widget/splash_view.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
 #include "features/auth/notifier/device_usage_notifier.hpp"
@@ -15,8 +26,6 @@
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/profile/notifier/foreground_profiles_update_notifier.hpp"
 #include "features/system_tray/notifier/system_tray_notifier.hpp"
-#include "features/window/data/qt_window_control.hpp"
-#include "features/window/notifier/window_notifier.hpp"
 
 #include "ui_engine/engine_client.hpp"
 
@@ -59,16 +68,16 @@ App::App(std::unique_ptr<Container> container, std::shared_ptr<platform::EngineC
     layout->setSpacing(0);
     m_splash = new SplashView(this);
     layout->addWidget(m_splash);
-
-    auto window = m_options.window ? m_options.window : std::make_shared<QtWindowControl>(this);
-    m_container->overrideWith<WindowNotifier>(
-        [window](Container& c) { return std::make_unique<WindowNotifier>(c, window); });
 }
 
 App::~App() {
+    // A start-up still running ends with the holders below and must find
+    // nothing of this view to act on.
+    m_closing = true;
+    if (m_bootstrap) m_bootstrap->abandon();
     // The views go first, then the holders they showed, then the engine.
     m_watch.reset();
-    for (auto* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) delete child;
+    while (!children().isEmpty()) delete children().first();
     if (m_stateLog) m_container->removeObserver(m_stateLog.get());
     m_pendingRefreshes.clear();
     m_container.reset();
@@ -86,15 +95,19 @@ QCoro::Task<> App::runStartUp(QPointer<App> app, std::shared_ptr<Bootstrap> boot
     } catch (...) {
         caught = currentFailure();
     }
+    // The guarded pointer still reads the view while its destructor runs.
+    if (!app || app->m_closing) co_return;
     if (!caught) {
-        if (app) app->mount();
-        co_return;
+        try {
+            app->mount();
+            co_return;
+        } catch (...) {
+            caught = currentFailure();
+        }
     }
     // The splash stays, but says why, so a shown window is never left blank.
-    if (app) {
-        app->m_splash->showFailure(bootstrap->logFile());
-        Q_EMIT app->startUpFailed();
-    }
+    if (app->m_splash) app->m_splash->showFailure(bootstrap->logFile());
+    Q_EMIT app->startUpFailed();
     Logger::logUncaughtError(caught->first, caught->second);
 }
 
@@ -104,16 +117,35 @@ void App::mount() {
     m_stateLog = std::make_unique<StateLogObserver>();
     c.addObserver(m_stateLog.get());
 
-    // Each layer is replaced by its real one in one line.
-    QWidget* frame = new InterimFrame(c);
-    QWidget* connection = new ConnectionWrapper(c, frame);
-    QWidget* toasts = new LayerWrapper(QStringLiteral("toastLayer"), connection);
-    QWidget* shortcuts = new LayerWrapper(QStringLiteral("shortcutWrapper"), toasts);
-    QWidget* windowLayer = new LayerWrapper(QStringLiteral("windowWrapper"), shortcuts);
+    // The theme is in place before the first page is built.
+    new ThemeApplier(c, std::make_shared<PortalSystemAppearance>(), this);
+    auto& router = routerNotifierProvider(c);
+    const QPointer<AppRouter> routes(&router.router());
+    QWidget* frame = new RouterView(c, router.router(), appPages());
     delete std::exchange(m_splash, nullptr);
-    layout()->addWidget(windowLayer);
+    layout()->addWidget(new ConnectionWrapper(c, frame));
+    // Over the content: the dialogs, and the toasts over them.
+    DialogContext dialogs{
+        .container = &c,
+        .hideWindow = [&c] { return windowNotifierProvider(c).hide(); },
+        .exitApplication = [this, &c] { runFor(this, windowNotifierProvider(c).exit()); },
+        .goNamed = [routes](const QString& name) {
+            if (routes) routes->goNamed(name);
+        }};
+    new DialogLayer(c, this, std::move(dialogs));
+    new ToastLayer(c, this, m_options.clock);
+    new ShortcutWrapper(c, window(), [routes] {
+        if (routes) routes->goNamed(route::settings);
+    }, this);
+    new WindowWrapper(c,
+                      {.rootMounted = [this] { return m_mounted; },
+                       .showWindowClosing = [&c] { return c.get<DialogNotifier>().showWindowClosing(); }},
+                      this);
 
     m_watch = std::make_unique<HolderWatch>(this, c);
+    m_watch->keep(router);
+    m_watch->keep<ActiveBreakpointNotifier>();
+    m_watch->watch<LocalePreferences>([this](LocalePreferences& l) { m_toolkitLocale.apply(l.state()); });
     m_watch->keep(foregroundProfilesUpdateNotifierProvider(c));
     m_watch->keep<SystemTrayNotifier>();
     m_watch->watch(connectionNotifierProvider(c),
@@ -128,7 +160,7 @@ void App::mount() {
     QTimer::singleShot(0, this, [this] {
         runFor(this, m_container->get<AppUpdateNotifier>().check(), [](const AppUpdateState&) {});
     });
-    QTimer::singleShot(0, this, &App::reportWidth);
+    QTimer::singleShot(0, this, &App::reportWidthClass);
     Q_EMIT mountedChanged();
 }
 
@@ -176,20 +208,17 @@ void App::updateChanged(const AppUpdateNotifier& update) {
     if (!available) return;
     const auto& info = m_container->get<AppInfo>().state();
     if (!info.hasValue()) return;
-    runFor(this, m_container->get<DialogNotifier>().showNewVersion(info.value().presentVersion(),
-                                                                   available->versionInfo, true));
+    runFor(this, m_container->get<DialogNotifier>().showNewVersion(true, info.value().presentVersion(),
+                                                                   available->versionInfo));
 }
 
 void App::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    // After the frame: no holder changes while the view is laid out.
-    if (m_mounted) QTimer::singleShot(0, this, &App::reportWidth);
+    if (m_mounted) QTimer::singleShot(0, this, &App::reportWidthClass);
 }
 
-void App::reportWidth() {
-    if (m_reportedWidth == width()) return;
-    m_reportedWidth = width();
-    Q_EMIT widthSettled(width());
+void App::reportWidthClass() {
+    m_container->get<ActiveBreakpointNotifier>().update(Breakpoint::of(*this).activeBreakpoint());
 }
 
 }  // namespace quillon

@@ -2,10 +2,10 @@
 
 #include "bootstrap/bootstrap.hpp"
 #include "core/state/container.hpp"
+#include "core/localization/toolkit_locale.hpp"
 #include "core/utils/task_clock.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "features/connection/model/connection_status.hpp"
-#include "features/window/data/window_control.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -30,17 +30,17 @@ class SplashView;
 // The library's root widget, a child of the engine's view. It owns the
 // state container and the engine client, so both go with the view. Until
 // start-up has run it shows the launch splash (and says so when start-up
-// failed); then it mounts its layers, outermost first: window, shortcuts,
-// toasts, connection, and the frame.
+// failed); then it mounts the theme, the window and shortcut handling, the
+// connection layer with the router's pages, and over them the dialogs and
+// the toasts.
 class App : public QWidget {
     Q_OBJECT
 
 public:
     struct Options {
-        // Time limits of start-up and the wait before the device usage refresh.
+        // Time limits of start-up and the toasts, and the wait before the
+        // device usage refresh.
         std::shared_ptr<TaskClock> clock = TaskClock::system();
-        // The window; the top-level window of this widget when null.
-        std::shared_ptr<WindowControl> window;
         LoggingStages logging = LoggingStages::controller();
     };
     static constexpr std::chrono::seconds deviceUsageDelay{5};
@@ -61,9 +61,6 @@ Q_SIGNALS:
     void mountedChanged();
     // Start-up ended with a failed step.
     void startUpFailed();
-    // The laid-out width, reported after the frame when it changed; the
-    // width-class holder follows it.
-    void widthSettled(int width);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -75,7 +72,9 @@ private:
     void connectionChanged(const ConnectionNotifier& connection);
     void refreshDeviceUsageAfterConnect();
     void updateChanged(const AppUpdateNotifier& update);
-    void reportWidth();
+    // After the frame, so that no holder changes while the view is laid
+    // out; the holder ignores an unchanged class.
+    void reportWidthClass();
 
     std::shared_ptr<platform::EngineClient> m_engine;
     std::unique_ptr<Container> m_container;
@@ -84,10 +83,11 @@ private:
     std::unique_ptr<ContainerObserver> m_stateLog;
     SplashView* m_splash = nullptr;
     bool m_mounted = false;
+    bool m_closing = false;
     QString m_lifecycle;
     std::optional<ConnectionStatus> m_lastStatus;
     std::vector<std::shared_ptr<void>> m_pendingRefreshes;
-    std::optional<int> m_reportedWidth;
+    ToolkitLocale m_toolkitLocale;
     std::unique_ptr<HolderWatch> m_watch;
 };
 

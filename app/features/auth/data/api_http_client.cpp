@@ -2,7 +2,7 @@
 
 #include "utils/uri_utils.hpp"
 
-#include <QNetworkAccessManager>
+#include <QDeadlineTimer>
 #include <QNetworkProxy>
 
 namespace quillon {
@@ -45,13 +45,7 @@ bool ApiRequest::flag(const QString& name) const {
 }
 
 ApiHttpClient::ApiHttpClient(ApiClientOptions options, QObject* parent)
-    : QObject(parent), m_options(std::move(options)), m_nam(new QNetworkAccessManager(this)) {
-    // Straight to the service: the local engine's proxy is the general
-    // client's business.
-    m_nam->setProxy(QNetworkProxy::NoProxy);
-    m_nam->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    m_nam->setAutoDeleteReplies(false);
-}
+    : QObject(parent), m_options(std::move(options)) {}
 
 ApiHttpClient::~ApiHttpClient() = default;
 
@@ -80,6 +74,7 @@ QCoro::Task<HttpResponse> ApiHttpClient::send(ApiRequest request) {
         headers.emplace_back(QStringLiteral("Accept"), QStringLiteral("application/json"));
 
     const QString shown = UriUtils::redacted(first);
+    const QDeadlineTimer deadline(m_options.callTimeout);
     for (int redirects = 0;; ++redirects) {
         HttpExchange::Request sent{.url = url,
                                    .method = method,
@@ -87,8 +82,12 @@ QCoro::Task<HttpResponse> ApiHttpClient::send(ApiRequest request) {
                                    .body = body,
                                    .token = request.cancelToken,
                                    .connectTimeout = m_options.connectTimeout,
-                                   .receiveTimeout = m_options.receiveTimeout};
-        HttpExchange hop = co_await HttpExchange::run(*m_nam, sent);
+                                   .receiveTimeout = m_options.receiveTimeout,
+                                   .deadline = deadline,
+                                   .maxBodyBytes = m_options.maxAnswerBytes};
+        // Straight to the service: the local engine's proxy is the general
+        // client's business.
+        HttpExchange hop = co_await HttpExchange::run(QNetworkProxy(QNetworkProxy::NoProxy), sent);
         if (auto failed = hop.failure(first, sent)) raise(std::move(*failed));
 
         auto redirect = hop.redirect(url, redirects, m_options.maxRedirects, shown, headers);

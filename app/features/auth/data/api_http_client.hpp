@@ -12,8 +12,6 @@
 #include <map>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace quillon {
 
 // One request to the account service, kept whole so it can be sent again.
@@ -41,6 +39,11 @@ struct ApiClientOptions {
     std::chrono::milliseconds connectTimeout = std::chrono::seconds(15);
     // Longest silence while waiting for the answer or between two chunks.
     std::chrono::milliseconds receiveTimeout = std::chrono::seconds(30);
+    // The whole request, redirects included: room for the connect and the
+    // longest silence above, so an answer that trickles in still ends.
+    std::chrono::milliseconds callTimeout = std::chrono::seconds(60);
+    // Account answers are small JSON documents.
+    qint64 maxAnswerBytes = 4 * 1024 * 1024;
     int maxRedirects = 5;
 };
 
@@ -64,7 +67,6 @@ public:
 
 private:
     ApiClientOptions m_options;
-    QNetworkAccessManager* m_nam;
 };
 
 }  // namespace quillon

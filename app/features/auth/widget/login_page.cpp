@@ -6,7 +6,7 @@
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/widget/account_page_layout.hpp"
 #include "features/auth/widget/login_page_texts.hpp"
-#include "features/auth/widget/window_scene_slot.hpp"
+#include "features/home/widget/window_scene.hpp"
 #include "utils/uri_utils.hpp"
 
 #include <QLabel>
@@ -36,7 +36,7 @@ LoginPage::LoginPage(Container& container, QWidget* parent)
     : QWidget(parent), m_watch(this, container) {
     setObjectName(QStringLiteral("loginPage"));
     auto* col = account_page_layout::column(this);
-    col->addWidget(new WindowSceneSlot(WindowSceneSlot::Look::connecting, this), 0, Qt::AlignHCenter);
+    col->addWidget(new WindowScene(WindowState::connecting, steadyAnimationClock(), this), 0, Qt::AlignHCenter);
     col->addSpacing(8);
     col->addWidget(account_page_layout::title(texts::title, this));
     col->addWidget(account_page_layout::body(texts::lead, this));

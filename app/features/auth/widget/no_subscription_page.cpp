@@ -6,7 +6,7 @@
 #include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/auth/widget/account_page_layout.hpp"
 #include "features/auth/widget/no_subscription_page_texts.hpp"
-#include "features/auth/widget/window_scene_slot.hpp"
+#include "features/home/widget/window_scene.hpp"
 #include "utils/uri_utils.hpp"
 
 #include <QDateTime>
@@ -70,7 +70,7 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
     auto* body = new QWidget(this);
     page->addWidget(body, 1);
     auto* col = account_page_layout::column(body);
-    col->addWidget(new WindowSceneSlot(WindowSceneSlot::Look::disconnected, body), 0, Qt::AlignHCenter);
+    col->addWidget(new WindowScene(WindowState::disconnected, steadyAnimationClock(), body), 0, Qt::AlignHCenter);
     col->addSpacing(8);
     col->addWidget(account_page_layout::title(texts::title, body));
     col->addWidget(account_page_layout::body(texts::lead, body));

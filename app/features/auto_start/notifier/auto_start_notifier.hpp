@@ -1,26 +1,32 @@
 #pragma once
 
-#include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
 #include "core/utils/task_clock.hpp"
+
+#include <QCoroTask>
 
 #include <chrono>
 #include <memory>
 
 namespace quillon {
 
-// Whether the application starts at login, as the host's launch-at-login
-// channel reports it: asked when first built and again every 900 s.
-class AutoStartNotifier : public AsyncNotifier<bool>, public AppLogger {
+class LaunchAtLogin;
+
+// Whether the application starts at login: asked of the system when built
+// and again every 900 s, switched on and off by the general settings.
+class AutoStartNotifier : public AsyncNotifier<bool> {
 public:
-    static constexpr char kChannel[] = "com.pelmark.app/launch_at_login";
-    static constexpr char kIsEnabled[] = "isEnabled";
-    static constexpr std::chrono::seconds recheckPeriod{900};
+    static constexpr std::chrono::seconds kRecheckPeriod{900};
 
-    explicit AutoStartNotifier(Container& c, std::shared_ptr<TaskClock> clock = TaskClock::system());
+    AutoStartNotifier(Container& c, std::shared_ptr<LaunchAtLogin> launchAtLogin,
+                      std::shared_ptr<TaskClock> clock = TaskClock::system());
+    ~AutoStartNotifier() override;
 
-    // Asks the host again and publishes its answer.
+    // Asks again and publishes the answer.
     QCoro::Task<bool> updateStatus();
+    // An error of the system reaches the caller and leaves the value as it was.
+    QCoro::Task<> enable();
+    QCoro::Task<> disable();
 
     QString describeState() const override;
 
@@ -28,9 +34,10 @@ protected:
     Fallible<bool> build() override;
 
 private:
-    QCoro::Task<bool> isEnabled();
-    void scheduleRecheck();
+    void startTimer();
+    void tick();
 
+    std::shared_ptr<LaunchAtLogin> m_launchAtLogin;
     std::shared_ptr<TaskClock> m_clock;
     std::shared_ptr<void> m_timer;
 };

@@ -1,6 +1,15 @@
 #include "features/common/notifier/dialog_notifier.hpp"
 
+#include "features/settings/data/config_options.hpp"
+#include "features/settings/notifier/experimental_features_notifier.hpp"
+
 namespace quillon {
+
+const PreferenceAccessor<bool>& DialogNotifier::disableExperimentalFeatureNotice() {
+    static const auto accessor = PreferencesNotifier<bool>::createAutoDispose(
+        {.key = QStringLiteral("disable_experimental_feature_notice"), .defaultValue = false});
+    return accessor;
+}
 
 QCoro::Task<> DialogNotifier::showCustomAlertFromErr(FailurePresentation presentation) {
     auto presenter = m_presenter;
@@ -21,11 +30,51 @@ QCoro::Task<bool> DialogNotifier::showWarpLicense() {
     co_return agreed;
 }
 
-QCoro::Task<> DialogNotifier::showNewVersion(QString currentVersion, RemoteVersionEntity newVersion,
-                                             bool canIgnore) {
+QCoro::Task<> DialogNotifier::showWindowClosing() {
     auto presenter = m_presenter;
     if (!presenter) co_return;
-    co_await presenter->showNewVersion(std::move(currentVersion), std::move(newVersion), canIgnore);
+    co_await presenter->showWindowClosing();
+}
+
+QCoro::Task<> DialogNotifier::showNewVersion(bool canIgnore, QString currentVersion,
+                                             RemoteVersionEntity release) {
+    auto presenter = m_presenter;
+    if (!presenter) co_return;
+    // Named, not a braced temporary: GCC 12 destroys such a temporary
+    // argument of an awaited coroutine twice.
+    NewVersionRequest request{canIgnore, std::move(currentVersion), std::move(release)};
+    co_await presenter->showNewVersion(std::move(request));
+}
+
+QCoro::Task<bool> DialogNotifier::showExperimentalFeatureNotice() {
+    // Read, not watched: both are asked once per connect.
+    const bool experimental = ConfigOptions::hasExperimentalFeatures(container()).state();
+    const bool noticeOff = disableExperimentalFeatureNotice().get(container()).state();
+    if (!experimental || noticeOff) co_return true;
+    auto presenter = m_presenter;
+    if (!presenter) co_return false;
+    const auto answer = co_await presenter->showExperimentalFeatureNotice();
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<> DialogNotifier::showNoActiveProfile() {
+    auto presenter = m_presenter;
+    if (!presenter) co_return;
+    co_await presenter->showNoActiveProfile();
+}
+
+QCoro::Task<bool> DialogNotifier::showConfirmation() {
+    auto presenter = m_presenter;
+    if (!presenter) co_return false;
+    const auto answer = co_await presenter->showConfirmation();
+    co_return answer.value_or(false);
+}
+
+QCoro::Task<std::optional<ActionsAtClosing>> DialogNotifier::showActionAtClosing(
+    ActionsAtClosing current) {
+    auto presenter = m_presenter;
+    if (!presenter) co_return std::nullopt;
+    co_return co_await presenter->showActionAtClosing(current);
 }
 
 }  // namespace quillon

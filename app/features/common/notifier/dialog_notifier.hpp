@@ -1,38 +1,79 @@
 #pragma once
 
 #include "core/model/failure.hpp"
+#include "core/preferences/actions_at_closing.hpp"
+#include "core/preferences/preferences_notifier.hpp"
 #include "core/state/holder.hpp"
 #include "features/app_update/model/remote_version_entity.hpp"
 #include "features/common/notifier/dialog_presenter.hpp"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace quillon {
 
-// Opens the application's dialogs on the root navigator. Before the root
-// view is mounted there is none: nothing opens and every question is
-// answered no.
+// Opens the application's dialogs on the root navigator and hands back what
+// each was closed with. Before the root view is mounted there is none:
+// nothing opens, every call completes at once with an empty answer, and every
+// question is answered no.
 class DialogNotifier : public Holder {
 public:
     explicit DialogNotifier(Container& c) : Holder(c) {}
 
-    // Given by the root view when it is mounted; null again when it goes.
+    // Given by the dialog layer when it is made; null again when it goes.
     void setPresenter(std::shared_ptr<DialogPresenter> presenter) {
         m_presenter = std::move(presenter);
     }
+    // Forgets the presenter only when it is still `presenter`.
+    void clearPresenter(const DialogPresenter* presenter) {
+        if (m_presenter.get() == presenter) m_presenter.reset();
+    }
+
+    // "disable_experimental_feature_notice"; released when nothing uses it.
+    static const PreferenceAccessor<bool>& disableExperimentalFeatureNotice();
 
     // An alert of a failure: titled with the type when there is a message,
     // whose body is the message, else the type. Completes when it is closed.
     QCoro::Task<> showCustomAlertFromErr(FailurePresentation presentation);
     // The WARP consent question; true only when the user agrees.
     QCoro::Task<bool> showWarpLicense();
-    // The new-version notice for a release newer than `currentVersion`;
-    // completes when it is closed.
-    QCoro::Task<> showNewVersion(QString currentVersion, RemoteVersionEntity newVersion,
-                                 bool canIgnore);
+    // Hide or exit, asked when the window's close button is pressed.
+    QCoro::Task<> showWindowClosing();
+    // The offer of a newer release; `canIgnore` adds the Ignore button.
+    QCoro::Task<> showNewVersion(bool canIgnore, QString currentVersion, RemoteVersionEntity release);
+    // True lets the caller connect: at once unless experimental options are
+    // on and the notice is not turned off; else the notice's answer.
+    QCoro::Task<bool> showExperimentalFeatureNotice();
+    QCoro::Task<> showNoActiveProfile();
+    // The sign-out question; true only on OK.
+    QCoro::Task<bool> showConfirmation();
+    // One value out of `options`, or none when the picker was cancelled,
+    // reset or dismissed.
+    template <class T>
+    QCoro::Task<std::optional<T>> showSettingPicker(QString title, T selected, std::vector<T> options,
+                                                    std::function<QString(const T&)> label,
+                                                    std::function<QCoro::Task<>()> reset);
+    QCoro::Task<std::optional<ActionsAtClosing>> showActionAtClosing(ActionsAtClosing current);
 
 private:
     std::shared_ptr<DialogPresenter> m_presenter;
 };
+
+template <class T>
+QCoro::Task<std::optional<T>> DialogNotifier::showSettingPicker(
+    QString title, T selected, std::vector<T> options, std::function<QString(const T&)> label,
+    std::function<QCoro::Task<>()> reset) {
+    auto presenter = m_presenter;
+    if (!presenter) co_return std::nullopt;
+    SettingPickerRequest request{std::move(title), {}, std::nullopt, std::move(reset)};
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        request.labels << label(options[i]);
+        if (!request.selected && options[i] == selected) request.selected = static_cast<int>(i);
+    }
+    const auto row = co_await presenter->showSettingPicker(std::move(request));
+    if (!row || *row < 0 || static_cast<std::size_t>(*row) >= options.size()) co_return std::nullopt;
+    co_return options[static_cast<std::size_t>(*row)];
+}
 
 }  // namespace quillon

@@ -1,5 +1,6 @@
 #include "features/connection/model/connection_failure.hpp"
 
+#include "core/model/hashing.hpp"
 #include "core/model/text_form.hpp"
 #include "gen/translations.hpp"
 
@@ -121,6 +122,23 @@ FailureMarker ConnectionFailure::marker() const {
 std::optional<Failure> ConnectionFailure::wrappedError() const {
     if (const auto* f = as<UnexpectedConnectionFailure>()) return f->error;
     return std::nullopt;
+}
+
+std::size_t ConnectionFailure::hash() const {
+    const std::size_t index = member().index();
+    return std::visit(
+        Overloaded{
+            [&](const UnexpectedConnectionFailure& f) {
+                return hashValues(index, f.error, f.stackTrace);
+            },
+            [&](const MissingVpnPermission& f) { return hashValues(index, f.message); },
+            [&](const MissingNotificationPermission& f) { return hashValues(index, f.message); },
+            [&](const InvalidConfigOption& f) { return hashValues(index, f.configOptionFailure); },
+            [&](const InvalidConfig& f) { return hashValues(index, f.message); },
+            [&](const BackgroundCoreNotAvailable& f) { return hashValues(index, f.message); },
+            [&](const MissingWarpLicense&) { return hashValues(index); },
+        },
+        member());
 }
 
 }  // namespace quillon

@@ -68,6 +68,13 @@ public:
     std::optional<Failure> wrappedError() const;
 
     bool operator==(const ConnectionFailure&) const = default;
+    // Over the fields == compares: the note of InvalidConfigOption is left out.
+    std::size_t hash() const;
 };
 
 }  // namespace quillon
+
+template <>
+struct std::hash<quillon::ConnectionFailure> {
+    std::size_t operator()(const quillon::ConnectionFailure& f) const noexcept { return f.hash(); }
+};

@@ -1,5 +1,6 @@
 #include "features/connection/model/connection_status.hpp"
 
+#include "core/model/hashing.hpp"
 #include "gen/translations.hpp"
 
 namespace quillon {
@@ -29,6 +30,12 @@ QString ConnectionStatus::format() const {
     if (is<Connecting>()) return QStringLiteral("CONNECTING");
     if (is<Connected>()) return QStringLiteral("CONNECTED");
     return QStringLiteral("DISCONNECTING");
+}
+
+std::size_t ConnectionStatus::hash() const {
+    if (const auto* d = as<Disconnected>())
+        return hashValues(member().index(), d->connectionFailure);
+    return hashValues(member().index());
 }
 
 }  // namespace quillon

@@ -42,6 +42,12 @@ public:
     QString format() const;
 
     bool operator==(const ConnectionStatus& o) const { return member() == o.member(); }
+    std::size_t hash() const;
 };
 
 }  // namespace quillon
+
+template <>
+struct std::hash<quillon::ConnectionStatus> {
+    std::size_t operator()(const quillon::ConnectionStatus& s) const noexcept { return s.hash(); }
+};

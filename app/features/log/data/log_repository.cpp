@@ -1,28 +1,22 @@
 #include "features/log/data/log_repository.hpp"
 
+#include "core/utils/private_files.hpp"
 #include "features/log/model/log_failure.hpp"
+#include "key_value_store/owner_only_files.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace quillon {
 
 namespace {
 
-[[noreturn]] void raise(const QString& message) {
-    throw FailureException(PlainError{message});
-}
-
-// Empties the file, or creates it with its missing parents.
+// Empties the file, or creates it (owner only) with its missing parents.
 void emptyFile(const QString& path) {
-    const QString parent = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(parent))
-        raise(QStringLiteral("could not create directory [%1]").arg(parent));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        raise(QStringLiteral("could not empty [%1]: %2").arg(path, file.errorString()));
+    PrivateFiles::makeDirectory(QFileInfo(path).absolutePath());
+    if (const QString why = platform::OwnerOnlyFiles::createFile(path, true); !why.isEmpty())
+        throw FailureException(
+            PlainError{QStringLiteral("could not empty [%1]: %2").arg(path, why)});
 }
 
 }  // namespace
@@ -30,9 +24,7 @@ void emptyFile(const QString& path) {
 Fallible<void> LogRepositoryImpl::init() {
     std::optional<std::pair<Failure, QString>> caught;
     try {
-        const QString dir = m_paths.workingDir();
-        if (!QDir(dir).exists() && !QDir().mkpath(dir))
-            raise(QStringLiteral("could not create directory [%1]").arg(dir));
+        PrivateFiles::makeDirectory(m_paths.workingDir());
         emptyFile(m_paths.coreFile());
         emptyFile(m_paths.appFile());
         co_return Result<void>();

@@ -1,5 +1,6 @@
 #include "features/per_app_proxy/data/app_proxy_dao.hpp"
 
+#include "core/db/connection.hpp"
 #include "core/db/db_schema.hpp"
 
 #include <QStringList>
@@ -36,8 +37,8 @@ Stream<std::vector<AppProxyEntry>> AppProxyDao::watchFilterForDisplay(AppProxyMo
     QStringList marks;
     for (qsizetype i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
     const QString sql =
-        QStringLiteral(R"(SELECT %1 FROM "%2" WHERE "mode" = ? AND "pkg_name" IN (%3);)")
-            .arg(AppProxyEntry::selectColumns(), db_schema::appProxyEntries,
+        QStringLiteral(R"(SELECT %1 FROM %2 WHERE "mode" = ? AND "pkg_name" IN (%3);)")
+            .arg(AppProxyEntry::selectColumns(), Connection::quoted(db_schema::appProxyEntries),
                  marks.join(QStringLiteral(", ")));
     const QString modeName = appProxyModeNames.name(mode);
     return m_db.watch<Entries>({db_schema::appProxyEntries},

@@ -1,5 +1,6 @@
 #include "features/profile/data/profile_dao.hpp"
 
+#include "core/db/connection.hpp"
 #include "core/db/db_schema.hpp"
 #include "core/db/type_converters.hpp"
 
@@ -23,27 +24,24 @@ std::optional<ProfileEntry> readFirst(Statement& statement) {
 
 // SELECT <columns> FROM profile_entries <rest>
 QString select(const QString& rest) {
-    return QStringLiteral(R"(SELECT %1 FROM "%2" %3)")
-        .arg(ProfileEntry::selectColumns(), db_schema::profileEntries, rest);
+    return QStringLiteral(R"(SELECT %1 FROM %2 %3)")
+        .arg(ProfileEntry::selectColumns(), Connection::quoted(db_schema::profileEntries), rest);
 }
 
 std::optional<ProfileEntry> findBy(const Connection& c, const char* column, const QString& value) {
-    auto statement =
-        c.prepare(select(QStringLiteral(R"(WHERE "%1" = ? LIMIT 1;)").arg(QLatin1String(column))));
+    auto statement = c.prepare(select(
+        QStringLiteral(R"(WHERE %1 = ? LIMIT 1;)").arg(Connection::quoted(QLatin1String(column)))));
     statement.bind(1, value);
     return readFirst(statement);
 }
 
 void deactivateAll(const Connection& c) {
-    c.execute(QStringLiteral(R"(UPDATE "%1" SET "active" = 0;)").arg(db_schema::profileEntries));
+    c.execute(QStringLiteral(R"(UPDATE %1 SET "active" = 0;)")
+                  .arg(Connection::quoted(db_schema::profileEntries)));
 }
 
 bool activates(const ProfileEntriesCompanion& entry) {
     return entry.active.present() && entry.active.value();
-}
-
-QString quoted(const QString& column) {
-    return QLatin1Char('"') + column + QLatin1Char('"');
 }
 
 }  // namespace
@@ -117,13 +115,13 @@ Fallible<void> ProfileDao::insert(ProfileEntriesCompanion entry) {
         const auto values = entry.withName(name).columnValues();
         QStringList columns, marks;
         for (const auto& [column, value] : values) {
-            columns << quoted(column);
+            columns << Connection::quoted(column);
             marks << QStringLiteral("?");
         }
-        auto statement =
-            c.prepare(QStringLiteral(R"(INSERT INTO "%1" (%2) VALUES (%3);)")
-                          .arg(db_schema::profileEntries, columns.join(QStringLiteral(", ")),
-                               marks.join(QStringLiteral(", "))));
+        auto statement = c.prepare(QStringLiteral(R"(INSERT INTO %1 (%2) VALUES (%3);)")
+                                       .arg(Connection::quoted(db_schema::profileEntries),
+                                            columns.join(QStringLiteral(", ")),
+                                            marks.join(QStringLiteral(", "))));
         for (int i = 0; i < int(values.size()); ++i) statement.bind(i + 1, values[i].second);
         statement.run();
     });
@@ -139,10 +137,10 @@ Fallible<void> ProfileDao::edit(QString id, ProfileEntriesCompanion entry) {
         if (values.empty()) return true;
         QStringList assignments;
         for (const auto& [column, value] : values)
-            assignments << quoted(column) + QStringLiteral(" = ?");
-        auto statement =
-            c.prepare(QStringLiteral(R"(UPDATE "%1" SET %2 WHERE "id" = ?;)")
-                          .arg(db_schema::profileEntries, assignments.join(QStringLiteral(", "))));
+            assignments << Connection::quoted(column) + QStringLiteral(" = ?");
+        auto statement = c.prepare(QStringLiteral(R"(UPDATE %1 SET %2 WHERE "id" = ?;)")
+                                       .arg(Connection::quoted(db_schema::profileEntries),
+                                            assignments.join(QStringLiteral(", "))));
         int index = 1;
         for (const auto& [column, value] : values) statement.bind(index++, value);
         statement.bind(index, id);
@@ -158,20 +156,19 @@ Fallible<void> ProfileDao::edit(QString id, ProfileEntriesCompanion entry) {
 
 Fallible<void> ProfileDao::deleteById(QString id, bool active) {
     return m_db.transaction<void>([id = std::move(id), active](const Connection& c) {
-        const QString& table = db_schema::profileEntries;
-        c.execute(QStringLiteral(R"(DELETE FROM "%1" WHERE "id" = ?;)").arg(table), {id});
+        const QString table = Connection::quoted(db_schema::profileEntries);
+        c.execute(QStringLiteral(R"(DELETE FROM %1 WHERE "id" = ?;)").arg(table), {id});
         if (!active) return;
         // Another profile may have become active since the caller looked;
         // then it stays the only one.
-        auto stillActive = c.prepare(
-            QStringLiteral(R"(SELECT 1 FROM "%1" WHERE "active" = 1 LIMIT 1;)").arg(table));
+        auto stillActive =
+            c.prepare(QStringLiteral(R"(SELECT 1 FROM %1 WHERE "active" = 1 LIMIT 1;)").arg(table));
         if (stillActive.step()) return;
-        auto rest =
-            c.prepare(QStringLiteral(R"(SELECT "id" FROM "%1" WHERE "id" != ?;)").arg(table));
+        auto rest = c.prepare(QStringLiteral(R"(SELECT "id" FROM %1 WHERE "id" != ?;)").arg(table));
         rest.bind(1, id);
         if (!rest.step()) return;
         const QString first = rest.text(0);
-        c.execute(QStringLiteral(R"(UPDATE "%1" SET "active" = 1 WHERE "id" = ?;)").arg(table),
+        c.execute(QStringLiteral(R"(UPDATE %1 SET "active" = 1 WHERE "id" = ?;)").arg(table),
                   {first});
     });
 }

@@ -16,7 +16,10 @@
 #include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -70,14 +73,57 @@ QString readUtf8(const QString& path) {
     return strictUtf8(PrivateFiles::read(path), QStringLiteral("the downloaded profile"));
 }
 
-bool isLink(const QString& line) {
-    return line.startsWith(QLatin1String("http://")) || line.startsWith(QLatin1String("https://"));
+// Strict UTF-8, as the decoder reads it: no overlong forms, surrogates or
+// code points past U+10FFFF.
+bool isUtf8(QByteArrayView bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            quint64 block;
+            std::memcpy(&block, p, 8);
+            if ((block & 0x8080808080808080ULL) == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        int more;
+        char32_t code;
+        if ((*p & 0xE0) == 0xC0) {
+            more = 1;
+            code = *p & 0x1F;
+        } else if ((*p & 0xF0) == 0xE0) {
+            more = 2;
+            code = *p & 0x0F;
+        } else if ((*p & 0xF8) == 0xF0) {
+            more = 3;
+            code = *p & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= more) return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80) return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        const char32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        p += more + 1;
+    }
+    return true;
+}
+
+bool isLink(QByteArrayView line) {
+    return line.startsWith("http://") || line.startsWith("https://");
 }
 
 // CRLF content leaves a carriage return at the end of each line.
-QString withoutCarriageReturn(QString line) {
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    return line;
+QByteArrayView withoutCarriageReturn(QByteArrayView line) {
+    return line.endsWith('\r') ? line.chopped(1) : line;
 }
 
 // The headers and user agent of one profile download. The fingerprint and
@@ -109,28 +155,35 @@ bool isCancellation(const Failure& failure) {
     return false;
 }
 
-// One run of the link-line expansion, shared by its workers. Each worker
-// writes only the slots of the lines it took, so no lock is needed.
+// One run of the link-line expansion, shared by its workers. Subscriptions
+// run to megabytes, so the content stays one block of UTF-8 and lines are
+// spans of it. Each worker writes only the slots of the links it took, so no
+// lock is needed.
 struct Expansion {
     CancelToken token;
     AppHttpClient& client;
     Container& container;
     QString path;
-    QStringList lines;
-    std::vector<std::optional<QString>> results;
-    qsizetype next = 0;
+    QByteArray content;
+    // Where each line starts and ends; the lines that are links.
+    std::vector<std::pair<qsizetype, qsizetype>> lines;
+    std::vector<qsizetype> links;
+    // The text of each link, by its place in `links`.
+    std::vector<std::optional<QByteArray>> linked;
+    std::size_t next = 0;
+
+    QByteArrayView line(qsizetype index) const {
+        const auto [begin, end] = lines[static_cast<std::size_t>(index)];
+        return QByteArrayView(content).sliced(begin, end - begin);
+    }
 };
 
 QCoro::Task<> linkWorker(std::shared_ptr<Expansion> job) {
     for (;;) {
-        const qsizetype index = job->next++;
-        if (index >= job->lines.size()) co_return;
-        const QString line = job->lines[index];
-        if (!isLink(line)) {
-            job->results[index] = withoutCarriageReturn(line);
-            continue;
-        }
-        const QString address = withoutCarriageReturn(line);
+        const std::size_t slot = job->next++;
+        if (slot >= job->links.size()) co_return;
+        const qsizetype index = job->links[slot];
+        const QString address = QString::fromUtf8(withoutCarriageReturn(job->line(index)));
         const QString linePath = job->path + QLatin1Char('.') + QString::number(index);
         std::optional<QString> text;
         bool cancelled = false;
@@ -147,8 +200,65 @@ QCoro::Task<> linkWorker(std::shared_ptr<Expansion> job) {
             cancelled = isCancellation(currentFailure().first);
         }
         if (cancelled) co_return;
-        job->results[index] = text.value_or(QString());
+        job->linked[slot] = text.value_or(QString()).toUtf8();
     }
+}
+
+// Expands the link lines of the file at `path` and gives its content as it
+// stands afterwards.
+QCoro::Task<QByteArray> expandLinks(CancelToken cancelToken, AppHttpClient& httpClient,
+                                    Container& container, QString path) {
+    auto job = std::make_shared<Expansion>(
+        Expansion{cancelToken, httpClient, container, path, {}, {}, {}, {}, 0});
+    QByteArray original;
+    try {
+        original = PrivateFiles::read(path);
+        if (!isUtf8(original))
+            raiseFormat(QStringLiteral("the downloaded profile is not UTF-8 text"));
+    } catch (...) {
+        auto [failure, trace] = currentFailure();
+        raise(ProfileFailure::unexpected(std::move(failure), trace));
+    }
+    job->content = original;
+    if (job->content.startsWith("\xEF\xBB\xBF")) job->content.remove(0, 3);
+    const QByteArray& content = job->content;
+    for (qsizetype begin = 0;;) {
+        qsizetype end = content.indexOf('\n', begin);
+        if (end < 0) end = content.size();
+        job->lines.emplace_back(begin, end);
+        if (isLink(QByteArrayView(content).sliced(begin, end - begin)))
+            job->links.push_back(qsizetype(job->lines.size() - 1));
+        if (end == content.size()) break;
+        begin = end + 1;
+    }
+    job->linked.resize(job->links.size());
+    std::vector<QCoro::Task<>> workers;
+    for (int i = 0; i < ProfileParser::linkWorkers; ++i) workers.push_back(linkWorker(job));
+    for (auto& worker : workers) co_await std::move(worker);
+
+    QByteArray out;
+    out.reserve(content.size());
+    std::size_t link = 0;
+    for (qsizetype i = 0; i < qsizetype(job->lines.size()); ++i) {
+        if (i > 0) out += '\n';
+        if (link < job->links.size() && job->links[link] == i) {
+            // A cancelled run leaves the links it did not reach as they were.
+            const auto& text = job->linked[link++];
+            out += text ? QByteArrayView(*text) : job->line(i);
+        } else {
+            out += withoutCarriageReturn(job->line(i));
+        }
+    }
+    job.reset();
+    // The file already holds exactly these bytes when no line changed.
+    if (out == original) co_return out;
+    try {
+        PrivateFiles::write(path, out);
+    } catch (...) {
+        auto [failure, trace] = currentFailure();
+        raise(ProfileFailure::unexpected(std::move(failure), trace));
+    }
+    co_return out;
 }
 
 PopulatedHeaders headersOf(const HttpResponse& response) {
@@ -332,6 +442,39 @@ Result<ProfileEntriesCompanion> changeSet(const ProfileEntity& profile, const QS
     }
 }
 
+// The "#key: value" and "//key: value" lines among the first lines of `text`.
+PopulatedHeaders contentHeaders(QStringView text) {
+    PopulatedHeaders fromContent = PopulatedHeaders::object();
+    static const QRegularExpression marker(QStringLiteral("^#|//"));
+    int seen = 0;
+    for (const QStringView line : text.tokenize(u'\n')) {
+        if (seen++ == ProfileParser::headerLines) break;
+        const bool comment = line.startsWith(u'#') || line.startsWith(u"//");
+        const qsizetype colon = line.indexOf(u':');
+        if (!comment || colon < 0) continue;
+        QString key = line.left(colon).toString();
+        const auto m = marker.match(key);
+        if (m.hasMatch()) key.remove(m.capturedStart(), m.capturedLength());
+        fromContent[key.trimmed().toLower().toStdString()] =
+            line.mid(colon + 1).trimmed().toString().toStdString();
+    }
+    return fromContent;
+}
+
+// The response's headers, then those only the content gives; only the
+// recognised ones with a value.
+PopulatedHeaders mergedHeaders(const PopulatedHeaders& fromContent,
+                               const std::optional<PopulatedHeaders>& remoteHeaders) {
+    PopulatedHeaders merged =
+        remoteHeaders && remoteHeaders->is_object() ? *remoteHeaders : PopulatedHeaders::object();
+    for (const auto& [key, value] : fromContent.items())
+        if (!merged.contains(key)) merged[key] = value;
+    PopulatedHeaders out = PopulatedHeaders::object();
+    for (const auto& [key, value] : merged.items())
+        if (isRecognised(key) && !value.is_null() && !valueText(value).isEmpty()) out[key] = value;
+    return out;
+}
+
 }  // namespace
 
 nlohmann::ordered_json& ProfileParser::applyProfileOverride(
@@ -350,7 +493,7 @@ ProfileParser& profileParserProvider(Container& container) {
     return container.get<ProfileParser>();
 }
 
-QCoro::Task<PopulatedHeaders> ProfileParser::download(QString url, QString tempPath) {
+QCoro::Task<ProfileParser::Downloaded> ProfileParser::download(QString url, QString tempPath) {
     AppHttpClient& client = container().get<HttpClientProvider>().client();
     std::optional<HttpResponse> response;
     try {
@@ -365,74 +508,44 @@ QCoro::Task<PopulatedHeaders> ProfileParser::download(QString url, QString tempP
         if (failure.is<ProfileFailure>()) throw;
         raise(ProfileFailure::unexpected(std::move(failure), trace));
     }
-    auto expansion = expandRemoteLinesInParallel(CancelToken(), client, container(), tempPath);
-    co_await std::move(expansion);
-    co_return headersOf(*response);
+    auto expansion = expandLinks(CancelToken(), client, container(), tempPath);
+    QByteArray content = co_await std::move(expansion);
+    co_return Downloaded{headersOf(*response), std::move(content)};
 }
 
 QCoro::Task<> ProfileParser::expandRemoteLinesInParallel(CancelToken cancelToken,
                                                          AppHttpClient& httpClient,
                                                          Container& container, QString path) {
-    auto job =
-        std::make_shared<Expansion>(Expansion{cancelToken, httpClient, container, path, {}, {}, 0});
-    try {
-        job->lines = readUtf8(path).split(QLatin1Char('\n'));
-    } catch (...) {
-        auto [failure, trace] = currentFailure();
-        raise(ProfileFailure::unexpected(std::move(failure), trace));
-    }
-    job->results.resize(static_cast<std::size_t>(job->lines.size()));
-    std::vector<QCoro::Task<>> workers;
-    for (int i = 0; i < linkWorkers; ++i) workers.push_back(linkWorker(job));
-    for (auto& worker : workers) co_await std::move(worker);
-
-    bool any = false;
-    QStringList out;
-    for (qsizetype i = 0; i < job->lines.size(); ++i) {
-        const auto& result = job->results[static_cast<std::size_t>(i)];
-        any = any || result.has_value();
-        // A cancelled run leaves the lines it did not reach as they were.
-        out << result.value_or(job->lines[i]);
-    }
-    if (!any) co_return;
-    try {
-        PrivateFiles::write(path, out.join(QLatin1Char('\n')).toUtf8());
-    } catch (...) {
-        auto [failure, trace] = currentFailure();
-        raise(ProfileFailure::unexpected(std::move(failure), trace));
-    }
+    auto expansion = expandLinks(std::move(cancelToken), httpClient, container, std::move(path));
+    co_await std::move(expansion);
 }
 
 Result<PopulatedHeaders> ProfileParser::populateHeaders(
     const QString& content, const std::optional<PopulatedHeaders>& remoteHeaders) {
     try {
-        const QStringList lines = safeDecodeBase64(content).split(QLatin1Char('\n'));
-        PopulatedHeaders fromContent = PopulatedHeaders::object();
-        static const QRegularExpression marker(QStringLiteral("^#|//"));
-        for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), headerLines); ++i) {
-            const QString& line = lines[i];
-            const bool comment =
-                line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("//"));
-            const qsizetype colon = line.indexOf(QLatin1Char(':'));
-            if (!comment || colon < 0) continue;
-            QString key = line.left(colon);
-            const auto m = marker.match(key);
-            if (m.hasMatch()) key.remove(m.capturedStart(), m.capturedLength());
-            fromContent[key.trimmed().toLower().toStdString()] =
-                line.mid(colon + 1).trimmed().toStdString();
-        }
+        return mergedHeaders(contentHeaders(safeDecodeBase64(content)), remoteHeaders);
+    } catch (...) {
+        auto [failure, trace] = currentFailure();
+        return fail(ProfileFailure::unexpected(std::move(failure), trace));
+    }
+}
 
-        PopulatedHeaders merged = remoteHeaders && remoteHeaders->is_object()
-                                      ? *remoteHeaders
-                                      : PopulatedHeaders::object();
-        for (const auto& [key, value] : fromContent.items())
-            if (!merged.contains(key)) merged[key] = value;
-
-        PopulatedHeaders out = PopulatedHeaders::object();
-        for (const auto& [key, value] : merged.items())
-            if (isRecognised(key) && !value.is_null() && !valueText(value).isEmpty())
-                out[key] = value;
-        return out;
+Result<PopulatedHeaders> ProfileParser::populateHeadersOfUtf8(
+    QByteArrayView utf8, const std::optional<PopulatedHeaders>& remoteHeaders) {
+    // Only Base64 text needs all of it; otherwise only its first lines are read.
+    const bool maybeBase64 = std::all_of(utf8.begin(), utf8.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '-' ||
+               c == '_' || c == '=';
+    });
+    if (maybeBase64) return populateHeaders(QString::fromUtf8(utf8), remoteHeaders);
+    qsizetype end = 0;
+    for (int line = 0; line < headerLines && end >= 0; ++line) {
+        end = utf8.indexOf('\n', end);
+        if (end >= 0) ++end;
+    }
+    const QString first = QString::fromUtf8(end < 0 ? utf8 : utf8.first(end));
+    try {
+        return mergedHeaders(contentHeaders(first), remoteHeaders);
     } catch (...) {
         auto [failure, trace] = currentFailure();
         return fail(ProfileFailure::unexpected(std::move(failure), trace));
@@ -549,8 +662,8 @@ Fallible<ProfileEntriesCompanion> ProfileParser::importRemote(RemoteProfileEntit
     std::optional<ProfileFailure> failure;
     try {
         auto fetch = download(profile.url, tempPath);
-        const PopulatedHeaders response = co_await std::move(fetch);
-        const auto headers = populateHeaders(readUtf8(tempPath), response);
+        const Downloaded downloaded = co_await std::move(fetch);
+        const auto headers = populateHeadersOfUtf8(downloaded.content, downloaded.headers);
         if (!headers) co_return fail(headers.error());
         profile.populatedHeaders = *headers;
         co_return changeSet(profile, tempPath, inserting);

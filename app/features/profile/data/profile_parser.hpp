@@ -6,6 +6,7 @@
 #include "core/state/holder.hpp"
 #include "features/profile/model/profile_entity.hpp"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -50,6 +51,10 @@ public:
     // "//key: value" where the response has none of that name.
     static Result<PopulatedHeaders> populateHeaders(
         const QString& content, const std::optional<PopulatedHeaders>& remoteHeaders = {});
+    // The same for content held as UTF-8 text, as downloads are: only its
+    // first lines are decoded, unless it is Base64.
+    static Result<PopulatedHeaders> populateHeadersOfUtf8(
+        QByteArrayView utf8, const std::optional<PopulatedHeaders>& remoteHeaders = {});
     // The profile with its name, last update, update options, subscription
     // information and profile override worked out from its headers and user
     // override; `tempPath` is read only for a local profile without a name.
@@ -74,9 +79,15 @@ public:
                                                      Container& container, QString path);
 
 private:
+    struct Downloaded {
+        PopulatedHeaders headers;
+        // The file's content once its link lines are expanded, as UTF-8.
+        QByteArray content;
+    };
     // Downloads `url` into `tempPath`, expands its link lines, and gives the
-    // response headers. Throws FailureException holding a ProfileFailure.
-    QCoro::Task<PopulatedHeaders> download(QString url, QString tempPath);
+    // response headers and the content. Throws FailureException holding a
+    // ProfileFailure.
+    QCoro::Task<Downloaded> download(QString url, QString tempPath);
     // Downloads the profile's address, reads its headers and parses it.
     Fallible<ProfileEntriesCompanion> importRemote(RemoteProfileEntity profile, QString tempPath,
                                                    bool inserting);

@@ -1,11 +1,14 @@
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 
+#include "features/common/widget/shimmer_skeleton.hpp"
+#include "features/common/widget/theme_colors.hpp"
+#include "features/common/widget/tinted_icon.hpp"
 #include "features/proxy/notifier/active_proxy_notifier.hpp"
 #include "gen/translations.hpp"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QStyle>
+#include <QEvent>
 
 namespace quillon {
 
@@ -22,23 +25,27 @@ std::optional<DelayView> DelayView::of(const AsyncValue<pcore::OutboundInfo>& st
 }
 
 ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(
-    Container& container, std::shared_ptr<const Translations> translations, QWidget* parent)
+    Container& container, std::shared_ptr<const Translations> translations, QWidget* parent,
+    AnimationClock clock)
     : QPushButton(parent),
       m_notifier(container.get<ActiveProxyNotifier>()),
       m_watch(container.watch(m_notifier)),
       m_translations(std::move(translations)),
-      m_delay(new QLabel(this)) {
+      m_delay(new QLabel(this)),
+      m_skeleton(new ShimmerSkeleton(std::move(clock), this)) {
+    setObjectName(QStringLiteral("activeProxyDelayIndicator"));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QPushButton { border-radius: 8px; padding: 4px 10px; }"));
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(16, 16));
+    icon->setObjectName(QStringLiteral("delayIcon"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 2, 8, 2);
     row->setSpacing(6);
     row->addStretch();
     row->addWidget(icon);
     row->addWidget(m_delay);
+    row->addWidget(m_skeleton);
     row->addStretch();
     connect(this, &QPushButton::clicked, this, [this] { m_notifier.urlTest(); });
     connect(&m_notifier, &Holder::changed, this, &ActiveProxyDelayIndicator::redraw);
@@ -50,20 +57,26 @@ void ActiveProxyDelayIndicator::redraw() {
     setVisible(m_view.has_value());
     if (!m_view) return;
     setAccessibleName(m_view->accessibleName);
-    if (m_view->kind == DelayView::Kind::testing) {
-        // A placeholder bar until the first test is measured.
-        m_delay->clear();
-        m_delay->setFixedSize(48, 18);
-        m_delay->setStyleSheet(
-            QStringLiteral("QLabel { background: palette(midlight); border-radius: 4px; }"));
-        return;
-    }
-    m_delay->setMinimumSize(0, 0);
-    m_delay->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    auto* icon = findChild<QLabel*>(QStringLiteral("delayIcon"));
+    icon->setPixmap(tintedIcon(QStringLiteral("speed"), theme_colors::onSurfaceVariant(palette()),
+                               16, devicePixelRatioF()));
+    const bool testing = m_view->kind == DelayView::Kind::testing;
+    m_skeleton->setVisible(testing);
+    m_delay->setVisible(!testing);
     m_delay->setText(m_view->text);
-    m_delay->setStyleSheet(m_view->kind == DelayView::Kind::timeout
-                               ? QStringLiteral("QLabel { font-weight: bold; color: #d32f2f; }")
-                               : QStringLiteral("QLabel { font-weight: bold; }"));
+    QFont bold = m_delay->font();
+    bold.setBold(true);
+    m_delay->setFont(bold);
+    QPalette colors = palette();
+    colors.setColor(QPalette::WindowText, m_view->kind == DelayView::Kind::timeout
+                                              ? theme_colors::error(palette())
+                                              : theme_colors::onSurface(palette()));
+    m_delay->setPalette(colors);
+}
+
+void ActiveProxyDelayIndicator::changeEvent(QEvent* event) {
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && m_view) redraw();
 }
 
 }  // namespace quillon

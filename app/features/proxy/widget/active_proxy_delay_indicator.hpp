@@ -2,6 +2,7 @@
 
 #include "core/state/container.hpp"
 #include "core/state/holder.hpp"
+#include "features/common/widget/tween.hpp"
 
 #include "pcore.pb.h"
 
@@ -14,6 +15,7 @@ class QLabel;
 namespace quillon {
 
 class ActiveProxyNotifier;
+class ShimmerSkeleton;
 class Translations;
 
 // What the indicator shows for the active proxy's delay.
@@ -33,15 +35,21 @@ struct DelayView {
 };
 
 // The home screen's delay of the active proxy; a click starts a URL test.
+// While the delay is being tested a shimmering bar stands in its place; a
+// time-out shows in the theme's error colour.
 class ActiveProxyDelayIndicator : public QPushButton {
     Q_OBJECT
 
 public:
     ActiveProxyDelayIndicator(Container& container,
                               std::shared_ptr<const Translations> translations,
-                              QWidget* parent = nullptr);
+                              QWidget* parent = nullptr,
+                              AnimationClock clock = steadyAnimationClock());
 
     const std::optional<DelayView>& shown() const { return m_view; }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void redraw();
@@ -51,6 +59,7 @@ private:
     std::shared_ptr<const Translations> m_translations;
     std::optional<DelayView> m_view;
     QLabel* m_delay;
+    ShimmerSkeleton* m_skeleton;
 };
 
 }  // namespace quillon

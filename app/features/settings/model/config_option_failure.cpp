@@ -1,5 +1,6 @@
 #include "features/settings/model/config_option_failure.hpp"
 
+#include "core/model/hashing.hpp"
 #include "core/model/text_form.hpp"
 #include "gen/translations.hpp"
 
@@ -30,6 +31,12 @@ FailureMarker ConfigOptionFailure::marker() const {
 std::optional<Failure> ConfigOptionFailure::wrappedError() const {
     if (const auto* f = as<ConfigOptionUnexpectedFailure>()) return f->error;
     return std::nullopt;
+}
+
+std::size_t ConfigOptionFailure::hash() const {
+    if (const auto* f = as<ConfigOptionUnexpectedFailure>())
+        return hashValues(member().index(), f->error, f->stackTrace);
+    return hashValues(member().index());
 }
 
 }  // namespace quillon

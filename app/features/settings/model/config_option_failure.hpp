@@ -34,6 +34,15 @@ public:
     std::optional<Failure> wrappedError() const;
 
     bool operator==(const ConfigOptionFailure&) const = default;
+    // Agrees with ==.
+    std::size_t hash() const;
 };
 
 }  // namespace quillon
+
+template <>
+struct std::hash<quillon::ConfigOptionFailure> {
+    std::size_t operator()(const quillon::ConfigOptionFailure& f) const noexcept {
+        return f.hash();
+    }
+};

@@ -1,54 +1,98 @@
 #include "features/system_tray/notifier/system_tray_notifier.hpp"
 
 #include "core/localization/translations_notifier.hpp"
-#include "features/connection/model/connection_status.hpp"
-#include "gen/translations.hpp"
-
-#include <QPainter>
-#include <QPixmap>
-#include <QPointer>
+#include "core/utils/detached_task.hpp"
+#include "features/connection/notifier/connection_notifier.hpp"
+#include "features/proxy/notifier/active_proxy_notifier.hpp"
+#include "features/settings/data/config_options.hpp"
+#include "features/system_tray/data/tray_component.hpp"
+#include "features/window/data/window_control.hpp"
 
 namespace quillon {
 
-namespace {
-
-// Until the tray's own images arrive: a plain round mark.
-QIcon plainMark() {
-    QPixmap pixmap(36, 36);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x6E, 0x8B, 0xFF));
-    p.drawEllipse(QRectF(4, 4, 28, 28));
-    return QIcon(pixmap);
-}
-
-}  // namespace
-
-SystemTrayNotifier::SystemTrayNotifier(Container& c, TrayAvailable available)
-    : AsyncNotifier(c), m_available(std::move(available)) {}
-
-SystemTrayNotifier::~SystemTrayNotifier() = default;
+SystemTrayNotifier::SystemTrayNotifier(Container& c, SystemTrayLinks links)
+    : AsyncNotifier(c), m_links(std::move(links)) {}
 
 QString SystemTrayNotifier::describeState() const {
-    if (state().isLoading()) return QStringLiteral("loading");
-    if (state().hasError()) return state().error().toString();
-    return QStringLiteral("shown");
+    const auto& s = state();
+    if (s.isLoading()) return QStringLiteral("loading");
+    if (s.hasError()) return QStringLiteral("error: ") + s.error().toString();
+    return m_shown ? m_shown->toolTip : QStringLiteral("shown");
+}
+
+void SystemTrayNotifier::created() {
+    watchInputs();
+    AsyncNotifier::created();
+}
+
+void SystemTrayNotifier::rebuild() {
+    // The proxy is watched from the first time the mode leaves VPN on.
+    watchInputs();
+    AsyncNotifier::rebuild();
+}
+
+void SystemTrayNotifier::watchInputs() {
+    watch<TranslationsNotifier>();
+    const auto& mode = watch(ConfigOptions::serviceMode().get(container()));
+    if (mode.state() != ServiceMode::tun) watch<ActiveProxyNotifier>();
+    watch(connectionNotifierProvider(container()));
+}
+
+TrayPresentation::Inputs SystemTrayNotifier::readInputs() {
+    Container& c = container();
+    TrayPresentation::Inputs in;
+    in.serviceMode = ConfigOptions::serviceMode().get(c).state();
+    if (in.serviceMode != ServiceMode::tun) {
+        const auto& proxy = c.get<ActiveProxyNotifier>().state();
+        if (proxy.hasValue()) in.delay = proxy.value().urltestdelay();
+    }
+    const auto& status = connectionNotifierProvider(c).state();
+    if (status.hasValue()) in.status = status.value();
+    in.systemDark = m_links.systemDark && m_links.systemDark();
+    return in;
+}
+
+QCoro::Task<std::shared_ptr<const Translations>> SystemTrayNotifier::translations() {
+    auto catalogue = co_await container().get<TranslationsNotifier>().future();
+    if (!catalogue) throw FailureException(catalogue.error());
+    co_return *catalogue;
 }
 
 Fallible<bool> SystemTrayNotifier::build() {
+    if (!m_listening) listen();
     QPointer<SystemTrayNotifier> self(this);
-    auto texts = co_await watch<TranslationsNotifier>().future();
-    if (!self) co_return fail(PlainError{QStringLiteral("tray released")});
-    if (!texts) co_return fail(texts.error());
-    if (!m_available())
-        co_return fail(PlainError{QStringLiteral("the desktop has no system tray")});
-    if (!m_icon) m_icon = std::make_unique<QSystemTrayIcon>(plainMark());
-    const ConnectionStatus disconnected{ConnectionStatus::Disconnected{}};
-    m_icon->setToolTip(QStringLiteral("Quillon - ") + disconnected.present(**texts));
-    m_icon->show();
+    const auto catalogue = co_await translations();
+    if (!self) co_return fail(PlainError{QStringLiteral("holder released")});
+    const TrayPresentation p = TrayPresentation::of(readInputs(), *catalogue);
+    TrayComponent& tray = *m_links.tray;
+    tray.setIcon(p.iconPath);
+    tray.setToolTip(p.toolTip);
+    tray.setMenu(p.menu);
+    if (m_links.window) m_links.window->setBadgeLabel(p.badge);
+    m_shown = p;
     co_return true;
+}
+
+void SystemTrayNotifier::listen() {
+    m_listening = true;
+    TrayComponent& tray = *m_links.tray;
+    connect(&tray, &TrayComponent::iconPressed, this, [this] {
+        if (m_links.showOrHide) detach(m_links.showOrHide());
+    });
+    connect(&tray, &TrayComponent::iconRightPressed, this, [this] { m_links.tray->popUpMenu(); });
+    connect(&tray, &TrayComponent::menuItemClicked, this, &SystemTrayNotifier::menuItemClicked);
+}
+
+void SystemTrayNotifier::menuItemClicked(const QString& key) {
+    if (!m_shown) return;
+    const auto& menu = m_shown->menu;
+    const auto item = std::find_if(menu.begin(), menu.end(),
+                                   [&](const TrayMenuItem& i) { return !i.separator && i.key == key; });
+    if (item == menu.end()) return;
+    if (key == QStringLiteral("connection") && m_links.toggleConnection)
+        detach(m_links.toggleConnection());
+    else if (key == QStringLiteral("quit") && m_links.exit)
+        detach(m_links.exit());
 }
 
 }  // namespace quillon

@@ -1,25 +1,26 @@
 #include "features/window/notifier/window_notifier.hpp"
 
 #include "core/preferences/general_preferences.hpp"
+#include "core/utils/time_limit.hpp"
+#include "features/system_tray/data/tray_component.hpp"
+
+#include <QPointer>
 
 namespace quillon {
-
 namespace {
 
-QString enabled(bool on) { return on ? QStringLiteral("Enabled") : QStringLiteral("Disabled"); }
-
-QString sizeText(QSizeF s) { return QStringLiteral("Size(%1, %2)").arg(s.width()).arg(s.height()); }
-
-QString pointText(QPointF p) { return QStringLiteral("Offset(%1, %2)").arg(p.x()).arg(p.y()); }
+QString pointText(QPointF p) { return preference::formatDecimalPair(p.x(), p.y()); }
+QString sizeText(QSizeF s) { return preference::formatDecimalPair(s.width(), s.height()); }
 
 }  // namespace
 
-WindowNotifier::WindowNotifier(Container& c, std::shared_ptr<WindowControl> window)
-    : AsyncNotifier(c), m_window(std::move(window)) {}
+WindowNotifier::WindowNotifier(Container& c, WindowNotifierLinks links)
+    : AsyncNotifier(c), m_links(std::move(links)) {}
 
 QString WindowNotifier::describeState() const {
-    if (state().isLoading()) return QStringLiteral("restoring");
-    if (state().hasError()) return state().error().toString();
+    const auto& s = state();
+    if (s.isLoading()) return QStringLiteral("loading");
+    if (s.hasError()) return QStringLiteral("error: ") + s.error().toString();
     return QStringLiteral("restored");
 }
 
@@ -29,71 +30,116 @@ Fallible<bool> WindowNotifier::build() {
 }
 
 QCoro::Task<> WindowNotifier::initWindowState() {
-    auto& c = container();
+    WindowControl& window = *m_links.window;
+    window.ensureInitialized();
+    Container& c = container();
     const bool maximized = Preferences::windowMaximized().get(c).state();
-    logger().debug(QStringLiteral("window state. maximized: %1")
-                       .arg(maximized ? QStringLiteral("true") : QStringLiteral("false")));
+    log().debug(QStringLiteral("window state. maximized: %1").arg(maximized ? "true" : "false"));
     const QSizeF size = Preferences::windowSize().get(c).state();
-    logger().debug(QStringLiteral("window state. size: ") + sizeText(size));
+    log().debug(QStringLiteral("window state. size: ") + sizeText(size));
     const std::optional<QPointF> position = Preferences::windowPosition().get(c).state();
     const bool usable = position && checkWindowVisivility(*position, size);
-    logger().debug(QStringLiteral("window state. position: ") +
-                   (usable ? pointText(*position) : QStringLiteral("centered")));
+    log().debug(QStringLiteral("window state. position: ") +
+                (usable ? pointText(*position) : QStringLiteral("centered")));
     const bool silent = Preferences::silentStart().get(c).state();
-    logger().debug(QStringLiteral("window state. silent start: ") + enabled(silent));
+    log().debug(QStringLiteral("window state. silent start: %1")
+                    .arg(silent ? QStringLiteral("Enabled") : QStringLiteral("Disabled")));
 
-    m_window->prepare(size, !usable, minimumSize);
+    window.prepare(size, !usable, WindowGeometry::minimumSize);
     if (usable) {
-        m_window->setPosition(*position);
-        logger().debug(QStringLiteral("restoring window to position: ") + pointText(*position));
+        window.setPosition(*position);
+        log().debug(QStringLiteral("restoring window to position: ") + pointText(*position));
     } else {
-        logger().debug(QStringLiteral("no previous position found, centering window"));
+        log().debug(QStringLiteral("no previous position found, centering window"));
     }
     if (maximized) {
-        m_window->maximize();
-        logger().debug(QStringLiteral("restoring window to maximized state"));
+        window.maximize();
+        log().debug(QStringLiteral("restoring window to maximized state"));
     }
-    if (silent) {
-        logger().debug(QStringLiteral("silent start, remain hidden accessible via tray"));
-        co_return;
+    if (silent && trayHostPresent()) {
+        log().debug(QStringLiteral("silent start, remain hidden accessible via tray"));
+    } else if (silent) {
+        // Hidden with no tray host, the window could not be reached at all.
+        window.minimize();
+        log().debug(QStringLiteral("silent start without a tray host, window minimized"));
+    } else {
+        co_await show(false);
+        log().debug(QStringLiteral("showing app window on start"));
     }
-    co_await show(false);
-    logger().debug(QStringLiteral("showing app window on start"));
 }
 
 bool WindowNotifier::checkWindowVisivility(QPointF position, QSizeF size) const {
-    const double left = position.x(), top = position.y();
-    const double right = left + size.width(), bottom = top + size.height();
-    for (const auto& display : m_window->displays()) {
-        if (!display.visiblePosition || !display.visibleSize) continue;
-        const QPointF v = *display.visiblePosition;
-        const QSizeF s = *display.visibleSize;
-        // Written so that a comparison with a value that is not a number fails.
-        if (left >= v.x() - visibilityMargin && top >= v.y() - visibilityMargin &&
-            right <= v.x() + s.width() + visibilityMargin &&
-            bottom <= v.y() + s.height() + visibilityMargin)
-            return true;
+    return WindowGeometry::liesOnDisplays(position, size, m_links.window->displays());
+}
+
+QCoro::Task<> WindowNotifier::saveWindowState() {
+    QPointer<WindowNotifier> self(this);
+    Container& c = container();
+    WindowControl& window = *m_links.window;
+    if (window.isMaximized()) {
+        co_await Preferences::windowMaximized().get(c).update(true);
+        co_return;
     }
-    return false;
+    const WindowBounds bounds = window.bounds();
+    co_await Preferences::windowMaximized().get(c).update(false);
+    if (!self) co_return;
+    co_await Preferences::windowSize().get(c).update(bounds.size);
+    if (!self) co_return;
+    co_await Preferences::windowPosition().get(c).update(bounds.position);
 }
 
 QCoro::Task<> WindowNotifier::show(bool focus) {
-    m_window->show(focus);
-    m_window->setSkipTaskbar(false);
+    WindowControl& window = *m_links.window;
+    window.show();
+    if (focus) window.focus();
+    window.setSkipTaskbar(false);
     co_return;
 }
 
 QCoro::Task<> WindowNotifier::hide() {
-    m_window->hide();
-    m_window->setSkipTaskbar(true);
+    WindowControl& window = *m_links.window;
+    if (!trayHostPresent()) {
+        log().debug(QStringLiteral("no tray host, minimizing instead of hiding"));
+        window.minimize();
+        co_return;
+    }
+    window.hide();
+    window.setSkipTaskbar(true);
     co_return;
 }
 
 QCoro::Task<> WindowNotifier::showOrHide() {
-    if (m_window->isVisible())
+    if (m_links.window->isVisible())
         co_await hide();
     else
         co_await show(true);
 }
+
+QCoro::Task<> WindowNotifier::exit() {
+    // Quit twice (the tray and the dialog) still ends the application once.
+    if (m_exiting) co_return;
+    m_exiting = true;
+    // Both may go with the holder while the disconnect runs.
+    const auto window = m_links.window;
+    const auto tray = m_links.tray;
+    std::optional<Failure> error;
+    bool ended = false;
+    try {
+        ended = co_await withinTimeLimit(m_links.abortConnection(), kExitDisconnectLimit,
+                                         m_links.clock);
+        if (!ended) error = PlainError{QStringLiteral("disconnect timed out")};
+    } catch (...) {
+        error = currentFailure().first;
+    }
+    if (error)
+        Logger::named(QStringLiteral("WindowNotifier"))
+            .warning(QStringLiteral("error aborting connection on quit"), error);
+    if (tray) tray->destroy();
+    window->destroy();
+}
+
+bool WindowNotifier::trayHostPresent() const { return m_links.tray && m_links.tray->available(); }
+
+WindowNotifier& windowNotifierProvider(Container& c) { return c.get<WindowNotifier>(); }
 
 }  // namespace quillon

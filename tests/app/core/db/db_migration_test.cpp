@@ -4,6 +4,8 @@
 #include "core/db/profile_entry.hpp"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 
 #include <ostream>
@@ -147,17 +149,52 @@ TEST_F(DbFixture, VersionOneColumnsEndInTheUpgradeOrder) {
                                             "populated_headers"}));
 }
 
-TEST_F(DbFixture, NewerVersionIsOnlyRelabelled) {
+// A file a newer build wrote is refused, and not a byte of it changes: that
+// build still finds its own version and tables when the user goes back.
+TEST_F(DbFixture, NewerVersionIsRefusedAndLeftByteForByte) {
     {
         auto c = rawFile();
         c.execute("CREATE TABLE future (x TEXT);");
-        c.setUserVersion(6);
+        c.execute("INSERT INTO future VALUES ('row');");
+        c.setUserVersion(Db::schemaVersion + 1);
     }
-    EXPECT_EQ(read<int>([](const Connection& c) { return c.userVersion(); }), 5);
-    const auto tables = read<QList<QStringList>>([](const Connection& c) {
-        return dump(c, "SELECT name FROM sqlite_master WHERE type = 'table';");
-    });
-    EXPECT_EQ(tables, QList<QStringList>{{"future"}});
+    const auto bytes = [&] {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    ASSERT_FALSE(before.isEmpty());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto result =
+            test::await(db().run<int>([](const Connection& c) { return c.userVersion(); }));
+        ASSERT_FALSE(result);
+        const QString text = result.error().toString();
+        EXPECT_TRUE(text.contains(QString::number(Db::schemaVersion + 1)) &&
+                    text.contains(QString::number(Db::schemaVersion)))
+            << text.toStdString();
+    }
+    EXPECT_EQ(bytes(), before);
+}
+
+// Double quotes name columns and tables only: a name that does not resolve
+// fails instead of reading as a text.
+TEST_F(DbFixture, AMissingColumnFailsInsteadOfReadingItsName) {
+    auto c = rawFile();
+    c.execute("CREATE TABLE t (present TEXT);");
+    c.execute("INSERT INTO t VALUES ('value');");
+    EXPECT_THROW(c.prepare(R"(SELECT "absent" FROM t;)"), FailureException);
+    EXPECT_THROW(c.execute(R"(CREATE INDEX i ON t ("absent");)"), FailureException);
+    EXPECT_EQ(dump(c, R"(SELECT "present" FROM "t";)"), QList<QStringList>{{"value"}});
+
+    // The app's own connection behaves the same.
+    auto result = test::await(db().run<QList<QStringList>>(
+        [](const Connection& app) { return dump(app, R"(SELECT "absent" FROM "t";)"); }));
+    EXPECT_FALSE(result);
+
+    EXPECT_EQ(Connection::quoted(R"(odd"name)"), R"("odd""name")");
+    c.execute(QStringLiteral("CREATE TABLE %1 (%2 TEXT);")
+                  .arg(Connection::quoted(R"(odd"table)"), Connection::quoted(R"(a"b)")));
+    EXPECT_EQ(c.columnNames(R"(odd"table)"), QStringList{R"(a"b)"});
 }
 
 TEST_F(DbFixture, UnknownVersionFailsEveryStatementAndLeavesTheFile) {

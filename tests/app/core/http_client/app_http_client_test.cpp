@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTcpServer>
 
 #include <arpa/inet.h>
@@ -17,6 +19,8 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
+#include <thread>
 
 namespace quillon {
 namespace {
@@ -33,19 +37,25 @@ int closedPort() {
     return s.serverPort();
 }
 
+// A listening socket on 127.0.0.1 at a free port; gives its address.
+sockaddr_in listenOnLoopback(int backlog, int& listener) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener, backlog);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+    return addr;
+}
+
 // A listener whose accept queue is already full: new connections get no
 // answer at all, so connecting to it can only time out.
 class SilentListener {
 public:
     SilentListener() {
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(m_listener, 0);
-        socklen_t len = sizeof addr;
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        sockaddr_in addr = listenOnLoopback(0, m_listener);
         m_port = ntohs(addr.sin_port);
         m_filler = ::socket(AF_INET, SOCK_STREAM, 0);
         ::connect(m_filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
@@ -60,6 +70,42 @@ private:
     int m_listener = -1;
     int m_filler = -1;
     int m_port = 0;
+};
+
+// A server that reads each request and closes the connection unanswered.
+class HangUpServer {
+public:
+    HangUpServer() {
+        m_port = ntohs(listenOnLoopback(16, m_listener).sin_port);
+        m_thread = std::thread([this] {
+            for (;;) {
+                const int fd = ::accept(m_listener, nullptr, nullptr);
+                if (fd < 0) return;  // the listener was shut down
+                std::string head;
+                char buffer[1024];
+                while (head.find("\r\n\r\n") == std::string::npos) {
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    if (n <= 0) break;
+                    head.append(buffer, static_cast<size_t>(n));
+                }
+                if (head.find("\r\n\r\n") != std::string::npos) ++m_requests;
+                ::close(fd);
+            }
+        });
+    }
+    ~HangUpServer() {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/sub").arg(m_port); }
+    int requests() const { return m_requests; }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<int> m_requests{0};
+    std::thread m_thread;
 };
 
 HttpError httpErrorOf(QCoro::Task<HttpResponse>&& task) {
@@ -156,6 +202,100 @@ TEST_F(HttpClientTest, RetriesTransientFailuresOnlyWithDelaysOfOneTwoThreeSecond
         EXPECT_EQ(server.hits(), c.hits);
         EXPECT_EQ(waits, c.waits);
     }
+}
+
+// Every transmission of the request is a try the retry rule counted: a
+// connection closed before any answer is not sent again underneath.
+TEST_F(HttpClientTest, AConnectionClosedUnansweredCostsOneTryEach) {
+    HangUpServer server;
+    AppHttpClient client(kAgent, options());
+    EXPECT_EQ(httpErrorOf(client.get(server.url())).kind, HttpErrorKind::connectionError);
+    EXPECT_EQ(server.requests(), 4);
+    EXPECT_EQ(waits, (Waits{1s, 2s, 3s}));
+
+    waits.clear();
+    const QString path = home.file(QStringLiteral("configs/3.tmp.json"));
+    EXPECT_EQ(httpErrorOf(client.download(server.url(), path)).kind,
+              HttpErrorKind::connectionError);
+    EXPECT_EQ(server.requests(), 8);
+}
+
+TEST_F(HttpClientTest, AnswersPastTheirCapFailWithoutRetryAndLeaveTheFile) {
+    const std::string big(5 * 1024 * 1024, 'x');
+    HttpTestServer server([&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/chunked")  // no length announced: counted as it comes
+            res.set_chunked_content_provider("text/plain",
+                                             [&](size_t offset, httplib::DataSink& sink) {
+                                                 if (offset >= big.size()) {
+                                                     sink.done();
+                                                     return true;
+                                                 }
+                                                 return sink.write(big.data() + offset, 64 * 1024);
+                                             });
+        else
+            res.set_content(big, "text/plain");
+    });
+    auto o = options();
+    o.maxDownloadBytes = 1024 * 1024;
+    AppHttpClient client(kAgent, o);
+    for (const QString& path : {QStringLiteral("/"), QStringLiteral("/chunked")}) {
+        SCOPED_TRACE(path.toStdString());
+        const auto error = httpErrorOf(client.get(server.url(path)));
+        EXPECT_EQ(error.kind, HttpErrorKind::unknown);
+        EXPECT_TRUE(error.message.contains(QStringLiteral("too large")))
+            << error.message.toStdString();
+        ASSERT_TRUE(error.underlying);
+        EXPECT_TRUE(error.underlying->is<FormatError>());
+    }
+    EXPECT_EQ(server.hits(), 2u);
+    EXPECT_TRUE(waits.empty());
+
+    const QString file = home.file(QStringLiteral("configs/4.tmp.json"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        QFile before(file);
+        ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+        before.write("kept");
+    }
+    for (const QString& path : {QStringLiteral("/"), QStringLiteral("/chunked")}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(httpErrorOf(client.download(server.url(path), file)).kind,
+                  HttpErrorKind::unknown);
+        QFile after(file);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), QByteArray("kept"));
+    }
+    EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files),
+              QStringList{QFileInfo(file).fileName()});
+
+    // Under the cap, a download of the same size goes through.
+    o.maxDownloadBytes = 8 * 1024 * 1024;
+    AppHttpClient roomy(kAgent, o);
+    EXPECT_EQ(test::await(roomy.download(server.url(), file)).status, 200);
+    EXPECT_EQ(QFileInfo(file).size(), static_cast<qint64>(big.size()));
+}
+
+// An answer that never pauses long enough for the receive time-out still
+// ends each try at the try's deadline, and the retry rule ends the call.
+TEST_F(HttpClientTest, ATricklingAnswerEndsAtTheDeadlineOfEachTry) {
+    std::atomic<bool> over{false};
+    HttpTestServer server([&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
+            if (over) return false;
+            std::this_thread::sleep_for(10ms);
+            return sink.write("x", 1);
+        });
+    });
+    auto o = options();
+    o.receiveTimeout = 1s;
+    o.tryTimeout = 200ms;
+    AppHttpClient client(kAgent, o);
+    const auto error = httpErrorOf(client.get(server.url()));
+    over = true;
+    EXPECT_EQ(error.kind, HttpErrorKind::receiveTimeout);
+    EXPECT_TRUE(error.message.contains(QStringLiteral("in time"))) << error.message.toStdString();
+    EXPECT_EQ(server.hits(), 4u);
+    EXPECT_EQ(waits, (Waits{1s, 2s, 3s}));
 }
 
 TEST_F(HttpClientTest, MalformedJsonFailsWithoutRetry) {
@@ -404,6 +544,21 @@ TEST(HttpClientProbe, IsPortOpenOnlyForAListeningPort) {
     EXPECT_FALSE(test::await(client.isPortOpen(closedPort())));
     EXPECT_FALSE(test::await(client.isPortOpen(0)));
     EXPECT_FALSE(test::await(client.isPortOpen(unanswered.port())));
+}
+
+TEST(HttpClientRelease, ARequestWhoseClientGoesEndsCancelledAndSendsNothing) {
+    HttpTestServer server([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    });
+    SilentListener proxy;
+    HttpClientOptions o;
+    o.probeTimeout = 200ms;
+    auto client = std::make_unique<AppHttpClient>(kAgent, o);
+    client->setProxyPort(proxy.port());
+    auto request = client->get(server.url(QStringLiteral("/")));
+    client.reset();  // while the proxy probe waits
+    EXPECT_EQ(httpErrorOf(std::move(request)).kind, HttpErrorKind::cancelled);
+    EXPECT_EQ(server.hits(), 0u);
 }
 
 TEST(HttpClientProvider, KeepsOneClientAndFeedsItEachNewPort) {

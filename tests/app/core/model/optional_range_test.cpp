@@ -33,9 +33,20 @@ TEST(OptionalRange, ParsesOneOrTwoDecimalNumbers) {
 }
 
 TEST(OptionalRange, RefusesWhatIsNotARange) {
-    for (const char* text : {"", "-5", "a", "10-", "1-x", "9223372036854775808"})
-        EXPECT_TRUE(parseError(text)) << text;
-    EXPECT_EQ(parseError("1-2-3"), QStringLiteral("Invalid range: 1-2-3"));
+    // Each part that is no number fails as a number, naming that part; only
+    // a text of three or more parts is an "Invalid range".
+    const std::vector<std::pair<QString, QString>> cases{
+        {"", R"(Invalid number: "")"},
+        {"-5", R"(Invalid number: "")"},
+        {"a", R"(Invalid number: "a")"},
+        {"10-", R"(Invalid number: "")"},
+        {"1-x", R"(Invalid number: "x")"},
+        {"9223372036854775808", R"(Invalid number: "9223372036854775808")"},
+        {"1-2-3", "Invalid range: 1-2-3"},
+        {"--", "Invalid range: --"},
+    };
+    for (const auto& [text, message] : cases)
+        EXPECT_EQ(parseError(text), message) << text.toStdString();
 }
 
 TEST(OptionalRange, FormatsThePresentEnds) {

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/stat.h>  // umask
+
 namespace quillon {
 namespace {
 
@@ -55,6 +57,23 @@ TEST_F(LogFilesTest, CreatesAMissingWorkingDirectoryWithTwoEmptyFiles) {
     ASSERT_TRUE(init());
     EXPECT_EQ(readAll(paths().appFile()), QByteArray());
     EXPECT_EQ(readAll(paths().coreFile()), QByteArray());
+}
+
+// Logs can carry addresses and account details: owner only, from their
+// creation on, whatever the umask.
+TEST_F(LogFilesTest, LogsAndTheirFolderAreTheOwnersAlone) {
+    const mode_t before = ::umask(0);
+    FileLogPrinter printer(home.file(QStringLiteral("printed/app.log")));
+    QDir().mkpath(home.file(QStringLiteral("printed")));
+    printer.onLog(record(QStringLiteral("a line")));
+    printer.dispose();
+    const bool initialised = bool(init());
+    ::umask(before);
+    ASSERT_TRUE(initialised);
+    EXPECT_EQ(test::modeOf(home.file(QStringLiteral("printed/app.log"))), 0600);
+    EXPECT_EQ(test::modeOf(paths().appFile()), 0600);
+    EXPECT_EQ(test::modeOf(paths().coreFile()), 0600);
+    EXPECT_EQ(test::modeOf(workingDir()), 0700);
 }
 
 TEST_F(LogFilesTest, EmptiesBothFilesUnderAnOpenAppendingPrinter) {

@@ -1,5 +1,9 @@
 #include "../account_fixture.hpp"
-#include "features/app/widget/interim_frame.hpp"
+#include "core/preferences/general_preferences.hpp"
+#include "core/router/active_breakpoint_notifier.hpp"
+#include "core/router/router_notifier.hpp"
+#include "core/router/router_view.hpp"
+#include "features/app/widget/app_pages.hpp"
 #include "features/auth/widget/login_page.hpp"
 #include "features/auth/widget/login_page_texts.hpp"
 #include "features/auth/widget/no_subscription_page.hpp"
@@ -41,6 +45,20 @@ public:
     }
 };
 
+// The application's pages as the router shows them, past the intro.
+struct Frame {
+    explicit Frame(Container& c) : router(routerNotifierProvider(c).router()), view(c, router, appPages()) {
+        await(Preferences::introCompleted().get(c).update(true));
+        c.get<ActiveBreakpointNotifier>().update(Breakpoints::mobile);
+        view.resize(440, 720);
+        view.show();
+    }
+    const QString& location() const { return router.location(); }
+
+    AppRouter& router;
+    RouterView view;
+};
+
 class AccountScreensTest : public AccountFixture {
 protected:
     std::shared_ptr<platform::CredentialStore> store() override {
@@ -55,14 +73,12 @@ protected:
 
 TEST_F(AccountScreensTest, SignInOpensTheBrowserOnceAndAFailedCallbackReturnsWithItsMessage) {
     loadedAuth();
-    InterimFrame frame(container);
-    frame.resize(440, 720);
-    frame.show();
+    Frame frame(container);
     ASSERT_TRUE(spinUntil([&] { return frame.location() == "/login"; }));
-    auto* button = frame.findChild<QPushButton*>("loginButton");
+    auto* button = frame.view.findChild<QPushButton*>("loginButton");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), login_page_texts::signIn);
-    saveShot(frame, "login_page");
+    saveShot(frame.view, "login_page");
 
     button->click();
     EXPECT_EQ(button->text(), login_page_texts::opening);
@@ -73,15 +89,12 @@ TEST_F(AccountScreensTest, SignInOpensTheBrowserOnceAndAFailedCallbackReturnsWit
     EXPECT_EQ(button->text(), login_page_texts::signIn);
 
     // A callback whose state is not the pending one.
-    QUrl callback(QStringLiteral("quillon://auth/auth/callback"));
-    callback.setPath(QStringLiteral("/auth/callback"));
-    callback.setQuery(QStringLiteral("token=t&refresh=r&state=wrong"));
-    frame.go(callback);
+    frame.router.go(QStringLiteral("/auth/callback?token=t&refresh=r&state=wrong"));
     ASSERT_TRUE(spinUntil([&] { return frame.location() == "/login"; }));
-    auto* error = frame.findChild<QLabel*>("loginError");
+    auto* error = frame.view.findChild<QLabel*>("loginError");
     ASSERT_TRUE(spinUntil([&] { return error && error->isVisible(); }));
     EXPECT_EQ(error->text(), QStringLiteral(u"Сессия устарела. Войдите ещё раз."));
-    saveShot(frame, "login_page_error");
+    saveShot(frame.view, "login_page_error");
 }
 
 TEST_F(AccountScreensTest, TheNoSubscriptionScreenShowsTheAccount) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unordered_set>
+
 namespace quillon {
 namespace {
 
@@ -134,6 +136,38 @@ TEST(ConnectionFailureTest, Equality) {
               Failure(ConnectionFailure(InvalidConfig{"m"})));
 }
 
+// Values that are equal must hash alike, so they can key hash maps and sets.
+TEST(ConnectionFailureTest, HashAgreesWithEquality) {
+    const std::hash<ConnectionFailure> hash;
+    const std::vector<std::pair<ConnectionFailure, ConnectionFailure>> equal{
+        {InvalidConfigOption{"a", kMissingWarp}, InvalidConfigOption{std::nullopt, kMissingWarp}},
+        {ConnectionFailure::unexpected(PlainError{"e"}, "s"),
+         ConnectionFailure::unexpected(PlainError{"e"}, "s")},
+        {ConnectionFailure::unexpected(ConnectionFailure(InvalidConfig{"m"})),
+         ConnectionFailure::unexpected(ConnectionFailure(InvalidConfig{"m"}))},
+        {InvalidConfigOption{"a", ConfigOptionFailure::unexpected(PlainError{"x"}, "t")},
+         InvalidConfigOption{"b", ConfigOptionFailure::unexpected(PlainError{"x"}, "t")}},
+        {BackgroundCoreNotAvailable{"device_limit_exceeded:"},
+         BackgroundCoreNotAvailable{"device_limit_exceeded:"}},
+    };
+    for (const auto& [a, b] : equal) {
+        SCOPED_TRACE(a.toString().toStdString());
+        ASSERT_EQ(a, b);
+        EXPECT_EQ(hash(a), hash(b));
+    }
+    const std::unordered_set<ConnectionFailure> distinct{
+        MissingVpnPermission{"m"},
+        MissingNotificationPermission{"m"},
+        InvalidConfig{"m"},
+        InvalidConfig{"n"},
+        MissingWarpLicense{},
+        InvalidConfigOption{"a", kMissingWarp},
+        ConnectionFailure::unexpected(PlainError{"e"}, "s"),
+        ConnectionFailure::unexpected(PlainError{"e"}, "s"),  // a repeat: no new element
+    };
+    EXPECT_EQ(distinct.size(), 7u);
+}
+
 TEST(ConnectionFailureTest, UnexpectedWrapsItsError) {
     const Failure failure = ConnectionFailure::unexpected(PlainError{"inner"});
     ASSERT_TRUE(failure.wrappedError());
@@ -179,6 +213,24 @@ TEST(ConnectionStatusTest, Equality) {
               ConnectionStatus(ConnectionStatus::Connected{}));
     EXPECT_NE(ConnectionStatus(ConnectionStatus::Connecting{}),
               ConnectionStatus(ConnectionStatus::Disconnecting{}));
+}
+
+TEST(ConnectionStatusTest, HashAgreesWithEquality) {
+    const std::unordered_set<ConnectionStatus> statuses{
+        ConnectionStatus::Disconnected{},
+        ConnectionStatus::Disconnected{InvalidConfig{"x"}},
+        ConnectionStatus::Disconnected{InvalidConfig{"x"}},
+        ConnectionStatus::Disconnected{InvalidConfig{"y"}},
+        ConnectionStatus::Connecting{},
+        ConnectionStatus::Connected{},
+        ConnectionStatus::Connected{},
+        ConnectionStatus::Disconnecting{},
+    };
+    EXPECT_EQ(statuses.size(), 6u);
+    EXPECT_EQ(std::hash<ConnectionStatus>{}(
+                  ConnectionStatus::Disconnected{ConnectionFailure::unexpected(PlainError{"e"})}),
+              std::hash<ConnectionStatus>{}(
+                  ConnectionStatus::Disconnected{ConnectionFailure::unexpected(PlainError{"e"})}));
 }
 
 }  // namespace

@@ -135,6 +135,29 @@ TEST_F(ProfileParserTest, ExpandsLinkLinesInPlaceKeepingEverythingElse) {
     EXPECT_TRUE(ownerOnly(temp()));
 }
 
+TEST_F(ProfileParserTest, ExpansionDropsAByteOrderMarkAndRefusesWhatIsNotUtf8) {
+    auto& client = container.get<HttpClientProvider>().client();
+    auto expand = [&](const QByteArray& content) {
+        writeFile(temp(), content);
+        test::await(
+            ProfileParser::expandRemoteLinesInParallel(CancelToken(), client, container, temp()));
+        return contentOf(temp());
+    };
+    EXPECT_EQ(expand("\xEF\xBB\xBF#profile-title: A\r\nvless://x"), "#profile-title: A\nvless://x");
+    const QByteArray text = "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 \xEF\xBF\xBF\n";
+    EXPECT_EQ(expand(text), text);
+    for (const char* bad : {"\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                            "\xF8\x88\x80\x80\x80", "ab\xE2\x82", "\xC3\xA9\xC3"}) {
+        bool refused = false;
+        try {
+            expand(QByteArray("line\n") + bad);
+        } catch (const FailureException&) {
+            refused = true;
+        }
+        EXPECT_TRUE(refused) << QByteArray(bad).toHex().toStdString();
+    }
+}
+
 TEST_F(ProfileParserTest, FetchesLinkLinesWithExactlyFourWorkersInLineOrder) {
     std::atomic<int> inFlight = 0, most = 0;
     HttpTestServer server([&](const httplib::Request& req, httplib::Response& res) {
@@ -176,6 +199,27 @@ TEST_F(ProfileParserTest, DownloadFailuresBecomeProfileFailures) {
         res.set_content("{}", "text/plain");
     });
     EXPECT_TRUE(addRemoteFails(badTitle.url()).is<ProfileUnexpectedFailure>());
+}
+
+// Headers as the server sent them: a repeated one is a list of its texts, and
+// an empty one still takes part in the merge with the content's lines.
+TEST_F(ProfileParserTest, RepeatedAndEmptyResponseHeadersReachTheImportAsSent) {
+    HttpTestServer server([](const httplib::Request&, httplib::Response& res) {
+        res.set_header("subscription-userinfo", "upload=1; download=2");
+        res.set_header("subscription-userinfo", "total=3");
+        res.set_header("profile-title", "");
+        res.set_content("#profile-title: From the file\n#support-url: https://s.example\n{}",
+                        "text/plain");
+    });
+    const auto entry = addRemote(server.url(QStringLiteral("/my-sub")));
+    const auto headers = nlohmann::json::parse(entry.populatedHeaders.value()->toStdString());
+    EXPECT_EQ(headers["subscription-userinfo"],
+              nlohmann::json({"upload=1; download=2", "total=3"}));
+    EXPECT_FALSE(headers.contains("profile-title"));
+    EXPECT_EQ(headers["support-url"], "https://s.example");
+    // A list is no single text: it gives no subscription information.
+    EXPECT_EQ(entry.upload.value(), std::nullopt);
+    EXPECT_EQ(entry.name.value(), QStringLiteral("my-sub"));
 }
 
 TEST_F(ProfileParserTest, UpdateDownloadsTheStoredAddressAndKeepsTheRowIdentity) {
@@ -258,6 +302,10 @@ TEST(ProfileParserHeaders, ResponseWinsAndOnlyTheFirstTenContentLinesCount) {
         auto headers = ProfileParser::populateHeaders(c.content, c.response);
         ASSERT_TRUE(headers) << c.what;
         EXPECT_EQ(*headers, c.expected) << c.what;
+        // Downloads are read from their UTF-8 bytes, to the same effect.
+        auto ofUtf8 = ProfileParser::populateHeadersOfUtf8(c.content.toUtf8(), c.response);
+        ASSERT_TRUE(ofUtf8) << c.what;
+        EXPECT_EQ(*ofUtf8, c.expected) << c.what << " (UTF-8)";
     }
 }
 

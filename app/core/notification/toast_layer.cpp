@@ -1,0 +1,193 @@
+#include "core/notification/toast_layer.hpp"
+
+#include "core/notification/in_app_notification_controller.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+
+namespace quillon {
+
+namespace {
+
+constexpr int kRadius = 12;
+constexpr int kIconSize = 20;
+
+// The controller's way to the layer; harmless once the layer is gone.
+class LayerOverlay : public ToastOverlay {
+public:
+    explicit LayerOverlay(ToastLayer* layer) : m_layer(layer) {}
+    void dismissAll() override {
+        if (m_layer) m_layer->dismissAll();
+    }
+    void show(const CustomToast& toast) override {
+        if (m_layer) m_layer->show(toast);
+    }
+
+private:
+    QPointer<ToastLayer> m_layer;
+};
+
+// A round mark of the kind: "i", "!" or a tick.
+class ToastIcon : public QWidget {
+public:
+    ToastIcon(AlertType type, QWidget* parent) : QWidget(parent), m_type(type) {
+        setFixedSize(kIconSize, kIconSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+        p.setPen(QPen(Qt::white, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(r);
+        const QPointF c = r.center();
+        if (m_type == AlertType::success) {
+            QPainterPath tick;
+            tick.moveTo(c + QPointF(-4.5, 0.2));
+            tick.lineTo(c + QPointF(-1.2, 3.4));
+            tick.lineTo(c + QPointF(4.6, -3.2));
+            p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.drawPath(tick);
+            return;
+        }
+        // "!" for errors, "i" for information: a bar and a dot, mirrored.
+        const bool error = m_type == AlertType::error;
+        p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+        const double barTop = error ? -4.5 : -0.5, barBottom = error ? 1.0 : 4.5;
+        p.drawLine(c + QPointF(0, barTop), c + QPointF(0, barBottom));
+        p.drawPoint(c + QPointF(0, error ? 4.0 : -3.8));
+    }
+
+private:
+    AlertType m_type;
+};
+
+}  // namespace
+
+ToastCard::ToastCard(const CustomToast& toast, QWidget* parent) : QWidget(parent), m_toast(toast) {
+    setObjectName(QStringLiteral("toast"));
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 10, 12);
+    row->setSpacing(10);
+    row->addWidget(new ToastIcon(toast.type, this), 0, Qt::AlignTop);
+    m_message = new QLabel(toast.message, this);
+    m_message->setObjectName(QStringLiteral("toastMessage"));
+    m_message->setWordWrap(true);
+    QPalette text = m_message->palette();
+    text.setColor(QPalette::WindowText, Qt::white);
+    m_message->setPalette(text);
+    QFont font = m_message->font();
+    font.setWeight(QFont::Medium);
+    m_message->setFont(font);
+    row->addWidget(m_message, 1);
+    m_close = new QToolButton(this);
+    m_close->setObjectName(QStringLiteral("toastClose"));
+    m_close->setText(QStringLiteral("✕"));
+    m_close->setAutoRaise(true);
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->setPalette(text);
+    m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; color: white; padding: 0 4px; }"));
+    // Keeps its room while hidden, so the text does not reflow on hover.
+    QSizePolicy keep = m_close->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_close->setSizePolicy(keep);
+    m_close->setVisible(false);
+    row->addWidget(m_close, 0, Qt::AlignTop);
+    connect(m_close, &QToolButton::clicked, this, &ToastCard::closeClicked);
+}
+
+QColor ToastCard::colorOf(AlertType type) {
+    switch (type) {
+        case AlertType::error:
+            return QColor(0xC62828);
+        case AlertType::success:
+            return QColor(0x2E7D32);
+        case AlertType::info:
+            return QColor(0x3B7DDD);
+    }
+    return QColor(0x3B7DDD);
+}
+
+void ToastCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colorOf(m_toast.type));
+    p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+}
+
+void ToastCard::enterEvent(QEnterEvent* event) {
+    m_close->setVisible(true);
+    QWidget::enterEvent(event);
+}
+
+void ToastCard::leaveEvent(QEvent* event) {
+    m_close->setVisible(false);
+    QWidget::leaveEvent(event);
+}
+
+ToastLayer::ToastLayer(Container& container, QWidget* parent, std::shared_ptr<TaskClock> clock)
+    : QWidget(parent), m_container(container), m_clock(std::move(clock)) {
+    setObjectName(QStringLiteral("toastLayer"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    QWidget::hide();
+    if (parent) parent->installEventFilter(this);
+    m_overlay = std::make_shared<LayerOverlay>(this);
+    m_container.get<InAppNotificationController>().setOverlay(m_overlay);
+}
+
+ToastLayer::~ToastLayer() {
+    m_container.get<InAppNotificationController>().clearOverlay(m_overlay.get());
+}
+
+void ToastLayer::show(const CustomToast& toast) {
+    dismissAll();
+    auto* card = new ToastCard(toast, this);
+    m_card = card;
+    connect(card, &ToastCard::closeClicked, this, [this, card] {
+        if (m_card == card) dismissAll();
+    });
+    QPointer<ToastCard> shown(card);
+    m_alarm = m_clock->schedule(toast.duration, [this, shown] {
+        if (shown && m_card == shown) dismissAll();
+    });
+    card->show();
+    place();
+    QWidget::show();
+    raise();
+}
+
+void ToastLayer::dismissAll() {
+    m_alarm.reset();
+    if (m_card) {
+        m_card->hide();
+        m_card->deleteLater();
+        m_card = nullptr;
+    }
+    QWidget::hide();
+}
+
+void ToastLayer::place() {
+    auto* host = parentWidget();
+    if (!m_card || !host) return;
+    const int width = std::max(120, std::min(kMaxWidth, host->width() - 2 * kMargin));
+    const int height = m_card->heightForWidth(width) > 0 ? m_card->heightForWidth(width)
+                                                         : m_card->sizeHint().height();
+    // Bottom-left in both text directions: the position is absolute.
+    setGeometry(kMargin, host->height() - kMargin - height, width, height);
+    m_card->setGeometry(0, 0, width, height);
+}
+
+bool ToastLayer::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace quillon

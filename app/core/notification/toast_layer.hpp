@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/model/custom_toast.hpp"
+#include "core/utils/task_clock.hpp"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QToolButton;
+
+namespace quillon {
+
+class Container;
+class ToastOverlay;
+
+// One toast: the kind's colour, an icon, the message, and a close button
+// that shows while the pointer is over it.
+class ToastCard : public QWidget {
+    Q_OBJECT
+
+public:
+    ToastCard(const CustomToast& toast, QWidget* parent);
+
+    const CustomToast& toast() const { return m_toast; }
+    static QColor colorOf(AlertType type);
+
+Q_SIGNALS:
+    void closeClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    CustomToast m_toast;
+    QLabel* m_message;
+    QToolButton* m_close;
+};
+
+// The root view's toast layer, above its content and its dialogs. Places
+// the one toast at the bottom-left corner of its parent, in either text
+// direction, and closes it when its time is up on the given clock. Offers
+// itself to the notification controller while it exists.
+class ToastLayer : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kMargin = 16;
+    static constexpr int kMaxWidth = 360;
+
+    ToastLayer(Container& container, QWidget* parent,
+               std::shared_ptr<TaskClock> clock = TaskClock::system());
+    ~ToastLayer() override;
+
+    void show(const CustomToast& toast);
+    void dismissAll();
+    // The toast showing, if any.
+    ToastCard* current() const { return m_card; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+
+    Container& m_container;
+    std::shared_ptr<TaskClock> m_clock;
+    std::shared_ptr<ToastOverlay> m_overlay;
+    QPointer<ToastCard> m_card;
+    std::shared_ptr<void> m_alarm;
+};
+
+}  // namespace quillon

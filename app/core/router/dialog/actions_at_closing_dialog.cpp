@@ -1,0 +1,43 @@
+#include "core/router/dialog/actions_at_closing_dialog.hpp"
+
+#include "gen/translations.hpp"
+
+#include <QLabel>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace quillon {
+
+namespace {
+constexpr ActionsAtClosing kRows[] = {ActionsAtClosing::ask, ActionsAtClosing::hide, ActionsAtClosing::exit};
+}
+
+ActionsAtClosingDialog::ActionsAtClosingDialog(DialogContext context,
+                                               std::shared_ptr<DialogAnswer<ActionsAtClosing>> answer,
+                                               ActionsAtClosing current)
+    : DialogCard(std::move(context)), m_answer(std::move(answer)) {
+    setObjectName(QStringLiteral("actionsAtClosingDialog"));
+    m_rows = new QButtonGroup(this);
+    for (auto action : kRows) {
+        auto* row = new QRadioButton(this);
+        row->setObjectName(QStringLiteral("actionAtClosing_") + toString(action));
+        row->setMinimumHeight(40);
+        row->setChecked(action == current);
+        m_rows->addButton(row, static_cast<int>(action));
+        contentLayout()->addWidget(row);
+    }
+    connect(m_rows, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked || closing()) return;
+        m_answer.answer(static_cast<ActionsAtClosing>(id));
+        closeCard();
+    });
+    setDefaultButton(nullptr);
+    followTexts();
+}
+
+void ActionsAtClosingDialog::retranslate(const Translations& t) {
+    titleLabel()->setText(t.pages().settings().general().actionAtClosing());
+    for (auto action : kRows) m_rows->button(static_cast<int>(action))->setText(present(action, t));
+}
+
+}  // namespace quillon

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "core/router/dialog/dialog_card.hpp"
+#include "core/widget/dialog_answer.hpp"
+
+namespace quillon {
+
+// The sign-out question: Cancel answers false, OK true.
+class ConfirmationDialog : public DialogCard {
+    Q_OBJECT
+
+public:
+    ConfirmationDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
+                       QString title, QString message);
+
+protected:
+    void retranslate(const Translations& t) override;
+
+private:
+    DialogButton* m_cancel;
+    DialogButton* m_ok;
+    DialogAnswerSlot<bool> m_answer;
+};
+
+}  // namespace quillon

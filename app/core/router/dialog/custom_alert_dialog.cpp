@@ -1,0 +1,53 @@
+#include "core/router/dialog/custom_alert_dialog.hpp"
+
+#include "gen/translations.hpp"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quillon {
+
+CustomAlertDialog::CustomAlertDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
+                                     std::optional<QString> title, QString content)
+    : DialogCard(std::move(context)), m_answer(std::move(answer)) {
+    setObjectName(QStringLiteral("customAlertDialog"));
+    setTitleShown(title.has_value());
+    if (title) titleLabel()->setText(*title);
+    auto* body = new QLabel(content);
+    body->setObjectName(QStringLiteral("alertBody"));
+    body->setWordWrap(true);
+    body->setTextFormat(Qt::PlainText);
+    body->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Failure texts are technical: left to right in every language.
+    body->setLayoutDirection(Qt::LeftToRight);
+    body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("alertScroll"));
+    scroll->setLayoutDirection(Qt::LeftToRight);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedWidth(kBodyWidth);
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    contentLayout()->addWidget(scroll);
+    m_ok = addAction(QStringLiteral("alertOk"));
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        m_answer.answer(true);
+        closeCard();
+    });
+    followTexts();
+}
+
+std::pair<std::optional<QString>, QString> CustomAlertDialog::fromErr(
+    const FailurePresentation& presentation) {
+    if (presentation.message) return {presentation.type, *presentation.message};
+    return {std::nullopt, presentation.type};
+}
+
+void CustomAlertDialog::retranslate(const Translations& t) { m_ok->setText(t.common().ok()); }
+
+}  // namespace quillon

@@ -1,0 +1,62 @@
+#include "core/router/dialog/dialog_button.hpp"
+
+#include <QPainter>
+#include <QStyleOptionButton>
+
+namespace quillon {
+
+namespace {
+constexpr int kHeight = 40;
+constexpr int kPadding = 16;
+}  // namespace
+
+DialogButton::DialogButton(const QString& objectName, Kind kind, QWidget* parent)
+    : QPushButton(parent), m_kind(kind) {
+    setObjectName(objectName);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    QFont f = font();
+    f.setWeight(QFont::DemiBold);
+    setFont(f);
+}
+
+QSize DialogButton::sizeHint() const {
+    const int text = fontMetrics().horizontalAdvance(this->text());
+    return {std::max(64, text + 2 * kPadding), kHeight};
+}
+
+void DialogButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPalette& pal = palette();
+    const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const double radius = r.height() / 2;
+    const QColor primary = pal.color(QPalette::Active, QPalette::Highlight);
+    QColor fg = m_kind == Kind::filled ? pal.color(QPalette::Active, QPalette::HighlightedText) : primary;
+    if (!isEnabled()) fg = pal.color(QPalette::Disabled, QPalette::ButtonText);
+    p.setPen(Qt::NoPen);
+    if (m_kind == Kind::filled) {
+        p.setBrush(isEnabled() ? primary : pal.color(QPalette::Disabled, QPalette::Highlight));
+        p.drawRoundedRect(r, radius, radius);
+    }
+    // Hover and press as a veil of the text colour.
+    if (isEnabled() && (underMouse() || isDown())) {
+        QColor veil = fg;
+        veil.setAlphaF(isDown() ? 0.16 : 0.08);
+        p.setBrush(veil);
+        p.drawRoundedRect(r, radius, radius);
+    }
+    if (hasFocus()) {
+        QColor ring = primary;
+        ring.setAlphaF(0.9);
+        p.setPen(QPen(ring, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+    }
+    p.setPen(fg);
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+}  // namespace quillon

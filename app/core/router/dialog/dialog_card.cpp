@@ -1,0 +1,84 @@
+#include "core/router/dialog/dialog_card.hpp"
+
+#include "core/localization/translations_notifier.hpp"
+#include "core/utils/detached_task.hpp"
+#include "utils/uri_utils.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace quillon {
+
+DialogCard::DialogCard(DialogContext context, QWidget* parent)
+    : QFrame(parent), m_context(std::move(context)), m_watch(this, *m_context.container) {
+    setObjectName(QStringLiteral("dialogCard"));
+    setMinimumWidth(kMinWidth);
+    setMaximumWidth(kMaxWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding - 4);
+    column->setSpacing(16);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("dialogTitle"));
+    m_title->setWordWrap(true);
+    QFont titleFont = m_title->font();
+    titleFont.setPixelSize(22);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    column->addWidget(m_title);
+    m_content = new QVBoxLayout();
+    m_content->setSpacing(0);
+    column->addLayout(m_content, 1);
+    m_actions = new QHBoxLayout();
+    m_actions->setSpacing(8);
+    m_actions->addStretch(1);
+    column->addLayout(m_actions);
+}
+
+void DialogCard::setTitleShown(bool shown) { m_title->setVisible(shown); }
+
+DialogButton* DialogCard::addAction(const QString& objectName, DialogButton::Kind kind) {
+    auto* button = new DialogButton(objectName, kind, this);
+    m_actions->addWidget(button);
+    // The last action is the one Enter presses, unless a card says otherwise.
+    m_default = button;
+    return button;
+}
+
+void DialogCard::activateDefault() {
+    if (m_default && m_default->isEnabled() && !m_closing) m_default->click();
+}
+
+void DialogCard::closeCard() {
+    if (m_closing) return;
+    m_closing = true;
+    Q_EMIT closeRequested();
+}
+
+void DialogCard::followTexts() {
+    m_watch.watchValue<TranslationsNotifier>(
+        [this](const std::shared_ptr<const Translations>& t) {
+            if (t) retranslate(*t);
+        });
+}
+
+void DialogCard::openLink(const QUrl& url) {
+    detach([](QUrl u) -> QCoro::Task<> { co_await UriUtils::tryLaunch(std::move(u)); }(url));
+}
+
+std::shared_ptr<const Translations> DialogCard::texts() const {
+    const auto& state = container().get<TranslationsNotifier>().state();
+    return state.hasValue() ? state.value() : nullptr;
+}
+
+void DialogCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(palette().color(QPalette::Base));
+    p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+}
+
+}  // namespace quillon

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "core/router/dialog/dialog_button.hpp"
+#include "core/router/dialog/dialog_context.hpp"
+#include "core/widget/holder_watch.hpp"
+
+#include <QFrame>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+#include <QLabel>
+class QHBoxLayout;
+class QVBoxLayout;
+class QUrl;
+
+namespace quillon {
+
+class Translations;
+
+// The card of one open dialog: a title, the content and a row of actions.
+// It closes itself (only itself) with its answer; a click outside or Escape
+// dismisses it, Enter presses its default action.
+class DialogCard : public QFrame {
+    Q_OBJECT
+
+public:
+    static constexpr int kMinWidth = 280;
+    static constexpr int kMaxWidth = 560;
+    static constexpr int kPadding = 24;
+    static constexpr int kRadius = 28;
+
+    explicit DialogCard(DialogContext context, QWidget* parent = nullptr);
+
+    // Closed without an answer (outside click, Escape).
+    virtual void dismiss() { closeCard(); }
+    // Presses the default action, when there is one.
+    void activateDefault();
+    QAbstractButton* defaultButton() const { return m_default; }
+
+    // Takes the card off the screen; it is deleted on a later turn.
+    void closeCard();
+    bool closing() const { return m_closing; }
+
+Q_SIGNALS:
+    void closeRequested();
+
+protected:
+    // Subclasses build their content, then call followTexts() last.
+    void setTitleShown(bool shown);
+    QLabel* titleLabel() const { return m_title; }
+    QVBoxLayout* contentLayout() const { return m_content; }
+    DialogButton* addAction(const QString& objectName, DialogButton::Kind kind = DialogButton::Kind::text);
+    void setDefaultButton(QAbstractButton* button) { m_default = button; }
+
+    // Draws the texts now and again whenever the language changes.
+    void followTexts();
+    virtual void retranslate(const Translations& t) = 0;
+
+    const DialogContext& context() const { return m_context; }
+    Container& container() const { return *m_context.container; }
+    // Opens a web page in the browser, not waiting; failures are logged.
+    static void openLink(const QUrl& url);
+    // The catalogue now, or null while it loads.
+    std::shared_ptr<const Translations> texts() const;
+
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    DialogContext m_context;
+    QLabel* m_title;
+    QVBoxLayout* m_content;
+    QHBoxLayout* m_actions;
+    QPointer<QAbstractButton> m_default;
+    bool m_closing = false;
+    HolderWatch m_watch;
+};
+
+}  // namespace quillon

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+
+namespace quillon {
+
+class Container;
+
+// What the dialogs reach outside themselves: the holders, the window and the
+// router. The root view fills in the window and router parts.
+struct DialogContext {
+    Container* container = nullptr;
+    // Hides the main window; completes once it is hidden.
+    std::function<QCoro::Task<>()> hideWindow;
+    // Ends the application.
+    std::function<void()> exitApplication;
+    // Goes to the route of this name.
+    std::function<void(const QString&)> goNamed;
+};
+
+}  // namespace quillon

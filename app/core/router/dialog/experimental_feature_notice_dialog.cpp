@@ -1,0 +1,95 @@
+#include "core/router/dialog/experimental_feature_notice_dialog.hpp"
+
+#include "core/router/dialog/dialog_texts.hpp"
+#include "core/widget/widget_task.hpp"
+#include "features/common/notifier/dialog_notifier.hpp"
+#include "gen/translations.hpp"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quillon {
+
+ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(DialogContext context,
+                                                                 std::shared_ptr<DialogAnswer<bool>> answer)
+    : DialogCard(std::move(context)), m_answer(std::move(answer)) {
+    setObjectName(QStringLiteral("experimentalFeatureNoticeDialog"));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_message = new QLabel(body);
+    m_message->setObjectName(QStringLiteral("experimentalMessage"));
+    m_message->setWordWrap(true);
+    column->addWidget(m_message);
+    column->addSpacing(8);
+    m_disable = new QCheckBox(body);
+    m_disable->setObjectName(QStringLiteral("experimentalDisable"));
+    column->addWidget(m_disable);
+    m_settings = new QPushButton(body);
+    m_settings->setObjectName(QStringLiteral("experimentalSettings"));
+    m_settings->setFlat(true);
+    m_settings->setCursor(Qt::PointingHandCursor);
+    column->addWidget(m_settings, 0, Qt::AlignLeading);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("experimentalScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFixedWidth(kBodyWidth);
+    scroll->setWidget(body);
+    body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    contentLayout()->addWidget(scroll);
+
+    showStored();
+    // clicked, not toggled: only the user's change is written.
+    connect(m_disable, &QCheckBox::clicked, this, [this](bool on) {
+        auto& setting = DialogNotifier::disableExperimentalFeatureNotice().get(container());
+        // A refused write leaves the box as the setting is.
+        runFor(this, setting.update(on), [this] { showStored(); });
+    });
+    connect(m_settings, &QPushButton::clicked, this, [this] {
+        if (closing()) return;
+        const auto go = this->context().goNamed;
+        m_answer.answer(false);
+        closeCard();
+        if (go) go(dialog_texts::kSettingsRouteName);
+    });
+    m_cancel = addAction(QStringLiteral("experimentalCancel"));
+    m_connect = addAction(QStringLiteral("experimentalConnect"));
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_answer.answer(false);
+        closeCard();
+    });
+    connect(m_connect, &QPushButton::clicked, this, [this] {
+        m_answer.answer(true);
+        closeCard();
+    });
+    followTexts();
+}
+
+QString ExperimentalFeatureNoticeDialog::cancelLabel() {
+    return QCoreApplication::translate("QPlatformTheme", "Cancel").toUpper();
+}
+
+void ExperimentalFeatureNoticeDialog::showStored() {
+    m_disable->setChecked(DialogNotifier::disableExperimentalFeatureNotice().get(container()).state());
+}
+
+void ExperimentalFeatureNoticeDialog::retranslate(const Translations& t) {
+    titleLabel()->setText(t.dialogs().experimentalNotice().title());
+    m_message->setText(t.dialogs().experimentalNotice().msg());
+    m_disable->setText(t.dialogs().experimentalNotice().disable());
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    m_settings->setText(QStringLiteral("⚙  ") + t.pages().settings().title() +
+                        (rtl ? QStringLiteral("  ‹") : QStringLiteral("  ›")));
+    m_cancel->setText(cancelLabel());
+    m_connect->setText(t.connection().connect());
+}
+
+}  // namespace quillon

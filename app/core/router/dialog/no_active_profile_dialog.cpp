@@ -1,0 +1,39 @@
+#include "core/router/dialog/no_active_profile_dialog.hpp"
+
+#include "gen/translations.hpp"
+
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace quillon {
+
+NoActiveProfileDialog::NoActiveProfileDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
+    : DialogCard(std::move(context)), m_answer(std::move(answer)) {
+    setObjectName(QStringLiteral("noActiveProfileDialog"));
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("noActiveProfileMessage"));
+    m_message->setWordWrap(true);
+    m_message->setMinimumWidth(kMinWidth);
+    contentLayout()->addWidget(m_message);
+    m_help = addAction(QStringLiteral("noActiveProfileHelp"));
+    m_ok = addAction(QStringLiteral("noActiveProfileOk"));
+    connect(m_help, &QPushButton::clicked, this, [this] {
+        if (const auto t = texts())
+            openLink(QUrl(t->dialogs().noActiveProfile().helpBtn().url()));
+    });
+    connect(m_ok, &QPushButton::clicked, this, [this] {
+        m_answer.answer(true);
+        closeCard();
+    });
+    followTexts();
+}
+
+void NoActiveProfileDialog::retranslate(const Translations& t) {
+    titleLabel()->setText(t.dialogs().noActiveProfile().title());
+    m_message->setText(t.dialogs().noActiveProfile().msg());
+    m_help->setText(t.dialogs().noActiveProfile().helpBtn().label());
+    m_ok->setText(t.common().ok());
+}
+
+}  // namespace quillon

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "core/router/dialog/dialog_card.hpp"
+#include "core/widget/dialog_answer.hpp"
+
+class QLabel;
+
+namespace quillon {
+
+// The hint that no profile is active: "Show me how" opens the help page and
+// stays; OK closes.
+class NoActiveProfileDialog : public DialogCard {
+    Q_OBJECT
+
+public:
+    NoActiveProfileDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
+
+protected:
+    void retranslate(const Translations& t) override;
+
+private:
+    QLabel* m_message;
+    DialogButton* m_help;
+    DialogButton* m_ok;
+    DialogAnswerSlot<bool> m_answer;
+};
+
+}  // namespace quillon

@@ -1,0 +1,66 @@
+#include "core/router/dialog/setting_picker_dialog.hpp"
+
+#include "core/utils/detached_task.hpp"
+#include "gen/translations.hpp"
+
+#include <QButtonGroup>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quillon {
+
+SettingPickerDialog::SettingPickerDialog(DialogContext context, std::shared_ptr<DialogAnswer<int>> answer,
+                                         SettingPickerRequest request)
+    : DialogCard(std::move(context)), m_reset(std::move(request.reset)), m_answer(std::move(answer)) {
+    setObjectName(QStringLiteral("settingPickerDialog"));
+    titleLabel()->setText(request.title);
+    auto* list = new QWidget;
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_rows = new QButtonGroup(this);
+    m_rows->setExclusive(true);
+    for (int i = 0; i < request.labels.size(); ++i) {
+        auto* row = new QRadioButton(request.labels[i], list);
+        row->setObjectName(QStringLiteral("pickerRow%1").arg(i));
+        row->setMinimumHeight(40);
+        row->setChecked(request.selected == i);
+        m_rows->addButton(row, i);
+        column->addWidget(row);
+    }
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("pickerScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(list);
+    list->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    // As tall as its rows, scrolling when the window is smaller.
+    scroll->setMinimumHeight(std::min(list->sizeHint().height(), 240));
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    contentLayout()->addWidget(scroll);
+    // Only a change of selection answers: the current row keeps it open.
+    connect(m_rows, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked || closing()) return;
+        m_answer.answer(id);
+        closeCard();
+    });
+    m_resetButton = addAction(QStringLiteral("pickerReset"));
+    m_cancel = addAction(QStringLiteral("pickerCancel"));
+    setDefaultButton(nullptr);
+    connect(m_resetButton, &QPushButton::clicked, this, [this] {
+        if (m_reset) detach(m_reset());
+        closeCard();
+    });
+    connect(m_cancel, &QPushButton::clicked, this, &DialogCard::closeCard);
+    followTexts();
+}
+
+void SettingPickerDialog::retranslate(const Translations& t) {
+    m_resetButton->setText(t.common().reset());
+    m_cancel->setText(t.common().cancel());
+}
+
+}  // namespace quillon

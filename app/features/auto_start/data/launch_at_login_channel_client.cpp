@@ -1,0 +1,54 @@
+#include "features/auto_start/data/launch_at_login_channel_client.hpp"
+
+#include "core/model/failure.hpp"
+#include "pelmarkcore/host_call_error.hpp"
+
+#include "ui_engine/method_channel.hpp"
+
+namespace quillon {
+namespace {
+
+QCoro::Task<QVariant> call(std::shared_ptr<platform::BinaryMessenger> messenger, QString method,
+                           QVariant arguments = {}) {
+    const platform::MethodChannel channel(messenger,
+                                          QString::fromLatin1(LaunchAtLoginChannelClient::kChannel));
+    const platform::MethodResponse response = co_await channel.call(method, arguments);
+    if (response.isError())
+        throw FailureException(HostCallError{response.error().code, response.error().message});
+    if (response.isNotImplemented())
+        throw FailureException(PlainError{
+            QStringLiteral("No implementation found for method %1 on channel %2")
+                .arg(method, channel.name())});
+    co_return response.value();
+}
+
+}  // namespace
+
+QCoro::Task<bool> LaunchAtLoginChannelClient::isEnabled() {
+    const QVariant answer = co_await call(m_messenger, QStringLiteral("isEnabled"));
+    if (!answer.isValid())
+        throw FailureException(
+            PlainError{QStringLiteral("the launch at login query returned no answer")});
+    if (answer.typeId() != QMetaType::Bool)
+        throw FailureException(
+            PlainError{QStringLiteral("the launch at login query returned no boolean")});
+    co_return answer.toBool();
+}
+
+// The answer is awaited on its own: GCC 12 ends a task awaited in an if
+// condition too early.
+QCoro::Task<> LaunchAtLoginChannelClient::enable() {
+    const bool enabled = co_await isEnabled();
+    if (!enabled) co_await setEnabled(true);
+}
+
+QCoro::Task<> LaunchAtLoginChannelClient::disable() {
+    const bool enabled = co_await isEnabled();
+    if (enabled) co_await setEnabled(false);
+}
+
+QCoro::Task<> LaunchAtLoginChannelClient::setEnabled(bool enabled) {
+    co_await call(m_messenger, QStringLiteral("setEnabled"), QVariant(enabled));
+}
+
+}  // namespace quillon

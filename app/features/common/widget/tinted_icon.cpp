@@ -1,0 +1,50 @@
+#include "features/common/widget/tinted_icon.hpp"
+
+#include <QPainter>
+#include <QPixmapCache>
+#include <QSvgRenderer>
+
+#include <cmath>
+
+namespace quillon {
+
+QPixmap tintedIcon(const QString& name, const QColor& color, int size, qreal ratio) {
+    const QString key = QStringLiteral("icon:%1:%2:%3:%4")
+                            .arg(name, color.name(QColor::HexArgb))
+                            .arg(size)
+                            .arg(ratio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
+    const int pixels = static_cast<int>(std::ceil(size * ratio));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        QSvgRenderer(QStringLiteral(":/assets/images/icons/%1.svg").arg(name)).render(&p);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(image.rect(), color);
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
+}
+
+QPixmap logoPixmap(int height, qreal ratio) {
+    QSvgRenderer svg(QStringLiteral(":/assets/images/logo.svg"));
+    const QSizeF natural = svg.defaultSize();
+    const double width = natural.height() > 0 ? height * natural.width() / natural.height() : height;
+    QImage image((QSizeF(width, height) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        svg.render(&p);
+    }
+    QPixmap pixmap = QPixmap::fromImage(image);
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+}  // namespace quillon

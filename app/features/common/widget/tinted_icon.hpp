@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+
+namespace quillon {
+
+// A one-colour SVG icon of the resources (":/assets/images/icons/<name>.svg")
+// drawn at `size` logical pixels for the given device pixel ratio, in
+// `color`; cached per name, colour, size and ratio.
+QPixmap tintedIcon(const QString& name, const QColor& color, int size, qreal ratio);
+
+// The logo, fitted whole into a box of the given height, width from its
+// aspect ratio.
+QPixmap logoPixmap(int height, qreal ratio);
+
+}  // namespace quillon

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "features/common/widget/tween.hpp"
+#include "features/home/model/window_state.hpp"
+
+#include <QAbstractButton>
+#include <QPixmap>
+
+namespace quillon {
+
+class FrameTicker;
+class WindowScene;
+
+// The framed, tappable window picture: the scene in a box with corner radius
+// 18 that casts one shadow (blue while connected), drawn smaller and blurred
+// while the control is disabled.
+class ConnectionWindow : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    static constexpr double kBoxRadius = 18;
+    static constexpr double kShadowOffset = 12;
+    static constexpr double kShadowBlur = 28;
+    static constexpr double kShadowSpread = -4;
+    static constexpr QRgb kConnectedShadow = 0xFF3B7DDD;
+    static constexpr std::chrono::milliseconds kShadowChange{250};
+    static constexpr std::chrono::milliseconds kLookChange{300};
+    static constexpr double kDisabledScale = 0.96;
+    static constexpr double kDisabledBlur = 0.8;
+    // Room around the picture for its shadow.
+    static constexpr QMargins kShadowRoom{24, 16, 24, 40};
+
+    explicit ConnectionWindow(AnimationClock clock, QWidget* parent = nullptr);
+
+    // A change from code on the first call jumps; later changes animate.
+    void show(WindowState state, bool enabled, const QString& title);
+
+    WindowScene* scene() const { return m_scene; }
+    // The shadow's colour and alpha now, for tests.
+    QColor shadowColor() const;
+    double scale() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    // Only the picture takes taps, not the room kept for its shadow.
+    bool hitButton(const QPoint& pos) const override;
+
+private:
+    void tick();
+    const QPixmap& shadowMask();
+
+    AnimationClock m_clock;
+    WindowScene* m_scene;
+    FrameTicker* m_ticker;
+    bool m_shown = false;
+    Tween m_blue = Tween::at(0);   // 0: black shadow, 1: blue
+    Tween m_alpha = Tween::at(0.35);
+    Tween m_scale = Tween::at(1);
+    Tween m_blur = Tween::at(0);
+    QPixmap m_mask;
+    QPixmap m_tinted;
+    QColor m_tintColor;
+};
+
+}  // namespace quillon

@@ -1,0 +1,76 @@
+#include "features/home/widget/device_stat_tile.hpp"
+
+#include "features/common/widget/theme_colors.hpp"
+#include "features/common/widget/tinted_icon.hpp"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quillon {
+
+namespace tc = theme_colors;
+
+DeviceStatTile::DeviceStatTile(QString icon, const QString& label, QWidget* parent)
+    : QWidget(parent),
+      m_iconName(std::move(icon)),
+      m_accent(tc::primary),
+      m_icon(new QLabel(this)),
+      m_value(new QLabel(this)),
+      m_label(new QLabel(label, this)) {
+    setMinimumHeight(82);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    QFont big = m_value->font();
+    big.setPointSizeF(big.pointSizeF() * 1.6);
+    big.setWeight(QFont::ExtraBold);
+    m_value->setFont(big);
+    QFont small = m_label->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_label->setFont(small);
+    m_label->setWordWrap(true);
+    for (auto* l : {m_icon, m_value, m_label}) l->setAlignment(Qt::AlignCenter);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(8, 10, 8, 10);
+    column->setSpacing(2);
+    column->addWidget(m_icon);
+    column->addWidget(m_value);
+    column->addWidget(m_label);
+    restyle();
+}
+
+void DeviceStatTile::show(const QString& value, ColorOf accent) {
+    m_value->setText(value);
+    m_accent = std::move(accent);
+    restyle();
+}
+
+QString DeviceStatTile::value() const { return m_value->text(); }
+
+void DeviceStatTile::restyle() {
+    const QPalette p = palette();
+    m_icon->setPixmap(tintedIcon(m_iconName, m_accent(p), 18, devicePixelRatioF()));
+    QPalette value = p;
+    value.setColor(QPalette::WindowText, tc::onSurface(p));
+    m_value->setPalette(value);
+    QPalette label = p;
+    label.setColor(QPalette::WindowText, tc::withAlpha(tc::onSurface(p), 0.56));
+    m_label->setPalette(label);
+    update();
+}
+
+void DeviceStatTile::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) restyle();
+}
+
+void DeviceStatTile::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = m_accent(palette());
+    p.setBrush(tc::withAlpha(accent, tc::isDark(palette()) ? 0.14 : 0.09));
+    p.setPen(QPen(tc::withAlpha(accent, 0.16), 1));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+}  // namespace quillon

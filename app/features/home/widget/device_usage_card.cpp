@@ -1,0 +1,149 @@
+#include "features/home/widget/device_usage_card.hpp"
+
+#include "core/widget/widget_task.hpp"
+#include "features/auth/notifier/device_usage_notifier.hpp"
+#include "features/common/widget/fade_text.hpp"
+#include "features/common/widget/theme_colors.hpp"
+#include "features/common/widget/tinted_icon.hpp"
+#include "features/home/widget/device_stat_tile.hpp"
+#include "features/home/widget/home_texts.hpp"
+#include "features/home/widget/refresh_button.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quillon {
+
+namespace tc = theme_colors;
+
+namespace {
+
+QColor accentOf(const QPalette& p) { return tc::tertiary(p); }
+
+}  // namespace
+
+DeviceUsageCard::DeviceUsageCard(Container& container, AnimationClock clock, QWidget* parent)
+    : QWidget(parent),
+      m_refresh(new RefreshButton(clock, this)),
+      m_online(new DeviceStatTile(QStringLiteral("tethering"), home_texts::onlineDevices, this)),
+      m_limit(new DeviceStatTile(QStringLiteral("monitor"), home_texts::deviceLimit, this)),
+      m_status(new FadeText(clock, kStatusFade, true, this)),
+      m_statusGap(new QWidget(this)),
+      m_watch(this, container) {
+    setObjectName(QStringLiteral("deviceUsageCard"));
+    m_online->setObjectName(QStringLiteral("onlineDevicesTile"));
+    m_limit->setObjectName(QStringLiteral("deviceLimitTile"));
+    m_status->setObjectName(QStringLiteral("deviceStatusLine"));
+    setMaximumWidth(kMaxWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("devicesIcon"));
+    icon->setPixmap(
+        tintedIcon(QStringLiteral("devices"), tc::primary(palette()), 20, devicePixelRatioF()));
+    auto* title = new QLabel(home_texts::devicesTitle, this);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(icon);
+    header->addWidget(title, 1);
+    header->addWidget(m_refresh);
+
+    auto* tiles = new QHBoxLayout;
+    tiles->setSpacing(10);
+    tiles->addWidget(m_online, 1);
+    tiles->addWidget(m_limit, 1);
+
+    m_status->setWordWrap(true);
+    m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_statusGap->setFixedHeight(10);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 16);
+    column->setSpacing(12);
+    column->addLayout(header);
+    column->addLayout(tiles);
+    column->setSpacing(12);
+    auto* statusBox = new QVBoxLayout;
+    statusBox->setSpacing(0);
+    statusBox->addWidget(m_statusGap);
+    statusBox->addWidget(m_status);
+    column->addLayout(statusBox);
+    column->setStretch(2, 0);
+
+    connect(m_refresh, &QAbstractButton::clicked, this, [this] {
+        // The press runs the refresh without waiting for it.
+        if (auto* c = m_watch.container()) runFor(this, c->get<DeviceUsageNotifier>().refresh());
+    });
+    m_watch.watch<DeviceUsageNotifier>([this](DeviceUsageNotifier& n) { redraw(n.state()); });
+}
+
+DeviceUsageCard::~DeviceUsageCard() = default;
+
+QString DeviceUsageCard::statusText() const {
+    return m_view.status ? m_view.status->text : QString();
+}
+
+QSize DeviceUsageCard::sizeHint() const { return {kMaxWidth, QWidget::sizeHint().height()}; }
+
+void DeviceUsageCard::redraw(const DeviceUsageState& state) {
+    m_view = DeviceUsageView::of(state);
+    m_refresh->setEnabled(m_view.canRefresh);
+    m_refresh->setLoading(m_view.loading);
+    const bool atLimit = m_view.atLimit;
+    m_online->show(m_view.activeText, [atLimit](const QPalette& p) {
+        return atLimit ? accentOf(p) : QColor::fromRgba(kOnlineGreen);
+    });
+    m_limit->show(m_view.limitText, tc::primary);
+
+    const bool hasLine = m_view.status.has_value();
+    m_status->setVisible(hasLine);
+    m_statusGap->setVisible(hasLine);
+    if (!hasLine) return;
+    const auto look = m_view.status->look;
+    QFont f = font();
+    f.setPointSizeF(f.pointSizeF() * 0.92);
+    if (look == DeviceUsageView::Look::accent) f.setWeight(QFont::DemiBold);
+    m_status->setFont(f);
+    m_status->setColor([look](const QPalette& p) {
+        switch (look) {
+            case DeviceUsageView::Look::error: return tc::error(p);
+            case DeviceUsageView::Look::accent: return accentOf(p);
+            case DeviceUsageView::Look::muted: break;
+        }
+        return tc::withAlpha(tc::onSurface(p), 0.55);
+    });
+    m_status->setText(m_view.status->text);
+}
+
+void DeviceUsageCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        auto* icon = findChild<QLabel*>(QStringLiteral("devicesIcon"));
+        icon->setPixmap(
+            tintedIcon(QStringLiteral("devices"), tc::primary(palette()), 20, devicePixelRatioF()));
+    }
+}
+
+void DeviceUsageCard::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = tc::isDark(palette());
+    const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -3);
+    // A soft shadow below: a few widening, fading outlines.
+    for (int i = 1; i <= 3; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(tc::withAlpha(Qt::black, (dark ? 0.18 : 0.07) / (i + 1)));
+        p.drawRoundedRect(box.translated(0, i).adjusted(-i / 2.0, 0, i / 2.0, 0), 8 + i, 8 + i);
+    }
+    p.setBrush(tc::withAlpha(tc::surface(palette()), 0.82));
+    p.setPen(QPen(tc::withAlpha(tc::outlineVariant(palette()), 0.55), 1));
+    p.drawRoundedRect(box, 8, 8);
+}
+
+}  // namespace quillon

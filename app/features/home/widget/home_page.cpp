@@ -1,0 +1,272 @@
+#include "features/home/widget/home_page.hpp"
+
+#include "core/app_info/app_info.hpp"
+#include "core/localization/translations_notifier.hpp"
+#include "features/common/widget/theme_colors.hpp"
+#include "features/common/widget/tinted_icon.hpp"
+#include "features/home/widget/connection_button.hpp"
+#include "features/home/widget/device_usage_card.hpp"
+#include "features/home/widget/system_extension_approval_dialog.hpp"
+#include "features/proxy/widget/active_proxy_delay_indicator.hpp"
+#include "features/settings/data/config_options.hpp"
+#include "gen/translations.hpp"
+#include "pelmarkcore/pelmark_core_service.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace quillon {
+
+namespace tc = theme_colors;
+
+namespace {
+
+std::shared_ptr<const Translations> translationsOf(Container* c) {
+    if (c) {
+        const auto& state = c->get<TranslationsNotifier>().state();
+        if (state.hasValue()) return state.value();
+    }
+    return std::make_shared<const Translations>();
+}
+
+// The dimmed layer under a modal card: it swallows every click, and a click
+// outside the card does not close it.
+class Barrier : public QWidget {
+public:
+    explicit Barrier(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("approvalBarrier"));
+        setAttribute(Qt::WA_NoMousePropagation);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), QColor(0, 0, 0, 115));
+    }
+};
+
+}  // namespace
+
+HomePage::HomePage(Container& container, HomePageOptions options, QWidget* parent)
+    : QWidget(parent),
+      m_options(std::move(options)),
+      m_logo(new QLabel(this)),
+      m_title(new QLabel(this)),
+      m_version(new QLabel(this)),
+      m_button(new ConnectionButton(container, {m_options.animation, m_options.tasks})),
+      m_card(new DeviceUsageCard(container, m_options.animation)),
+      m_indicatorGap(new QWidget),
+      m_watch(this, container) {
+    setObjectName(QStringLiteral("homePage"));
+    m_map = QPixmap(QStringLiteral(":/assets/images/world_map.png"));
+
+    // Title bar: logo, then the name with the version chip on its line.
+    m_logo->setObjectName(QStringLiteral("homeLogo"));
+    m_version->setObjectName(QStringLiteral("appVersionLabel"));
+    m_version->setLayoutDirection(Qt::LeftToRight);
+    m_version->setContentsMargins(6, 1, 6, 1);
+    QFont chip = m_version->font();
+    chip.setPointSizeF(chip.pointSizeF() * 0.85);
+    m_version->setFont(chip);
+    QFont name = m_title->font();
+    name.setPointSizeF(name.pointSizeF() * 1.15);
+    name.setWeight(QFont::DemiBold);
+    m_title->setFont(name);
+    auto* titleBar = new QHBoxLayout;
+    titleBar->setContentsMargins(16, 12, 16, 8);
+    titleBar->setSpacing(8);
+    titleBar->addWidget(m_logo);
+    titleBar->addWidget(m_title);
+    titleBar->addWidget(m_version, 0, Qt::AlignVCenter);
+    titleBar->addStretch();
+
+    // The content: centred, at most 600 wide, centred vertically when it
+    // fits and scrolling when it does not.
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("homeContent"));
+    column->setMaximumWidth(kMaxContentWidth);
+    m_content = new QVBoxLayout(column);
+    m_content->setContentsMargins(16, 8, 16, 24);
+    m_content->setSpacing(0);
+    m_content->addStretch(1);
+    m_content->addWidget(m_button, 0, Qt::AlignHCenter);
+    m_content->addSpacing(18);
+    m_content->addWidget(m_card, 0, Qt::AlignHCenter);
+    m_indicatorGap->setFixedHeight(10);
+    m_content->addWidget(m_indicatorGap);
+    m_content->addStretch(1);
+    m_card->setMinimumWidth(280);
+
+    auto* viewport = new QWidget;
+    viewport->setAttribute(Qt::WA_TranslucentBackground);
+    auto* centring = new QHBoxLayout(viewport);
+    centring->setContentsMargins(0, 0, 0, 0);
+    centring->addStretch(0);
+    centring->addWidget(column, 1);
+    centring->addStretch(0);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("homeScroll"));
+    scroll->setWidget(viewport);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    viewport->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    page->addLayout(titleBar);
+    page->addWidget(scroll, 1);
+
+
+    if (!m_options.showCard)
+        m_options.showCard = [this](SystemExtensionApprovalDialog* card) { showOverPage(card); };
+    const auto events = m_options.approvalEvents ? m_options.approvalEvents()
+                                                 : PelmarkCoreService::systemExtensionNeedsApproval();
+    QPointer<HomePage> self(this);
+    m_approvals = events.listen([self](const std::monostate&) {
+        if (self) self->approvalRequested();
+    });
+
+    m_watch.watch<AppInfo>([this](AppInfo&) { retitle(); });
+    m_watch.watch<TranslationsNotifier>([this](TranslationsNotifier&) {
+        retitle();
+        // The indicator reads its texts when it is made.
+        if (m_indicator) {
+            modeChanged(true);
+            modeChanged(false);
+        }
+    });
+    m_watch.watch(ConfigOptions::serviceMode().get(container),
+                  [this](auto& mode) { modeChanged(mode.state() == ServiceMode::tun); });
+}
+
+HomePage::~HomePage() {
+    m_approvals.cancel();
+    if (m_dialog) delete m_dialog.data();
+}
+
+SystemExtensionApprovalDialog* HomePage::approvalDialog() const { return m_dialog; }
+
+void HomePage::retitle() {
+    Container* c = m_watch.container();
+    const auto texts = translationsOf(c);
+    m_title->setText(texts->common().appTitle() + QLatin1Char(' '));
+    QString version;
+    if (c) {
+        const auto& info = c->get<AppInfo>().state();
+        if (info.hasValue()) version = info.value().presentVersion();
+    }
+    m_version->setText(version.trimmed().isEmpty() ? QString() : version);
+    m_version->setVisible(!version.trimmed().isEmpty());
+    m_version->setAccessibleName(texts->common().version());
+    m_logo->setPixmap(logoPixmap(24, devicePixelRatioF()));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, tc::secondaryContainer(palette()));
+    p.setColor(QPalette::WindowText, tc::onSecondaryContainer(palette()));
+    m_version->setPalette(p);
+    m_version->setAutoFillBackground(false);
+    m_version->setStyleSheet(QStringLiteral("QLabel#appVersionLabel { border-radius: 4px; background: %1; color: %2; }")
+                                 .arg(tc::secondaryContainer(palette()).name(),
+                                      tc::onSecondaryContainer(palette()).name()));
+}
+
+void HomePage::modeChanged(bool tun) {
+    if (tun && m_indicator) {
+        delete m_indicator;
+        m_indicator = nullptr;
+    } else if (!tun && !m_indicator) {
+        auto* c = m_watch.container();
+        if (!c) return;
+        m_indicator = new ActiveProxyDelayIndicator(*c, translationsOf(c), m_content->parentWidget(),
+                                                    m_options.animation);
+        m_content->insertWidget(m_content->indexOf(m_indicatorGap) + 1, m_indicator, 0,
+                                Qt::AlignHCenter);
+    }
+    m_indicatorGap->setVisible(!tun);
+}
+
+void HomePage::approvalRequested() {
+    auto* c = m_watch.container();
+    if (m_dialog || !c) return;
+    auto* card = new SystemExtensionApprovalDialog(*c, {}, m_options.animation);
+    m_dialog = card;
+    m_options.showCard(card);
+}
+
+void HomePage::showOverPage(SystemExtensionApprovalDialog* card) {
+    auto* barrier = new Barrier(this);
+    m_barrier = barrier;
+    card->setParent(barrier);
+    // The barrier goes with the card, whatever closed it.
+    connect(card, &QObject::destroyed, barrier, &QObject::deleteLater);
+    placeOverlay();
+    barrier->show();
+    card->show();
+    barrier->raise();
+}
+
+void HomePage::placeOverlay() {
+    if (!m_barrier) return;
+    m_barrier->setGeometry(rect());
+    if (!m_dialog) return;
+    const int width = std::min(SystemExtensionApprovalDialog::kMaxWidth, this->width() - 32);
+    const int height = m_dialog->heightForWidth(width) > 0 ? m_dialog->heightForWidth(width)
+                                                           : m_dialog->sizeHint().height();
+    m_dialog->setGeometry((this->width() - width) / 2, std::max(16, (this->height() - height) / 2),
+                          width, height);
+}
+
+void HomePage::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeOverlay();
+}
+
+void HomePage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        m_tintedMap = {};
+        retitle();
+    }
+}
+
+void HomePage::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Window));
+    if (m_map.isNull()) return;
+    const bool dark = tc::isDark(palette());
+    if (m_tintedMap.isNull() || m_tintedFor != size() || m_tintedDark != dark) {
+        // Scaled to cover the page; white replaces the colours in the dark
+        // theme, grey lies over them in the light one.
+        const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
+        QImage image = m_map.toImage()
+                           .scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter t(&image);
+            if (dark) {
+                t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                t.fillRect(image.rect(), QColor(255, 255, 255, 38));
+            } else {
+                t.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+                t.fillRect(image.rect(), QColor(128, 128, 128, 160));
+            }
+        }
+        m_tintedMap = QPixmap::fromImage(image);
+        m_tintedMap.setDevicePixelRatio(devicePixelRatioF());
+        m_tintedFor = size();
+        m_tintedDark = dark;
+    }
+    p.setOpacity(kMapOpacity);
+    const QSizeF shown = QSizeF(m_tintedMap.size()) / m_tintedMap.devicePixelRatio();
+    p.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), m_tintedMap);
+}
+
+}  // namespace quillon

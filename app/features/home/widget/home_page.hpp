@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/model/stream.hpp"
+#include "core/state/container.hpp"
+#include "core/widget/holder_watch.hpp"
+#include "core/utils/task_clock.hpp"
+#include "features/common/widget/tween.hpp"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace quillon {
+
+class ActiveProxyDelayIndicator;
+class ConnectionButton;
+class DeviceUsageCard;
+class Translations;
+class SystemExtensionApprovalDialog;
+
+struct HomePageOptions {
+    AnimationClock animation = steadyAnimationClock();
+    std::shared_ptr<TaskClock> tasks = TaskClock::system();
+    // The host's approval events; by default the core service's.
+    std::function<Stream<std::monostate>()> approvalEvents;
+    // Puts the approval card on screen, modal; by default over this page.
+    std::function<void(SystemExtensionApprovalDialog*)> showCard;
+};
+
+// The screen at "/home": title bar, the world map behind, and in the middle
+// the connection control, the device card and, outside VPN mode, the active
+// proxy's delay. While it is shown, the host's approval event opens the
+// approval card, one at a time.
+class HomePage : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxContentWidth = 600;
+    static constexpr double kMapOpacity = 0.09;
+
+    explicit HomePage(Container& container, HomePageOptions options = {}, QWidget* parent = nullptr);
+    ~HomePage() override;
+
+    ConnectionButton* connectionButton() const { return m_button; }
+    DeviceUsageCard* deviceCard() const { return m_card; }
+    // The delay indicator while the mode is not VPN, else null.
+    ActiveProxyDelayIndicator* delayIndicator() const { return m_indicator; }
+    // The approval card while it is open.
+    SystemExtensionApprovalDialog* approvalDialog() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void modeChanged(bool tun);
+    void approvalRequested();
+    void showOverPage(SystemExtensionApprovalDialog* card);
+    void placeOverlay();
+    void retitle();
+
+    HomePageOptions m_options;
+    QLabel* m_logo;
+    QLabel* m_title;
+    QLabel* m_version;
+    ConnectionButton* m_button;
+    DeviceUsageCard* m_card;
+    QVBoxLayout* m_content;
+    QWidget* m_indicatorGap;
+    ActiveProxyDelayIndicator* m_indicator = nullptr;
+    QPointer<SystemExtensionApprovalDialog> m_dialog;
+    QPointer<QWidget> m_barrier;
+    QPixmap m_map;
+    QPixmap m_tintedMap;
+    QSize m_tintedFor;
+    bool m_tintedDark = false;
+    Subscription m_approvals;
+    HolderWatch m_watch;
+};
+
+}  // namespace quillon

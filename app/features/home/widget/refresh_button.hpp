@@ -1,0 +1,35 @@
+#pragma once
+
+#include "features/common/widget/tween.hpp"
+
+#include <QAbstractButton>
+
+namespace quillon {
+
+class FrameTicker;
+
+// The device card's tonal refresh button, 108 by 34: a refresh icon, or a
+// spinner while loading, and its text.
+class RefreshButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    static constexpr QSize kSize{108, 34};
+
+    explicit RefreshButton(AnimationClock clock, QWidget* parent = nullptr);
+
+    void setLoading(bool loading);
+    bool isLoading() const { return m_loading; }
+
+    QSize sizeHint() const override { return kSize; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AnimationClock m_clock;
+    bool m_loading = false;
+    FrameTicker* m_ticker;
+};
+
+}  // namespace quillon

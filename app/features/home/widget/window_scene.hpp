@@ -1,0 +1,67 @@
+#pragma once
+
+#include "features/common/widget/tween.hpp"
+#include "features/home/model/scene_drops.hpp"
+#include "features/home/model/window_state.hpp"
+
+#include <QImage>
+#include <QWidget>
+
+#include <chrono>
+
+namespace quillon {
+
+class FrameTicker;
+
+// The animated window picture for one state: a 20 s cycle and the same 14
+// drops in every scene. A new state restarts the cycle and fades the new
+// picture in over 600 ms. The cycle stands still while the picture cannot be
+// seen and goes on from there when it can.
+class WindowScene : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kWidth = 220;
+    static constexpr double kAspect = 0.95;
+    static constexpr std::chrono::milliseconds kCycle{20000};
+    static constexpr std::chrono::milliseconds kFadeIn{600};
+    static constexpr double kCornerRadius = 14;
+
+    explicit WindowScene(WindowState state, AnimationClock clock = steadyAnimationClock(),
+                         QWidget* parent = nullptr);
+
+    void setState(WindowState state);
+    WindowState state() const { return m_state; }
+
+    // The clock value in [0, 1) of the cycle.
+    double cycle() const;
+    double opacity() const;
+    bool isTicking() const;
+
+    // The disabled look: scale (1 normal) and blur sigma (0 none).
+    void setLook(double scale, double blur);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::chrono::milliseconds elapsed() const;
+    void tickStateChanged(bool running);
+
+    AnimationClock m_clock;
+    Drops m_drops = makeDrops();
+    WindowState m_state;
+    FrameTicker* m_ticker;
+    // Cycle time gathered while ticking, and when the current run began.
+    std::chrono::milliseconds m_banked{0};
+    std::optional<std::chrono::milliseconds> m_runningSince;
+    std::chrono::milliseconds m_fadeStart{0};
+    bool m_fading = false;
+    double m_scale = 1;
+    double m_blur = 0;
+    QImage m_frame;
+};
+
+}  // namespace quillon

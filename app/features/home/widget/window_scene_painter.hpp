@@ -1,0 +1,41 @@
+#pragma once
+
+#include "features/home/model/scene_drops.hpp"
+#include "features/home/model/window_state.hpp"
+
+#include <QColor>
+#include <QRectF>
+#include <QSizeF>
+
+class QPainter;
+
+namespace quillon {
+
+// Where the window picture's parts lie on a canvas of the given size; every
+// position scales with it.
+struct WindowSceneGeometry {
+    QRectF frame;
+    QRectF glass;
+    QRectF sill;
+
+    explicit WindowSceneGeometry(QSizeF size);
+};
+
+// The glass gradient's colours of a state, top (stop 0), middle (0.55) and
+// bottom (1).
+struct GlassColors {
+    QColor top, middle, bottom;
+    static GlassColors of(WindowState state);
+};
+
+// Strength of the lightning's white over the glass at clock value t: 0
+// between flashes, up to 0.8.
+double lightningAlpha(double t);
+
+// One frame of the window picture: wall, sky with the state's weather behind
+// the glass, rain, frame and sill. A pure function of its inputs; t is the
+// clock value in [0, 1) of the 20 s cycle. Always drawn left to right.
+void paintWindowScene(QPainter& painter, QSizeF size, WindowState state, double t,
+                      const Drops& drops);
+
+}  // namespace quillon

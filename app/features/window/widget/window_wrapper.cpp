@@ -1,0 +1,69 @@
+#include "features/window/widget/window_wrapper.hpp"
+
+#include "core/preferences/general_preferences.hpp"
+#include "core/widget/widget_task.hpp"
+#include "features/window/notifier/window_notifier.hpp"
+
+namespace quillon {
+namespace {
+
+// Keeps `open` set while the dialog is on screen, also when it fails.
+QCoro::Task<> whileOpen(std::shared_ptr<bool> open, QCoro::Task<> dialog) {
+    *open = true;
+    try {
+        co_await std::move(dialog);
+    } catch (...) {
+        *open = false;
+        throw;
+    }
+    *open = false;
+}
+
+}  // namespace
+
+WindowWrapper::WindowWrapper(Container& container, Links links, QObject* parent)
+    : QObject(parent), m_links(std::move(links)), m_watch(this, container) {
+    WindowNotifier& window = m_watch.keep<WindowNotifier>();
+    WindowControl& control = window.windowControl();
+    connect(&control, &WindowControl::closeRequested, this, &WindowWrapper::closeRequested);
+    connect(&control, &WindowControl::focused, this, &WindowWrapper::focusChanged);
+    for (auto event : {&WindowControl::moveEnded, &WindowControl::resizeEnded,
+                       &WindowControl::maximized, &WindowControl::unmaximized})
+        connect(&control, event, this, &WindowWrapper::saveGeometry);
+    // Stays on after the wrapper goes.
+    control.setPreventClose(true);
+}
+
+WindowWrapper::~WindowWrapper() = default;
+
+WindowNotifier& WindowWrapper::notifier() const {
+    return m_watch.container()->get<WindowNotifier>();
+}
+
+void WindowWrapper::saveGeometry() {
+    if (!m_watch.container()) return;
+    runFor(this, notifier().saveWindowState());
+}
+
+void WindowWrapper::closeRequested() {
+    Container* container = m_watch.container();
+    if (!container) return;
+    if (!m_links.rootMounted || !m_links.rootMounted()) {
+        runFor(this, notifier().hide());
+        return;
+    }
+    switch (Preferences::actionAtClosing().get(*container).state()) {
+        case ActionsAtClosing::exit:
+            runFor(this, notifier().exit());
+            return;
+        case ActionsAtClosing::hide:
+            runFor(this, notifier().hide());
+            return;
+        case ActionsAtClosing::ask:
+            break;
+    }
+    if (*m_closingDialog || !m_links.showWindowClosing) return;
+    runFor(this, whileOpen(m_closingDialog, m_links.showWindowClosing()));
+}
+
+}  // namespace quillon

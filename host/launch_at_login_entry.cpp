@@ -1,0 +1,89 @@
+#include "launch_at_login_entry.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace quillon {
+namespace {
+
+HostError entryError(qint64 code, const QString& description) {
+    return HostError{QStringLiteral("LaunchAtLogin"), code, description, {}};
+}
+
+// The program as one argument of an Exec key: quoted, with the characters
+// that quoting and the string escapes treat specially escaped.
+QString execArgument(const QString& program) {
+    QString quoted;
+    for (const QChar c : program) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
+        quoted += c;
+    }
+    quoted.replace(u'\\', QStringLiteral("\\\\"));
+    quoted.replace(u'%', QStringLiteral("%%"));
+    return u'"' + quoted + u'"';
+}
+
+}  // namespace
+
+std::optional<QString> LaunchAtLoginEntry::standardFolder() {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (config.isEmpty()) return std::nullopt;
+    return QDir::cleanPath(config + QStringLiteral("/autostart"));
+}
+
+std::optional<QString> LaunchAtLoginEntry::path() const {
+    if (!m_folder) return std::nullopt;
+    return QDir(*m_folder).filePath(fileName());
+}
+
+std::optional<QByteArray> LaunchAtLoginEntry::contents(const QString& program) {
+    if (program.isEmpty() || program.contains(u'\n') || program.contains(u'\r') ||
+        program.contains(QChar(0)))
+        return std::nullopt;
+    const QString text = QStringLiteral(
+                             "[Desktop Entry]\n"
+                             "Type=Application\n"
+                             "Name=Quillon\n"
+                             "Exec=%1\n"
+                             "Terminal=false\n"
+                             "X-GNOME-Autostart-enabled=true\n")
+                             .arg(execArgument(program));
+    return text.toUtf8();
+}
+
+bool LaunchAtLoginEntry::isRegistered() const {
+    const auto file = path();
+    if (!file) return false;
+    QFile entry(*file);
+    if (!entry.open(QIODevice::ReadOnly)) return false;
+    while (!entry.atEnd()) {
+        if (entry.readLine().trimmed() == "Hidden=true") return false;
+    }
+    return true;
+}
+
+HostResult<> LaunchAtLoginEntry::setRegistered(bool registered) const {
+    const auto file = path();
+    if (!file) return std::unexpected(entryError(1, QStringLiteral("no autostart folder")));
+    if (!registered) {
+        if (QFile::exists(*file) && !QFile::remove(*file))
+            return std::unexpected(
+                entryError(2, QStringLiteral("cannot remove the autostart entry ") + *file));
+        return {};
+    }
+    const auto text = contents(m_program);
+    if (!text)
+        return std::unexpected(entryError(3, QStringLiteral("the program's path cannot start at login")));
+    if (!QDir().mkpath(*m_folder))
+        return std::unexpected(
+            entryError(4, QStringLiteral("cannot make the autostart folder ") + *m_folder));
+    QSaveFile entry(*file);
+    if (!entry.open(QIODevice::WriteOnly) || entry.write(*text) != text->size() || !entry.commit())
+        return std::unexpected(entryError(
+            5, QStringLiteral("cannot write the autostart entry %1: %2").arg(*file, entry.errorString())));
+    return {};
+}
+
+}  // namespace quillon

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+namespace quillon::platform {
+
+// Files and folders only their owner may open. Each gets its mode as it is
+// created: a mode set afterwards would leave a moment in which the umask's
+// wider mode lets others open it.
+class OwnerOnlyFiles {
+public:
+    // Creates the folder and its missing parents with mode 0700 and gives an
+    // existing one that mode. Empty on success, otherwise why not.
+    static QString makeDirectory(const QString& path);
+    // Creates the file with mode 0600 when missing and gives an existing one
+    // that mode; empties it when `truncate`. Empty on success, otherwise why not.
+    static QString createFile(const QString& path, bool truncate = false);
+    // Removes the temporary files that writes to `path` left beside it when
+    // their process died midway.
+    static void removeLeftovers(const QString& path);
+};
+
+// A new content for a file: written beside it into a file created with mode
+// 0600, flushed to disk, then renamed over it; dropped unless committed.
+class OwnerOnlySaveFile {
+public:
+    explicit OwnerOnlySaveFile(QString path);
+    ~OwnerOnlySaveFile();
+    OwnerOnlySaveFile(const OwnerOnlySaveFile&) = delete;
+    OwnerOnlySaveFile& operator=(const OwnerOnlySaveFile&) = delete;
+
+    bool open();
+    // Where the content goes; valid after a successful open.
+    QFile& device() { return m_file; }
+    bool commit();
+    QString errorString() const { return m_error; }
+
+private:
+    QString m_path;
+    QString m_temporary;
+    QFile m_file;
+    QString m_error;
+    bool m_committed = false;
+};
+
+}  // namespace quillon::platform

@@ -1,0 +1,502 @@
+#include "app/core/theme/shell_view_fixture.hpp"
+#include "core/notification/in_app_notification_controller.hpp"
+#include "core/notification/toast_layer.hpp"
+#include "core/preferences/general_preferences.hpp"
+#include "core/router/dialog/custom_alert_dialog.hpp"
+#include "core/router/dialog/dialog_layer.hpp"
+#include "core/router/dialog/dialog_texts.hpp"
+#include "core/router/dialog/experimental_feature_notice_dialog.hpp"
+#include "core/router/dialog/warp_license_dialog.hpp"
+#include "core/router/dialog/window_closing_dialog.hpp"
+#include "features/app_update/notifier/app_update_notifier.hpp"
+#include "features/common/notifier/dialog_notifier.hpp"
+#include "features/settings/notifier/experimental_features_notifier.hpp"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTest>
+
+namespace quillon {
+namespace {
+
+using test::await;
+using test::spin;
+using test::spinUntil;
+
+class Browser : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+// Experimental options in use, as no build of this system reports.
+class ExperimentalOn : public ExperimentalFeaturesNotifier {
+public:
+    explicit ExperimentalOn(Container& c) : ExperimentalFeaturesNotifier(c) { setState(true); }
+};
+
+// A call's outcome, kept once it ends.
+template <class T>
+struct Pending {
+    std::optional<T> value;
+    bool done = false;
+};
+template <class T>
+QCoro::Task<> keep(QCoro::Task<T> task, std::shared_ptr<Pending<T>> slot) {
+    slot->value = co_await std::move(task);
+    slot->done = true;
+}
+QCoro::Task<> keepVoid(QCoro::Task<> task, std::shared_ptr<bool> done) {
+    co_await std::move(task);
+    *done = true;
+}
+template <class T>
+std::shared_ptr<Pending<T>> start(QCoro::Task<T> task) {
+    auto slot = std::make_shared<Pending<T>>();
+    keep(std::move(task), slot);
+    spin();
+    return slot;
+}
+std::shared_ptr<bool> startVoid(QCoro::Task<> task) {
+    auto done = std::make_shared<bool>(false);
+    keepVoid(std::move(task), done);
+    spin();
+    return done;
+}
+
+RemoteVersionEntity release(const QString& url) {
+    RemoteVersionEntity r;
+    r.version = QStringLiteral("2.1.0");
+    r.url = url;
+    return r;
+}
+
+class DialogLayerTest : public test::ShellViewFixture {
+protected:
+    void SetUp() override {
+        ShellViewFixture::SetUp();
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
+    }
+    void TearDown() override {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    }
+
+    DialogLayer& mount() {
+        DialogContext context;
+        context.hideWindow = [this]() -> QCoro::Task<> {
+            ++hides;
+            co_return;
+        };
+        context.exitApplication = [this] { ++exits; };
+        context.goNamed = [this](const QString& name) { routes << name; };
+        layer = std::make_unique<DialogLayer>(container, &root, context);
+        toasts = std::make_unique<ToastLayer>(container, &root);
+        root.show();
+        return *layer;
+    }
+
+    DialogNotifier& dialogs() { return container.get<DialogNotifier>(); }
+    DialogCard* top() { return layer->top(); }
+    template <class W = QWidget>
+    W* find(const QString& name) {
+        auto* card = top();
+        return card ? card->findChild<W*>(name) : nullptr;
+    }
+    void click(const QString& name) {
+        auto* w = find<QAbstractButton>(name);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        w->click();
+        spin();
+    }
+    void clickOutside() {
+        QTest::mouseClick(top()->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+        spin();
+    }
+    void key(int k) {
+        QTest::keyClick(top()->parentWidget(), static_cast<Qt::Key>(k));
+        spin();
+    }
+
+    Browser browser;
+    int hides = 0;
+    int exits = 0;
+    QStringList routes;
+    std::unique_ptr<DialogLayer> layer;
+    std::unique_ptr<ToastLayer> toasts;
+};
+
+TEST_F(DialogLayerTest, EveryCallAnswersAtOnceWhileThereIsNoLayer) {
+    auto check = [&] {
+        await(dialogs().showCustomAlertFromErr({"Connection failed", "timeout"}));
+        EXPECT_FALSE(await(dialogs().showWarpLicense()));
+        await(dialogs().showWindowClosing());
+        await(dialogs().showNewVersion(true, "2.0.0 dev", release("https://example.com/r")));
+        EXPECT_TRUE(await(dialogs().showExperimentalFeatureNotice()));
+        await(dialogs().showNoActiveProfile());
+        EXPECT_FALSE(await(dialogs().showConfirmation()));
+        EXPECT_EQ(await(dialogs().showSettingPicker<int>("Pick", 1, {1, 2},
+                                                         [](const int& v) { return QString::number(v); }, {})),
+                  std::nullopt);
+        EXPECT_EQ(await(dialogs().showActionAtClosing(ActionsAtClosing::ask)), std::nullopt);
+    };
+    check();
+    mount();
+    layer.reset();
+    check();  // and again once the layer has gone
+}
+
+TEST_F(DialogLayerTest, AlertShowsTheFailureAndClosesWithOkOrEnter) {
+    mount();
+    const std::pair<FailurePresentation, std::optional<QString>> cases[] = {
+        {{"Connection failed", "the engine did not answer in time"}, "Connection failed"},
+        {{"Unexpected error", std::nullopt}, std::nullopt},
+    };
+    int n = 0;
+    for (const auto& [presentation, title] : cases) {
+        auto done = startVoid(dialogs().showCustomAlertFromErr(presentation));
+        ASSERT_NE(top(), nullptr);
+        auto* titleLabel = find<QLabel>("dialogTitle");
+        EXPECT_EQ(titleLabel->isVisible(), title.has_value());
+        if (title) {
+            EXPECT_EQ(titleLabel->text(), *title);
+        }
+        EXPECT_EQ(find<QLabel>("alertBody")->text(), presentation.message.value_or(presentation.type));
+        EXPECT_EQ(find<QLabel>("alertBody")->layoutDirection(), Qt::LeftToRight);
+        EXPECT_EQ(find<QAbstractButton>("alertOk")->text(), texts().common().ok());
+        screenshot(QStringLiteral("dialog_alert_%1").arg(n++));
+        EXPECT_FALSE(*done);
+        if (title)
+            click("alertOk");
+        else
+            key(Qt::Key_Return);
+        EXPECT_TRUE(spinUntil([&] { return *done; }));
+        EXPECT_EQ(top(), nullptr);
+    }
+}
+
+TEST_F(DialogLayerTest, ConfirmationIsTrueOnlyOnOk) {
+    mount();
+    const std::pair<std::function<void()>, bool> ways[] = {
+        {[&] { click("confirmationOk"); }, true},
+        {[&] { click("confirmationCancel"); }, false},
+        {[&] { clickOutside(); }, false},
+        {[&] { key(Qt::Key_Escape); }, false},
+        {[&] { key(Qt::Key_Enter); }, true},
+    };
+    for (const auto& [close, expected] : ways) {
+        auto answer = start(dialogs().showConfirmation());
+        ASSERT_NE(top(), nullptr);
+        EXPECT_EQ(find<QLabel>("dialogTitle")->text(), dialog_texts::kSignOutTitle);
+        EXPECT_EQ(find<QLabel>("confirmationMessage")->text(), dialog_texts::kSignOutMessage);
+        close();
+        ASSERT_TRUE(spinUntil([&] { return answer->done; }));
+        EXPECT_EQ(answer->value, expected);
+    }
+}
+
+TEST_F(DialogLayerTest, PickerAnswersAnotherRowAndResetClosesEmpty) {
+    mount();
+    int resets = 0;
+    auto reset = [&]() -> QCoro::Task<> {
+        ++resets;
+        co_return;
+    };
+    auto pick = [&] {
+        return start(dialogs().showSettingPicker<AppThemeMode>(
+            "Theme mode", AppThemeMode::dark, {kAppThemeModes.begin(), kAppThemeModes.end()},
+            [&](const AppThemeMode& m) { return present(m, texts()); }, reset));
+    };
+    auto chosen = pick();
+    EXPECT_TRUE(find<QRadioButton>("pickerRow2")->isChecked());
+    EXPECT_EQ(find<QRadioButton>("pickerRow3")->text(), "Black mode");
+    screenshot("dialog_setting_picker");
+    // The row already chosen reports no change: the picker stays.
+    find<QRadioButton>("pickerRow2")->click();
+    spin();
+    EXPECT_FALSE(chosen->done);
+    find<QRadioButton>("pickerRow3")->click();
+    ASSERT_TRUE(spinUntil([&] { return chosen->done; }));
+    EXPECT_EQ(chosen->value, std::optional(std::optional(AppThemeMode::black)));
+
+    auto afterReset = pick();
+    click("pickerReset");
+    ASSERT_TRUE(spinUntil([&] { return afterReset->done; }));
+    EXPECT_EQ(afterReset->value.value(), std::nullopt);
+    EXPECT_EQ(resets, 1);
+
+    auto cancelled = pick();
+    click("pickerCancel");
+    ASSERT_TRUE(spinUntil([&] { return cancelled->done; }));
+    EXPECT_EQ(cancelled->value.value(), std::nullopt);
+    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(DialogLayerTest, CloseActionPickerAnswersTheChosenRow) {
+    mount();
+    auto chosen = start(dialogs().showActionAtClosing(ActionsAtClosing::ask));
+    EXPECT_TRUE(find<QRadioButton>("actionAtClosing_ask")->isChecked());
+    EXPECT_EQ(find<QRadioButton>("actionAtClosing_exit")->text(), texts().common().exit());
+    screenshot("dialog_action_at_closing");
+    find<QRadioButton>("actionAtClosing_hide")->click();
+    ASSERT_TRUE(spinUntil([&] { return chosen->done; }));
+    EXPECT_EQ(chosen->value, std::optional(std::optional(ActionsAtClosing::hide)));
+}
+
+TEST_F(DialogLayerTest, WindowClosingStoresTheRememberedChoice) {
+    mount();
+    auto stored = [&] { return Preferences::actionAtClosing().get(container).state(); };
+
+    // Close without remembering: exits, stores nothing, stays open.
+    auto first = startVoid(dialogs().showWindowClosing());
+    screenshot("dialog_window_closing");
+    click("windowClosingClose");
+    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(stored(), ActionsAtClosing::ask);
+    EXPECT_NE(top(), nullptr);
+    // A click on the label toggles like the box; twice leaves it off.
+    auto* dialog = qobject_cast<WindowClosingDialog*>(top());
+    QTest::mouseClick(find("rememberLabel"), Qt::LeftButton);
+    EXPECT_TRUE(dialog->remember());
+    EXPECT_TRUE(find<QCheckBox>("rememberBox")->isChecked());
+    find<QCheckBox>("rememberBox")->click();
+    EXPECT_FALSE(dialog->remember());
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return *first; }));
+    EXPECT_EQ(stored(), ActionsAtClosing::ask);
+    EXPECT_EQ(hides, 0);
+
+    // Ticked, then Hide: stores "hide", closes, hides the window.
+    auto second = startVoid(dialogs().showWindowClosing());
+    find<QCheckBox>("rememberBox")->click();
+    click("windowClosingHide");
+    ASSERT_TRUE(spinUntil([&] { return *second && hides == 1; }));
+    EXPECT_EQ(top(), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return this->stored("action_at_close") == platform::StoredValue(QString("hide")); }));
+}
+
+TEST_F(DialogLayerTest, ExperimentalNoticeAsksOnlyWhenNeeded) {
+    container.overrideWith<ExperimentalFeaturesNotifier>(
+        [](Container& c) { return std::make_unique<ExperimentalOn>(c); });
+    // No layer: the notice would be needed, so the answer is no.
+    EXPECT_FALSE(await(dialogs().showExperimentalFeatureNotice()));
+    mount();
+
+    auto connect = start(dialogs().showExperimentalFeatureNotice());
+    ASSERT_NE(top(), nullptr);
+    EXPECT_EQ(find<QAbstractButton>("experimentalCancel")->text(), ExperimentalFeatureNoticeDialog::cancelLabel());
+    EXPECT_EQ(find<QAbstractButton>("experimentalCancel")->text(), "CANCEL");
+    screenshot("dialog_experimental_notice");
+    click("experimentalConnect");
+    ASSERT_TRUE(spinUntil([&] { return connect->done; }));
+    EXPECT_EQ(connect->value, true);
+
+    // The settings row answers no and leads to the settings.
+    auto settings = start(dialogs().showExperimentalFeatureNotice());
+    click("experimentalSettings");
+    ASSERT_TRUE(spinUntil([&] { return settings->done; }));
+    EXPECT_EQ(settings->value, false);
+    EXPECT_EQ(routes, QStringList{dialog_texts::kSettingsRouteName});
+
+    // "Don't show again" is stored at once, even when then cancelled.
+    auto cancelled = start(dialogs().showExperimentalFeatureNotice());
+    find<QCheckBox>("experimentalDisable")->click();
+    ASSERT_TRUE(spinUntil([&] { return stored("disable_experimental_feature_notice") == platform::StoredValue(true); }));
+    click("experimentalCancel");
+    ASSERT_TRUE(spinUntil([&] { return cancelled->done; }));
+    EXPECT_EQ(cancelled->value, false);
+    // From now on no notice: the answer is yes at once.
+    EXPECT_TRUE(await(dialogs().showExperimentalFeatureNotice()));
+    EXPECT_EQ(top(), nullptr);
+}
+
+TEST_F(DialogLayerTest, ExperimentalNoticeBoxStaysWhenTheWriteFails) {
+    container.overrideWith<ExperimentalFeaturesNotifier>(
+        [](Container& c) { return std::make_unique<ExperimentalOn>(c); });
+    mount();
+    auto pending = start(dialogs().showExperimentalFeatureNotice());
+    store->setFailWrites(true);
+    auto* box = find<QCheckBox>("experimentalDisable");
+    box->click();
+    EXPECT_TRUE(spinUntil([&] { return !box->isChecked(); }));
+    EXPECT_EQ(stored("disable_experimental_feature_notice"), std::nullopt);
+    store->setFailWrites(false);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return pending->done; }));
+}
+
+TEST_F(DialogLayerTest, NewVersionOffersIgnoreOnlyWhenAllowed) {
+    mount();
+    auto fixed = startVoid(dialogs().showNewVersion(false, "2.0.0 dev", release("https://example.com/releases/2.1.0")));
+    EXPECT_EQ(find("newVersionIgnore"), nullptr);
+    EXPECT_TRUE(find<QLabel>("newVersionNew")->text().contains("2.1.0"));
+    EXPECT_TRUE(find<QLabel>("newVersionCurrent")->text().contains("2.0.0 dev"));
+    // Update now opens the page and keeps the dialog, as often as pressed.
+    click("newVersionUpdateNow");
+    click("newVersionUpdateNow");
+    EXPECT_EQ(browser.opened, (QList<QUrl>{QUrl("https://example.com/releases/2.1.0"),
+                                           QUrl("https://example.com/releases/2.1.0")}));
+    EXPECT_NE(top(), nullptr);
+    click("newVersionLater");
+    ASSERT_TRUE(spinUntil([&] { return *fixed; }));
+
+    auto ignorable = startVoid(dialogs().showNewVersion(true, "2.0.0 dev", release("https://example.com/r")));
+    ASSERT_NE(find("newVersionIgnore"), nullptr);
+    screenshot("dialog_new_version");
+    click("newVersionIgnore");
+    ASSERT_TRUE(spinUntil([&] { return *ignorable; }));
+    EXPECT_EQ(stored("ignored_release_version"), platform::StoredValue(QString("2.1.0")));
+    EXPECT_TRUE(container.get<AppUpdateNotifier>().state().is<AppUpdateStateIgnored>());
+}
+
+TEST_F(DialogLayerTest, UpdateNowRefusesAnythingButAWebPage) {
+    mount();
+    for (const QString url : {"http://example.com/r", "file:///etc/passwd", "javascript:alert(1)",
+                              "https:///nohost", "", "https://user:pw@example.com/r"}) {
+        auto done = startVoid(dialogs().showNewVersion(true, "2.0.0", release(url)));
+        click("newVersionUpdateNow");
+        EXPECT_TRUE(browser.opened.isEmpty()) << url.toStdString();
+        ASSERT_NE(toasts->current(), nullptr) << url.toStdString();
+        EXPECT_EQ(toasts->current()->toast().type, AlertType::error);
+        EXPECT_EQ(toasts->current()->toast().message, texts().pages().profiles().msg().invalidUrl());
+        click("newVersionLater");
+        ASSERT_TRUE(spinUntil([&] { return *done; }));
+    }
+}
+
+TEST_F(DialogLayerTest, IgnoreClosesItsOwnDialogNotTheOneOnTop) {
+    mount();
+    store->hold();  // the ignored version is being written
+    auto offer = startVoid(dialogs().showNewVersion(true, "2.0.0", release("https://example.com/r")));
+    auto* offerCard = top();
+    click("newVersionIgnore");
+    // Meanwhile a failure alert opens over it.
+    auto alert = startVoid(dialogs().showCustomAlertFromErr({"Connection failed", "timeout"}));
+    auto* alertCard = top();
+    ASSERT_NE(alertCard, offerCard);
+    store->open();
+    ASSERT_TRUE(spinUntil([&] { return *offer; }));
+    spin(std::chrono::milliseconds(20));
+    EXPECT_FALSE(*alert);
+    EXPECT_EQ(layer->cards(), QList<DialogCard*>{alertCard});
+    click("alertOk");
+    EXPECT_TRUE(spinUntil([&] { return *alert; }));
+}
+
+TEST_F(DialogLayerTest, StackedAlertsCloseFromTheTop) {
+    mount();
+    auto first = startVoid(dialogs().showCustomAlertFromErr({"First", std::nullopt}));
+    auto second = startVoid(dialogs().showCustomAlertFromErr({"Second", std::nullopt}));
+    ASSERT_EQ(layer->cards().size(), 2);
+    EXPECT_EQ(find<QLabel>("alertBody")->text(), "Second");
+    screenshot("dialog_alerts_stacked");
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return *second; }));
+    EXPECT_FALSE(*first);
+    EXPECT_EQ(find<QLabel>("alertBody")->text(), "First");
+    // The dialog under it takes the keys again.
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return *first; }));
+}
+
+TEST_F(DialogLayerTest, LayerGoingAwayAnswersEveryOpenDialog) {
+    mount();
+    auto warp = start(dialogs().showWarpLicense());
+    auto picker = start(dialogs().showActionAtClosing(ActionsAtClosing::ask));
+    layer.reset();
+    ASSERT_TRUE(spinUntil([&] { return warp->done && picker->done; }));
+    EXPECT_EQ(warp->value, false);
+    EXPECT_EQ(picker->value.value(), std::nullopt);
+}
+
+TEST_F(DialogLayerTest, NoActiveProfileOpensTheHelpPageAndStays) {
+    mount();
+    auto done = startVoid(dialogs().showNoActiveProfile());
+    screenshot("dialog_no_active_profile");
+    click("noActiveProfileHelp");
+    EXPECT_EQ(browser.opened, QList<QUrl>{QUrl(texts().dialogs().noActiveProfile().helpBtn().url())});
+    EXPECT_NE(top(), nullptr);
+    click("noActiveProfileOk");
+    EXPECT_TRUE(spinUntil([&] { return *done; }));
+}
+
+TEST_F(DialogLayerTest, WarpLinksFollowTheKeyboardFocus) {
+    mount();
+    auto agreed = start(dialogs().showWarpLicense());
+    auto* dialog = qobject_cast<WarpLicenseDialog*>(top());
+    ASSERT_NE(dialog, nullptr);
+    screenshot("dialog_warp_license");
+    auto* terms = find("focus-" + dialog_texts::kWarpTermsLink);
+    auto* privacy = find("focus-" + dialog_texts::kWarpPrivacyLink);
+    // As the keyboard does: the press moves the focus, the release reaches
+    // the widget that has it now.
+    auto tab = [] {
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Tab);
+        spin();
+    };
+    // Tab from the dialog reaches the terms first.
+    tab();
+    EXPECT_EQ(QApplication::focusWidget(), terms);
+    EXPECT_TRUE(dialog->linkFocused(dialog_texts::kWarpTermsLink));
+    EXPECT_FALSE(dialog->linkFocused(dialog_texts::kWarpPrivacyLink));
+    const QString green = QColor(WarpLicenseDialog::kFocusedLinkColor).name();
+    const QString blue = QColor(WarpLicenseDialog::kLinkColor).name();
+    const QString html = find<QLabel>("warpDescription")->text();
+    EXPECT_LT(html.indexOf(green), html.indexOf(blue));
+    screenshot("dialog_warp_license_focused");
+    // The releasing Tab that moved the focus here opened the terms page.
+    EXPECT_EQ(browser.opened, QList<QUrl>{WarpLicenseDialog::pageOf(dialog_texts::kWarpTermsLink)});
+    browser.opened.clear();
+    // A key-down of Enter alone does nothing, nor does it agree.
+    QTest::keyPress(terms, Qt::Key_Return);
+    spin();
+    EXPECT_TRUE(browser.opened.isEmpty());
+    EXPECT_FALSE(agreed->done);
+    QTest::keyRelease(terms, Qt::Key_Return);
+    spin();
+    EXPECT_EQ(browser.opened, QList<QUrl>{WarpLicenseDialog::pageOf(dialog_texts::kWarpTermsLink)});
+    tab();
+    EXPECT_EQ(QApplication::focusWidget(), privacy);
+    EXPECT_EQ(browser.opened.last(), WarpLicenseDialog::pageOf(dialog_texts::kWarpPrivacyLink));
+    EXPECT_TRUE(WarpLicenseDialog::pageOf(dialog_texts::kWarpPrivacyLink).path().endsWith("/application/privacypolicy/"));
+    EXPECT_TRUE(WarpLicenseDialog::pageOf(dialog_texts::kWarpTermsLink).path().endsWith("/application/terms/"));
+
+    click("warpAgree");
+    ASSERT_TRUE(spinUntil([&] { return agreed->done; }));
+    EXPECT_EQ(agreed->value, true);
+    auto declined = start(dialogs().showWarpLicense());
+    clickOutside();
+    ASSERT_TRUE(spinUntil([&] { return declined->done; }));
+    EXPECT_EQ(declined->value, false);
+}
+
+TEST_F(DialogLayerTest, DialogsInTheDarkTheme) {
+    applyTheme(ThemeBrightness::dark);
+    mount();
+    auto confirm = start(dialogs().showConfirmation());
+    screenshot("dialog_confirmation_dark");
+    key(Qt::Key_Escape);
+    auto offer = startVoid(dialogs().showNewVersion(true, "2.0.0 dev", release("https://example.com/r")));
+    screenshot("dialog_new_version_dark");
+    click("newVersionLater");
+    auto alert = startVoid(dialogs().showCustomAlertFromErr({"Connection failed", QString("line\n").repeated(60)}));
+    screenshot("dialog_alert_long_dark");
+    // A long body scrolls inside the card, which stays inside the window.
+    EXPECT_LE(top()->geometry().bottom(), root.height());
+    key(Qt::Key_Escape);
+    auto warp = start(dialogs().showWarpLicense());
+    screenshot("dialog_warp_license_dark");
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(spinUntil([&] { return confirm->done && *offer && *alert && warp->done; }));
+}
+
+}  // namespace
+}  // namespace quillon
+
+#include "dialog_layer_test.moc"

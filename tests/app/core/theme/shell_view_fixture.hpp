@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/core/preferences/preferences_fixture.hpp"
+#include "core/localization/translations_notifier.hpp"
+#include "core/theme/app_theme.hpp"
+#include "core/theme/theme_applier.hpp"
+#include "core/utils/wakeup.hpp"
+#include "gen/translations.hpp"
+
+#include <QDir>
+#include <QWidget>
+
+namespace quillon::test {
+
+// A settings store whose writes wait, while a gate is set, until it opens.
+class GatedStore : public platform::MemoryKeyValueStore {
+public:
+    QCoro::Task<bool> set(const QString& key, platform::StoredValue value) override {
+        if (auto gate = m_gate) co_await *gate;
+        co_return co_await MemoryKeyValueStore::set(key, std::move(value));
+    }
+    void hold() { m_gate = Wakeup::make(); }
+    void open() {
+        if (auto gate = std::exchange(m_gate, nullptr)) gate->fire();
+    }
+
+private:
+    std::shared_ptr<Wakeup> m_gate;
+};
+
+// The window's content as the root view will hold it: a page of the
+// window's size, with the English catalogue loaded and a theme applied.
+class ShellViewFixture : public ::testing::Test {
+protected:
+    ShellViewFixture() : container(Environment::dev), store(std::make_shared<GatedStore>()) {
+        container.overrideWith<PreferencesStore>(
+            [s = store](Container& c) { return PreferencesStore::opened(c, s); });
+    }
+
+    void SetUp() override {
+        put("locale", QStringLiteral("en"));
+        ASSERT_TRUE(await(container.get<TranslationsNotifier>().future()));
+        applyTheme(ThemeBrightness::light);
+        root.setObjectName(QStringLiteral("root"));
+        root.resize(440, 720);
+        root.setAutoFillBackground(true);
+    }
+
+    const Translations& texts() { return *container.get<TranslationsNotifier>().state().value(); }
+
+    void put(const QString& key, platform::StoredValue value) {
+        ASSERT_TRUE(await(store->set(key, std::move(value))));
+    }
+    std::optional<platform::StoredValue> stored(const QString& key) const { return store->get(key); }
+
+    static void applyTheme(ThemeBrightness brightness, AppThemeMode mode = AppThemeMode::system) {
+        const AppTheme theme{mode, QStringLiteral("Manrope")};
+        ThemeApplier::apply(brightness == ThemeBrightness::dark ? theme.darkTheme() : theme.lightTheme());
+    }
+
+    // Saves what the window shows under build/screenshots/<name>.png.
+    void screenshot(const QString& name) {
+        root.show();
+        spin(std::chrono::milliseconds(30));
+        QDir().mkpath(QStringLiteral(QUILLON_SCREENSHOT_DIR));
+        ASSERT_TRUE(root.grab().save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/%1.png").arg(name)));
+    }
+
+    LogCapture logs;
+    Container container;
+    std::shared_ptr<GatedStore> store;
+    QWidget root;
+};
+
+}  // namespace quillon::test

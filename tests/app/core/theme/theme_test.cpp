@@ -1,0 +1,153 @@
+#include "app/core/theme/shell_view_fixture.hpp"
+#include "core/localization/locale_preferences.hpp"
+#include "core/theme/font_family_choice.hpp"
+#include "core/theme/theme_preferences.hpp"
+
+#include <QApplication>
+
+namespace quillon {
+namespace {
+
+using test::await;
+using test::spin;
+
+// The desktop's appearance, as the test says.
+class FakeAppearance : public SystemAppearance {
+public:
+    bool prefersDark() const override { return dark; }
+    void set(bool d) {
+        dark = d;
+        Q_EMIT appearanceChanged();
+    }
+    bool dark = false;
+};
+
+class ThemeTest : public test::ShellViewFixture {
+protected:
+    // The colour of the page at its centre, as drawn.
+    QColor pageColor() {
+        QWidget page;
+        page.resize(40, 40);
+        page.setAutoFillBackground(true);
+        return page.grab().toImage().pixelColor(20, 20);
+    }
+    std::shared_ptr<FakeAppearance> appearance = std::make_shared<FakeAppearance>();
+};
+
+TEST_F(ThemeTest, StoredModeIsReadAndUnknownTextsFollowTheSystem) {
+    const std::pair<std::optional<platform::StoredValue>, AppThemeMode> cases[] = {
+        {std::nullopt, AppThemeMode::system},
+        {QString("light"), AppThemeMode::light},
+        {QString("dark"), AppThemeMode::dark},
+        {QString("black"), AppThemeMode::black},
+        {QString("sepia"), AppThemeMode::system},
+        {QString("Dark"), AppThemeMode::system},
+        {true, AppThemeMode::system},
+    };
+    for (const auto& [text, mode] : cases) {
+        Container c(Environment::dev);
+        auto s = std::make_shared<platform::MemoryKeyValueStore>();
+        if (text) {
+            ASSERT_TRUE(await(s->set("theme_mode", *text)));
+        }
+        c.overrideWith<PreferencesStore>([s](Container& cc) { return PreferencesStore::opened(cc, s); });
+        EXPECT_EQ(c.get<ThemePreferences>().state(), mode);
+    }
+    EXPECT_EQ(toString(AppThemeMode::black), "AppThemeMode.black");
+    EXPECT_EQ(present(AppThemeMode::system, texts()), "System default");
+}
+
+TEST_F(ThemeTest, ChangingTheModeShowsBeforeItIsStored) {
+    auto& prefs = container.get<ThemePreferences>();
+    ThemeApplier applier(container, appearance);
+    store->hold();
+    bool done = false;
+    [](QCoro::Task<> t, bool& d) -> QCoro::Task<> {
+        co_await std::move(t);
+        d = true;
+    }(prefs.changeThemeMode(AppThemeMode::black), done);
+    spin();
+    EXPECT_EQ(prefs.state(), AppThemeMode::black);
+    EXPECT_EQ(pageColor(), QColor(Qt::black));
+    EXPECT_EQ(stored("theme_mode"), std::nullopt);
+    EXPECT_FALSE(done);
+    store->open();
+    EXPECT_TRUE(test::spinUntil([&] { return done; }));
+    EXPECT_EQ(stored("theme_mode"), platform::StoredValue(QString("black")));
+}
+
+TEST_F(ThemeTest, PagesOfTheThreeSchemesReadFromPixels) {
+    const std::tuple<AppThemeMode, bool, QRgb, QRgb> cases[] = {
+        // mode, system dark, page, surface
+        {AppThemeMode::light, true, 0xF8F4EC, 0xF8F4EC},
+        {AppThemeMode::dark, false, 0x0E1116, 0x1B1F27},
+        {AppThemeMode::black, false, 0x000000, 0x1B1F27},
+        {AppThemeMode::system, false, 0xF8F4EC, 0xF8F4EC},
+        {AppThemeMode::system, true, 0x0E1116, 0x1B1F27},
+    };
+    for (const auto& [mode, systemDark, page, surface] : cases) {
+        appearance->dark = systemDark;
+        await(container.get<ThemePreferences>().changeThemeMode(mode));
+        ThemeApplier applier(container, appearance);
+        EXPECT_EQ(pageColor(), QColor(page)) << nameOf(mode).toStdString();
+        EXPECT_EQ(applier.theme().scheme.surface, QColor(surface));
+        EXPECT_EQ(applier.theme().scheme.primary, QColor(0x3B7DDD));
+        EXPECT_EQ(applier.theme().connectionIdle, QColor(0x4A4D8B));
+        EXPECT_EQ(applier.theme().connectionConnected, QColor(0x44A334));
+        // All three colour groups carry the page.
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            EXPECT_EQ(QApplication::palette().color(group, QPalette::Window), QColor(page));
+    }
+}
+
+TEST_F(ThemeTest, FixedRolesOfEachBrightness) {
+    const AppTheme theme{AppThemeMode::dark, "Manrope"};
+    const auto light = theme.lightTheme();
+    EXPECT_EQ(light.scheme.onPrimary, QColor(Qt::white));
+    EXPECT_EQ(light.scheme.secondary, QColor(0x1F4FA8));
+    EXPECT_EQ(light.scheme.tertiary, QColor(0xFF7A45));
+    const auto dark = theme.darkTheme();
+    EXPECT_EQ(dark.scheme.secondary, QColor(0xFFB089));
+    EXPECT_EQ(dark.scheme.onTertiary, QColor(Qt::white));
+    // The system's scheme gives every other role; the fixed ones stay.
+    ColorScheme system = ColorScheme::fromSeed(QColor(0x8E24AA), ThemeBrightness::dark);
+    const auto followed = theme.darkTheme(system);
+    EXPECT_EQ(followed.scheme.outline, system.outline);
+    EXPECT_EQ(followed.scheme.primary, QColor(0x3B7DDD));
+    EXPECT_EQ(followed.scheme.surface, QColor(0x1B1F27));
+}
+
+TEST_F(ThemeTest, SystemModeFollowsTheDesktopAndAnUnknownModeDrawsToo) {
+    put("theme_mode", QString("sepia"));
+    ThemeApplier applier(container, appearance);
+    EXPECT_EQ(pageColor(), QColor(0xF8F4EC));
+    appearance->set(true);
+    EXPECT_EQ(pageColor(), QColor(0x0E1116));
+    appearance->set(false);
+    EXPECT_EQ(pageColor(), QColor(0xF8F4EC));
+}
+
+TEST_F(ThemeTest, FontFamilyOfEachLanguage) {
+    const QStringList debian{"Manrope", "Noto Sans Arabic", "Noto Naskh Arabic", "DejaVu Sans"};
+    const std::tuple<QString, QStringList, QString> cases[] = {
+        {"Manrope", debian, "Manrope"},
+        {"Shabnam", debian, "Noto Sans Arabic"},
+        {"Shabnam", debian + QStringList{"Shabnam"}, "Shabnam"},
+        {"Shabnam", {"DejaVu Sans"}, ""},
+        {"Manrope", {"DejaVu Sans"}, ""},
+        {"", debian, ""},
+    };
+    for (const auto& [preferred, installed, chosen] : cases)
+        EXPECT_EQ(FontFamilyChoice::resolve(preferred, installed), chosen) << preferred.toStdString();
+
+    // The application takes the family of the chosen language.
+    ThemeApplier applier(container, appearance);
+    EXPECT_EQ(applier.theme().fontFamily, "Manrope");
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::fa));
+    spin();
+    EXPECT_EQ(applier.theme().fontFamily, "Shabnam");
+    EXPECT_EQ(QApplication::font().family(), FontFamilyChoice::resolve("Shabnam"));
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "app/core/utils/fake_task_clock.hpp"
+#include "app/features/auth/account_fixture.hpp"
+#include "app/features/connection/notifier/connection_fixture.hpp"
+#include "features/auth/notifier/device_usage_notifier.hpp"
+#include "features/home/widget/connection_button.hpp"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace quillon::test {
+
+// The animations' time, moved by hand.
+struct ManualAnimation {
+    std::shared_ptr<std::chrono::milliseconds> now =
+        std::make_shared<std::chrono::milliseconds>(1000);
+    AnimationClock clock() const {
+        return [now = now] { return *now; };
+    }
+    void advance(std::chrono::milliseconds step) {
+        *now += step;
+        spin();
+    }
+};
+
+// The device card's once-a-second ticker on the test's task clock.
+inline DeviceUsageClock deviceClockOn(std::shared_ptr<FakeTaskClock> clock) {
+    return {[clock] { return clock->now(); },
+            [clock](std::chrono::milliseconds period, std::function<void()> tick) {
+                struct Ticker {
+                    std::shared_ptr<void> alarm;
+                    std::function<void()> arm;
+                };
+                auto ticker = std::make_shared<Ticker>();
+                std::weak_ptr<Ticker> weak = ticker;
+                ticker->arm = [clock, period, tick, weak] {
+                    if (auto t = weak.lock())
+                        t->alarm = clock->schedule(period, [tick, weak] {
+                            if (auto t = weak.lock()) {
+                                t->arm();  // before the tick, which may end the ticker
+                                tick();
+                            }
+                        });
+                };
+                ticker->arm();
+                return Subscription([ticker]() mutable {
+                    ticker->arm = {};
+                    ticker->alarm.reset();
+                    ticker.reset();
+                });
+            }};
+}
+
+// The active profile as the test sets it; reloads stay silent while
+// `answersReloads` is false, as a database that never answers.
+struct QuietProfileFeed {
+    using Event = Result<std::optional<ProfileEntity>>;
+    Event current = std::optional<ProfileEntity>();
+    bool answersReloads = true;
+    int listens = 0;
+};
+
+class QuietActiveProfile : public ActiveProfile {
+public:
+    QuietActiveProfile(Container& c, std::shared_ptr<QuietProfileFeed> feed)
+        : ActiveProfile(c), m_feed(std::move(feed)) {}
+
+protected:
+    Stream<QuietProfileFeed::Event> source() override {
+        return Stream<QuietProfileFeed::Event>([feed = m_feed](StreamSink<QuietProfileFeed::Event> sink) {
+            if (++feed->listens == 1 || feed->answersReloads)
+                if (sink.data) sink.data(feed->current);
+            return Subscription([] {});
+        });
+    }
+
+private:
+    std::shared_ptr<QuietProfileFeed> m_feed;
+};
+
+// The user's side of the dialogs the connect road may open.
+struct HomeDialogs : RecordedDialogs {
+    QCoro::Task<> showNoActiveProfile() override {
+        ++noActiveProfile;
+        co_return;
+    }
+    int noActiveProfile = 0;
+};
+
+// Approval events as the host would raise them.
+struct ApprovalEvents {
+    std::shared_ptr<StreamSink<std::monostate>> sink = std::make_shared<StreamSink<std::monostate>>();
+    Stream<std::monostate> stream() const {
+        return Stream<std::monostate>([sink = sink](StreamSink<std::monostate> s) {
+            *sink = s;
+            return Subscription([sink] { *sink = {}; });
+        });
+    }
+    void raise() const {
+        if (sink->data) sink->data({});
+    }
+};
+
+// The home screen's holders for real: the connection over a scripted
+// engine link, the account and its devices on the local account service,
+// settings and secrets in memory, and both clocks in the test's hand.
+class HomeFixture : public AccountFixtureOn<ConnectionFixture> {
+protected:
+    HomeFixture() {
+        container.overrideWith<ActiveProfile>([feed = quietProfiles](Container& c) {
+            return std::make_unique<QuietActiveProfile>(c, feed);
+        });
+        container.overrideWith<DeviceUsageNotifier>([clock = tasks](Container& c) {
+            return std::make_unique<DeviceUsageNotifier>(c, deviceClockOn(clock));
+        });
+    }
+
+    void SetUp() override {
+        ConnectionFixture::SetUp();
+        container.get<DialogNotifier>().setPresenter(homeDialogs);
+        quietProfiles->current = std::optional(localProfile("p1"));
+    }
+
+    ConnectionButtonClocks clocks() const { return {animation.clock(), tasks}; }
+
+    // The control on a shown window, once it shows the engine's first status.
+    ConnectionButton& mountedButton(const Status& first) {
+        repository().current = first;
+        auto* button = new ConnectionButton(container, clocks(), &window);
+        window.show();
+        EXPECT_TRUE(spinUntil([&] { return !notifier().state().isLoading(); }));
+        return *button;
+    }
+
+    ManualAnimation animation;
+    std::shared_ptr<FakeTaskClock> tasks = std::make_shared<FakeTaskClock>();
+    std::shared_ptr<QuietProfileFeed> quietProfiles = std::make_shared<QuietProfileFeed>();
+    std::shared_ptr<HomeDialogs> homeDialogs = std::make_shared<HomeDialogs>();
+    QWidget window;
+};
+
+}  // namespace quillon::test

@@ -1,0 +1,271 @@
+// The home screen's widgets offscreen, on the real holders: the connection
+// over a scripted engine link, the account on the local account service.
+#include "home_fixture.hpp"
+
+#include "features/common/widget/fade_text.hpp"
+#include "features/home/widget/connection_window.hpp"
+#include "features/home/widget/device_usage_card.hpp"
+#include "features/home/widget/home_page.hpp"
+#include "features/home/widget/home_texts.hpp"
+#include "features/home/widget/system_extension_approval_dialog.hpp"
+#include "features/home/widget/window_scene.hpp"
+#include "features/settings/data/config_options.hpp"
+
+#include <QAbstractButton>
+#include <QPointer>
+
+namespace quillon::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace t = home_texts;
+
+class HomeWidgetsTest : public HomeFixture {};
+
+TEST_F(HomeWidgetsTest, TheControlShowsEachStatusWithItsPictureTitleAndTap) {
+    auto& button = mountedButton(Status::Disconnected{});
+    auto* window = button.window();
+    struct Case {
+        const char* name;
+        std::function<void()> reach;
+        WindowState picture;
+        QString title;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"disconnected", [] {}, WindowState::disconnected, t::disconnectedTitle, true},
+        {"connecting", [&] { repository().report(Status::Connecting{}); }, WindowState::connecting,
+         t::connectingTitle, false},
+        {"connected", [&] { repository().report(Status::Connected{}); }, WindowState::connected,
+         t::connectedTitle, true},
+        {"disconnecting", [&] { repository().report(Status::Disconnecting{}); },
+         WindowState::connecting, t::connectingTitle, false},
+        {"error",
+         [&] {
+             repository().report(Status::Disconnected{});
+             repository().connectScript.fails = Failure(PlainError{"refused"});
+             press();
+         },
+         WindowState::error, t::errorTitle, true},
+    };
+    for (const auto& c : cases) {
+        c.reach();
+        spin();
+        EXPECT_EQ(window->scene()->state(), c.picture) << c.name;
+        EXPECT_EQ(button.findChild<FadeText*>("connectionTitle")->text(), c.title) << c.name;
+        EXPECT_EQ(window->accessibleName(), c.title) << c.name;
+        EXPECT_EQ(window->isEnabled(), c.enabled) << c.name;
+    }
+}
+
+TEST_F(HomeWidgetsTest, WhileTheStatusLoadsThePictureShowsConnectingAndTakesNoTap) {
+    auto* button = new ConnectionButton(container, clocks(), &window);
+    window.show();
+    ASSERT_TRUE(notifier().state().isLoading());
+    EXPECT_EQ(button->window()->scene()->state(), WindowState::connecting);
+    EXPECT_FALSE(button->window()->isEnabled());
+}
+
+TEST_F(HomeWidgetsTest, ADoubleClickConnectsOnceAndTheLockHoldsUntilConnected) {
+    auto& button = mountedButton(Status::Disconnected{});
+    repository().connectScript.gate = Wakeup::make();
+    button.window()->click();
+    button.window()->click();
+    spin();
+    EXPECT_TRUE(button.isTapLocked());
+    EXPECT_FALSE(button.window()->isEnabled());
+    repository().connectScript.gate->fire();
+    ASSERT_TRUE(spinUntil([&] { return shows(Status::Connected{}); }));
+    EXPECT_EQ(repository().connectScript.calls, 1);
+    EXPECT_EQ(repository().connected, QStringList{"p1"});
+    EXPECT_FALSE(button.isTapLocked());
+
+    // Connected: a tap disconnects, and the lock holds through Disconnecting.
+    repository().disconnectScript.gate = Wakeup::make();
+    button.window()->click();
+    spin();
+    EXPECT_TRUE(shows(Status::Disconnecting{}));
+    EXPECT_TRUE(button.isTapLocked());
+    repository().disconnectScript.gate->fire();
+    ASSERT_TRUE(spinUntil([&] { return shows(Status::Disconnected{}); }));
+    EXPECT_FALSE(button.isTapLocked());
+    EXPECT_EQ(button.window()->scene()->state(), WindowState::disconnected);
+}
+
+TEST_F(HomeWidgetsTest, WithoutAProfileTheDialogOpensOnlyAfterTheWait) {
+    quietProfiles->current = std::optional<ProfileEntity>();
+    quietProfiles->answersReloads = false;
+    auto& button = mountedButton(Status::Disconnected{});
+    // The status stays disconnected meanwhile: only the lock stops the
+    // second press.
+    button.window()->click();
+    button.window()->click();
+    ASSERT_TRUE(spinUntil([&] { return subscription().rechecks.size() == 1; }));
+    tasks->advance(1000ms);
+    button.window()->click();
+    EXPECT_EQ(subscription().rechecks, std::vector<bool>{false});
+
+    tasks->advance(999ms);
+    EXPECT_EQ(homeDialogs->noActiveProfile, 0);
+    EXPECT_TRUE(button.isTapLocked());
+    tasks->advance(1ms);
+    EXPECT_EQ(homeDialogs->noActiveProfile, 1);
+    EXPECT_EQ(repository().connectScript.calls, 0);
+    EXPECT_FALSE(button.isTapLocked());
+    EXPECT_TRUE(button.window()->isEnabled());
+}
+
+TEST_F(HomeWidgetsTest, AProfileThatTheRecheckBringsLetsTheConnectGoOn) {
+    quietProfiles->current = std::optional<ProfileEntity>();
+    auto& button = mountedButton(Status::Disconnected{});
+    // The recheck imports the managed profile: the reload finds it.
+    quietProfiles->current = std::optional(localProfile("managed"));
+    button.window()->click();
+    ASSERT_TRUE(spinUntil([&] { return shows(Status::Connected{}); }));
+    EXPECT_EQ(homeDialogs->noActiveProfile, 0);
+    EXPECT_EQ(repository().connected, QStringList{"managed"});
+}
+
+TEST_F(HomeWidgetsTest, AFailingActionReleasesTheLockAndReachesTheErrorHook) {
+    quietProfiles->current = std::optional<ProfileEntity>();
+    subscription().raises = Failure(PlainError{"recheck broke"});
+    auto& button = mountedButton(Status::Disconnected{});
+    button.window()->click();
+    ASSERT_TRUE(spinUntil([&] { return !button.isTapLocked(); }));
+    EXPECT_TRUE(button.window()->isEnabled());
+    EXPECT_EQ(repository().connectScript.calls, 0);
+    ASSERT_TRUE(spinUntil([&] { return !logs.lines(LoggerLevel::error).isEmpty(); }));
+    EXPECT_TRUE(logs.lines(LoggerLevel::error).join('\n').contains("recheck broke"));
+}
+
+// The card's status line and tiles as the local account service answers,
+// and its cool-down as the test clock moves.
+TEST_F(HomeWidgetsTest, TheDeviceCardCoolsDownSecondBySecond) {
+    signedIn();
+    auto* card = new DeviceUsageCard(container, animation.clock(), &window);
+    window.show();
+    auto* refresh = card->findChild<QAbstractButton*>("refreshDevicesButton");
+    ASSERT_TRUE(refresh);
+    ASSERT_TRUE(spinUntil([&] { return card->view().canRefresh && card->view().activeText != t::noValue; }));
+    EXPECT_EQ(card->view().activeText, "1");
+    EXPECT_EQ(card->view().limitText, "3");
+    EXPECT_EQ(card->statusText(), t::updated);
+    EXPECT_TRUE(refresh->isEnabled());
+
+    const auto requests = service.requests(apiPath("/vpn/stats/")).size();
+    refresh->click();
+    ASSERT_TRUE(spinUntil([&] { return card->statusText() == t::refreshIn + "10" + t::seconds; }));
+    EXPECT_EQ(service.requests(apiPath("/vpn/stats/")).size(), requests + 1);
+    EXPECT_FALSE(refresh->isEnabled());
+    refresh->click();  // held back while it cools down
+    spin();
+    EXPECT_EQ(service.requests(apiPath("/vpn/stats/")).size(), requests + 1);
+
+    for (int left = 9; left >= 1; --left) {
+        tasks->advance(1s);
+        EXPECT_EQ(card->statusText(), t::refreshIn + QString::number(left) + t::seconds);
+    }
+    tasks->advance(1s);
+    EXPECT_EQ(card->statusText(), t::updated);
+    EXPECT_TRUE(refresh->isEnabled());
+}
+
+TEST_F(HomeWidgetsTest, TwoQuickApprovalEventsOpenOneCardAndALaterOneOpensItAgain) {
+    ApprovalEvents events;
+    repository().current = Status::Disconnected{};
+    auto* page = new HomePage(container,
+                              {animation.clock(), tasks, [&] { return events.stream(); }, {}},
+                              &window);
+    window.resize(720, 760);
+    window.show();
+    events.raise();
+    events.raise();
+    spin();
+    EXPECT_EQ(page->findChildren<SystemExtensionApprovalDialog*>().size(), 1);
+    QPointer<SystemExtensionApprovalDialog> first = page->approvalDialog();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+
+    delete first.data();  // closed
+    spin();
+    events.raise();
+    spin();
+    EXPECT_EQ(page->findChildren<SystemExtensionApprovalDialog*>().size(), 1);
+    EXPECT_TRUE(page->approvalDialog());
+
+    // Gone with the page: later events reach nobody.
+    delete page;
+    events.raise();
+    EXPECT_FALSE(events.sink->data);
+}
+
+// The host's answers, one per check, each held until the test lets it go.
+struct ScriptedCheck {
+    explicit ScriptedCheck(std::vector<std::optional<bool>> script) : answers(std::move(script)) {}
+    std::vector<std::optional<bool>> answers;
+    std::shared_ptr<Wakeup> gate;
+    int calls = 0;
+    SystemExtensionApprovalDialog::Check check() {
+        return [this]() -> QCoro::Task<std::optional<bool>> {
+            const auto answer = answers.at(calls++);
+            gate = Wakeup::make();
+            const auto held = gate;
+            co_await *held;
+            co_return answer;
+        };
+    }
+    void answer() {
+        gate->fire();
+        spin();
+    }
+};
+
+TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
+    using Note = SystemExtensionApprovalDialog::Note;
+    ScriptedCheck host({false, std::nullopt, true});
+    QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock(), &window);
+    bool closed = false;
+    QObject::connect(dialog, &SystemExtensionApprovalDialog::closed, [&] { closed = true; });
+    window.show();
+    auto* done = dialog->findChild<QAbstractButton*>("approvalDoneButton");
+
+    done->click();
+    done->click();  // a second press while checking asks nothing
+    dialog->onDonePressed();
+    EXPECT_EQ(host.calls, 1);
+    EXPECT_TRUE(dialog->isChecking());
+    EXPECT_FALSE(done->isEnabled());
+    host.answer();  // not enabled
+    EXPECT_EQ(dialog->note(), Note::notYet);
+    EXPECT_TRUE(done->isEnabled());
+
+    done->click();
+    EXPECT_EQ(dialog->note(), Note::info);  // back to the info while checking
+    host.answer();  // the host could not be asked: no approval, and the card says so
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->note(), Note::checkFailed);
+    EXPECT_EQ(dialog->findChild<QWidget*>("approvalNote")->property("text").toString(),
+              t::approvalCheckFailed);
+    EXPECT_FALSE(closed);
+
+    done->click();
+    host.answer();
+    EXPECT_TRUE(closed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(host.calls, 3);
+}
+
+TEST_F(HomeWidgetsTest, AnAnswerForAGoneCardIsDropped) {
+    ScriptedCheck host({true});
+    QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock(), &window);
+    bool closed = false;
+    QObject::connect(dialog, &SystemExtensionApprovalDialog::closed, [&] { closed = true; });
+    dialog->onDonePressed();
+    delete dialog.data();
+    host.answer();
+    EXPECT_FALSE(closed);
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,20 @@
+# The home screen: its pure rules and painter, then its widgets offscreen on
+# the real holders over the stand-ins.
+quillon_add_test(home_model_test LABEL ui SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/window_scene_painter_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/home_rules_test.cpp)
+
+quillon_add_test(home_widgets_test LABEL ui
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/home_fixture.hpp
+    ${CMAKE_CURRENT_LIST_DIR}/home_widgets_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/home_screenshots_test.cpp
+  LIBS quillon-account-service-fixture quillon-credential-store)
+target_compile_definitions(home_widgets_test PRIVATE
+  QUILLON_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+
+# The control's connect road through the host, the engine and the account
+# service, on the main-road rig.
+quillon_add_test(home_connect_road_test LABEL e2e
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/home_connect_road_test.cpp
+  LIBS quillon-e2e-rig)

@@ -1,0 +1,154 @@
+#include "app/features/window/window_fixture.hpp"
+#include "features/shortcut/model/keyboard_const.hpp"
+#include "features/shortcut/widget/shortcut_wrapper.hpp"
+#include "features/window/data/qt_window_control.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace quillon::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ShortcutRulesTest, CtrlMustBeTheOnlyModifier) {
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        ShortcutIntent intent;
+    } cases[] = {
+        {Qt::Key_W, Qt::ControlModifier, ShortcutIntent::closeWindow},
+        {Qt::Key_W, Qt::ControlModifier | Qt::KeypadModifier, ShortcutIntent::closeWindow},
+        {Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier, ShortcutIntent::none},
+        {Qt::Key_W, Qt::ControlModifier | Qt::AltModifier, ShortcutIntent::none},
+        {Qt::Key_W, Qt::ControlModifier | Qt::MetaModifier, ShortcutIntent::none},
+        {Qt::Key_W, Qt::NoModifier, ShortcutIntent::none},
+        {Qt::Key_Comma, Qt::ControlModifier, ShortcutIntent::openSettings},
+        {Qt::Key_Comma, Qt::ControlModifier | Qt::ShiftModifier, ShortcutIntent::none},
+        {Qt::Key_Select, Qt::NoModifier, ShortcutIntent::activate},
+        {Qt::Key_Select, Qt::ShiftModifier, ShortcutIntent::none},
+        {Qt::Key_Q, Qt::ControlModifier, ShortcutIntent::none},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(shortcutIntent(c.key, c.modifiers), c.intent)
+            << QKeySequence(c.key | c.modifiers.toInt()).toString().toStdString();
+    EXPECT_EQ(KeyboardConst::select(),
+              (QSet<int>{Qt::Key_Select, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab}));
+    EXPECT_EQ(KeyboardConst::horizontalArrows(), (QSet<int>{Qt::Key_Left, Qt::Key_Right}));
+    EXPECT_EQ(KeyboardConst::verticalArrows(), (QSet<int>{Qt::Key_Up, Qt::Key_Down}));
+}
+
+class ShortcutWrapperTest : public WindowFixture {
+protected:
+    void SetUp() override {
+        world.restore();
+        window->calls.clear();
+        auto* layout = new QVBoxLayout(&top);
+        field = new QLineEdit(&top);
+        button = new QPushButton(QStringLiteral("Go"), &top);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        top.show();
+        field->setFocus();
+    }
+
+    QWidget top;
+    QLineEdit* field = nullptr;
+    QPushButton* button = nullptr;
+};
+
+TEST_F(ShortcutWrapperTest, CtrlWHidesWhereverTheFocusIsAndCtrlShiftWDoesNot) {
+    int settingsAsked = 0;
+    ShortcutWrapper shortcuts(world.container, &top, [&] { ++settingsAsked; });
+    world.put("action_at_close", QString("exit"));
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
+    spin();
+    EXPECT_TRUE(window->calls.isEmpty());
+    EXPECT_EQ(field->text(), "");
+    QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+    spin();
+    // Hidden, whatever the close action says.
+    EXPECT_EQ(window->calls, (QStringList{"hide", "skipTaskbar 1"}));
+    QTest::keyClick(button, Qt::Key_W, Qt::ControlModifier);
+    spin();
+    EXPECT_EQ(window->calls.size(), 4);
+    QTest::keyClick(field, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settingsAsked, 1);
+    EXPECT_EQ(field->text(), "");
+    QTest::keyClick(field, Qt::Key_A);
+    EXPECT_EQ(field->text(), "a");
+}
+
+TEST_F(ShortcutWrapperTest, SelectActivatesTheFocusedButton) {
+    ShortcutWrapper shortcuts(world.container, &top);
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Select);
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST(QtWindowControlTest, CentresPreventsTheCloseAndReportsSettledGeometry) {
+    QWidget top;
+    top.setWindowTitle("Quillon");
+    auto clock = std::make_shared<FakeTaskClock>();
+    QtWindowControl control(&top, clock);
+    control.ensureInitialized();
+    EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed());
+
+    control.prepare(QSizeF(868, 668), true, QSizeF(368, 568));
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(top.size(), QSize(868, 668));
+    EXPECT_EQ(top.minimumSize(), QSize(368, 568));
+    EXPECT_EQ(control.bounds().position,
+              QPointF(WindowGeometry::centredIn(area, QSizeF(868, 668)).toPoint()));
+    ASSERT_FALSE(control.displays().empty());
+    EXPECT_EQ(control.displays().front().visibleSize, QSizeF(area.size()));
+
+    control.show();
+    ASSERT_TRUE(spinUntil([&] { return top.isVisible(); }));
+    QSignalSpy closes(&control, &WindowControl::closeRequested);
+    QSignalSpy moves(&control, &WindowControl::moveEnded);
+    QSignalSpy resizes(&control, &WindowControl::resizeEnded);
+    QSignalSpy maximised(&control, &WindowControl::maximized);
+    control.setPreventClose(true);
+    EXPECT_FALSE(top.close());
+    EXPECT_EQ(closes.count(), 1);
+    EXPECT_TRUE(top.isVisible());
+
+    control.setPosition(QPointF(30, 40));
+    top.resize(900, 700);
+    top.resize(910, 700);
+    spin();
+    clock->advance(200ms);
+    EXPECT_EQ(resizes.count(), 0);
+    clock->advance(QtWindowControl::kSettle);
+    EXPECT_EQ(resizes.count(), 1);
+    EXPECT_EQ(moves.count(), 1);
+    EXPECT_EQ(control.bounds(), (WindowBounds{QPointF(30, 40), QSizeF(910, 700)}));
+
+    control.maximize();
+    spin();
+    EXPECT_TRUE(control.isMaximized());
+    EXPECT_EQ(maximised.count(), 1);
+
+    control.setBadgeLabel("120ms");
+    EXPECT_EQ(top.windowTitle(), "Quillon · 120ms");
+    control.setBadgeLabel("");
+    EXPECT_EQ(top.windowTitle(), "Quillon");
+
+    control.minimize();
+    spin();
+    EXPECT_FALSE(control.isVisible());
+    control.hide();
+    EXPECT_FALSE(top.isVisible());
+}
+
+}  // namespace
+}  // namespace quillon::test

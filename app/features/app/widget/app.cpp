@@ -32,6 +32,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QTimer>
 
 namespace quillon {
@@ -210,6 +211,13 @@ void App::updateChanged(const AppUpdateNotifier& update) {
     if (!info.hasValue()) return;
     runFor(this, m_container->get<DialogNotifier>().showNewVersion(true, info.value().presentVersion(),
                                                                    available->versionInfo));
+}
+
+void App::paintEvent(QPaintEvent*) {
+    // The theme's page colour under every page, not the host's window colour.
+    // Painted here rather than filled automatically: a filled child would
+    // count as opaque and spare the engine's view its own first frame.
+    QPainter(this).fillRect(rect(), palette().window());
 }
 
 void App::resizeEvent(QResizeEvent* event) {

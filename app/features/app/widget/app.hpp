@@ -63,6 +63,7 @@ Q_SIGNALS:
     void startUpFailed();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

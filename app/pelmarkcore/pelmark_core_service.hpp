@@ -1,15 +1,13 @@
 #pragma once
 
+#include "core/directories/app_directories.hpp"
 #include "core/logger/logger.hpp"
 #include "core/model/result.hpp"
 #include "core/model/stream.hpp"
 #include "core/state/holder.hpp"
-#include "pelmarkcore/core_interface/core_interface.hpp"
 #include "pelmarkcore/core_text_failure.hpp"
 #include "singbox/model/core_status.hpp"
 #include "singbox/model/singbox_config_option.hpp"
-
-#include "pcore.pb.h"
 
 #include <QStringList>
 
@@ -19,7 +17,16 @@
 #include <variant>
 #include <vector>
 
+// The engine's messages and clients stay out of this header, which most of
+// the library includes: units that use them include their headers.
+namespace pcore {
+class LogMessage;
+class OutboundGroup;
+}  // namespace pcore
+
 namespace quillon {
+
+class CoreInterface;
 
 // What the engine answers when asked for a WARP account. The access token
 // and the WireGuard configuration are secrets: never log them.

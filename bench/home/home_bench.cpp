@@ -1,6 +1,8 @@
 // The home screen on the main road (host, engine core stand-in, account
 // service in one process): the CPU the page takes over 10 s with the window
-// picture animating and with the window hidden, as a share of one core.
+// picture animating and with the window hidden, as a share of one core; and
+// the time from a press of the picture to the first painted frame of the
+// connecting picture.
 #include "signed_in_rig.hpp"
 
 #include "features/connection/notifier/connection_notifier.hpp"
@@ -10,6 +12,8 @@
 #include "features/home/widget/window_scene.hpp"
 
 #include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -80,6 +84,68 @@ void HomeCpuShare(benchmark::State& state, bool shown) {
             home.page->connectionButton()->window()->scene()->isTicking() ? 1 : 0;
     }
 }
+// Notes the first paint of the picture (or of any part of it) that shows
+// the connecting state.
+class ConnectingFramePainted : public QObject {
+public:
+    explicit ConnectingFramePainted(WindowScene* scene) : m_scene(scene) {
+        scene->installEventFilter(this);
+        for (auto* part : scene->findChildren<QWidget*>()) part->installEventFilter(this);
+    }
+    bool painted() const { return m_painted; }
+    void reset() { m_painted = false; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_scene->state() == WindowState::connecting)
+            m_painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    WindowScene* m_scene;
+    bool m_painted = false;
+};
+
+// Press, connect, disconnect: each turn times the press to the first painted
+// connecting frame.
+void HomePressToConnectingFrame(benchmark::State& state) {
+    auto* rig = bench::signedInRig();
+    if (!rig) {
+        state.SkipWithError("the rig did not sign in with a managed profile");
+        return;
+    }
+    MountedHome home(*rig);
+    auto& connection = rig->get<ConnectionNotifier>();
+    auto* button = home.page->connectionButton();
+    auto* picture = button->window();
+    ConnectingFramePainted frames(picture->scene());
+    const auto is = [&](auto member) {
+        const auto& s = connection.state();
+        return s.hasValue() && s.value().template is<decltype(member)>();
+    };
+    for (auto _ : state) {
+        const bool ready = MainRoadRig::waitUntil(
+            [&] { return is(ConnectionStatus::Disconnected{}) && picture->isEnabled(); });
+        if (!ready) {
+            state.SkipWithError("the control did not come back to disconnected");
+            return;
+        }
+        frames.reset();
+        QElapsedTimer clock;
+        clock.start();
+        picture->click();
+        if (!MainRoadRig::waitUntil([&] { return frames.painted(); })) {
+            state.SkipWithError("no connecting frame was painted");
+            return;
+        }
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        MainRoadRig::waitUntil([&] { return is(ConnectionStatus::Connected{}) && picture->isEnabled(); });
+        MainRoadRig::wait(connection.abortConnection());
+    }
+}
+BENCHMARK(HomePressToConnectingFrame)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_CAPTURE(HomeCpuShare, animating, true)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(HomeCpuShare, hidden, false)->Iterations(1)->Unit(benchmark::kSecond);
 

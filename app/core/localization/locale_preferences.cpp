@@ -50,8 +50,12 @@ void LocalePreferences::rebuild() {
 QCoro::Task<> LocalePreferences::changeLocale(AppLocale locale) {
     setState(locale);
     const auto store = container().get<PreferencesStore>().sharedStore();
-    if (!co_await store->set(QString::fromLatin1(kKey), locale.name()))
-        log().warning(QStringLiteral("could not store locale [%1]").arg(locale.name()));
+    // Arguments and result are named: GCC 12 mishandles temporaries and
+    // conditions around a co_await.
+    const QString key = QString::fromLatin1(kKey);
+    const QString name = locale.name();
+    const bool stored = co_await store->set(key, name);
+    if (!stored) log().warning(QStringLiteral("could not store locale [%1]").arg(name));
 }
 
 }  // namespace quillon

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include <functional>
@@ -22,6 +23,9 @@ struct TextSpan {
     bool isLink() const { return !link.isEmpty(); }
     // The text a reader sees: own text, then the children's, in order.
     QString toPlainText() const;
+    // The same as rich text for a label: texts escaped, each link an anchor
+    // to its link text, drawn undecorated in the colour `colorOf` gives it.
+    QString toHtml(const std::function<QColor(const QString& link)>& colorOf) const;
 
     bool operator==(const TextSpan&) const = default;
 };

@@ -15,11 +15,11 @@ namespace quillon {
 
 namespace {
 
-// No colours here: a colour in a style sheet is frozen when the sheet is
-// set. Widgets read colours from the palette.
-const QString kStyleSheet = QStringLiteral(
-    "QScrollArea { border: none; }\n"
-    "QToolTip { border: none; padding: 4px 8px; }\n");
+// None at all: once the application has a style sheet, every widget made
+// afterwards is left out when a new palette spreads from its parent, so an
+// open screen would keep the old theme's colours. Scroll areas take their
+// flat frame in code; widgets read colours from the palette.
+const QString kStyleSheet;
 
 QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(alpha);

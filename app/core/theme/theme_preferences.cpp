@@ -34,8 +34,12 @@ void ThemePreferences::rebuild() {
 QCoro::Task<> ThemePreferences::changeThemeMode(AppThemeMode mode) {
     setState(mode);
     const auto store = container().get<PreferencesStore>().sharedStore();
-    if (!co_await store->set(QString::fromLatin1(kKey), nameOf(mode)))
-        log().warning(QStringLiteral("could not store theme mode [%1]").arg(nameOf(mode)));
+    // Arguments and result are named: GCC 12 mishandles temporaries and
+    // conditions around a co_await.
+    const QString key = QString::fromLatin1(kKey);
+    const QString name = nameOf(mode);
+    const bool stored = co_await store->set(key, name);
+    if (!stored) log().warning(QStringLiteral("could not store theme mode [%1]").arg(name));
 }
 
 }  // namespace quillon

@@ -11,19 +11,6 @@
 
 namespace quillon {
 
-namespace {
-
-void appendHtml(const TextSpan& span, const std::function<QColor(const QString&)>& colorOf, QString& out) {
-    if (span.isLink())
-        out += QStringLiteral("<a href=\"%1\" style=\"color:%2; text-decoration:none\">%3</a>")
-                   .arg(span.link.toHtmlEscaped(), colorOf(span.link).name(), span.text.toHtmlEscaped());
-    else
-        out += span.text.toHtmlEscaped();
-    for (const auto& child : span.children) appendHtml(child, colorOf, out);
-}
-
-}  // namespace
-
 LinkFocusTarget::LinkFocusTarget(const QString& link, QWidget* parent) : QWidget(parent), m_link(link) {
     setObjectName(QStringLiteral("focus-") + link);
     setFocusPolicy(Qt::StrongFocus);
@@ -146,13 +133,9 @@ void WarpLicenseDialog::retranslate(const Translations& t) {
     };
     const TextSpan description = t.dialogs().warpLicense().description(
         builder(dialog_texts::kWarpTermsLink), builder(dialog_texts::kWarpPrivacyLink));
-    QString html;
-    appendHtml(description,
-               [this](const QString& link) {
-                   return QColor(linkFocused(link) ? kFocusedLinkColor : kLinkColor);
-               },
-               html);
-    m_description->setText(html);
+    m_description->setText(description.toHtml([this](const QString& link) {
+        return QColor(linkFocused(link) ? kFocusedLinkColor : kLinkColor);
+    }));
     m_decline->setText(t.common().decline());
     m_agree->setText(t.common().agree());
 }

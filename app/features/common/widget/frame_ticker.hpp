@@ -21,6 +21,8 @@ public:
     FrameTicker(QWidget* host, std::function<void()> onTick);
 
     void setWanted(bool wanted);
+    // Ticks this far apart; a slow picture needs fewer frames than a tween.
+    void setInterval(int ms) { m_timer.setInterval(ms); }
     bool isRunning() const { return m_timer.isActive(); }
 
 Q_SIGNALS:

@@ -8,9 +8,12 @@
 
 namespace quillon {
 
-QPixmap tintedIcon(const QString& name, const QColor& color, int size, qreal ratio) {
+QPixmap tintedIcon(const QString& nameOrPath, const QColor& color, int size, qreal ratio) {
+    const QString path = nameOrPath.startsWith(QLatin1Char(':'))
+                             ? nameOrPath
+                             : QStringLiteral(":/assets/images/icons/%1.svg").arg(nameOrPath);
     const QString key = QStringLiteral("icon:%1:%2:%3:%4")
-                            .arg(name, color.name(QColor::HexArgb))
+                            .arg(path, color.name(QColor::HexArgb))
                             .arg(size)
                             .arg(ratio);
     QPixmap cached;
@@ -21,7 +24,7 @@ QPixmap tintedIcon(const QString& name, const QColor& color, int size, qreal rat
     {
         QPainter p(&image);
         p.setRenderHint(QPainter::Antialiasing);
-        QSvgRenderer(QStringLiteral(":/assets/images/icons/%1.svg").arg(name)).render(&p);
+        QSvgRenderer(path).render(&p);
         p.setCompositionMode(QPainter::CompositionMode_SourceIn);
         p.fillRect(image.rect(), color);
     }

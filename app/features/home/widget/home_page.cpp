@@ -136,14 +136,7 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
     });
 
     m_watch.watch<AppInfo>([this](AppInfo&) { retitle(); });
-    m_watch.watch<TranslationsNotifier>([this](TranslationsNotifier&) {
-        retitle();
-        // The indicator reads its texts when it is made.
-        if (m_indicator) {
-            modeChanged(true);
-            modeChanged(false);
-        }
-    });
+    m_watch.watch<TranslationsNotifier>([this](TranslationsNotifier&) { retitle(); });
     m_watch.watch(ConfigOptions::serviceMode().get(container),
                   [this](auto& mode) { modeChanged(mode.state() == ServiceMode::tun); });
 }
@@ -185,8 +178,8 @@ void HomePage::modeChanged(bool tun) {
     } else if (!tun && !m_indicator) {
         auto* c = m_watch.container();
         if (!c) return;
-        m_indicator = new ActiveProxyDelayIndicator(*c, translationsOf(c), m_content->parentWidget(),
-                                                    m_options.animation);
+        m_indicator =
+            new ActiveProxyDelayIndicator(*c, m_content->parentWidget(), m_options.animation);
         m_content->insertWidget(m_content->indexOf(m_indicatorGap) + 1, m_indicator, 0,
                                 Qt::AlignHCenter);
     }

@@ -14,6 +14,8 @@ namespace quillon {
 namespace {
 
 constexpr double kTau = 2 * std::numbers::pi;
+// Drops are shorter than 14; the round cap of the pen adds to it.
+constexpr double kLongestDrop = 15;
 
 // The fixed colours of the room around the glass.
 const QColor kWallCentre(0xFF2B3342);
@@ -90,7 +92,7 @@ void paintFog(QPainter& p, const QRectF& glass, double t) {
                   0.08 * H);
 }
 
-void paintGlass(QPainter& p, const QRectF& glass, WindowState state, double t) {
+void paintGlass(QPainter& p, const QRectF& glass, WindowState state) {
     const auto colors = GlassColors::of(state);
     QLinearGradient sky(glass.topLeft(), glass.bottomLeft());
     sky.setColorAt(0, colors.top);
@@ -99,7 +101,9 @@ void paintGlass(QPainter& p, const QRectF& glass, WindowState state, double t) {
     p.setPen(Qt::NoPen);
     p.setBrush(sky);
     p.drawRoundedRect(glass, 2, 2);
+}
 
+void paintSky(QPainter& p, const QRectF& glass, WindowState state, double t) {
     switch (state) {
         case WindowState::connected:
             paintSun(p, glass, t);
@@ -112,13 +116,19 @@ void paintGlass(QPainter& p, const QRectF& glass, WindowState state, double t) {
             break;
         case WindowState::disconnected: break;
     }
+}
 
+void paintReflection(QPainter& p, const QRectF& glass) {
     QLinearGradient reflection(glass.topLeft(), glass.center());
     reflection.setColorAt(0, withAlpha(Qt::white, 0.12));
     reflection.setColorAt(1, clear(Qt::white));
     p.setPen(Qt::NoPen);
     p.setBrush(reflection);
     p.drawRoundedRect(glass, 2, 2);
+}
+
+bool rains(WindowState state) {
+    return state == WindowState::disconnected || state == WindowState::error;
 }
 
 void paintRain(QPainter& p, const QRectF& glass, WindowState state, double t,
@@ -131,6 +141,9 @@ void paintRain(QPainter& p, const QRectF& glass, WindowState state, double t,
         const double y = glass.top() + wrap(d.speed * t + d.phase) * glass.height();
         p.drawLine(QPointF(x, y), QPointF(x + 0.6, y + d.length));
     }
+}
+
+void paintWetBand(QPainter& p, const QRectF& glass) {
     const QRectF wet(QPointF(glass.left(), glass.bottom() - 8), glass.bottomRight());
     QLinearGradient band(wet.topLeft(), wet.bottomLeft());
     band.setColorAt(0, clear(kRain));
@@ -190,6 +203,14 @@ WindowSceneGeometry::WindowSceneGeometry(QSizeF size) {
     sill = QRectF(0.02 * w, frame.bottom() - 1, 0.96 * w, 0.1 * h);
 }
 
+QRectF movingBounds(QSizeF size) {
+    const QRectF glass = WindowSceneGeometry(size).glass;
+    const double glowTop = glass.top() + 0.22 * glass.height() - 0.22 * glass.width();
+    const double top = std::min(glass.top(), glowTop);
+    const double bottom = glass.bottom() + kLongestDrop;
+    return QRectF(0, top, size.width(), bottom - top);
+}
+
 GlassColors GlassColors::of(WindowState state) {
     switch (state) {
         case WindowState::disconnected:
@@ -211,16 +232,37 @@ double lightningAlpha(double t) {
 
 void paintWindowScene(QPainter& painter, QSizeF size, WindowState state, double t,
                       const Drops& drops) {
+    paintWindowSceneLayers(painter, size, state, t, drops, SceneLayer::wall, SceneLayer::sill);
+}
+
+void paintWindowSceneLayers(QPainter& painter, QSizeF size, WindowState state, double t,
+                            const Drops& drops, SceneLayer first, SceneLayer last) {
     const WindowSceneGeometry g(size);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    paintWall(painter, size);
-    paintGlass(painter, g.glass, state, t);
-    if (state == WindowState::disconnected || state == WindowState::error)
-        paintRain(painter, g.glass, state, t, drops);
-    paintFrame(painter, g.frame, g.glass);
-    paintSill(painter, g.sill);
+    const auto drawn = [&](SceneLayer layer) { return first <= layer && layer <= last; };
+    if (drawn(SceneLayer::wall)) paintWall(painter, size);
+    if (drawn(SceneLayer::glass)) paintGlass(painter, g.glass, state);
+    if (drawn(SceneLayer::sky)) paintSky(painter, g.glass, state, t);
+    if (drawn(SceneLayer::reflection)) paintReflection(painter, g.glass);
+    if (drawn(SceneLayer::rain) && rains(state)) paintRain(painter, g.glass, state, t, drops);
+    if (drawn(SceneLayer::wetBand) && rains(state)) paintWetBand(painter, g.glass);
+    if (drawn(SceneLayer::frame)) paintFrame(painter, g.frame, g.glass);
+    if (drawn(SceneLayer::sill)) paintSill(painter, g.sill);
     painter.restore();
+}
+
+std::pair<SceneLayer, SceneLayer> movingLayers(WindowState state, double t) {
+    switch (state) {
+        case WindowState::connected:
+        case WindowState::connecting: return {SceneLayer::sky, SceneLayer::sky};
+        case WindowState::error:
+            // A flash lies under the reflection, the rain over it.
+            if (lightningAlpha(t) > 0) return {SceneLayer::sky, SceneLayer::rain};
+            return {SceneLayer::rain, SceneLayer::rain};
+        case WindowState::disconnected: return {SceneLayer::rain, SceneLayer::rain};
+    }
+    return {SceneLayer::wall, SceneLayer::sill};
 }
 
 }  // namespace quillon

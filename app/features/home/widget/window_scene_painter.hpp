@@ -7,6 +7,9 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <optional>
+#include <utility>
+
 class QPainter;
 
 namespace quillon {
@@ -20,6 +23,11 @@ struct WindowSceneGeometry {
 
     explicit WindowSceneGeometry(QSizeF size);
 };
+
+// Where anything that moves can be drawn: the whole width, since the cloud
+// and the fog pass beyond the frame, from the top of the sun's glow to the
+// end of the longest drop below the glass.
+QRectF movingBounds(QSizeF size);
 
 // The glass gradient's colours of a state, top (stop 0), middle (0.55) and
 // bottom (1).
@@ -37,5 +45,16 @@ double lightningAlpha(double t);
 // clock value in [0, 1) of the 20 s cycle. Always drawn left to right.
 void paintWindowScene(QPainter& painter, QSizeF size, WindowState state, double t,
                       const Drops& drops);
+
+// The picture's layers, bottom to top, in the order they are drawn.
+enum class SceneLayer { wall, glass, sky, reflection, rain, wetBand, frame, sill };
+
+// Draws the layers from `first` to `last`, both included, of one frame.
+void paintWindowSceneLayers(QPainter& painter, QSizeF size, WindowState state, double t,
+                            const Drops& drops, SceneLayer first, SceneLayer last);
+
+// The lowest and the highest layer that draw something moving at t; every
+// layer outside them looks the same at every t of the state.
+std::pair<SceneLayer, SceneLayer> movingLayers(WindowState state, double t);
 
 }  // namespace quillon

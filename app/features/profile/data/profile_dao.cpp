@@ -35,9 +35,12 @@ std::optional<ProfileEntry> findBy(const Connection& c, const char* column, cons
     return readFirst(statement);
 }
 
-void deactivateAll(const Connection& c) {
-    c.execute(QStringLiteral(R"(UPDATE %1 SET "active" = 0;)")
-                  .arg(Connection::quoted(db_schema::profileEntries)));
+// Rows already inactive are left alone: a write that changes nothing would
+// still cost a journalled commit.
+void deactivateOthers(const Connection& c, const QString& keptId = {}) {
+    c.execute(QStringLiteral(R"(UPDATE %1 SET "active" = 0 WHERE "active" != 0 AND "id" != ?;)")
+                  .arg(Connection::quoted(db_schema::profileEntries)),
+              {keptId});
 }
 
 bool activates(const ProfileEntriesCompanion& entry) {
@@ -108,7 +111,7 @@ Fallible<void> ProfileDao::insert(ProfileEntriesCompanion entry) {
     return m_db.transaction<void>([entry = std::move(entry)](const Connection& c) {
         entry.validate(true);
         entry.columnValues();  // a value without a stored form fails before anything is written
-        if (activates(entry)) deactivateAll(c);
+        if (activates(entry)) deactivateOthers(c);
         QString name = entry.name.value();
         while (findBy(c, "name", name))
             name += QString::number(QRandomGenerator::global()->bounded(9));
@@ -133,17 +136,23 @@ Fallible<void> ProfileDao::edit(QString id, ProfileEntriesCompanion entry) {
         entry.validate(false);
         const auto values = entry.columnValues();
         if (!findBy(c, "id", id)) return false;
-        if (activates(entry)) deactivateAll(c);
+        if (activates(entry)) deactivateOthers(c, id);
         if (values.empty()) return true;
-        QStringList assignments;
-        for (const auto& [column, value] : values)
+        // A row that already holds every value is not written, so setting
+        // the active profile again commits nothing to disk.
+        QStringList assignments, same;
+        for (const auto& [column, value] : values) {
             assignments << Connection::quoted(column) + QStringLiteral(" = ?");
-        auto statement = c.prepare(QStringLiteral(R"(UPDATE %1 SET %2 WHERE "id" = ?;)")
-                                       .arg(Connection::quoted(db_schema::profileEntries),
-                                            assignments.join(QStringLiteral(", "))));
+            same << Connection::quoted(column) + QStringLiteral(" IS ?");
+        }
+        auto statement = c.prepare(
+            QStringLiteral(R"(UPDATE %1 SET %2 WHERE "id" = ? AND NOT (%3);)")
+                .arg(Connection::quoted(db_schema::profileEntries),
+                     assignments.join(QStringLiteral(", ")), same.join(QStringLiteral(" AND "))));
         int index = 1;
         for (const auto& [column, value] : values) statement.bind(index++, value);
-        statement.bind(index, id);
+        statement.bind(index++, id);
+        for (const auto& [column, value] : values) statement.bind(index++, value);
         statement.run();
         return true;
     };

@@ -1,5 +1,6 @@
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 
+#include "core/localization/translations_notifier.hpp"
 #include "features/common/widget/shimmer_skeleton.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
@@ -24,15 +25,13 @@ std::optional<DelayView> DelayView::of(const AsyncValue<pcore::OutboundInfo>& st
                      texts.result(delay)};
 }
 
-ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(
-    Container& container, std::shared_ptr<const Translations> translations, QWidget* parent,
-    AnimationClock clock)
+ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(Container& container, QWidget* parent,
+                                                     AnimationClock clock)
     : QPushButton(parent),
-      m_notifier(container.get<ActiveProxyNotifier>()),
-      m_watch(container.watch(m_notifier)),
-      m_translations(std::move(translations)),
+      m_texts(std::make_shared<const Translations>()),
       m_delay(new QLabel(this)),
-      m_skeleton(new ShimmerSkeleton(std::move(clock), this)) {
+      m_skeleton(new ShimmerSkeleton(std::move(clock), this)),
+      m_watch(this, container) {
     setObjectName(QStringLiteral("activeProxyDelayIndicator"));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
@@ -47,13 +46,21 @@ ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(
     row->addWidget(m_delay);
     row->addWidget(m_skeleton);
     row->addStretch();
-    connect(this, &QPushButton::clicked, this, [this] { m_notifier.urlTest(); });
-    connect(&m_notifier, &Holder::changed, this, &ActiveProxyDelayIndicator::redraw);
-    redraw();
+    connect(this, &QPushButton::clicked, this, [this] {
+        if (auto* c = m_watch.container()) c->get<ActiveProxyNotifier>().urlTest();
+    });
+    m_watch.watchValue<TranslationsNotifier>([this](const std::shared_ptr<const Translations>& texts) {
+        m_texts = texts;
+        redraw();
+    });
+    m_watch.watch<ActiveProxyNotifier>([this](ActiveProxyNotifier& proxy) {
+        m_proxy = proxy.state();
+        redraw();
+    });
 }
 
 void ActiveProxyDelayIndicator::redraw() {
-    m_view = DelayView::of(m_notifier.state(), *m_translations);
+    m_view = DelayView::of(m_proxy, *m_texts);
     setVisible(m_view.has_value());
     if (!m_view) return;
     setAccessibleName(m_view->accessibleName);

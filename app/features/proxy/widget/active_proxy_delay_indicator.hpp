@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/state/holder.hpp"
+#include "core/widget/holder_watch.hpp"
 #include "features/common/widget/tween.hpp"
 
 #include "pcore.pb.h"
@@ -14,7 +14,6 @@ class QLabel;
 
 namespace quillon {
 
-class ActiveProxyNotifier;
 class ShimmerSkeleton;
 class Translations;
 
@@ -36,15 +35,14 @@ struct DelayView {
 
 // The home screen's delay of the active proxy; a click starts a URL test.
 // While the delay is being tested a shimmering bar stands in its place; a
-// time-out shows in the theme's error colour.
+// time-out shows in the theme's error colour. Texts follow the chosen
+// catalogue, in English until it is loaded.
 class ActiveProxyDelayIndicator : public QPushButton {
     Q_OBJECT
 
 public:
-    ActiveProxyDelayIndicator(Container& container,
-                              std::shared_ptr<const Translations> translations,
-                              QWidget* parent = nullptr,
-                              AnimationClock clock = steadyAnimationClock());
+    explicit ActiveProxyDelayIndicator(Container& container, QWidget* parent = nullptr,
+                                       AnimationClock clock = steadyAnimationClock());
 
     const std::optional<DelayView>& shown() const { return m_view; }
 
@@ -54,12 +52,12 @@ protected:
 private:
     void redraw();
 
-    ActiveProxyNotifier& m_notifier;
-    Container::Ref m_watch;
-    std::shared_ptr<const Translations> m_translations;
+    AsyncValue<pcore::OutboundInfo> m_proxy;
+    std::shared_ptr<const Translations> m_texts;
     std::optional<DelayView> m_view;
     QLabel* m_delay;
     ShimmerSkeleton* m_skeleton;
+    HolderWatch m_watch;
 };
 
 }  // namespace quillon

@@ -1,4 +1,5 @@
 #include "account_service.hpp"
+#include "app/core/app_info/fixed_app_info.hpp"
 #include "app/core/preferences/preferences_fixture.hpp"
 #include "core/app_info/app_info.hpp"
 #include "core/http_client/http_client_provider.hpp"
@@ -13,16 +14,7 @@ using nlohmann::json;
 using test::AccountService;
 using test::Answer;
 
-class FixedAppInfo : public AppInfo {
-public:
-    FixedAppInfo(Container& c, AppInfoEntity entity) : AppInfo(c), m_entity(std::move(entity)) {}
-
-protected:
-    Fallible<AppInfoEntity> build() override { co_return m_entity; }
-
-private:
-    AppInfoEntity m_entity;
-};
+using test::FixedAppInfo;
 
 class AppUpdateTest : public test::PreferencesFixture {
 protected:

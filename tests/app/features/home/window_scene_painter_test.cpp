@@ -1,12 +1,14 @@
 // The window picture sampled at fixed points: the sky gradient of each state,
 // the weather on it, and the lightning's flash.
 #include "features/home/model/scene_drops.hpp"
+#include "features/home/widget/window_scene_frames.hpp"
 #include "features/home/widget/window_scene_painter.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -176,6 +178,59 @@ TEST(WindowSceneDrops, TheGeneratorGivesTheSameSequenceEverywhere) {
     SceneRandom again(7);
     EXPECT_EQ(first, again.nextDouble());
     EXPECT_NEAR(first, 0.38982974839127149, 1e-15);
+}
+
+
+// The largest difference of any channel (alpha included) between two frames,
+// leaving out the pixels in `skipped`.
+int largestDifference(const QImage& a, const QImage& b, const QRect& skipped = {}) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            if (skipped.contains(x, y)) continue;
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
+// Each state at moments with and without a flash, the first past a cycle's
+// wrap, so the kept layers are reused across several frames and states.
+const double kMoments[] = {0, 0.25 / 7, 0.3, 0.61, 0.999};
+
+TEST(WindowSceneFrames, KeptLayersDrawTheSameFramesAsThePainter) {
+    const QSize size = kCanvas.toSize();
+    WindowSceneFrames frames;
+    for (const auto state : {WindowState::disconnected, WindowState::connecting,
+                             WindowState::connected, WindowState::error}) {
+        for (const double t : kMoments) {
+            QImage direct(size, QImage::Format_ARGB32_Premultiplied);
+            direct.fill(Qt::transparent);
+            {
+                QPainter p(&direct);
+                p.setRenderHint(QPainter::Antialiasing);
+                QPainterPath corners;
+                corners.addRoundedRect(QRectF(QPointF(0, 0), kCanvas), 14, 14);
+                p.setClipPath(corners);
+                paintWindowScene(p, kCanvas, state, t, makeDrops());
+            }
+            const QImage& kept = frames.render(size, 1, state, t, makeDrops());
+            EXPECT_LE(largestDifference(kept, direct), 2)
+                << toString(state).toStdString() << " at " << t;
+        }
+    }
+}
+
+TEST(WindowScenePainter, NothingMovesOutsideTheMovingBounds) {
+    const QRect bounds = movingBounds(kCanvas).toAlignedRect();
+    for (const auto state : {WindowState::disconnected, WindowState::connecting,
+                             WindowState::connected, WindowState::error}) {
+        const QImage first = render(state, 0);
+        for (const double t : kMoments)
+            EXPECT_EQ(largestDifference(render(state, t), first, bounds), 0)
+                << toString(state).toStdString() << " at " << t;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "core/db/sqlite_failure.hpp"
 #include "features/profile/data/profile_data_mapper.hpp"
 
+#include <QFile>
 #include <QRegularExpression>
+#include <QtEndian>
 
 namespace quillon {
 namespace {
@@ -127,6 +129,39 @@ TEST_F(ProfileDaoTest, AtMostOneProfileIsActiveAfterEveryOperation) {
     }
     EXPECT_TRUE(
         log.lines(LoggerLevel::info).contains("ProfileDao: profile with id : [zz] deleted"));
+}
+
+// The file's change counter (header bytes 24-27) moves with every commit
+// that wrote a page.
+quint32 fileChangeCounter(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray header = file.read(28);
+    if (header.size() < 28) return 0;
+    return qFromBigEndian<quint32>(header.constData() + 24);
+}
+
+TEST_F(ProfileDaoTest, AnEditThatChangesNothingWritesNothing) {
+    insert(row("a", true));
+    insert(row("b", false));
+    ProfileEntriesCompanion activate;
+    activate.active = true;
+    ProfileEntriesCompanion sameName;
+    sameName.name = QString("b");
+    const quint32 before = fileChangeCounter(path());
+    ok(dao().edit("a", activate));
+    ok(dao().edit("b", sameName));
+    EXPECT_EQ(fileChangeCounter(path()), before);
+    EXPECT_EQ(activeIds(), QStringList{"a"});
+
+    // A real change is still written, and leaves one profile active.
+    ok(dao().edit("b", activate));
+    EXPECT_NE(fileChangeCounter(path()), before);
+    EXPECT_EQ(activeIds(), QStringList{"b"});
+    ProfileEntriesCompanion renamed;
+    renamed.name = QString("B");
+    ok(dao().edit("b", renamed));
+    EXPECT_EQ(names(), (QStringList{"a", "B"}));
 }
 
 TEST_F(ProfileDaoTest, FailedWritesChangeNothing) {

@@ -6,6 +6,7 @@
 #include "features/proxy/notifier/active_proxy_notifier.hpp"
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 #include "gen/translations.hpp"
+#include "pelmarkcore/core_interface/core_interface.hpp"
 #include "pelmarkcore/init_signal.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 
@@ -200,8 +201,7 @@ TEST_F(ActiveProxyTest, AFailedTestIsLoggedAndLeavesTheState) {
 TEST_F(ActiveProxyTest, TheIndicatorShowsOnlyWithDataAndTestsOnClick) {
     auto& n = following();
     QWidget home;
-    auto& indicator =
-        *new ActiveProxyDelayIndicator(container, std::make_shared<const Translations>(), &home);
+    auto& indicator = *new ActiveProxyDelayIndicator(container, &home);
     home.show();
     EXPECT_FALSE(indicator.isVisible());
 

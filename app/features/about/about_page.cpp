@@ -1,0 +1,201 @@
+#include "features/about/about_page.hpp"
+
+#include "core/app_info/app_info.hpp"
+#include "core/localization/translations_notifier.hpp"
+#include "core/model/error_presenter.hpp"
+#include "core/notification/in_app_notification_controller.hpp"
+#include "core/widget/widget_task.hpp"
+#include "features/about/about_texts.hpp"
+#include "features/app_update/notifier/app_update_notifier.hpp"
+#include "features/common/model/web_pages.hpp"
+#include "features/common/notifier/dialog_notifier.hpp"
+#include "features/common/widget/icon_button.hpp"
+#include "features/common/widget/icon_view.hpp"
+#include "features/common/widget/logo_view.hpp"
+#include "features/common/widget/pref_tile.hpp"
+#include "features/common/widget/progress_spinner.hpp"
+#include "gen/translations.hpp"
+#include "utils/uri_utils.hpp"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStackedWidget>
+
+namespace quillon {
+
+namespace {
+
+constexpr int kAppTitlePx = 22;
+constexpr int kVersionPx = 14;
+constexpr int kSpinnerSide = 24;
+
+QCoro::Task<> showNewVersion(Container& c, QString current, RemoteVersionEntity release) {
+    auto dialog = c.get<DialogNotifier>().showNewVersion(false, std::move(current), std::move(release));
+    co_await std::move(dialog);
+}
+
+QCoro::Task<> runCheck(Container& c) { co_await c.get<AppUpdateNotifier>().check(); }
+
+}  // namespace
+
+AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* parent)
+    : PageScaffold(QStringLiteral("aboutPage"), std::move(back), parent), m_watch(this, container) {
+    m_menuButton = new IconButton(QStringLiteral("aboutMenu"), QStringLiteral(":/assets/images/icons/more_vert.svg"), this);
+    auto* menu = new QMenu(m_menuButton);
+    menu->setObjectName(QStringLiteral("aboutMenuList"));
+    m_addToClipboard = menu->addAction(QString());
+    m_addToClipboard->setObjectName(QStringLiteral("addToClipboard"));
+    connect(m_addToClipboard, &QAction::triggered, this, &AboutPage::copyAppInfo);
+    connect(m_menuButton, &QAbstractButton::clicked, this, [this, menu] {
+        // Opens under the button, aligned to its end.
+        const QSize size = menu->sizeHint();
+        QPoint at = m_menuButton->mapToGlobal(QPoint(m_menuButton->width(), m_menuButton->height()));
+        at.rx() -= isRightToLeft() ? m_menuButton->width() : size.width();
+        menu->popup(at);
+    });
+    addAction(m_menuButton);
+
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("aboutHeader"));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 16, 16, 24);
+    headerRow->setSpacing(16);
+    auto* logo = new LogoView(header);
+    logo->setFixedSize(kLogoSide, kLogoSide);
+    auto* names = new QVBoxLayout();
+    names->setSpacing(2);
+    m_appTitle = new QLabel(header);
+    m_appTitle->setObjectName(QStringLiteral("aboutAppTitle"));
+    QFont titleFont = m_appTitle->font();
+    titleFont.setPixelSize(kAppTitlePx);
+    m_appTitle->setFont(titleFont);
+    m_version = new QLabel(header);
+    m_version->setObjectName(QStringLiteral("aboutVersion"));
+    m_version->setForegroundRole(QPalette::PlaceholderText);
+    QFont versionFont = m_version->font();
+    versionFont.setPixelSize(kVersionPx);
+    m_version->setFont(versionFont);
+    names->addStretch(1);
+    names->addWidget(m_appTitle);
+    names->addWidget(m_version);
+    names->addStretch(1);
+    headerRow->addStretch(1);
+    headerRow->addWidget(logo);
+    headerRow->addLayout(names);
+    headerRow->addStretch(1);
+    body()->addWidget(header);
+
+    m_updateSection = new QWidget(this);
+    auto* updateColumn = new QVBoxLayout(m_updateSection);
+    updateColumn->setContentsMargins(0, 0, 0, 0);
+    updateColumn->setSpacing(0);
+    m_update = new PrefTile(QStringLiteral("checkForUpdateTile"), m_updateSection);
+    m_updateEnd = new QStackedWidget(m_update);
+    m_updateEnd->setObjectName(QStringLiteral("updateEnd"));
+    m_updateEnd->setFixedSize(kSpinnerSide, kSpinnerSide);
+    m_updateEnd->addWidget(new IconView(QStringLiteral(":/assets/images/icons/update.svg")));
+    auto* spinner = new ProgressSpinner(kSpinnerSide);
+    spinner->setObjectName(QStringLiteral("updateSpinner"));
+    spinner->setForegroundRole(QPalette::Highlight);
+    m_updateEnd->addWidget(spinner);
+    m_update->setTrailing(m_updateEnd);
+    connect(m_update, &PrefTile::tapped, this, &AboutPage::checkForUpdate);
+    updateColumn->addWidget(m_update);
+    updateColumn->addWidget(divider(m_updateSection));
+    body()->addWidget(m_updateSection);
+
+    const WebPages pages = WebPages::current();
+    PrefTile* site = addLink(QStringLiteral("websiteTile"), pages.site());
+    site->setTitle(about_texts::kWebsite);
+    site->setSubtitle(pages.siteName());
+    m_terms = addLink(QStringLiteral("termsTile"), pages.terms());
+    m_privacy = addLink(QStringLiteral("privacyTile"), pages.privacy());
+    addLink(QStringLiteral("dataCollectionTile"), pages.dataCollection())->setTitle(about_texts::kDataCollection);
+    body()->addStretch(1);
+    // The body scrolls even when it all fits.
+    scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    m_watch.watchValue<TranslationsNotifier>([this](const std::shared_ptr<const Translations>& t) {
+        if (t) retranslate(*t);
+    });
+    m_watch.watchValue<AppInfo>([this](const AppInfoEntity&) {
+        Container* c = m_watch.container();
+        if (!c) return;
+        const auto& texts = c->get<TranslationsNotifier>().state();
+        if (texts.hasValue() && texts.value()) retranslate(*texts.value());
+    });
+    m_watch.watch<AppUpdateNotifier>([this](AppUpdateNotifier& updates) {
+        redrawUpdate();
+        react(updates.state());
+    });
+}
+
+PrefTile* AboutPage::addLink(const QString& objectName, const QUrl& page) {
+    auto* tile = new PrefTile(objectName, this);
+    tile->setTrailing(new IconView(QStringLiteral(":/assets/images/icons/open_in_new.svg")));
+    connect(tile, &PrefTile::tapped, this, [this, page] { runFor(this, UriUtils::tryLaunch(page), [](bool) {}); });
+    body()->addWidget(tile);
+    return tile;
+}
+
+void AboutPage::retranslate(const Translations& t) {
+    setTitle(t.pages().about().title());
+    m_addToClipboard->setText(t.common().addToClipboard());
+    m_menuButton->setToolTip(t.common().addToClipboard());
+    m_appTitle->setText(t.common().appTitle());
+    m_update->setTitle(t.pages().about().checkForUpdate());
+    m_terms->setTitle(t.pages().about().termsAndConditions());
+    m_privacy->setTitle(t.pages().about().privacyPolicy());
+    Container* c = m_watch.container();
+    if (!c) return;
+    const auto& info = c->get<AppInfo>().state();
+    m_updateSection->setVisible(info.hasValue() && info.value().release == Release::general);
+    if (info.hasValue()) m_version->setText(t.common().version() + QLatin1Char(' ') + info.value().presentVersion());
+}
+
+void AboutPage::redrawUpdate() {
+    Container* c = m_watch.container();
+    if (!c) return;
+    const bool checking = c->get<AppUpdateNotifier>().state().is<AppUpdateStateChecking>();
+    m_updateEnd->setCurrentIndex(checking ? 1 : 0);
+}
+
+void AboutPage::react(const AppUpdateState& state) {
+    const bool changed = m_seen && !(*m_seen == state);
+    m_seen = state;
+    // Changes that happen while the screen is not shown pass unseen.
+    Container* c = m_watch.container();
+    if (!changed || !c || !isVisible()) return;
+    const auto& texts = c->get<TranslationsNotifier>().state();
+    if (!texts.hasValue() || !texts.value()) return;
+    const Translations& t = *texts.value();
+    auto& toasts = c->get<InAppNotificationController>();
+    if (state.is<AppUpdateStateNotAvailable>()) {
+        toasts.showSuccessToast(t.pages().about().notAvailableMsg());
+    } else if (const auto* error = state.as<AppUpdateStateError>()) {
+        toasts.showErrorToast(ErrorPresenter::presentShortError(t, error->error));
+    } else {
+        const RemoteVersionEntity* release = nullptr;
+        if (const auto* available = state.as<AppUpdateStateAvailable>()) release = &available->versionInfo;
+        if (const auto* ignored = state.as<AppUpdateStateIgnored>()) release = &ignored->versionInfo;
+        const auto& info = c->get<AppInfo>().state();
+        if (release && info.hasValue()) runFor(this, showNewVersion(*c, info.value().presentVersion(), *release));
+    }
+}
+
+void AboutPage::copyAppInfo() {
+    Container* c = m_watch.container();
+    if (!c) return;
+    const auto& info = c->get<AppInfo>().state();
+    if (info.hasValue()) QGuiApplication::clipboard()->setText(info.value().format());
+}
+
+void AboutPage::checkForUpdate() {
+    if (Container* c = m_watch.container()) runFor(this, runCheck(*c));
+}
+
+}  // namespace quillon

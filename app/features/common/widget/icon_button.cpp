@@ -1,0 +1,61 @@
+#include "features/common/widget/icon_button.hpp"
+
+#include "features/common/widget/icon_view.hpp"
+#include "features/common/widget/tinted_icon.hpp"
+
+#include <QFocusEvent>
+#include <QPainter>
+
+namespace quillon {
+
+IconButton::IconButton(const QString& objectName, const QString& icon, QWidget* parent)
+    : QAbstractButton(parent), m_icon(icon) {
+    setObjectName(objectName);
+    setFixedSize(kSide, kSide);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void IconButton::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+}
+
+void IconButton::enterEvent(QEnterEvent* event) {
+    QAbstractButton::enterEvent(event);
+    m_hovered = true;
+    update();
+}
+
+void IconButton::leaveEvent(QEvent* event) {
+    QAbstractButton::leaveEvent(event);
+    m_hovered = false;
+    update();
+}
+
+void IconButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink = palette().color(QPalette::WindowText);
+    const QRectF circle = QRectF(rect()).adjusted(4, 4, -4, -4);
+    if (isDown() || m_hovered) {
+        QColor wash = ink;
+        wash.setAlphaF(isDown() ? 0.12 : 0.08);
+        p.setPen(Qt::NoPen);
+        p.setBrush(wash);
+        p.drawEllipse(circle);
+    }
+    if (hasFocus() && m_keyboardFocus) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(circle.adjusted(1, 1, -1, -1));
+    }
+    const int side = IconView::kSide;
+    if (m_mirror && isRightToLeft()) {
+        p.translate(width(), 0);
+        p.scale(-1, 1);
+    }
+    p.drawPixmap((width() - side) / 2, (height() - side) / 2, tintedIcon(m_icon, ink, side, devicePixelRatioF()));
+}
+
+}  // namespace quillon

@@ -1,0 +1,42 @@
+#include "features/settings/overview/closing_pref_tile.hpp"
+
+#include "core/localization/translations_notifier.hpp"
+#include "core/preferences/general_preferences.hpp"
+#include "core/widget/widget_task.hpp"
+#include "features/common/notifier/dialog_notifier.hpp"
+#include "gen/translations.hpp"
+
+namespace quillon {
+
+namespace {
+
+QCoro::Task<> pickClosingAction(Container& c) {
+    const ActionsAtClosing current = Preferences::actionAtClosing().get(c).state();
+    const auto chosen = co_await c.get<DialogNotifier>().showActionAtClosing(current);
+    if (chosen) co_await Preferences::actionAtClosing().get(c).update(*chosen);
+}
+
+}  // namespace
+
+ClosingPrefTile::ClosingPrefTile(Container& container, QWidget* parent)
+    : PrefTile(QStringLiteral("closingPrefTile"), parent), m_watch(this, container) {
+    setIcon(QStringLiteral(":/assets/images/icons/logout.svg"));
+    connect(this, &PrefTile::tapped, this, &ClosingPrefTile::pick);
+    m_watch.watchValue<TranslationsNotifier>([this](const auto&) { redraw(); });
+    m_watch.watch(Preferences::actionAtClosing().get(container), [this](auto&) { redraw(); });
+}
+
+void ClosingPrefTile::redraw() {
+    Container* c = m_watch.container();
+    if (!c) return;
+    const auto& texts = c->get<TranslationsNotifier>().state();
+    if (!texts.hasValue() || !texts.value()) return;
+    setTitle(texts.value()->pages().settings().general().actionAtClosing());
+    setSubtitle(present(Preferences::actionAtClosing().get(*c).state(), *texts.value()));
+}
+
+void ClosingPrefTile::pick() {
+    if (Container* c = m_watch.container()) runFor(this, pickClosingAction(*c));
+}
+
+}  // namespace quillon

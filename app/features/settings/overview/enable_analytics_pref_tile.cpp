@@ -1,0 +1,54 @@
+#include "features/settings/overview/enable_analytics_pref_tile.hpp"
+
+#include "core/analytics/analytics_controller.hpp"
+#include "core/localization/translations_notifier.hpp"
+#include "core/widget/widget_task.hpp"
+#include "gen/translations.hpp"
+
+namespace quillon {
+
+namespace {
+
+// A failed switch is not this view's to handle: it goes to the hook for
+// uncaught errors.
+QCoro::Task<> switchAnalytics(Container& c) {
+    auto& analytics = c.get<AnalyticsController>();
+    const auto& state = analytics.state();
+    if (!state.hasValue()) co_return;
+    Result<void> result;
+    if (state.value())
+        result = co_await analytics.disableAnalytics();
+    else
+        result = co_await analytics.enableAnalytics();
+    if (!result) throw FailureException(result.error());
+}
+
+}  // namespace
+
+EnableAnalyticsPrefTile::EnableAnalyticsPrefTile(Container& container, QWidget* parent)
+    : SwitchTile(QStringLiteral("enableAnalyticsPrefTile"), parent), m_watch(this, container) {
+    setIcon(QStringLiteral(":/assets/images/icons/analytics.svg"));
+    setSmallSubtitle(true);
+    // Which way it goes follows the setting, not the switch.
+    connect(this, &SwitchTile::switchRequested, this, &EnableAnalyticsPrefTile::flip);
+    m_watch.watchValue<TranslationsNotifier>([this](const auto&) { redraw(); });
+    m_watch.watch<AnalyticsController>([this](AnalyticsController&) { redraw(); });
+}
+
+void EnableAnalyticsPrefTile::redraw() {
+    Container* c = m_watch.container();
+    if (!c) return;
+    const auto& state = c->get<AnalyticsController>().state();
+    if (state.hasValue()) setOn(state.value());
+    const auto& texts = c->get<TranslationsNotifier>().state();
+    if (!texts.hasValue() || !texts.value()) return;
+    const auto& general = texts.value()->pages().settings().general();
+    setTitle(general.enableAnalytics());
+    setSubtitle(general.enableAnalyticsMsg());
+}
+
+void EnableAnalyticsPrefTile::flip() {
+    if (Container* c = m_watch.container()) runFor(this, switchAnalytics(*c));
+}
+
+}  // namespace quillon

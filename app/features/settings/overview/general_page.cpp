@@ -1,0 +1,79 @@
+#include "features/settings/overview/general_page.hpp"
+
+#include "core/localization/translations_notifier.hpp"
+#include "core/preferences/general_preferences.hpp"
+#include "core/widget/widget_task.hpp"
+#include "features/auto_start/notifier/auto_start_notifier.hpp"
+#include "features/common/widget/switch_tile.hpp"
+#include "features/settings/overview/closing_pref_tile.hpp"
+#include "features/settings/overview/locale_pref_tile.hpp"
+#include "features/settings/overview/theme_mode_pref_tile.hpp"
+#include "gen/translations.hpp"
+
+#include <QBoxLayout>
+
+namespace quillon {
+
+namespace {
+
+QCoro::Task<> switchLaunchAtLogin(Container& c, bool on) {
+    auto& autoStart = c.get<AutoStartNotifier>();
+    if (on)
+        co_await autoStart.enable();
+    else
+        co_await autoStart.disable();
+}
+
+QCoro::Task<> storeSilentStart(Container& c, bool on) {
+    co_await Preferences::silentStart().get(c).update(on);
+}
+
+}  // namespace
+
+GeneralPage::GeneralPage(Container& container, std::function<void()> back, QWidget* parent)
+    : PageScaffold(QStringLiteral("generalPage"), std::move(back), parent), m_watch(this, container) {
+    m_autoStart = new SwitchTile(QStringLiteral("autoStartTile"));
+    m_autoStart->setIcon(QStringLiteral(":/assets/images/icons/autostart.svg"));
+    m_silentStart = new SwitchTile(QStringLiteral("silentStartTile"));
+    m_silentStart->setIcon(QStringLiteral(":/assets/images/icons/visibility_off.svg"));
+    connect(m_autoStart, &SwitchTile::switchRequested, this, &GeneralPage::switchAutoStart);
+    connect(m_silentStart, &SwitchTile::switchRequested, this, &GeneralPage::switchSilentStart);
+    body()->addWidget(new LocalePrefTile(container));
+    body()->addWidget(new ThemeModePrefTile(container));
+    body()->addWidget(new ClosingPrefTile(container));
+    body()->addWidget(m_autoStart);
+    body()->addWidget(m_silentStart);
+    body()->addStretch(1);
+    m_watch.watchValue<TranslationsNotifier>([this](const auto&) { redraw(); });
+    // Until the system's answer is known the switch shows off.
+    m_watch.watch<AutoStartNotifier>([this](AutoStartNotifier&) { redraw(); });
+    m_watch.watch(Preferences::silentStart().get(container), [this](auto&) { redraw(); });
+}
+
+void GeneralPage::redraw() {
+    Container* c = m_watch.container();
+    if (!c) return;
+    const auto& autoStart = c->get<AutoStartNotifier>().state();
+    m_autoStart->setOn(autoStart.hasValue() && autoStart.value());
+    m_silentStart->setOn(Preferences::silentStart().get(*c).state());
+    const auto& texts = c->get<TranslationsNotifier>().state();
+    if (!texts.hasValue() || !texts.value()) return;
+    const auto& general = texts.value()->pages().settings().general();
+    setTitle(general.title());
+    m_autoStart->setTitle(general.autoStart());
+    m_silentStart->setTitle(general.silentStart());
+}
+
+void GeneralPage::switchAutoStart(bool on) {
+    Container* c = m_watch.container();
+    if (!c) return;
+    // A failed switch goes to the hook for uncaught errors; the switch keeps
+    // showing what the system says.
+    runFor(this, switchLaunchAtLogin(*c, on));
+}
+
+void GeneralPage::switchSilentStart(bool on) {
+    if (Container* c = m_watch.container()) runFor(this, storeSilentStart(*c, on));
+}
+
+}  // namespace quillon

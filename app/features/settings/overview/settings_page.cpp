@@ -1,0 +1,31 @@
+#include "features/settings/overview/settings_page.hpp"
+
+#include "core/localization/translations_notifier.hpp"
+#include "core/router/app_routes.hpp"
+#include "features/settings/overview/account_tile.hpp"
+#include "features/settings/overview/settings_section.hpp"
+#include "gen/translations.hpp"
+
+#include <QBoxLayout>
+
+namespace quillon {
+
+SettingsPage::SettingsPage(Container& container, std::function<void(const QString&)> goNamed, QWidget* parent)
+    : PageScaffold(QStringLiteral("settingsPage"), {}, parent), m_watch(this, container) {
+    m_about = new SettingsSection(QStringLiteral("aboutSection"), QStringLiteral(":/assets/images/icons/info.svg"),
+                                  [goNamed = std::move(goNamed)] {
+                                      if (goNamed) goNamed(route::about);
+                                  });
+    m_account = new AccountTile(container);
+    body()->addWidget(m_about);
+    body()->addWidget(divider(this));
+    body()->addWidget(m_account);
+    body()->addStretch(1);
+    m_watch.watchValue<TranslationsNotifier>([this](const std::shared_ptr<const Translations>& t) {
+        if (!t) return;
+        setTitle(t->pages().settings().title());
+        m_about->setTitle(t->pages().about().title());
+    });
+}
+
+}  // namespace quillon

@@ -1,0 +1,169 @@
+#include "app/features/common/screen_fixture.hpp"
+#include "core/analytics/analytics_controller.hpp"
+#include "core/localization/locale_preferences.hpp"
+#include "core/localization/translations_notifier.hpp"
+#include "core/preferences/general_preferences.hpp"
+#include "core/router/dialog/warp_license_dialog.hpp"
+#include "features/common/model/web_pages.hpp"
+#include "features/common/widget/floating_action_button.hpp"
+#include "features/common/widget/logo_view.hpp"
+#include "features/common/widget/pref_tile.hpp"
+#include "features/common/widget/switch_tile.hpp"
+#include "features/intro/intro_page.hpp"
+
+#include <QLabel>
+#include <QTest>
+
+namespace quillon {
+namespace {
+
+using test::await;
+using test::spin;
+using test::spinUntil;
+
+class IntroPageTest : public test::ScreenFixture {
+protected:
+    IntroPage* mount() {
+        page = show(new IntroPage(container));
+        return page;
+    }
+    FloatingActionButton* startButton() { return find<FloatingActionButton>("introStart"); }
+    LinkFocusTarget* target(const QString& name) { return find<LinkFocusTarget>("focus-" + name); }
+    bool analyticsOn() {
+        const auto& s = container.get<AnalyticsController>().state();
+        return s.hasValue() && s.value();
+    }
+    bool introCompleted() { return Preferences::introCompleted().get(container).state(); }
+
+    IntroPage* page = nullptr;
+};
+
+// With crash reports left on, or switched off on this screen.
+class IntroStartTest : public IntroPageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(IntroStartTest, StartCompletesTheIntroOnceAndKeepsCrashReportsAsChosen) {
+    const bool switchOff = GetParam();
+    mount();
+    ASSERT_TRUE(spinUntil([&] { return analyticsOn(); }));
+    if (switchOff) {
+        find<SwitchTile>("enableAnalyticsPrefTile")->toggle()->click();
+        ASSERT_TRUE(spinUntil([&] { return !analyticsOn(); }));
+        EXPECT_EQ(stored("enable_analytics"), platform::StoredValue(false));
+        EXPECT_FALSE(find<SwitchTile>("enableAnalyticsPrefTile")->isOn());
+    }
+    const int analyticsWrites = counting->writes.value("enable_analytics");
+    // Held at the store, so the second press comes while the first runs.
+    counting->hold();
+    QTest::mouseClick(startButton(), Qt::LeftButton);
+    spin();
+    EXPECT_TRUE(page->starting());
+    EXPECT_TRUE(startButton()->busy());
+    QTest::mouseClick(startButton(), Qt::LeftButton);
+    counting->open();
+    ASSERT_TRUE(spinUntil([&] { return introCompleted(); }));
+    spin();
+    EXPECT_EQ(counting->writes.value("intro_completed"), 1);
+    EXPECT_EQ(stored("intro_completed"), platform::StoredValue(true));
+    EXPECT_EQ(logs.lines(LoggerLevel::info).contains(
+                  QStringLiteral("IntroPage: disabling analytics per user request")),
+              switchOff);
+    // Switched off again when off; untouched when on.
+    EXPECT_EQ(counting->writes.value("enable_analytics") - analyticsWrites, switchOff ? 1 : 0);
+    EXPECT_EQ(analyticsOn(), !switchOff);
+    // The router moves on from here; until then Start stays busy.
+    EXPECT_TRUE(startButton()->busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(CrashReports, IntroStartTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "SwitchedOff" : "LeftOn"; });
+
+TEST_F(IntroPageTest, AFailedWriteOfTheIntroFlagOffersStartAgainWithAnErrorToast) {
+    counting->failing << QStringLiteral("intro_completed");
+    mount();
+    startButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return !page->starting(); }));
+    EXPECT_FALSE(startButton()->busy());
+    EXPECT_FALSE(introCompleted());
+    ASSERT_TRUE(toast());
+    EXPECT_EQ(toast()->type, AlertType::error);
+    EXPECT_EQ(toast()->message, texts().errors().unexpected());
+    // Start works again.
+    counting->failing.clear();
+    startButton()->click();
+    ASSERT_TRUE(spinUntil([&] { return introCompleted(); }));
+    EXPECT_EQ(counting->writes.value("intro_completed"), 2);
+}
+
+TEST_F(IntroPageTest, TheLanguageTileStoresThePickedLocale) {
+    mount();
+    dialogs->pickedRow = 7;  // ru
+    QTest::mouseClick(find<PrefTile>("localePrefTile"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return stored("locale") == platform::StoredValue(QStringLiteral("ru")); }));
+    ASSERT_EQ(dialogs->pickers.size(), 1u);
+    EXPECT_EQ(dialogs->pickers[0].labels.size(), 11);
+    EXPECT_EQ(dialogs->pickers[0].selected, 0);
+}
+
+TEST_F(IntroPageTest, SelectKeysOpenTheFocusedLineOnRelease) {
+    mount();
+    const WebPages pages = WebPages::current();
+    // A press alone opens nothing.
+    target(IntroPage::kTermsTarget)->setFocus();
+    spin();
+    QTest::keyPress(target(IntroPage::kTermsTarget), Qt::Key_Return);
+    spin();
+    EXPECT_TRUE(browser.opened.isEmpty());
+    QTest::keyRelease(target(IntroPage::kTermsTarget), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return browser.opened.size() == 1; }));
+    EXPECT_EQ(browser.opened.last(), pages.terms());
+
+    // The credits line: both its links take the focus colour; Enter opens
+    // the site, not the licence.
+    target(IntroPage::kSiteTarget)->setFocus();
+    spin();
+    EXPECT_TRUE(page->targetFocused(IntroPage::kSiteTarget));
+    const QString focusedColor = AppTheme{}.lightTheme().scheme.tertiary.name();
+    EXPECT_EQ(find<QLabel>("introCredits")->text().count(focusedColor), 2);
+    EXPECT_EQ(find<QLabel>("introTerms")->text().count(focusedColor), 0);
+    QTest::keyRelease(target(IntroPage::kSiteTarget), Qt::Key_Enter);
+    ASSERT_TRUE(spinUntil([&] { return browser.opened.size() == 2; }));
+    EXPECT_EQ(browser.opened.last(), pages.site());
+
+    // Tab moves on to the empty licence stop, and its release there opens
+    // the licence page.
+    QTest::keyPress(target(IntroPage::kSiteTarget), Qt::Key_Tab);
+    spin();
+    ASSERT_TRUE(target(IntroPage::kLicenseTarget)->hasFocus());
+    QTest::keyRelease(target(IntroPage::kLicenseTarget), Qt::Key_Tab);
+    ASSERT_TRUE(spinUntil([&] { return browser.opened.size() == 3; }));
+    EXPECT_EQ(browser.opened.last(), pages.license());
+
+    // A click on a link opens its own page.
+    Q_EMIT find<QLabel>("introCredits")->linkActivated(IntroPage::kLicenseTarget);
+    ASSERT_TRUE(spinUntil([&] { return browser.opened.size() == 4; }));
+    EXPECT_EQ(browser.opened.last(), pages.license());
+}
+
+TEST_F(IntroPageTest, TheLogoTakesFourTenthsOfTheColumnUpTo248) {
+    mount();
+    // Tall enough that no scroll bar takes from the width.
+    for (auto [width, side] : {std::pair{400, 160}, std::pair{600, 240}, std::pair{900, 248}}) {
+        root.resize(width, 1600);
+        spin();
+        EXPECT_EQ(find<LogoView>("logo")->width(), side) << width;
+    }
+}
+
+TEST_F(IntroPageTest, Screenshots) {
+    screenshots(QStringLiteral("intro"), [this] { return new IntroPage(container); });
+    // Right to left, in Arabic: mirrored, Start at the bottom left.
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::ar));
+    ASSERT_TRUE(spinUntil([&] { return container.get<TranslationsNotifier>().state().hasValue(); }));
+    root.setLayoutDirection(Qt::RightToLeft);
+    show(new IntroPage(container));
+    screenshot(QStringLiteral("intro-rtl"));
+    EXPECT_LT(startButton()->geometry().center().x(), root.width() / 2);
+}
+
+}  // namespace
+}  // namespace quillon

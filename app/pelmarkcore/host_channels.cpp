@@ -15,6 +15,10 @@ platform::MethodChannel HostChannels::methods() const {
     return platform::MethodChannel(messenger(), QString::fromLatin1(kMethodChannel));
 }
 
+platform::MethodChannel HostChannels::methodChannel(const QString& name) const {
+    return platform::MethodChannel(messenger(), name);
+}
+
 platform::EventChannel HostChannels::status() const {
     return platform::EventChannel(messenger(), QString::fromLatin1(kStatusChannel));
 }

@@ -29,6 +29,8 @@ public:
     platform::MethodChannel methods() const;
     // The tunnel status events.
     platform::EventChannel status() const;
+    // Another of the host's method channels (launch at login).
+    platform::MethodChannel methodChannel(const QString& name) const;
 
     // Calls `method` on the method channel and gives the host's answer. An
     // error answer throws FailureException with a HostCallError; a method the

@@ -2,7 +2,8 @@
 
 #include "ui_engine/plugin_registry.hpp"
 
-class QWidget;
+#include <QVariant>
+#include <QWidget>
 
 namespace quillon::platform {
 
@@ -19,9 +20,15 @@ public:
     }
 
     // The window-control plugin's hook, called whenever the main window is
-    // ordered on screen. On this machine the library's window controller
-    // shows and hides the window itself, so the hook leaves it as ordered.
-    static void hiddenWindowAtLaunch(QWidget* window) { (void)window; }
+    // ordered on screen or off it. The first time the window comes on screen
+    // it is hidden again at once: the library's window controller alone
+    // shows it (and keeps it hidden for a silent start).
+    static void hiddenWindowAtLaunch(QWidget* window) {
+        static const char* const launched = "quillonLaunched";
+        if (!window->isVisible() || window->property(launched).toBool()) return;
+        window->setProperty(launched, true);
+        window->hide();
+    }
 
 private:
     QString m_key;

@@ -24,3 +24,19 @@ quillon_add_test(deep_link_process_test LABEL host SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/deep_link_process_test.cpp)
 target_compile_definitions(deep_link_process_test PRIVATE QUILLON_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 add_dependencies(deep_link_process_test quillon deep-link-probe)
+
+# Sign-in through a handed-over link with the real library, the local account
+# service and a throw-away keyring (scripts/with-keyring).
+if(NOT TARGET PkgConfig::HTTPLIB)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
+endif()
+add_executable(sign_in_process_test ${CMAKE_CURRENT_LIST_DIR}/sign_in_process_test.cpp)
+target_link_libraries(sign_in_process_test PRIVATE quillon-test-support quillon-app quillon-credential-store
+  PkgConfig::HTTPLIB)
+quillon_strict(sign_in_process_test)
+target_compile_definitions(sign_in_process_test PRIVATE QUILLON_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+add_dependencies(sign_in_process_test quillon quillon-account-service)
+add_test(NAME sign_in_process_test
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:sign_in_process_test>)
+set_tests_properties(sign_in_process_test PROPERTIES LABELS host TIMEOUT 300
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -120,11 +121,15 @@ QCoro::Task<HttpResponse> AppHttpClient::get(QString url) {
 }
 
 QCoro::Task<HttpResponse> AppHttpClient::send(Request request) {
+    // The client may go (with its owner) while a request waits; what resumes
+    // then must not touch it.
+    QPointer<AppHttpClient> self(this);
     const bool viaProxy = co_await isPortOpen(proxyPort());
     for (size_t retries = 0;; ++retries) {
+        if (!self) raise(released(request.url));
         std::optional<HttpError> error;
         try {
-            co_return co_await attempt(request, viaProxy);
+            co_return co_await attempt(request, viaProxy, self);
         } catch (const FailureException& e) {
             const auto* http = e.failure().as<HttpError>();
             if (!http) throw;
@@ -143,11 +148,18 @@ QCoro::Task<HttpResponse> AppHttpClient::send(Request request) {
                 retry = !(error->underlying && error->underlying->is<FormatError>());
         }
         if (!retry || retries >= m_options.retryDelays.size()) raise(std::move(*error));
-        co_await pause(m_options.retryDelays[retries], request.token);
+        const auto delay = m_options.retryDelays[retries];
+        co_await pause(delay, request.token);
     }
 }
 
-QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool viaProxy) {
+HttpError AppHttpClient::released(const QUrl& url) {
+    return HttpError{HttpErrorKind::cancelled, QStringLiteral("the HTTP client was released"), url,
+                     std::nullopt, std::nullopt};
+}
+
+QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool viaProxy,
+                                                  QPointer<AppHttpClient> self) {
     const QString shown = UriUtils::redacted(request.url);
     auto error = [&](HttpErrorKind kind, const QString& message,
                      std::optional<Failure> underlying = {},
@@ -186,10 +198,12 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
                                      static_cast<quint16>(proxyPort()))
                      : QNetworkProxy(QNetworkProxy::NoProxy);
         HttpExchange hop = co_await HttpExchange::run(proxy, sent);
+        if (!self) raise(released(request.url));
         // Like "PROXY localhost:<port>; DIRECT": an unreachable proxy means go
         // direct.
         if (viaProxy && hop.abort == HttpExchange::Abort::none && proxyUnreachable(hop.error))
             hop = co_await HttpExchange::run(QNetworkProxy(QNetworkProxy::NoProxy), sent);
+        if (!self) raise(released(request.url));
 
         if (auto failed = hop.failure(request.url, sent)) raise(std::move(*failed));
 

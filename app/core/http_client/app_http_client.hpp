@@ -6,6 +6,7 @@
 #include "core/http_client/http_response.hpp"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -81,7 +82,11 @@ private:
     struct Request;
 
     QCoro::Task<HttpResponse> send(Request request);
-    QCoro::Task<HttpResponse> attempt(const Request& request, bool viaProxy);
+    // `self` reads null once the client is gone: the request then ends
+    // as cancelled.
+    QCoro::Task<HttpResponse> attempt(const Request& request, bool viaProxy,
+                                      QPointer<AppHttpClient> self);
+    static HttpError released(const QUrl& url);
     QCoro::Task<> pause(std::chrono::milliseconds delay, std::optional<CancelToken> token);
 
     QString m_userAgent;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/router/adaptive_layout/my_adaptive_layout.hpp"
 #include "core/router/app_router.hpp"
 #include "core/router/page_factories.hpp"
 #include "core/state/container.hpp"
@@ -11,7 +12,6 @@ class QStackedLayout;
 
 namespace quillon {
 
-class MyAdaptiveLayout;
 
 // Shows what the router shows: a top-level page, the shell with both
 // branches, or the blank page of the loading configuration and of the error

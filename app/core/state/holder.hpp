@@ -128,16 +128,17 @@ public:
     // the holder was released first.
     QCoro::Task<Result<T>> future() {
         // After each wait `released` is asked first: the holder may be gone.
-        const auto released = m_released;
-        while (!*released && this->state().isLoading()) {
-            const auto published = m_published;
+        const auto waits = m_waits;
+        while (!waits->released && this->state().isLoading()) {
+            const auto published = waits->published;
             co_await *published;
         }
-        if (*released) co_return fail(PlainError{QStringLiteral("holder released")});
+        if (waits->released) co_return fail(PlainError{QStringLiteral("holder released")});
         if (this->state().hasError()) co_return fail(this->state().error());
         co_return this->state().value();
     }
 
+    // Starts a new build; a released holder starts none.
     void refresh() { startBuild(); }
 
 protected:
@@ -145,8 +146,16 @@ protected:
         // Waiters wake on the next turn, as after any signal of the holder.
         QObject::connect(
             this, &Holder::changed, this,
-            [this] { std::exchange(m_published, Wakeup::make())->fireNow(); },
+            [this] { std::exchange(m_waits->published, Wakeup::make())->fireNow(); },
             Qt::QueuedConnection);
+        // The waiters of a released holder wake only once the object is gone,
+        // when every QPointer to it reads null: code they run cannot reach
+        // the half-destroyed holder. No later turn of the loop may come, so
+        // they wake at once.
+        QObject::connect(this, &QObject::destroyed, [waits = m_waits] {
+            waits->released = true;
+            waits->published->fireNow();
+        });
     }
 
     virtual Fallible<T> build() = 0;
@@ -156,23 +165,29 @@ protected:
 
     void setValue(T value) { this->setState(AsyncValue<T>(std::move(value))); }
 
-    // The holder is going away: a build that ends from now on publishes
-    // nothing, and the callers of future() get the failure now, as no later
-    // turn of the loop may come to wake them. A subclass whose destructor
-    // ends its build calls this first.
-    void markReleased() {
-        *m_released = true;
-        m_published->fireNow();
-    }
+    // The holder is going away: no build starts, and a build that ends from
+    // now on publishes nothing. The callers of future() get the failure once
+    // the object is gone. A subclass whose destructor ends its build calls
+    // this first.
+    void markReleased() { m_waits->released = true; }
 
 private:
+    // What the waiters and the builds share with the holder; they may
+    // outlive it.
+    struct Waits {
+        bool released = false;
+        // Fired (and replaced) after each publish, and on release.
+        std::shared_ptr<Wakeup> published = Wakeup::make();
+    };
+
     void startBuild() {
+        if (m_waits->released) return;
         const auto generation = ++m_generation;
         if (!this->state().isLoading()) this->setState(AsyncValue<T>());
         run(generation);
     }
     QCoro::Task<> run(quint64 generation) {
-        const auto released = m_released;
+        const auto waits = m_waits;
         Result<T> result = fail(PlainError{});
         try {
             result = co_await build();
@@ -180,14 +195,12 @@ private:
             result = fail(currentFailure().first);
         }
         // A later build or the holder's release supersedes this one.
-        if (*released || generation != m_generation) co_return;
+        if (waits->released || generation != m_generation) co_return;
         this->setState(result ? AsyncValue<T>(std::move(*result)) : AsyncValue<T>(result.error()));
     }
 
     quint64 m_generation = 0;
-    std::shared_ptr<bool> m_released = std::make_shared<bool>(false);
-    // Fired (and replaced) after each publish, and on release.
-    std::shared_ptr<Wakeup> m_published = Wakeup::make();
+    std::shared_ptr<Waits> m_waits = std::make_shared<Waits>();
 };
 
 }  // namespace quillon

@@ -154,7 +154,8 @@ TEST(ChannelTest, TheEngineRunsTheLibrarysEntryPointByFileName) {
     auto entry = AppLibrary::entry();
     auto status = entry(engine.api());
     ASSERT_TRUE(status.has_value()) << status.error().toStdString();
-    EXPECT_EQ(*status, 0);
+    // Without a view there is nothing to show the application in.
+    EXPECT_NE(*status, 0);
 
     auto missing =
         AppLibrary::entry(QStringLiteral("/nonexistent/libquillon-app.so"))(engine.api());

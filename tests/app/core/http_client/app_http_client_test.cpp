@@ -546,6 +546,21 @@ TEST(HttpClientProbe, IsPortOpenOnlyForAListeningPort) {
     EXPECT_FALSE(test::await(client.isPortOpen(unanswered.port())));
 }
 
+TEST(HttpClientRelease, ARequestWhoseClientGoesEndsCancelledAndSendsNothing) {
+    HttpTestServer server([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("{}", "application/json");
+    });
+    SilentListener proxy;
+    HttpClientOptions o;
+    o.probeTimeout = 200ms;
+    auto client = std::make_unique<AppHttpClient>(kAgent, o);
+    client->setProxyPort(proxy.port());
+    auto request = client->get(server.url(QStringLiteral("/")));
+    client.reset();  // while the proxy probe waits
+    EXPECT_EQ(httpErrorOf(std::move(request)).kind, HttpErrorKind::cancelled);
+    EXPECT_EQ(server.hits(), 0u);
+}
+
 TEST(HttpClientProvider, KeepsOneClientAndFeedsItEachNewPort) {
     Container c(Environment::dev);
     c.overrideWith<HttpClientProvider>(

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoroTimer>
+#include <QPointer>
 #include <QTimer>
 
 namespace quillon {
@@ -182,6 +183,34 @@ TEST(AsyncNotifier, ReleasingTheHolderEndsTheWaitForItsValue) {
         ASSERT_FALSE(*got);
         EXPECT_EQ(got->error().toString(), "holder released");
         test::spin(std::chrono::milliseconds(10));  // lets the abandoned build end
+    }
+}
+
+// Waits for the value, then asks for a new build through a guarded pointer,
+// as a view or a later step would.
+QCoro::Task<> awaitThenRefresh(QPointer<SlowAnswer> answer, QStringList* seen) {
+    const auto got = co_await answer->future();
+    *seen << (got ? *got : got.error().toString());
+    *seen << (answer ? QStringLiteral("still there") : QStringLiteral("gone"));
+    if (answer) answer->refresh();
+}
+
+TEST(AsyncNotifier, AWaiterWokenByTheReleaseNeverReachesTheHolder) {
+    for (const bool wholeContainer : {false, true}) {
+        QStringList seen;
+        {
+            Container c(Environment::dev);
+            auto [answer, ref] = c.watch<SlowAnswer>();
+            c.setAutoDispose(*answer);
+            awaitThenRefresh(QPointer<SlowAnswer>(answer), &seen);
+            if (!wholeContainer) {
+                ref = {};
+                test::spin();
+                ASSERT_FALSE(c.contains<SlowAnswer>());
+            }
+        }
+        EXPECT_EQ(seen, (QStringList{"holder released", "gone"})) << "container: " << wholeContainer;
+        test::spin(std::chrono::milliseconds(10));
     }
 }
 

@@ -1,0 +1,39 @@
+#include "features/auth/widget/auth_callback_page.hpp"
+
+#include "core/widget/widget_task.hpp"
+#include "features/auth/notifier/auth_notifier.hpp"
+
+#include <QBoxLayout>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace quillon {
+
+AuthCallbackPage::AuthCallbackPage(Container& container, QUrl uri, Go go, QWidget* parent)
+    : QWidget(parent), m_container(&container), m_uri(std::move(uri)), m_go(std::move(go)) {
+    setObjectName(QStringLiteral("authCallbackPage"));
+    auto* layout = new QVBoxLayout(this);
+    auto* progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("authCallbackProgress"));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedWidth(120);
+    layout->addWidget(progress, 0, Qt::AlignCenter);
+}
+
+void AuthCallbackPage::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (m_started) return;
+    m_started = true;
+    // After the first frame: not while it is being drawn.
+    QTimer::singleShot(0, this, &AuthCallbackPage::complete);
+}
+
+void AuthCallbackPage::complete() {
+    if (!m_container) return;
+    runFor(this, m_container->get<AuthNotifier>().completeBrowserSignIn(m_uri), [this](bool signedIn) {
+        m_go(signedIn ? QStringLiteral("/home") : QStringLiteral("/login"));
+    });
+}
+
+}  // namespace quillon

@@ -1,0 +1,130 @@
+#include "features/auth/widget/no_subscription_page.hpp"
+
+#include "core/widget/widget_task.hpp"
+#include "features/auth/data/service_endpoints.hpp"
+#include "features/auth/notifier/auth_notifier.hpp"
+#include "features/auth/notifier/subscription_notifier.hpp"
+#include "features/auth/widget/account_page_layout.hpp"
+#include "features/auth/widget/no_subscription_page_texts.hpp"
+#include "features/home/widget/window_scene.hpp"
+#include "utils/uri_utils.hpp"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+
+namespace quillon {
+
+namespace texts = no_subscription_page_texts;
+
+namespace {
+
+QCoro::Task<> refreshSubscription(AuthNotifier& auth, SubscriptionNotifier& subscription) {
+    co_await auth.refreshProfile();
+    co_await subscription.recheck();
+}
+
+QToolButton* barButton(QStyle::StandardPixmap icon, const QString& tip, const QString& name,
+                       QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// Two-digit day and month and four-digit year of the local date.
+QString localDate(const DateTime& time) {
+    return QDateTime::fromMSecsSinceEpoch(time.microsecondsSinceEpoch() / 1000)
+        .toLocalTime()
+        .toString(texts::dateFormat);
+}
+
+}  // namespace
+
+NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
+    : QWidget(parent), m_watch(this, container) {
+    setObjectName(QStringLiteral("noSubscriptionPage"));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+
+    auto* bar = new QHBoxLayout();
+    bar->setContentsMargins(16, 8, 8, 8);
+    auto* barTitle = new QLabel(texts::barTitle, this);
+    QFont f = barTitle->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    barTitle->setFont(f);
+    bar->addWidget(barTitle, 1);
+    auto* refreshIcon =
+        barButton(QStyle::SP_BrowserReload, texts::refresh, QStringLiteral("refreshButton"), this);
+    auto* signOutIcon =
+        barButton(QStyle::SP_DialogCloseButton, texts::signOut, QStringLiteral("signOutButton"), this);
+    bar->addWidget(refreshIcon);
+    bar->addWidget(signOutIcon);
+    page->addLayout(bar);
+
+    auto* body = new QWidget(this);
+    page->addWidget(body, 1);
+    auto* col = account_page_layout::column(body);
+    col->addWidget(new WindowScene(WindowState::disconnected, steadyAnimationClock(), body), 0, Qt::AlignHCenter);
+    col->addSpacing(8);
+    col->addWidget(account_page_layout::title(texts::title, body));
+    col->addWidget(account_page_layout::body(texts::lead, body));
+
+    auto* subscribe = new QPushButton(style()->standardIcon(QStyle::SP_DirHomeIcon), texts::subscribe, body);
+    subscribe->setObjectName(QStringLiteral("subscribeButton"));
+    subscribe->setMinimumHeight(44);
+    col->addWidget(subscribe);
+    auto* paid = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), texts::alreadyPaid, body);
+    paid->setObjectName(QStringLiteral("alreadyPaidButton"));
+    paid->setMinimumHeight(44);
+    paid->setFlat(true);
+    paid->setStyleSheet(QStringLiteral("#alreadyPaidButton { border: 1px solid palette(mid); border-radius: 6px; }"));
+    col->addWidget(paid);
+
+    m_account = account_page_layout::body({}, body);
+    m_account->setObjectName(QStringLiteral("accountLine"));
+    col->addWidget(m_account);
+    m_lastActive = account_page_layout::body({}, body);
+    m_lastActive->setObjectName(QStringLiteral("lastActiveLine"));
+    col->addWidget(m_lastActive);
+
+    connect(subscribe, &QPushButton::clicked, this, [this] {
+        // Its result is not needed: the browser either opens or it does not.
+        runFor(this, UriUtils::tryLaunch(ServiceEndpoints::current().billingPage()), [](bool) {});
+    });
+    connect(paid, &QPushButton::clicked, this, &NoSubscriptionPage::refresh);
+    connect(refreshIcon, &QToolButton::clicked, this, &NoSubscriptionPage::refresh);
+    connect(signOutIcon, &QToolButton::clicked, this, &NoSubscriptionPage::signOut);
+
+    m_watch.watch<AuthNotifier>([this](AuthNotifier& auth) {
+        const auto* in = auth.state().as<AuthSignedIn>();
+        const bool shown = in && in->email;
+        m_account->setVisible(shown);
+        m_account->setText(shown ? texts::accountPrefix + *in->email : QString());
+    });
+    m_watch.watch(subscriptionNotifierProvider(container), [this](SubscriptionNotifier& s) {
+        const auto& summary = s.state().summary();
+        const bool shown = summary && summary->expiresAt;
+        m_lastActive->setVisible(shown);
+        m_lastActive->setText(
+            shown ? texts::lastActivePrefix + localDate(*summary->expiresAt)
+                  : QString());
+    });
+}
+
+void NoSubscriptionPage::refresh() {
+    Container* c = m_watch.container();
+    if (!c) return;
+    runFor(this, refreshSubscription(c->get<AuthNotifier>(), subscriptionNotifierProvider(*c)));
+}
+
+void NoSubscriptionPage::signOut() {
+    if (Container* c = m_watch.container()) runFor(this, c->get<AuthNotifier>().signOut());
+}
+
+}  // namespace quillon

@@ -1,0 +1,139 @@
+// The real program and library against the local account service, in a
+// private keyring: a later start hands the sign-in's callback link to the
+// running program, which takes the tokens only when the state matches.
+#include "credential_store/secret_service_credential_store.hpp"
+#include "features/auth/data/auth_storage.hpp"
+#include "key_value_store/json_file_key_value_store.hpp"
+#include "support/support.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace quillon::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The account service as its own program, with the addresses it prints.
+struct AccountServiceProcess {
+    QProcess process;
+    QProcessEnvironment addresses;
+
+    AccountServiceProcess() {
+        process.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-account-service"));
+        QString printed;
+        EXPECT_TRUE(spinUntil([&] {
+            printed += QString::fromUtf8(process.readAllStandardOutput());
+            return printed.count('\n') >= 3;
+        }));
+        for (const auto& line : printed.split('\n', Qt::SkipEmptyParts)) {
+            const int at = line.indexOf('=');
+            addresses.insert(line.left(at), line.mid(at + 1));
+        }
+    }
+    ~AccountServiceProcess() {
+        process.terminate();
+        process.waitForFinished(10000);
+    }
+
+    // What the browser gets from the sign-in form: the callback link.
+    QString callbackFor(const QString& state) const {
+        const QUrl web(addresses.value("QUILLON_WEB_BASE"));
+        httplib::Client client(web.host().toStdString(), web.port());
+        const auto answer = client.Post(
+            "/login", "cb=quillon%3A%2F%2Fauth&state=" + state.toStdString() + "&email=a%40b.c&code=1",
+            "application/x-www-form-urlencoded");
+        if (!answer || answer->status != 302) return {};
+        return QString::fromStdString(answer->get_header_value("Location"));
+    }
+};
+
+struct Program {
+    TempHome home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+
+    explicit Program(const QProcessEnvironment& addresses) {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QUILLON_HOME", home.path());
+        for (const auto& key : addresses.keys()) env.insert(key, addresses.value(key));
+    }
+    void start(QProcess& p, const QStringList& arguments, const QString& log) {
+        auto e = env;
+        e.insert("QUILLON_HOST_LOG", home.file(log));
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral(QUILLON_BIN_DIR "/quillon"), arguments);
+    }
+    QString read(const QString& name) const {
+        QFile f(home.file(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    QString appLog() const {
+        QDirIterator it(home.path(), {"app.log"}, QDir::Files, QDirIterator::Subdirectories);
+        if (!it.hasNext()) return {};
+        QFile f(it.next());
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    void handOver(const QString& link, const QString& log) {
+        QProcess later;
+        start(later, {link}, log);
+        ASSERT_TRUE(later.waitForFinished(30000));
+        EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
+        EXPECT_TRUE(read(log).contains("handed over to the running instance")) << read(log).toStdString();
+    }
+};
+
+std::optional<QString> stored(platform::CredentialStore& keyring, const QString& key) {
+    const auto value = await(keyring.read(key));
+    return value ? *value : std::nullopt;
+}
+
+TEST(SignInProcess, TheRunningProgramSignsInWithTheLinkALaterStartHandsOver) {
+    AccountServiceProcess service;
+    platform::SecretServiceCredentialStore keyring;
+    // The sign-in the running program began: its state waits in the keyring.
+    ASSERT_TRUE(await(keyring.write(AuthStorage::pendingStateKey, "state-1")));
+    Program program(service.addresses);
+    {
+        // Past the intro: the link waits for the sign-in screen, not for it.
+        QDir().mkpath(program.home.file("support"));
+        platform::JsonFileKeyValueStore settings(program.home.file("support/preferences.json"));
+        ASSERT_TRUE(await(settings.set("intro_completed", true)));
+    }
+    QProcess first;
+    program.start(first, {}, "first.log");
+    ASSERT_TRUE(spinUntil([&] { return program.read("first.log").contains("library started, status=0"); }, 30s))
+        << program.read("first.log").toStdString();
+
+    // A link of another sign-in is refused and leaves the pending one.
+    program.handOver(service.callbackFor("state-2"), "second.log");
+    ASSERT_TRUE(spinUntil([&] { return program.appLog().contains("auth callback state mismatch"); }, 30s))
+        << program.appLog().toStdString() << (first.readAllStandardOutput() + first.readAllStandardError()).toStdString();
+    EXPECT_EQ(stored(keyring, AuthStorage::accessKey), std::nullopt);
+
+    const QString link = service.callbackFor("state-1");
+    const QUrlQuery query(QUrl(link).query());
+    ASSERT_FALSE(query.queryItemValue("token").isEmpty()) << link.toStdString();
+    program.handOver(link, "third.log");
+    EXPECT_TRUE(spinUntil([&] { return stored(keyring, AuthStorage::accessKey).has_value(); }, 30s))
+        << program.appLog().toStdString();
+    EXPECT_EQ(stored(keyring, AuthStorage::accessKey), query.queryItemValue("token", QUrl::FullyDecoded));
+    EXPECT_EQ(stored(keyring, AuthStorage::refreshKey), query.queryItemValue("refresh", QUrl::FullyDecoded));
+    EXPECT_EQ(stored(keyring, AuthStorage::pendingStateKey), std::nullopt);
+
+    const QString logs = program.read("first.log") + program.read("second.log") + program.read("third.log") +
+                         program.appLog();
+    EXPECT_FALSE(logs.contains(query.queryItemValue("token"))) << "a token reached a log";
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(30000));
+    EXPECT_EQ(first.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -33,6 +33,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPalette>
 #include <QTimer>
 
 namespace quillon {
@@ -64,6 +65,7 @@ App::App(std::unique_ptr<Container> container, std::shared_ptr<platform::EngineC
       m_container(std::move(container)),
       m_options(std::move(options)) {
     setObjectName(QStringLiteral("app"));
+    followApplicationPalette();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -119,7 +121,9 @@ void App::mount() {
     c.addObserver(m_stateLog.get());
 
     // The theme is in place before the first page is built.
-    new ThemeApplier(c, std::make_shared<PortalSystemAppearance>(), this);
+    auto* theme = new ThemeApplier(c, std::make_shared<PortalSystemAppearance>(), this);
+    connect(theme, &ThemeApplier::themeApplied, this, &App::followApplicationPalette);
+    followApplicationPalette();
     auto& router = routerNotifierProvider(c);
     const QPointer<AppRouter> routes(&router.router());
     QWidget* frame = new RouterView(c, router.router(), appPages());
@@ -218,6 +222,25 @@ void App::paintEvent(QPaintEvent*) {
     // Painted here rather than filled automatically: a filled child would
     // count as opaque and spare the engine's view its own first frame.
     QPainter(this).fillRect(rect(), palette().window());
+}
+
+void App::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ApplicationPaletteChange) followApplicationPalette();
+}
+
+void App::followApplicationPalette() {
+    // The host's view sets its own window colour, which children would
+    // inherit over the theme's: every role is taken from the theme instead.
+    // Each colour is set one by one, which marks it as this view's own.
+    QPalette own = QGuiApplication::palette();
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const auto g = static_cast<QPalette::ColorGroup>(group);
+            const auto r = static_cast<QPalette::ColorRole>(role);
+            own.setColor(g, r, own.color(g, r));
+        }
+    setPalette(own);
 }
 
 void App::resizeEvent(QResizeEvent* event) {

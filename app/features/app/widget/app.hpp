@@ -65,9 +65,11 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void followApplicationPalette();
     static QCoro::Task<> runStartUp(QPointer<App> app, std::shared_ptr<Bootstrap> bootstrap);
     void logLifecycle();
     void connectionChanged(const ConnectionNotifier& connection);

@@ -235,6 +235,25 @@ TEST_F(StartUpTest, TheFrameFollowsTheRouterAndLearnsTheWidthClassAfterEachResiz
     }
 }
 
+TEST_F(StartUpTest, PagesShowTheThemesPageColourOverAHostViewOfAnotherColour) {
+    ASSERT_TRUE(await(settings->set("intro_completed", true)));
+    ASSERT_TRUE(start());
+    // The host's view sets its own dark window colour, as the real one does.
+    QWidget hostView;
+    QPalette dark = hostView.palette();
+    dark.setColor(QPalette::Window, QColor(14, 17, 22));
+    hostView.setPalette(dark);
+    app->setParent(&hostView);
+    hostView.resize(440, 720);
+    app->resize(440, 720);
+    hostView.show();
+    auto* view = app->findChild<RouterView*>();
+    ASSERT_TRUE(spinUntil([&] { return view->currentPage() && view->currentPage()->objectName() == "loginPage"; }));
+    const QImage shot = app->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(4, 4), QColor(0xF8, 0xF4, 0xEC));
+    app->setParent(nullptr);
+}
+
 TEST_F(StartUpTest, TheToolkitFollowsTheChosenLocale) {
     ASSERT_TRUE(await(settings->set(LocalePreferences::kKey, QStringLiteral("fa"))));
     ASSERT_TRUE(start());

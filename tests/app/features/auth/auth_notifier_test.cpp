@@ -1,3 +1,4 @@
+#include "support/browser.hpp"
 #include "account_fixture.hpp"
 #include "utils/uri_utils.hpp"
 
@@ -23,13 +24,7 @@ std::optional<QString> messageOf(const AuthState& s) {
     return out ? out->message : std::nullopt;
 }
 
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
+using test::Browser;
 
 // A credential store that refuses to write one key.
 class RefusingStore : public platform::MemoryCredentialStore {
@@ -346,4 +341,3 @@ TEST_F(AuthNotifierTest, TokensUpdatedWhileLoadingAreStoredAndTheStateStays) {
 }  // namespace
 }  // namespace quillon
 
-#include "auth_notifier_test.moc"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/browser.hpp"
 #include "app/core/theme/shell_view_fixture.hpp"
 #include "core/notification/toast_layer.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
@@ -62,14 +63,6 @@ public:
     }
 };
 
-// The pages the screens open in the browser.
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
 
 // A settings store that refuses writes of the keys in `failing` and counts
 // the writes of every key.

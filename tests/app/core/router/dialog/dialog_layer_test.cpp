@@ -1,3 +1,4 @@
+#include "support/browser.hpp"
 #include "app/core/theme/shell_view_fixture.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
 #include "core/notification/toast_layer.hpp"
@@ -25,13 +26,7 @@ using test::await;
 using test::spin;
 using test::spinUntil;
 
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
+using test::Browser;
 
 // Experimental options in use, as no build of this system reports.
 class ExperimentalOn : public ExperimentalFeaturesNotifier {
@@ -499,4 +494,3 @@ TEST_F(DialogLayerTest, DialogsInTheDarkTheme) {
 }  // namespace
 }  // namespace quillon
 
-#include "dialog_layer_test.moc"

@@ -1,3 +1,4 @@
+#include "support/browser.hpp"
 #include "../account_fixture.hpp"
 #include "core/preferences/general_preferences.hpp"
 #include "core/router/active_breakpoint_notifier.hpp"
@@ -22,13 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class Browser : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public Q_SLOTS:
-    void open(const QUrl& url) { opened << url; }
-};
 
 void saveShot(QWidget& w, const QString& name) {
     QDir().mkpath(QStringLiteral(QUILLON_SCREENSHOT_DIR));
@@ -113,4 +107,3 @@ TEST_F(AccountScreensTest, TheNoSubscriptionScreenShowsTheAccount) {
 }  // namespace
 }  // namespace quillon::test
 
-#include "account_screens_test.moc"

@@ -74,8 +74,7 @@ ThemeData AppTheme::lightTheme(std::optional<ColorScheme> system) const {
     const auto b = ThemeBrightness::light;
     const ColorScheme scheme =
         withFixedRoles(system ? *system : ColorScheme::fromSeed(QColor(kLightSeed), b), b, 0x1F4FA8, kLightPage);
-    return ThemeData{scheme, QColor(kLightPage), fontFamily, QColor(kConnectionIdle),
-                     QColor(kConnectionConnected)};
+    return ThemeData{scheme, QColor(kLightPage), fontFamily, ConnectionButtonTheme{}};
 }
 
 ThemeData AppTheme::darkTheme(std::optional<ColorScheme> system) const {
@@ -83,7 +82,7 @@ ThemeData AppTheme::darkTheme(std::optional<ColorScheme> system) const {
     const ColorScheme scheme =
         withFixedRoles(system ? *system : ColorScheme::fromSeed(QColor(kDarkSeed), b), b, 0xFFB089, kDarkSurface);
     const QColor page(mode == AppThemeMode::black ? kBlackPage : kDarkPage);
-    return ThemeData{scheme, page, fontFamily, QColor(kConnectionIdle), QColor(kConnectionConnected)};
+    return ThemeData{scheme, page, fontFamily, ConnectionButtonTheme{}};
 }
 
 ThemeBrightness AppTheme::brightnessOf(AppThemeMode mode, bool systemIsDark) {

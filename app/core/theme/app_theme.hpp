@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/connection_button_theme.hpp"
 #include "core/theme/app_theme_mode.hpp"
 
 #include <QColor>
@@ -35,8 +36,7 @@ struct ThemeData {
     QColor pageBackground;
     QString fontFamily;
     // The connect button's two colours, the same in both brightnesses.
-    QColor connectionIdle;
-    QColor connectionConnected;
+    ConnectionButtonTheme connectionButton;
 
     ThemeBrightness brightness() const { return scheme.brightness; }
     bool operator==(const ThemeData&) const = default;
@@ -54,8 +54,6 @@ struct AppTheme {
     static constexpr QRgb kDarkPage = 0x0E1116;
     static constexpr QRgb kBlackPage = 0x000000;
     static constexpr QRgb kDarkSurface = 0x1B1F27;
-    static constexpr QRgb kConnectionIdle = 0x4A4D8B;
-    static constexpr QRgb kConnectionConnected = 0x44A334;
 
     // `system`: the scheme the platform derives from its accent colour, when
     // it offers one; only the roles this theme does not fix follow it.

@@ -92,8 +92,8 @@ TEST_F(ThemeTest, PagesOfTheThreeSchemesReadFromPixels) {
         EXPECT_EQ(pageColor(), QColor(page)) << nameOf(mode).toStdString();
         EXPECT_EQ(applier.theme().scheme.surface, QColor(surface));
         EXPECT_EQ(applier.theme().scheme.primary, QColor(0x3B7DDD));
-        EXPECT_EQ(applier.theme().connectionIdle, QColor(0x4A4D8B));
-        EXPECT_EQ(applier.theme().connectionConnected, QColor(0x44A334));
+        EXPECT_EQ(applier.theme().connectionButton.idleColor, QColor(0x4A4D8B));
+        EXPECT_EQ(applier.theme().connectionButton.connectedColor, QColor(0x44A334));
         // All three colour groups carry the page.
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             EXPECT_EQ(QApplication::palette().color(group, QPalette::Window), QColor(page));

@@ -4,6 +4,7 @@
 #include "core/http_client/http_client_provider.hpp"
 #include "core/localization/app_locale_x.hpp"
 #include "core/localization/locale_preferences.hpp"
+#include "core/localization/toolkit_locale.hpp"
 #include "core/localization/translations_notifier.hpp"
 #include "core/preferences/general_preferences.hpp"
 #include "core/router/app_routes.hpp"
@@ -315,6 +316,27 @@ TEST_F(SettingsPagesTest, Screenshots) {
     EXPECT_TRUE(await(container.get<AutoStartNotifier>().future()).has_value());
     screenshots(QStringLiteral("settings"), [this] { return new SettingsPage(container, {}); });
     screenshots(QStringLiteral("general_settings"), [this] { return new GeneralPage(container, [] {}); });
+}
+
+// A language picked while the screen is open: every text follows at once,
+// and Arabic and Persian mirror the layout.
+TEST_F(SettingsPagesTest, TheOpenScreenFollowsAnotherLanguageAndItsDirection) {
+    auto* page = show(new GeneralPage(container, [] {}));
+    auto* title = find<QLabel>("themeModePrefTileTitle");
+    ToolkitLocale toolkit;
+    QString previous = title->text();
+    for (auto [locale, tag] : {std::pair{AppLocale(AppLocale::ar), "ar"}, std::pair{AppLocale(AppLocale::fa), "fa"},
+                               std::pair{AppLocale(AppLocale::ru), "ru"},
+                               std::pair{AppLocale(AppLocale::zhCn), "zh_CN"}}) {
+        await(container.get<LocalePreferences>().changeLocale(locale));
+        toolkit.apply(locale);
+        ASSERT_TRUE(spinUntil([&] { return title->text() != previous; })) << tag;
+        previous = title->text();
+        EXPECT_EQ(page->isRightToLeft(), locale == AppLocale::ar || locale == AppLocale::fa) << tag;
+        screenshot(QStringLiteral("general_settings-") + QLatin1String(tag));
+    }
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
+    toolkit.apply(AppLocale::en);
 }
 
 }  // namespace

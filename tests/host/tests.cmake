@@ -6,9 +6,10 @@ quillon_add_test(host_test LABEL host SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/launch_test.cpp
   LIBS quillon-host)
 
+# The program runs its start-up, the engine core on its fixed port included.
 quillon_add_test(host_process_test LABEL host SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/process_test.cpp
-)
+  PROPERTIES RESOURCE_LOCK core_port)
 target_compile_definitions(host_process_test PRIVATE QUILLON_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 add_dependencies(host_process_test quillon)
 
@@ -39,4 +40,4 @@ add_dependencies(sign_in_process_test quillon quillon-account-service)
 add_test(NAME sign_in_process_test
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:sign_in_process_test>)
 set_tests_properties(sign_in_process_test PROPERTIES LABELS host TIMEOUT 300
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK core_port)

@@ -2,6 +2,8 @@
 // connection state in the light and the dark palette, and the approval card.
 #include "home_fixture.hpp"
 
+#include "core/localization/locale_preferences.hpp"
+#include "core/localization/toolkit_locale.hpp"
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 
@@ -119,6 +121,23 @@ TEST_P(HomeScreenshotsTest, TheApprovalCard) {
     approvals.raise();
     ASSERT_TRUE(page.approvalDialog());
     shoot(page, QStringLiteral("approval_card"));
+}
+
+// The open screen switched to languages of other scripts; Arabic and Persian
+// mirror it.
+TEST_P(HomeScreenshotsTest, InOtherLanguagesAndDirections) {
+    auto& page = mountedPage();
+    ToolkitLocale toolkit;
+    for (auto [locale, tag] : {std::pair{AppLocale(AppLocale::ar), "ar"}, std::pair{AppLocale(AppLocale::fa), "fa"},
+                               std::pair{AppLocale(AppLocale::ru), "ru"},
+                               std::pair{AppLocale(AppLocale::zhCn), "zh_CN"}}) {
+        await(container.get<LocalePreferences>().changeLocale(locale));
+        toolkit.apply(locale);
+        EXPECT_EQ(page.isRightToLeft(), locale == AppLocale::ar || locale == AppLocale::fa) << tag;
+        shoot(page, QStringLiteral("disconnected_") + QLatin1String(tag));
+    }
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
+    toolkit.apply(AppLocale::en);
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, HomeScreenshotsTest, ::testing::Values(false, true),

@@ -47,6 +47,7 @@ ThemeApplier::ThemeApplier(Container& container, std::shared_ptr<SystemAppearanc
 void ThemeApplier::update() {
     const ThemeData next = m_appTheme.current(m_appearance->prefersDark());
     if (m_applied && next == m_theme) return;
+    if (m_applied) Q_EMIT themeAboutToChange();
     m_theme = next;
     m_applied = true;
     apply(m_theme);

@@ -32,6 +32,8 @@ public:
     static void apply(const ThemeData& theme);
 
 Q_SIGNALS:
+    // Right before another theme replaces the one in place.
+    void themeAboutToChange();
     void themeApplied();
 
 private:

@@ -1,4 +1,5 @@
 #include "features/app/widget/app.hpp"
+#include "features/app/widget/theme_fade.hpp"
 
 #include "bootstrap/bootstrap.hpp"
 #include "core/app_info/app_info.hpp"
@@ -123,6 +124,9 @@ void App::mount() {
     // The theme is in place before the first page is built.
     auto* theme = new ThemeApplier(c, std::make_shared<PortalSystemAppearance>(), this);
     connect(theme, &ThemeApplier::themeApplied, this, &App::followApplicationPalette);
+    connect(theme, &ThemeApplier::themeAboutToChange, this, [this] {
+        if (isVisible() && !size().isEmpty()) new ThemeFade(this, m_options.clock);
+    });
     followApplicationPalette();
     auto& router = routerNotifierProvider(c);
     const QPointer<AppRouter> routes(&router.router());

@@ -12,6 +12,9 @@
 #include "credential_store/memory_credential_store.hpp"
 #include "app/features/system_tray/fake_tray_component.hpp"
 #include "app/features/window/fake_window_control.hpp"
+#include "core/theme/theme_preferences.hpp"
+#include "core/theme/app_theme_mode.hpp"
+#include "features/app/widget/theme_fade.hpp"
 #include "features/auto_start/data/launch_at_login_channel_client.hpp"
 #include "features/auto_start/notifier/auto_start_notifier.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
@@ -252,6 +255,23 @@ TEST_F(StartUpTest, PagesShowTheThemesPageColourOverAHostViewOfAnotherColour) {
     const QImage shot = app->grab().toImage();
     EXPECT_EQ(shot.pixelColor(4, 4), QColor(0xF8, 0xF4, 0xEC));
     app->setParent(nullptr);
+}
+
+TEST_F(StartUpTest, AnotherThemeFadesInOverTwoHundredMilliseconds) {
+    ASSERT_TRUE(await(settings->set("intro_completed", true)));
+    ASSERT_TRUE(start());
+    app->resize(440, 720);
+    app->show();
+    auto* view = app->findChild<RouterView*>();
+    ASSERT_TRUE(spinUntil([&] { return view->currentPage() && view->currentPage()->objectName() == "loginPage"; }));
+    await(container->get<ThemePreferences>().changeThemeMode(AppThemeMode::dark));
+    EXPECT_EQ(app->palette().color(QPalette::Window), QColor(0x0E, 0x11, 0x16));
+    // The light picture lies over the dark page until its time is up.
+    ASSERT_NE(app->findChild<ThemeFade*>("themeFade"), nullptr);
+    clock->advance(199ms);
+    EXPECT_NE(app->findChild<ThemeFade*>("themeFade"), nullptr);
+    clock->advance(1ms);
+    EXPECT_TRUE(spinUntil([&] { return app->findChild<ThemeFade*>("themeFade") == nullptr; }));
 }
 
 TEST_F(StartUpTest, TheToolkitFollowsTheChosenLocale) {

@@ -121,7 +121,15 @@ TEST(SignInProcess, TheRunningProgramSignsInWithTheLinkALaterStartHandsOver) {
     const QUrlQuery query(QUrl(link).query());
     ASSERT_FALSE(query.queryItemValue("token").isEmpty()) << link.toStdString();
     program.handOver(link, "third.log");
-    EXPECT_TRUE(spinUntil([&] { return stored(keyring, AuthStorage::accessKey).has_value(); }, 30s))
+    // The program stores the tokens and forgets the pending state one write
+    // after the other: wait for the last.
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return stored(keyring, AuthStorage::accessKey).has_value() &&
+                   stored(keyring, AuthStorage::refreshKey).has_value() &&
+                   !stored(keyring, AuthStorage::pendingStateKey).has_value();
+        },
+        30s))
         << program.appLog().toStdString();
     EXPECT_EQ(stored(keyring, AuthStorage::accessKey), query.queryItemValue("token", QUrl::FullyDecoded));
     EXPECT_EQ(stored(keyring, AuthStorage::refreshKey), query.queryItemValue("refresh", QUrl::FullyDecoded));

@@ -22,18 +22,8 @@ CustomAlertDialog::CustomAlertDialog(DialogContext context, std::shared_ptr<Dial
     // Failure texts are technical: left to right in every language.
     body->setLayoutDirection(Qt::LeftToRight);
     body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("alertScroll"));
+    auto* scroll = addScrollingBody(body, QStringLiteral("alertScroll"), kBodyWidth);
     scroll->setLayoutDirection(Qt::LeftToRight);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFixedWidth(kBodyWidth);
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    scroll->setWidget(body);
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
-    contentLayout()->addWidget(scroll);
     m_ok = addAction(QStringLiteral("alertOk"));
     connect(m_ok, &QPushButton::clicked, this, [this] {
         m_answer.answer(true);

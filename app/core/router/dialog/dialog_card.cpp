@@ -81,4 +81,34 @@ void DialogCard::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
 }
 
+namespace {
+
+// Asks for its full width but takes less: a fixed width would be clipped in
+// a narrow window.
+class BodyScroll : public QScrollArea {
+public:
+    BodyScroll(int width, QWidget* parent) : QScrollArea(parent), m_width(width) {}
+    QSize sizeHint() const override { return {m_width, QScrollArea::sizeHint().height()}; }
+
+private:
+    int m_width;
+};
+
+}  // namespace
+
+QScrollArea* DialogCard::addScrollingBody(QWidget* body, const QString& objectName, int width) {
+    auto* scroll = new BodyScroll(width, this);
+    scroll->setObjectName(objectName);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumWidth(width);
+    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    scroll->setWidget(body);
+    scroll->viewport()->setAutoFillBackground(false);
+    body->setAutoFillBackground(false);
+    m_content->addWidget(scroll);
+    return scroll;
+}
+
 }  // namespace quillon

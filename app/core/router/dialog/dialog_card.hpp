@@ -5,6 +5,7 @@
 #include "core/widget/holder_watch.hpp"
 
 #include <QFrame>
+#include <QScrollArea>
 #include <QPointer>
 
 #include <memory>
@@ -51,6 +52,9 @@ protected:
     void setTitleShown(bool shown);
     QLabel* titleLabel() const { return m_title; }
     QVBoxLayout* contentLayout() const { return m_content; }
+    // Puts `body` into the content in a scroll area that is `width` wide
+    // where the window has the room, narrower (its text wrapping) where not.
+    QScrollArea* addScrollingBody(QWidget* body, const QString& objectName, int width);
     DialogButton* addAction(const QString& objectName, DialogButton::Kind kind = DialogButton::Kind::text);
     void setDefaultButton(QAbstractButton* button) { m_default = button; }
 

@@ -35,16 +35,7 @@ ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(DialogContext c
     m_settings->setFlat(true);
     m_settings->setCursor(Qt::PointingHandCursor);
     column->addWidget(m_settings, 0, Qt::AlignLeading);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("experimentalScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFixedWidth(kBodyWidth);
-    scroll->setWidget(body);
-    body->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    contentLayout()->addWidget(scroll);
+    addScrollingBody(body, QStringLiteral("experimentalScroll"), kBodyWidth);
 
     showStored();
     // clicked, not toggled: only the user's change is written.

@@ -1,8 +1,11 @@
 #include "ui_engine/engine.hpp"
 
+#include "ui_engine/standard_method_codec.hpp"
+
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 namespace quillon::platform {
 namespace {
@@ -14,6 +17,11 @@ struct Engine::State : std::enable_shared_from_this<Engine::State> {
     PluginRegistry* registry = nullptr;
     std::map<QString, BinaryMessageHandler> handlers[2];
     QuillonEngineApi api{};
+    // Test switch: calls of the library that the host's answer never
+    // reaches, as "channel#method" (QUILLON_ENGINE_UNANSWERED_CALL).
+    QString unansweredChannel;
+    QString unansweredMethod;
+    std::vector<BinaryReply> unanswered;
 };
 
 }  // namespace quillon::platform
@@ -26,6 +34,19 @@ namespace quillon::platform {
 namespace {
 
 using State = Engine::State;
+
+bool goesUnanswered(const State& state, Side side, const QString& channel,
+                    const QByteArray& message) {
+    if (side != Side::host || state.unansweredChannel.isEmpty() ||
+        channel != state.unansweredChannel)
+        return false;
+    try {
+        return StandardMethodCodec::instance().decodeMethodCall(message).method ==
+               state.unansweredMethod;
+    } catch (const CodecError&) {
+        return false;
+    }
+}
 
 // Hands a message to `side`'s handler of the channel in a later turn of the
 // UI loop; without a handler the sender hears nothing back.
@@ -44,6 +65,12 @@ void deliver(std::weak_ptr<State> weak, Side side, QString channel, QByteArray m
             }
             // A handler may replace itself while it runs.
             BinaryMessageHandler handler = it->second;
+            if (goesUnanswered(*state, side, channel, message)) {
+                // Kept, not dropped: a dropped reply answers "not implemented".
+                state->unanswered.push_back(once);
+                handler(message, [](auto) {});
+                return;
+            }
             handler(message, once);
         });
 }
@@ -139,6 +166,11 @@ Engine::Engine(QWidget* view) : m_state(std::make_shared<State>()) {
     m_registry = std::make_unique<PluginRegistry>(m_messenger);
     m_state->view = view;
     m_state->registry = m_registry.get();
+    const QString unanswered = qEnvironmentVariable("QUILLON_ENGINE_UNANSWERED_CALL");
+    if (const qsizetype at = unanswered.lastIndexOf(QLatin1Char('#')); at > 0) {
+        m_state->unansweredChannel = unanswered.left(at);
+        m_state->unansweredMethod = unanswered.mid(at + 1);
+    }
     auto& api = m_state->api;
     api.version = QUILLON_ENGINE_API_VERSION;
     api.struct_size = sizeof(QuillonEngineApi);

@@ -1,13 +1,13 @@
 // The real program and library against the local account service, in a
 // private keyring: a later start hands the sign-in's callback link to the
 // running program, which takes the tokens only when the state matches.
+#include "account_service_process.hpp"
 #include "credential_store/secret_service_credential_store.hpp"
 #include "features/auth/data/auth_storage.hpp"
 #include "key_value_store/json_file_key_value_store.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,40 +20,6 @@ namespace quillon::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-// The account service as its own program, with the addresses it prints.
-struct AccountServiceProcess {
-    QProcess process;
-    QProcessEnvironment addresses;
-
-    AccountServiceProcess() {
-        process.start(QStringLiteral(QUILLON_BIN_DIR "/quillon-account-service"));
-        QString printed;
-        EXPECT_TRUE(spinUntil([&] {
-            printed += QString::fromUtf8(process.readAllStandardOutput());
-            return printed.count('\n') >= 3;
-        }));
-        for (const auto& line : printed.split('\n', Qt::SkipEmptyParts)) {
-            const int at = line.indexOf('=');
-            addresses.insert(line.left(at), line.mid(at + 1));
-        }
-    }
-    ~AccountServiceProcess() {
-        process.terminate();
-        process.waitForFinished(10000);
-    }
-
-    // What the browser gets from the sign-in form: the callback link.
-    QString callbackFor(const QString& state) const {
-        const QUrl web(addresses.value("QUILLON_WEB_BASE"));
-        httplib::Client client(web.host().toStdString(), web.port());
-        const auto answer = client.Post(
-            "/login", "cb=quillon%3A%2F%2Fauth&state=" + state.toStdString() + "&email=a%40b.c&code=1",
-            "application/x-www-form-urlencoded");
-        if (!answer || answer->status != 302) return {};
-        return QString::fromStdString(answer->get_header_value("Location"));
-    }
-};
 
 struct Program {
     TempHome home;

@@ -31,13 +31,40 @@ add_dependencies(deep_link_process_test quillon deep-link-probe)
 if(NOT TARGET PkgConfig::HTTPLIB)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET GLOBAL cpp-httplib)
 endif()
+# The account service as its own program, for tests that run the program.
+add_library(quillon-account-service-process STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/account_service_process.hpp
+  ${CMAKE_CURRENT_LIST_DIR}/account_service_process.cpp)
+target_link_libraries(quillon-account-service-process PUBLIC quillon-test-support PRIVATE PkgConfig::HTTPLIB)
+target_compile_definitions(quillon-account-service-process PRIVATE QUILLON_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+quillon_strict(quillon-account-service-process)
+add_dependencies(quillon-account-service-process quillon-account-service)
 add_executable(sign_in_process_test ${CMAKE_CURRENT_LIST_DIR}/sign_in_process_test.cpp)
 target_link_libraries(sign_in_process_test PRIVATE quillon-test-support quillon-app quillon-credential-store
-  PkgConfig::HTTPLIB)
+  quillon-account-service-process)
 quillon_strict(sign_in_process_test)
 target_compile_definitions(sign_in_process_test PRIVATE QUILLON_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 add_dependencies(sign_in_process_test quillon quillon-account-service)
 add_test(NAME sign_in_process_test
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:sign_in_process_test>)
 set_tests_properties(sign_in_process_test PROPERTIES LABELS host TIMEOUT 300
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK core_port)
+
+# The program on a virtual X display of its own (Xvfb), driven as a desktop
+# drives it: close requests of a window manager, the tray, pointer and keys;
+# signed in with the local account service in a throw-away keyring.
+pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+add_executable(window_close_process_test
+  ${CMAKE_CURRENT_LIST_DIR}/virtual_display.hpp
+  ${CMAKE_CURRENT_LIST_DIR}/virtual_display.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window_close_process_test.cpp)
+target_link_libraries(window_close_process_test PRIVATE quillon-test-support quillon-app
+  quillon-credential-store quillon-key-value-store quillon-account-service-process PkgConfig::XCB)
+quillon_strict(window_close_process_test)
+target_compile_definitions(window_close_process_test PRIVATE QUILLON_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+  QUILLON_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+add_dependencies(window_close_process_test quillon)
+add_test(NAME window_close_process_test
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:window_close_process_test>)
+set_tests_properties(window_close_process_test PROPERTIES LABELS host TIMEOUT 300
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK core_port)

@@ -55,6 +55,14 @@ endfunction()
 function(quillon_use_pch target set)
   if(QUILLON_PCH)
     target_precompile_headers(${target} REUSE_FROM ${set})
+    # The unit that gathers the target's moc output is mostly empty; loading
+    # the set would cost it a second for nothing.
+    get_target_property(automoc ${target} AUTOMOC)
+    if(automoc)
+      get_target_property(bin ${target} BINARY_DIR)
+      set_source_files_properties(${bin}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endif()
 endfunction()
 

@@ -155,10 +155,14 @@ private:
         // Made only for a refusal: most outbounds pass.
         const auto where = [index] { return "outbounds[" + std::to_string(index) + "]"; };
         if (!outbound.is_object()) refuse(where() + " must be an object");
-        auto text = [&](const char* key) {
+        auto field = [&](std::string_view key) -> const Json* {
             const auto it = outbound.find(key);
-            return it != outbound.end() && it->is_string()
-                       ? std::string_view(it->get_ref<const std::string&>())
+            return it == outbound.end() ? nullptr : &*it;
+        };
+        auto text = [&](std::string_view key) {
+            const Json* value = field(key);
+            return value && value->is_string()
+                       ? std::string_view(value->get_ref<const std::string&>())
                        : std::string_view();
         };
         const std::string_view type = text("type");
@@ -175,16 +179,13 @@ private:
         if (summary.firstTag.empty()) summary.firstTag = tag;
 
         OutboundEntry kept{std::string(type), {}, 0, 0, {}};
-        if (needsServer || outbound.contains("server")) {
-            const auto server = outbound.find("server");
-            if (server == outbound.end() || !server->is_string() ||
-                server->get_ref<const std::string&>().empty())
+        if (const Json* server = field("server"); needsServer || server) {
+            if (!server || !server->is_string() || server->get_ref<const std::string&>().empty())
                 refuse(where() + " (" + tag + ") needs a \"server\"");
             kept.host = server->get<std::string>();
         }
-        if (needsServer || outbound.contains("server_port")) {
-            const auto port = outbound.find("server_port");
-            if (port == outbound.end() || !isPort(*port))
+        if (const Json* port = field("server_port"); needsServer || port) {
+            if (!port || !isPort(*port))
                 refuse(where() + " (" + tag + ") needs a \"server_port\" from 1 to 65535");
             kept.port = port->get<std::uint32_t>();
         }
@@ -287,6 +288,15 @@ public:
     void clear() {
         m_open.clear();
         m_slot = nullptr;
+    }
+    // Starts over with an empty object for a root; the root's storage stays.
+    void restartObject() {
+        clear();
+        if (m_root.is_object())
+            m_root.clear();
+        else
+            m_root = Json::object();
+        m_open.push_back(&m_root);
     }
 
 private:
@@ -428,10 +438,15 @@ private:
 
     struct Outbound {
         explicit Outbound(std::string& layout) : writer(layout), fields(checked) {}
-        void clear() {
-            checked = Json();
+        void begin(char bracket) {
             writer.clear();
-            fields.clear();
+            writer.start(bracket);
+            if (bracket == '{') {
+                fields.restartObject();
+            } else {
+                fields.clear();
+                fields.start(Json::array());
+            }
         }
         Json checked;
         OutboundWriter writer;
@@ -463,12 +478,10 @@ private:
             // One outbound's state serves them all: its buffers stay.
             if (!m_spare) m_spare = std::make_unique<Outbound>(layout);
             m_outbound = m_spare.get();
-            m_outbound->clear();
+            m_outbound->begin(bracket);
             m_keep = false;
             m_feeding = 0;
             ++m_depth;
-            m_outbound->writer.start(bracket);
-            m_outbound->fields.start(make());
             return;
         }
         ++m_depth;

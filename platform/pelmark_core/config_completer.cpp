@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <map>
 #include <optional>
@@ -571,6 +572,73 @@ private:
     ConfigReader& m_reader;
 };
 
+// The text of a stream, a block at a time, for the fast reader. A zero byte
+// marks the end, as it does for the library's reader. A UTF-8 byte order
+// mark is skipped, as the library's reader skips it.
+class BlockStream {
+public:
+    using Ch = char;
+
+    explicit BlockStream(std::istream& in) : m_in(in), m_buffer(kBlock + 1) {
+        refill();
+        if (m_last - m_current >= 2 && std::string_view(m_current, 3) == "\xef\xbb\xbf")
+            m_current += 3;
+    }
+
+    Ch Peek() const { return *m_current; }
+    // Whether a backslash came in any block read so far.
+    const bool& escapes() const { return m_escapes; }
+    Ch Take() {
+        const Ch c = *m_current;
+        next();
+        return c;
+    }
+    std::size_t Tell() const {
+        return m_before + static_cast<std::size_t>(m_current - m_buffer.data());
+    }
+
+    // Only for reading in place, which is not used.
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    std::size_t PutEnd(Ch*) { return 0; }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    [[gnu::always_inline]] void next() {
+        if (m_current < m_last) [[likely]]
+            ++m_current;
+        else
+            refill();
+    }
+
+    [[gnu::noinline]] void refill() {
+        if (m_ended) return;
+        m_before += m_read;
+        m_in.read(m_buffer.data(), kBlock);
+        m_read = static_cast<std::size_t>(m_in.gcount());
+        m_escapes = m_escapes || std::memchr(m_buffer.data(), '\\', m_read);
+        m_current = m_buffer.data();
+        m_last = m_current + m_read;
+        if (m_read < kBlock) {
+            m_buffer[m_read] = '\0';
+            m_ended = true;
+        } else {
+            --m_last;
+        }
+    }
+
+    std::istream& m_in;
+    std::vector<char> m_buffer;
+    char* m_current = nullptr;
+    char* m_last = nullptr;
+    std::size_t m_read = 0;
+    std::size_t m_before = 0;
+    bool m_ended = false;
+    bool m_escapes = false;
+};
+
 // The events of the fast reader. It reads a few texts otherwise than the
 // library's reader (numbers out of range, a lone low surrogate): there it
 // stops, and the text is read again by the library's reader.
@@ -578,7 +646,8 @@ class FastEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FastEv
 public:
     using Size = rapidjson::SizeType;
 
-    explicit FastEvents(ConfigReader& reader) : m_reader(reader) {}
+    FastEvents(ConfigReader& reader, const BlockStream& text)
+        : m_reader(reader), m_escapes(text.escapes()) {}
 
     // Numbers come as their text; nothing else is expected.
     bool Default() { return false; }
@@ -613,6 +682,7 @@ public:
         const std::string_view key(text, length);
         return !fromLoneSurrogate(key) && (m_reader.key(key), true);
     }
+
     bool StartObject() { return m_reader.startObject(), true; }
     bool EndObject(Size) { return m_reader.endObject(), true; }
     bool StartArray() { return m_reader.startArray(), true; }
@@ -622,7 +692,8 @@ private:
     // The fast reader checks the bytes of the text but lets an escaped low
     // surrogate without its high one through, as 0xED 0xB0..0xBF; the
     // library refuses it.
-    static bool fromLoneSurrogate(std::string_view text) {
+    bool fromLoneSurrogate(std::string_view text) const {
+        if (!m_escapes) return false;
         for (auto at = text.find('\xed'); at != std::string_view::npos;
              at = text.find('\xed', at + 1))
             if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0xa0)
@@ -631,70 +702,10 @@ private:
     }
 
     ConfigReader& m_reader;
+    // Whether the text read so far has an escape; most have none.
+    const bool& m_escapes;
 };
 
-// The text of a stream, a block at a time, for the fast reader. A zero byte
-// marks the end, as it does for the library's reader. A UTF-8 byte order
-// mark is skipped, as the library's reader skips it.
-class BlockStream {
-public:
-    using Ch = char;
-
-    explicit BlockStream(std::istream& in) : m_in(in), m_buffer(kBlock + 1) {
-        refill();
-        if (m_last - m_current >= 2 && std::string_view(m_current, 3) == "\xef\xbb\xbf")
-            m_current += 3;
-    }
-
-    Ch Peek() const { return *m_current; }
-    Ch Take() {
-        const Ch c = *m_current;
-        next();
-        return c;
-    }
-    std::size_t Tell() const {
-        return m_before + static_cast<std::size_t>(m_current - m_buffer.data());
-    }
-
-    // Only for reading in place, which is not used.
-    Ch* PutBegin() { return nullptr; }
-    void Put(Ch) {}
-    void Flush() {}
-    std::size_t PutEnd(Ch*) { return 0; }
-
-private:
-    static constexpr std::size_t kBlock = 64 * 1024;
-
-    void next() {
-        if (m_current < m_last) [[likely]]
-            ++m_current;
-        else
-            refill();
-    }
-
-    void refill() {
-        if (m_ended) return;
-        m_before += m_read;
-        m_in.read(m_buffer.data(), kBlock);
-        m_read = static_cast<std::size_t>(m_in.gcount());
-        m_current = m_buffer.data();
-        m_last = m_current + m_read;
-        if (m_read < kBlock) {
-            m_buffer[m_read] = '\0';
-            m_ended = true;
-        } else {
-            --m_last;
-        }
-    }
-
-    std::istream& m_in;
-    std::vector<char> m_buffer;
-    char* m_current = nullptr;
-    char* m_last = nullptr;
-    std::size_t m_read = 0;
-    std::size_t m_before = 0;
-    bool m_ended = false;
-};
 
 }  // namespace
 
@@ -721,8 +732,8 @@ CompletedOutbounds ConfigCompleter::complete(std::istream& in, std::ostream& out
         bool read = false;
         if (start >= 0) {
             ConfigReader reader(config, scan, room);
-            FastEvents events(reader);
             BlockStream stream(in);
+            FastEvents events(reader, stream);
             rapidjson::Reader parser;
             read = !parser.Parse<kFastFlags>(stream, events).IsError();
         }

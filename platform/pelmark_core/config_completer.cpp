@@ -865,12 +865,24 @@ CompletedOutbounds ConfigCompleter::complete(std::istream& in, std::ostream& out
 
     // The outbounds: the selector, the configuration's own, then the
     // built-ins the route needs and the configuration lacks.
-    std::vector<Json> before, after;
-    if (!selector.empty())
-        before.push_back(Json{{"type", "selector"},
-                              {"tag", selector},
-                              {"outbounds", outbounds.proxies},
-                              {"default", outbounds.proxies.front()}});
+    // The selector lists every proxy: it is laid out as it goes, not built.
+    std::string selectorLayout;
+    if (!selector.empty()) {
+        OutboundWriter writer(selectorLayout);
+        writer.start('{');
+        writer.key("type");
+        writer.string("selector");
+        writer.key("tag");
+        writer.string(selector);
+        writer.key("outbounds");
+        writer.start('[');
+        for (const auto& tag : outbounds.proxies) writer.string(tag);
+        writer.end(']');
+        writer.key("default");
+        writer.string(outbounds.proxies.front());
+        writer.end('}');
+    }
+    std::vector<Json> after;
     if (needDirect && !hasDirect) after.push_back({{"type", "direct"}, {"tag", outbounds.directTag}});
     if (needBlock && !hasBlock) after.push_back({{"type", "block"}, {"tag", outbounds.blockTag}});
 
@@ -898,7 +910,10 @@ CompletedOutbounds ConfigCompleter::complete(std::istream& in, std::ostream& out
                 writeValue(outbound, 2);
                 any = true;
             };
-            for (const Json& outbound : before) element(outbound);
+            if (!selectorLayout.empty()) {
+                out << "    " << selectorLayout;
+                any = true;
+            }
             if (!scan.laidOut().empty()) {
                 out << (any ? ",\n" : "") << scan.laidOut();
                 any = true;

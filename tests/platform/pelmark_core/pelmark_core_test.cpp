@@ -322,6 +322,8 @@ TEST_F(PelmarkCoreTest, ParseReadsTrickyJsonAsTheReferenceReader) {
     texts.push_back({R"({"outbounds": [{"type": "direct", "tag": "d", "x": {"k": 1, "k": [2]}}]})",
                      false});
     texts.push_back({R"({"outbounds": [{"type": "direct", "tag": "d"}], "x": {"k": 1, "k": [2]}})"});
+    texts.push_back({R"({"outbounds": [{"type": "socks", "tag": "s\u00e9\"", "server": "h",
+                       "server_port": 1}, {"type": "tor", "tag": "t"}]})"});
     texts.push_back({R"({"outbounds": [{"type": "socks", "tag": "s", "server": "h",
                        "server_port": 0, "server_port": 1}]})",
                      false});

@@ -1,8 +1,12 @@
 #include "config_completer.hpp"
 
+#include <rapidjson/reader.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <map>
 #include <optional>
@@ -16,6 +20,11 @@ namespace quillon::platform::pelmark {
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Iterative: a text nested deeper than the stack stays readable.
+constexpr unsigned kFastFlags = rapidjson::kParseIterativeFlag |
+                                rapidjson::kParseValidateEncodingFlag |
+                                rapidjson::kParseNumbersAsStringsFlag;
 
 const std::set<std::string, std::less<>> kServerTypes = {
     "socks", "http",  "shadowsocks", "vmess", "trojan",    "hysteria", "hysteria2",
@@ -144,40 +153,45 @@ public:
 
 private:
     void check(const Json& outbound, std::size_t index) {
-        const auto where = "outbounds[" + std::to_string(index) + "]";
-        if (!outbound.is_object()) refuse(where + " must be an object");
-        const auto type = outbound.value("type", Json()).is_string()
-                              ? outbound["type"].get<std::string>()
-                              : std::string();
-        const auto tag = outbound.value("tag", Json()).is_string()
-                             ? outbound["tag"].get<std::string>()
-                             : std::string();
-        if (type.empty()) refuse(where + " has no \"type\"");
-        if (tag.empty()) refuse(where + " has no \"tag\"");
-        if (!kServerTypes.contains(type) && !kBuiltInTypes.contains(type) &&
-            !kGroupTypes.contains(type) && !kOtherProxyTypes.contains(type))
-            refuse(where + ": unknown outbound type " + inQuotes(type));
+        // Made only for a refusal: most outbounds pass.
+        const auto where = [index] { return "outbounds[" + std::to_string(index) + "]"; };
+        if (!outbound.is_object()) refuse(where() + " must be an object");
+        auto field = [&](std::string_view key) -> const Json* {
+            const auto it = outbound.find(key);
+            return it == outbound.end() ? nullptr : &*it;
+        };
+        auto text = [&](std::string_view key) {
+            const Json* value = field(key);
+            return value && value->is_string()
+                       ? std::string_view(value->get_ref<const std::string&>())
+                       : std::string_view();
+        };
+        const std::string_view type = text("type");
+        const std::string tag(text("tag"));
+        if (type.empty()) refuse(where() + " has no \"type\"");
+        if (tag.empty()) refuse(where() + " has no \"tag\"");
+        const bool needsServer = kServerTypes.contains(type);
+        const bool group = !needsServer && kGroupTypes.contains(type);
+        if (!needsServer && !group && !kBuiltInTypes.contains(type) &&
+            !kOtherProxyTypes.contains(type))
+            refuse(where() + ": unknown outbound type " + inQuotes(type));
         const auto [slot, fresh] = summary.outbounds.byTag.try_emplace(tag);
-        if (!fresh) refuse(where + ": the tag " + inQuotes(tag) + " is used twice");
+        if (!fresh) refuse(where() + ": the tag " + inQuotes(tag) + " is used twice");
         if (summary.firstTag.empty()) summary.firstTag = tag;
 
-        const bool needsServer = kServerTypes.contains(type);
-        OutboundEntry kept{type, {}, 0, 0, {}};
-        if (needsServer || outbound.contains("server")) {
-            const auto server = outbound.find("server");
-            if (server == outbound.end() || !server->is_string() ||
-                server->get_ref<const std::string&>().empty())
-                refuse(where + " (" + tag + ") needs a \"server\"");
+        OutboundEntry kept{std::string(type), {}, 0, 0, {}};
+        if (const Json* server = field("server"); needsServer || server) {
+            if (!server || !server->is_string() || server->get_ref<const std::string&>().empty())
+                refuse(where() + " (" + tag + ") needs a \"server\"");
             kept.host = server->get<std::string>();
         }
-        if (needsServer || outbound.contains("server_port")) {
-            const auto port = outbound.find("server_port");
-            if (port == outbound.end() || !isPort(*port))
-                refuse(where + " (" + tag + ") needs a \"server_port\" from 1 to 65535");
+        if (const Json* port = field("server_port"); needsServer || port) {
+            if (!port || !isPort(*port))
+                refuse(where() + " (" + tag + ") needs a \"server_port\" from 1 to 65535");
             kept.port = port->get<std::uint32_t>();
         }
-        if (ConfigCompleter::isProxyType(type)) summary.proxies.push_back(tag);
-        if (kGroupTypes.contains(type)) {
+        if (needsServer || kOtherProxyTypes.contains(type)) summary.proxies.push_back(tag);
+        if (group) {
             if (summary.firstGroup.empty()) summary.firstGroup = tag;
             m_groups.emplace_back(index, outbound);
         }
@@ -272,6 +286,19 @@ public:
     void start(Json container) { m_open.push_back(place(std::move(container))); }
     void key(const std::string& key) { m_slot = &(*m_open.back())[key]; }
     void end() { m_open.pop_back(); }
+    void clear() {
+        m_open.clear();
+        m_slot = nullptr;
+    }
+    // Starts over with an empty object for a root; the root's storage stays.
+    void restartObject() {
+        clear();
+        if (m_root.is_object())
+            m_root.clear();
+        else
+            m_root = Json::object();
+        m_open.push_back(&m_root);
+    }
 
 private:
     Json* place(Json value) {
@@ -297,6 +324,11 @@ private:
 class OutboundWriter {
 public:
     explicit OutboundWriter(std::string& out) : m_out(out) {}
+
+    void clear() {
+        m_members.clear();
+        m_afterKey = false;
+    }
 
     void scalar(std::string_view json) {
         beforeValue();
@@ -350,60 +382,53 @@ private:
 // Parser events of a configuration, taken in one pass. The elements of the
 // top-level "outbounds" array are not built as documents: each is laid out
 // as it is read, and only what the checks read of it is kept. Everything
-// else is built into `config`.
+// else is built into `config`. A value is made only where it is kept.
 class ConfigReader {
 public:
-    using string_t = Json::string_t;
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using binary_t = Json::binary_t;
-
     // `room`: the bytes to set aside for the layout of the outbounds.
     ConfigReader(Json& config, OutboundScan& scan, std::size_t room)
         : m_document(config), m_scan(scan), m_room(room) {}
 
-    bool null() { return scalar(Json(nullptr), "null"); }
-    bool boolean(bool value) { return scalar(Json(value), value ? "true" : "false"); }
-    bool number_integer(number_integer_t value) {
-        return scalar(Json(value), std::to_string(value));
+    void null() {
+        scalar([] { return Json(nullptr); }, "null");
     }
-    bool number_unsigned(number_unsigned_t value) {
-        return scalar(Json(value), std::to_string(value));
+    void boolean(bool value) {
+        scalar([&] { return Json(value); }, value ? "true" : "false");
     }
-    bool number_float(number_float_t value, const string_t&) {
+    // Negative integers come as std::int64_t, the others as std::uint64_t.
+    template <class Integer>
+    void integer(Integer value) {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+        scalar([&] { return Json(value); },
+               std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    }
+    void number(double value) {
         Json number(value);
         const std::string text = number.dump();
-        return scalar(std::move(number), text);
+        scalar([&] { return std::move(number); }, text);
     }
-    bool string(string_t& value) {
+    void string(std::string_view value) {
         if (m_outbound) m_outbound->writer.string(value);
-        return scalar(Json(std::move(value)), {});
+        scalar([&] { return Json(std::string(value)); }, {});
     }
-    bool binary(binary_t&) { return true; }
 
-    bool start_object(std::size_t) { return start(Json::object(), '{'); }
-    bool start_array(std::size_t) { return start(Json::array(), '['); }
-    bool end_object() { return end('}'); }
-    bool end_array() { return end(']'); }
+    void startObject() { start([] { return Json::object(); }, '{'); }
+    void startArray() { start([] { return Json::array(); }, '['); }
+    void endObject() { end('}'); }
+    void endArray() { end(']'); }
 
-    bool key(string_t& key) {
+    void key(std::string_view key) {
         if (!m_outbound) {
             if (m_depth == 1) m_topKey = key;
-            m_document.key(key);
-            return true;
+            m_document.key(std::string(key));
+            return;
         }
         m_outbound->writer.key(key);
         if (m_depth == kOutboundDepth)
             m_keep = std::find(std::begin(kCheckedKeys), std::end(kCheckedKeys), key) !=
                      std::end(kCheckedKeys);
-        if (m_feeding > 0 || (m_depth == kOutboundDepth && m_keep)) m_outbound->fields.key(key);
-        return true;
-    }
-
-    template <class Exception>
-    bool parse_error(std::size_t, const std::string&, const Exception& error) {
-        throw error;
+        if (feeds()) m_outbound->fields.key(std::string(key));
     }
 
 private:
@@ -414,6 +439,16 @@ private:
 
     struct Outbound {
         explicit Outbound(std::string& layout) : writer(layout), fields(checked) {}
+        void begin(char bracket) {
+            writer.clear();
+            writer.start(bracket);
+            if (bracket == '{') {
+                fields.restartObject();
+            } else {
+                fields.clear();
+                fields.start(Json::array());
+            }
+        }
         Json checked;
         OutboundWriter writer;
         DocumentBuilder fields;
@@ -423,56 +458,57 @@ private:
     bool feeds() const { return m_feeding > 0 || (m_depth == kOutboundDepth && m_keep); }
 
     // `json` is the value's text for the layout; strings lay themselves out.
-    bool scalar(Json value, std::string_view json) {
+    template <class Make>
+    void scalar(Make&& make, std::string_view json) {
         if (m_outbound) {
             if (!json.empty()) m_outbound->writer.scalar(json);
-            if (feeds()) m_outbound->fields.value(std::move(value));
+            if (feeds()) m_outbound->fields.value(make());
         } else if (inOutbounds()) {
-            m_scan.take(value);  // not an object, which the checks refuse
+            m_scan.take(make());  // not an object, which the checks refuse
         } else {
-            m_document.value(std::move(value));
+            m_document.value(make());
         }
-        return true;
     }
 
-    bool start(Json container, char bracket) {
+    template <class Make>
+    void start(Make&& make, char bracket) {
         if (!m_outbound && inOutbounds()) {
             std::string& layout = m_scan.layout();
             if (!layout.empty()) layout += ",\n";
             layout += "    ";
-            m_outbound = std::make_unique<Outbound>(layout);
+            // One outbound's state serves them all: its buffers stay.
+            if (!m_spare) m_spare = std::make_unique<Outbound>(layout);
+            m_outbound = m_spare.get();
+            m_outbound->begin(bracket);
             m_keep = false;
             m_feeding = 0;
             ++m_depth;
-            m_outbound->writer.start(bracket);
-            m_outbound->fields.start(std::move(container));
-            return true;
+            return;
         }
         ++m_depth;
         if (m_outbound) {
             m_outbound->writer.start(bracket);
             if (m_feeding > 0 || (m_depth == kOutboundDepth + 1 && m_keep)) {
-                m_outbound->fields.start(std::move(container));
+                m_outbound->fields.start(make());
                 ++m_feeding;
             }
-            return true;
+            return;
         }
         if (m_depth == 2 && m_topKey == "outbounds" && bracket == '[') {
             m_scan.restart();  // a later "outbounds" replaces an earlier one
             m_scan.layout().reserve(m_room);
             m_outboundsOpen = true;
         }
-        m_document.start(std::move(container));
-        return true;
+        m_document.start(make());
     }
 
-    bool end(char bracket) {
+    void end(char bracket) {
         if (m_outbound) {
             m_outbound->writer.end(bracket);
             if (m_depth == kOutboundDepth) {
                 m_outbound->fields.end();
                 m_scan.take(m_outbound->checked);
-                m_outbound.reset();
+                m_outbound = nullptr;
             } else if (m_feeding > 0) {
                 m_outbound->fields.end();
                 --m_feeding;
@@ -482,19 +518,194 @@ private:
             m_document.end();
         }
         --m_depth;
-        return true;
     }
 
     DocumentBuilder m_document;
     OutboundScan& m_scan;
     std::size_t m_room;
-    std::unique_ptr<Outbound> m_outbound;
+    std::unique_ptr<Outbound> m_spare;
+    Outbound* m_outbound = nullptr;
     std::string m_topKey;
     std::size_t m_depth = 0;
     bool m_outboundsOpen = false;
     bool m_keep = false;
     std::size_t m_feeding = 0;
 };
+
+// The events of the library's reader: the reference for what a text holds,
+// and the one that tells where a text that is no JSON goes wrong.
+class ReferenceEvents {
+public:
+    using string_t = Json::string_t;
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using binary_t = Json::binary_t;
+
+    explicit ReferenceEvents(ConfigReader& reader) : m_reader(reader) {}
+
+    bool null() { return m_reader.null(), true; }
+    bool boolean(bool value) { return m_reader.boolean(value), true; }
+    bool number_integer(number_integer_t value) {
+        return m_reader.integer(std::int64_t(value)), true;
+    }
+    bool number_unsigned(number_unsigned_t value) {
+        return m_reader.integer(std::uint64_t(value)), true;
+    }
+    bool number_float(number_float_t value, const string_t&) {
+        return m_reader.number(value), true;
+    }
+    bool string(string_t& value) { return m_reader.string(value), true; }
+    bool binary(binary_t&) { return true; }
+    bool start_object(std::size_t) { return m_reader.startObject(), true; }
+    bool start_array(std::size_t) { return m_reader.startArray(), true; }
+    bool end_object() { return m_reader.endObject(), true; }
+    bool end_array() { return m_reader.endArray(), true; }
+    bool key(string_t& key) { return m_reader.key(key), true; }
+
+    template <class Exception>
+    bool parse_error(std::size_t, const std::string&, const Exception& error) {
+        throw error;
+    }
+
+private:
+    ConfigReader& m_reader;
+};
+
+// The text of a stream, a block at a time, for the fast reader. A zero byte
+// marks the end, as it does for the library's reader. A UTF-8 byte order
+// mark is skipped, as the library's reader skips it.
+class BlockStream {
+public:
+    using Ch = char;
+
+    explicit BlockStream(std::istream& in) : m_in(in), m_buffer(kBlock + 1) {
+        refill();
+        if (m_last - m_current >= 2 && std::string_view(m_current, 3) == "\xef\xbb\xbf")
+            m_current += 3;
+    }
+
+    Ch Peek() const { return *m_current; }
+    // Whether a backslash came in any block read so far.
+    const bool& escapes() const { return m_escapes; }
+    Ch Take() {
+        const Ch c = *m_current;
+        next();
+        return c;
+    }
+    std::size_t Tell() const {
+        return m_before + static_cast<std::size_t>(m_current - m_buffer.data());
+    }
+
+    // Only for reading in place, which is not used.
+    Ch* PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    std::size_t PutEnd(Ch*) { return 0; }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    [[gnu::always_inline]] void next() {
+        if (m_current < m_last) [[likely]]
+            ++m_current;
+        else
+            refill();
+    }
+
+    [[gnu::noinline]] void refill() {
+        if (m_ended) return;
+        m_before += m_read;
+        m_in.read(m_buffer.data(), kBlock);
+        m_read = static_cast<std::size_t>(m_in.gcount());
+        m_escapes = m_escapes || std::memchr(m_buffer.data(), '\\', m_read);
+        m_current = m_buffer.data();
+        m_last = m_current + m_read;
+        if (m_read < kBlock) {
+            m_buffer[m_read] = '\0';
+            m_ended = true;
+        } else {
+            --m_last;
+        }
+    }
+
+    std::istream& m_in;
+    std::vector<char> m_buffer;
+    char* m_current = nullptr;
+    char* m_last = nullptr;
+    std::size_t m_read = 0;
+    std::size_t m_before = 0;
+    bool m_ended = false;
+    bool m_escapes = false;
+};
+
+// The events of the fast reader. It reads a few texts otherwise than the
+// library's reader (numbers out of range, a lone low surrogate): there it
+// stops, and the text is read again by the library's reader.
+class FastEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, FastEvents> {
+public:
+    using Size = rapidjson::SizeType;
+
+    FastEvents(ConfigReader& reader, const BlockStream& text)
+        : m_reader(reader), m_escapes(text.escapes()) {}
+
+    // Numbers come as their text; nothing else is expected.
+    bool Default() { return false; }
+
+    bool Null() { return m_reader.null(), true; }
+    bool Bool(bool value) { return m_reader.boolean(value), true; }
+    bool RawNumber(const char* text, Size length, bool) {
+        const char* const end = text + length;
+        const bool integral = std::find_if(text, end, [](char c) {
+                                  return c == '.' || c == 'e' || c == 'E';
+                              }) == end;
+        // Integers beyond 64 bits are read as floating point, as the library does.
+        if (integral && *text == '-') {
+            std::int64_t value = 0;
+            if (std::from_chars(text, end, value).ec == std::errc())
+                return m_reader.integer(value), true;
+        } else if (integral) {
+            std::uint64_t value = 0;
+            if (std::from_chars(text, end, value).ec == std::errc())
+                return m_reader.integer(value), true;
+        }
+        double value = 0;
+        const auto [stop, error] = std::from_chars(text, end, value);
+        if (error != std::errc() || stop != end || !std::isfinite(value)) return false;
+        return m_reader.number(value), true;
+    }
+    bool String(const char* text, Size length, bool) {
+        const std::string_view value(text, length);
+        return !fromLoneSurrogate(value) && (m_reader.string(value), true);
+    }
+    bool Key(const char* text, Size length, bool) {
+        const std::string_view key(text, length);
+        return !fromLoneSurrogate(key) && (m_reader.key(key), true);
+    }
+
+    bool StartObject() { return m_reader.startObject(), true; }
+    bool EndObject(Size) { return m_reader.endObject(), true; }
+    bool StartArray() { return m_reader.startArray(), true; }
+    bool EndArray(Size) { return m_reader.endArray(), true; }
+
+private:
+    // The fast reader checks the bytes of the text but lets an escaped low
+    // surrogate without its high one through, as 0xED 0xB0..0xBF; the
+    // library refuses it.
+    bool fromLoneSurrogate(std::string_view text) const {
+        if (!m_escapes) return false;
+        for (auto at = text.find('\xed'); at != std::string_view::npos;
+             at = text.find('\xed', at + 1))
+            if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) >= 0xa0)
+                return true;
+        return false;
+    }
+
+    ConfigReader& m_reader;
+    // Whether the text read so far has an escape; most have none.
+    const bool& m_escapes;
+};
+
 
 }  // namespace
 
@@ -518,8 +729,25 @@ CompletedOutbounds ConfigCompleter::complete(std::istream& in, std::ostream& out
             room = 2 * static_cast<std::size_t>(in.tellg() - start);
             in.seekg(start);
         }
-        ConfigReader reader(config, scan, room);
-        Json::sax_parse(in, &reader);
+        bool read = false;
+        if (start >= 0) {
+            ConfigReader reader(config, scan, room);
+            BlockStream stream(in);
+            FastEvents events(reader, stream);
+            rapidjson::Reader parser;
+            read = !parser.Parse<kFastFlags>(stream, events).IsError();
+        }
+        if (!read) {
+            // The text is no JSON, or one the fast reader leaves to the
+            // library's reader; that one decides, and says where it is wrong.
+            in.clear();
+            if (start >= 0) in.seekg(start);
+            scan.restart();
+            config = Json();
+            ConfigReader reader(config, scan, room);
+            ReferenceEvents events(reader);
+            Json::sax_parse(in, &events);
+        }
     }
     checkSections(config);
     scan.verify(config);
@@ -637,12 +865,24 @@ CompletedOutbounds ConfigCompleter::complete(std::istream& in, std::ostream& out
 
     // The outbounds: the selector, the configuration's own, then the
     // built-ins the route needs and the configuration lacks.
-    std::vector<Json> before, after;
-    if (!selector.empty())
-        before.push_back(Json{{"type", "selector"},
-                              {"tag", selector},
-                              {"outbounds", outbounds.proxies},
-                              {"default", outbounds.proxies.front()}});
+    // The selector lists every proxy: it is laid out as it goes, not built.
+    std::string selectorLayout;
+    if (!selector.empty()) {
+        OutboundWriter writer(selectorLayout);
+        writer.start('{');
+        writer.key("type");
+        writer.string("selector");
+        writer.key("tag");
+        writer.string(selector);
+        writer.key("outbounds");
+        writer.start('[');
+        for (const auto& tag : outbounds.proxies) writer.string(tag);
+        writer.end(']');
+        writer.key("default");
+        writer.string(outbounds.proxies.front());
+        writer.end('}');
+    }
+    std::vector<Json> after;
     if (needDirect && !hasDirect) after.push_back({{"type", "direct"}, {"tag", outbounds.directTag}});
     if (needBlock && !hasBlock) after.push_back({{"type", "block"}, {"tag", outbounds.blockTag}});
 
@@ -670,7 +910,10 @@ CompletedOutbounds ConfigCompleter::complete(std::istream& in, std::ostream& out
                 writeValue(outbound, 2);
                 any = true;
             };
-            for (const Json& outbound : before) element(outbound);
+            if (!selectorLayout.empty()) {
+                out << "    " << selectorLayout;
+                any = true;
+            }
             if (!scan.laidOut().empty()) {
                 out << (any ? ",\n" : "") << scan.laidOut();
                 any = true;

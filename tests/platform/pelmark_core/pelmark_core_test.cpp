@@ -11,6 +11,7 @@
 #include <QProcess>
 
 #include <functional>
+#include <optional>
 
 namespace quillon::test {
 namespace {
@@ -285,6 +286,83 @@ TEST_F(PelmarkCoreTest, ParseRefusesWhatIsNotAnEngineConfiguration) {
         EXPECT_FALSE(fs::exists(output)) << text;
     }
     EXPECT_EQ(parse(m_core.working() / "missing.json", output).responsecode(), pcommon::FAILED);
+}
+
+// Where JSON readers tend to differ. The engine reads each text as the
+// library's own reader does: the same values, the same refusals at the same
+// byte, and a layout that is that reader's dump(2) of what it read.
+TEST_F(PelmarkCoreTest, ParseReadsTrickyJsonAsTheReferenceReader) {
+    struct Text {
+        std::string text;
+        bool uniqueKeys = true;
+    };
+    const std::vector<std::string> values = {
+        // numbers
+        "0", "-0", "-0.0", "1.0", "1E2", "1e-2", "18446744073709551615", "18446744073709551616",
+        "-9223372036854775808", "-9223372036854775809", "123456789012345678901234567890", "0.1",
+        "1.7976931348623157e308", "2.2250738585072011e-308", "5e-324", "1e-400", "0e400",
+        "9007199254740993", "3.141592653589793238462643383279", "1e400", "-1e400", "01", "1.",
+        ".5", "-", "+1", "1e", "NaN",
+        // strings
+        R"("\u0000")", R"("\ud83d\ude00")", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\"",
+        R"("\u00e9\uFFFF")", R"("\"\\\/\b\f\n\r\t")", R"("\u001f\u007f")", "\"\x7f\"",
+        R"("\udc00")", R"("\ud800")", R"("\ud800\u0041")", R"("\ud800\udbff")", "\"\xc0\xaf\"",
+        "\"\xed\xa0\x80\"", "\"\xf4\x90\x80\x80\"", "\"\xc3\"", "\"\xff\"", "\"\x01\"",
+        R"("\x")", R"("\u12")", "'a'",
+        // structure
+        "true", "null", "tru", "[]", "{}", "[1,]", "/* c */ 1", R"({"a" 1})",
+        std::string(500, '[') + std::string(500, ']')};
+    std::vector<Text> texts;
+    for (const auto& value : values) {
+        texts.push_back({R"({"outbounds": [{"type": "direct", "tag": "d", "x": )" + value + "}]}"});
+        texts.push_back(
+            {R"({"outbounds": [{"type": "direct", "tag": "d"}], "extra": {"x": )" + value + "}}"});
+    }
+    const std::string minimal = R"({"outbounds": [{"type": "direct", "tag": "d"}]})";
+    texts.push_back({R"({"outbounds": [{"type": "direct", "tag": "d", "x": {"k": 1, "k": [2]}}]})",
+                     false});
+    texts.push_back({R"({"outbounds": [{"type": "direct", "tag": "d"}], "x": {"k": 1, "k": [2]}})"});
+    texts.push_back({R"({"outbounds": [{"type": "socks", "tag": "s\u00e9\"", "server": "h",
+                       "server_port": 1}, {"type": "tor", "tag": "t"}]})"});
+    texts.push_back({R"({"outbounds": [{"type": "socks", "tag": "s", "server": "h",
+                       "server_port": 0, "server_port": 1}]})",
+                     false});
+    for (const std::string& text : {"\xef\xbb\xbf" + minimal, "\xef\xbb" + minimal,
+                                    minimal + std::string("\0junk", 5), minimal + " {}",
+                                    std::string(), std::string(" \n\t")})
+        texts.push_back({text});
+
+    const auto input = m_core.working() / "profile.json";
+    const auto output = m_core.working() / "current-config.json";
+    for (const auto& [text, uniqueKeys] : texts) {
+        std::optional<Json> reference;
+        std::string refusal;
+        try {
+            reference = Json::parse(text);
+        } catch (const nlohmann::json::parse_error& error) {
+            refusal = "the configuration is not valid JSON (at byte " +
+                      std::to_string(error.byte) + ")";
+        } catch (const nlohmann::json::exception& error) {
+            refusal = error.what();  // a number out of range
+        }
+        fs::remove(output);
+        writeText(input, text);
+        const auto response = parse(input, output);
+        if (!reference) {
+            EXPECT_EQ(response.message(), refusal) << text;
+            EXPECT_FALSE(fs::exists(output)) << text;
+            continue;
+        }
+        ASSERT_EQ(response.responsecode(), pcommon::OK) << text << " gave: " << response.message();
+        const auto written = readText(output);
+        const auto read = Json::parse(written);
+        EXPECT_EQ(read["outbounds"].back().dump(), (*reference)["outbounds"].back().dump()) << text;
+        for (const char* key : {"extra", "x"})
+            EXPECT_EQ(read.value(key, Json()).dump(), reference->value(key, Json()).dump()) << text;
+        if (uniqueKeys) {
+            EXPECT_EQ(written, read.dump(2)) << text;
+        }
+    }
 }
 
 TEST_F(PelmarkCoreTest, ParseStaysInsideItsDirectories) {

@@ -1,6 +1,7 @@
 #include "pelmarkcore/core_interface/call_threads.hpp"
 
 #include <grpcpp/client_context.h>
+#include <grpcpp/completion_queue.h>
 
 namespace quillon {
 
@@ -15,10 +16,19 @@ CallThreads::~CallThreads() {
         std::lock_guard lock(m_mutex);
         m_closing = true;
         for (auto& context : m_running) context->TryCancel();
+        for (auto* call : m_started) call->context().TryCancel();
         m_queued.clear();
         threads.swap(m_threads);
     }
     m_wake.notify_all();
+    // Every call made on the queue must be gone before the queue is: the
+    // cancelled ones still report, and the completion thread ends once the
+    // last has.
+    if (m_queue) {
+        m_queue->Shutdown();
+        m_completionThread.join();
+        m_queue.reset();
+    }
     for (auto& thread : threads) thread.join();
 }
 
@@ -34,9 +44,29 @@ bool CallThreads::start(std::shared_ptr<grpc::ClientContext> context, std::funct
     return true;
 }
 
+bool CallThreads::startAsync(Completion& call,
+                             const std::function<void(grpc::CompletionQueue&)>& begin) {
+    // Held while the call starts, so the queue is never shut down under it
+    // and the call cannot end before it is counted.
+    std::lock_guard lock(m_mutex);
+    if (m_closing) return false;
+    if (!m_queue) {
+        m_queue = std::make_unique<grpc::CompletionQueue>();
+        m_completionThread = std::thread([this] { complete(); });
+    }
+    const auto counted = m_started.insert(&call).first;
+    try {
+        begin(*m_queue);
+    } catch (...) {
+        m_started.erase(counted);
+        throw;
+    }
+    return true;
+}
+
 std::size_t CallThreads::running() const {
     std::lock_guard lock(m_mutex);
-    return m_running.size() + m_queued.size();
+    return m_running.size() + m_queued.size() + m_started.size();
 }
 
 void CallThreads::serve() {
@@ -54,6 +84,19 @@ void CallThreads::serve() {
         call = {};
         lock.lock();
         m_running.erase(running);
+    }
+}
+
+void CallThreads::complete() {
+    void* tag = nullptr;
+    bool ok = false;
+    while (m_queue->Next(&tag, &ok)) {
+        auto* call = static_cast<Completion*>(tag);
+        {
+            std::lock_guard lock(m_mutex);
+            m_started.erase(call);
+        }
+        call->finished(ok);
     }
 }
 

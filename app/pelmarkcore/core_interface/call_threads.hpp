@@ -7,21 +7,35 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace grpc {
 class ClientContext;
-}
+class CompletionQueue;
+}  // namespace grpc
 
 namespace quillon {
 
-// The threads on which blocking gRPC calls and stream reads run, so the UI
-// thread never waits on the engine. Each call gets a thread to itself for
-// as long as it runs; a thread whose call has ended waits for the next one,
-// so a call seldom pays for starting a thread. When the process ends, calls
-// still running are cancelled and waited for.
+// The threads on which gRPC calls run, so the UI thread never waits on the
+// engine. A blocking call or stream read gets a thread to itself for as long
+// as it runs; a thread whose call has ended waits for the next one, so a call
+// seldom pays for starting a thread. Asynchronous calls are started by their
+// caller and all end on one completion thread, which spares each call a hand
+// over to a thread of its own. When the process ends, calls still running
+// are cancelled and waited for.
 class CallThreads {
 public:
+    // An asynchronous call, and its tag on the completion queue.
+    class Completion {
+    public:
+        virtual ~Completion() = default;
+        virtual grpc::ClientContext& context() = 0;
+        // Runs once, on the completion thread, when the call has ended; it
+        // may delete the completion.
+        virtual void finished(bool ok) noexcept = 0;
+    };
+
     static CallThreads& instance();
 
     CallThreads() = default;
@@ -33,6 +47,12 @@ public:
     // call it makes. False, and nothing runs, once the process is ending.
     bool start(std::shared_ptr<grpc::ClientContext> context, std::function<void()> work);
 
+    // Starts an asynchronous call on the calling thread: `begin` makes it on
+    // the completion queue with `call` as the tag of its last operation, and
+    // `call` hears on the completion thread how it ended. False, and neither
+    // runs, once the process is ending.
+    bool startAsync(Completion& call, const std::function<void(grpc::CompletionQueue&)>& begin);
+
     // How many calls have not finished yet.
     std::size_t running() const;
 
@@ -42,6 +62,7 @@ private:
         std::function<void()> work;
     };
     void serve();
+    void complete();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -50,6 +71,11 @@ private:
     std::vector<std::thread> m_threads;
     std::size_t m_idle = 0;
     bool m_closing = false;
+
+    // Made on the first asynchronous call.
+    std::unique_ptr<grpc::CompletionQueue> m_queue;
+    std::thread m_completionThread;
+    std::unordered_set<Completion*> m_started;
 };
 
 }  // namespace quillon

@@ -8,6 +8,8 @@
 
 #include <google/protobuf/message.h>
 #include <grpcpp/client_context.h>
+#include <grpcpp/completion_queue.h>
+#include <grpcpp/support/async_unary_call.h>
 #include <grpcpp/support/status.h>
 #include <grpcpp/support/sync_stream.h>
 
@@ -17,8 +19,9 @@
 #include <optional>
 #include <string>
 
-// Blocking gRPC stubs driven from the UI thread: each call runs on a thread of
-// its own and its outcome comes back to the caller's event loop.
+// gRPC calls driven from the UI thread: a unary call starts there and ends on
+// the completion thread, a stream is read on a thread of its own, and what
+// they give comes back to the caller's event loop.
 namespace quillon::grpc_calls {
 
 // Metadata sent with every call: name and value.
@@ -32,59 +35,115 @@ void readUnknownEnumsAsZero(google::protobuf::Message& message);
 
 std::shared_ptr<grpc::ClientContext> makeContext(const CallMetadata& metadata);
 
-// Suspends the awaiting coroutine while `work` runs on a call thread, and
-// resumes it on the awaiting thread's event loop with the result.
-template <class T>
-class OffThread {
-public:
-    OffThread(std::shared_ptr<grpc::ClientContext> context, std::function<T()> work)
-        : m_context(std::move(context)), m_work(std::move(work)) {}
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) {
-        auto relay = LoopRelay::current();
-        CallThreads::instance().start(m_context, [this, waiting, relay, work = std::move(m_work)] {
-            auto value = std::make_shared<T>(work());
-            relay->post([this, waiting, value] {
-                m_value = std::move(*value);
-                waiting.resume();
-            });
-        });
-    }
-    T await_resume() { return std::move(*m_value); }
-
-private:
-    std::shared_ptr<grpc::ClientContext> m_context;
-    std::function<T()> m_work;
-    std::optional<T> m_value;
-};
-
 template <class Stub, class Request, class Response>
-using UnaryMethod = grpc::Status (Stub::*)(grpc::ClientContext*, const Request&, Response*);
+using AsyncUnaryMethod = std::unique_ptr<grpc::ClientAsyncResponseReader<Response>> (Stub::*)(
+    grpc::ClientContext*, const Request&, grpc::CompletionQueue*);
 
 template <class Stub, class Request, class Message>
 using StreamMethod = std::unique_ptr<grpc::ClientReader<Message>> (Stub::*)(grpc::ClientContext*,
                                                                             const Request&);
 
-// One unary call: the decoded response, or the call's GrpcError.
-template <class Stub, class Request, class Response>
-Fallible<Response> unary(std::shared_ptr<Stub> stub, UnaryMethod<Stub, Request, Response> method,
-                         Request request, CallMetadata metadata) {
-    auto context = makeContext(metadata);
-    auto call = [stub, method, request = std::move(request), context]() -> Result<Response> {
+// A unary call on the completion queue, alive from its start until it ends:
+// then, on the completion thread, it leaves the outcome with the awaiter,
+// resumes it on the awaiting thread's event loop, and is gone.
+template <class Response>
+class PendingUnary final : public CallThreads::Completion {
+public:
+    PendingUnary(const CallMetadata& metadata, std::shared_ptr<LoopRelay> relay,
+                 std::coroutine_handle<> waiting, std::optional<Result<Response>>& outcome)
+        : m_relay(std::move(relay)), m_waiting(waiting), m_outcome(outcome) {
+        for (const auto& [name, value] : metadata) m_context.AddMetadata(name, value);
+    }
+
+    grpc::ClientContext& context() override { return m_context; }
+
+    template <class Stub, class Request>
+    void begin(Stub& stub, AsyncUnaryMethod<Stub, Request, Response> method, const Request& request,
+               grpc::CompletionQueue& queue) {
+        m_reader = (stub.*method)(&m_context, request, &queue);
+        m_reader->StartCall();
+        m_reader->Finish(&m_response, &m_status, this);
+    }
+
+    void finished(bool) noexcept override {
         try {
-            Response response;
-            const grpc::Status status = ((*stub).*method)(context.get(), request, &response);
-            if (!status.ok()) return fail(toGrpcError(status));
-            readUnknownEnumsAsZero(response);
-            return response;
+            if (m_status.ok()) {
+                readUnknownEnumsAsZero(m_response);
+                m_outcome = std::move(m_response);
+            } else {
+                m_outcome = fail(toGrpcError(m_status));
+            }
         } catch (...) {
-            return fail(currentFailure().first);
+            m_outcome = fail(currentFailure().first);
         }
-    };
+        const auto relay = std::move(m_relay);
+        const auto waiting = m_waiting;
+        // The call goes here, on the completion thread, never after the queue.
+        delete this;
+        relay->post([waiting] { waiting.resume(); });
+    }
+
+private:
+    std::shared_ptr<LoopRelay> m_relay;
+    std::coroutine_handle<> m_waiting;
+    std::optional<Result<Response>>& m_outcome;
+    grpc::ClientContext m_context;
+    std::unique_ptr<grpc::ClientAsyncResponseReader<Response>> m_reader;
+    Response m_response;
+    grpc::Status m_status;
+};
+
+// Starts the call on the awaiting thread and suspends the awaiting coroutine
+// until it ends.
+template <class Stub, class Request, class Response>
+class UnaryAwaiter {
+public:
+    UnaryAwaiter(std::shared_ptr<Stub> stub, AsyncUnaryMethod<Stub, Request, Response> method,
+                 Request request, CallMetadata metadata)
+        : m_stub(std::move(stub)),
+          m_method(method),
+          m_request(std::move(request)),
+          m_metadata(std::move(metadata)) {}
+
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(std::coroutine_handle<> waiting) {
+        try {
+            auto call = std::make_unique<PendingUnary<Response>>(m_metadata, LoopRelay::current(),
+                                                                 waiting, m_outcome);
+            const bool started =
+                CallThreads::instance().startAsync(*call, [&](grpc::CompletionQueue& queue) {
+                    call->begin(*m_stub, m_method, m_request, queue);
+                    // The completion thread owns it from here.
+                    call.release();
+                });
+            if (started) return true;
+            m_outcome = fail(GrpcError{int(grpc::StatusCode::CANCELLED),
+                                       QStringLiteral("the application is ending")});
+        } catch (...) {
+            m_outcome = fail(currentFailure().first);
+        }
+        return false;
+    }
+    Result<Response> await_resume() { return std::move(*m_outcome); }
+
+private:
+    std::shared_ptr<Stub> m_stub;
+    AsyncUnaryMethod<Stub, Request, Response> m_method;
+    Request m_request;
+    CallMetadata m_metadata;
+    std::optional<Result<Response>> m_outcome;
+};
+
+// One unary call: the decoded response, or the call's GrpcError. `method` is
+// the stub's PrepareAsync form of the call.
+template <class Stub, class Request, class Response>
+Fallible<Response> unary(std::shared_ptr<Stub> stub,
+                         AsyncUnaryMethod<Stub, Request, Response> method, Request request,
+                         CallMetadata metadata) {
     // A named awaiter: GCC 12 mishandles temporaries in co_await.
-    OffThread<Result<Response>> offThread(context, std::move(call));
-    Result<Response> result = co_await offThread;
+    UnaryAwaiter<Stub, Request, Response> call(std::move(stub), method, std::move(request),
+                                               std::move(metadata));
+    Result<Response> result = co_await call;
     co_return result;
 }
 

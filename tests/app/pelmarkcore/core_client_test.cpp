@@ -9,6 +9,11 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include <dlfcn.h>
 
 namespace quillon::test {
@@ -266,7 +271,79 @@ TEST(CoreClientMessages, UnknownEnumerationNumbersReadAsZeroAndStreamsEndAsTheEn
     server->Shutdown();
 }
 
-// Its outbound groups never end until the caller cancels.
+// Answers a connection test only once `expected` of them are in at once.
+class GatheringEngine final : public pcore::Core::Service {
+public:
+    explicit GatheringEngine(int expected) : m_expected(expected) {}
+
+    grpc::Status UrlTest(grpc::ServerContext*, const pcore::UrlTestRequest*,
+                         pcommon::Response* response) override {
+        std::unique_lock lock(m_mutex);
+        ++m_inside;
+        m_wake.notify_all();
+        const bool gathered = m_wake.wait_for(lock, std::chrono::seconds(10),
+                                              [this] { return m_inside >= m_expected; });
+        response->set_code(gathered ? pcommon::OK : pcommon::FAILED);
+        return grpc::Status::OK;
+    }
+
+private:
+    const int m_expected;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int m_inside = 0;
+};
+
+TEST(CoreClientCalls, UnaryCallsRunSideBySideAndAnswerOnTheLoopThatAwaitsThem) {
+    constexpr int kUiCalls = 4;
+    GatheringEngine engine(kUiCalls + 1);
+    int port = 0;
+    const auto server = serve(engine, port);
+    ASSERT_TRUE(server && port);
+    const CoreClient client(channelTo("127.0.0.1", port), "secret");
+
+    struct Answer {
+        std::optional<Result<pcommon::Response>> result;
+        QThread* thread = nullptr;
+    };
+    auto ask = [&client](Answer& answer) -> QCoro::Task<> {
+        auto result = co_await client.urlTest(pcore::UrlTestRequest());
+        answer.thread = QThread::currentThread();
+        answer.result = std::move(result);
+    };
+    std::vector<Answer> answers(kUiCalls + 1);
+    std::vector<QCoro::Task<>> asked;
+    for (int i = 0; i < kUiCalls; ++i) asked.push_back(ask(answers[i]));
+
+    // One more from a thread with a loop of its own.
+    QThread worker;
+    worker.start();
+    QObject onWorker;
+    onWorker.moveToThread(&worker);
+    std::atomic<bool> workerAnswered = false;
+    QMetaObject::invokeMethod(&onWorker, [&] {
+        [](auto ask, Answer& answer, std::atomic<bool>& answered) -> QCoro::Task<> {
+            co_await ask(answer);
+            answered = true;
+        }(ask, answers.back(), workerAnswered);
+    });
+
+    ASSERT_TRUE(spinUntil([&] {
+        return workerAnswered && std::all_of(answers.begin(), answers.end() - 1,
+                                             [](const Answer& a) { return a.result.has_value(); });
+    }));
+    worker.quit();
+    worker.wait();
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        ASSERT_TRUE(answers[i].result && *answers[i].result) << i;
+        EXPECT_EQ((*answers[i].result)->code(), pcommon::OK) << i;
+        EXPECT_EQ(answers[i].thread, i < kUiCalls ? qApp->thread() : &worker) << i;
+    }
+    server->Shutdown();
+}
+
+// Its outbound groups and connection tests never end until the caller
+// cancels.
 class EndlessEngine final : public pcore::Core::Service {
 public:
     grpc::Status MainOutboundsInfo(grpc::ServerContext* context, const pcommon::Empty*,
@@ -275,6 +352,14 @@ public:
         while (!context->IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return grpc::Status::OK;
     }
+    // Nor does a connection test.
+    grpc::Status UrlTest(grpc::ServerContext* context, const pcore::UrlTestRequest*,
+                         pcommon::Response*) override {
+        ++testsIn;
+        while (!context->IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return grpc::Status::OK;
+    }
+    std::atomic<int> testsIn = 0;
 };
 
 TEST(CoreClientExit, ExitingWithAStreamOpenCancelsItsCall) {
@@ -294,6 +379,22 @@ TEST(CoreClientExit, ExitingWithAStreamOpenCancelsItsCall) {
             spinUntil([] { return !groups->messages.empty(); });
             std::exit(groups->messages.size() == 1 && CallThreads::instance().running() == 1 ? 0
                                                                                              : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CoreClientExit, ExitingWithUnaryCallsUnansweredCancelsThem) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static auto* engine = new EndlessEngine;
+            int port = 0;
+            const auto server = serve(*engine, port);
+            static auto* client = new CoreClient(channelTo("127.0.0.1", port), "secret");
+            static auto* asked = new std::vector<Fallible<pcommon::Response>>;
+            for (int i = 0; i < 3; ++i) asked->push_back(client->urlTest(pcore::UrlTestRequest()));
+            spinUntil([] { return engine->testsIn == 3; });
+            std::exit(engine->testsIn == 3 && CallThreads::instance().running() == 3 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -1,7 +1,6 @@
 #include "pelmarkcore/core_interface/call_threads.hpp"
 
 #include <grpcpp/client_context.h>
-#include <grpcpp/completion_queue.h>
 
 namespace quillon {
 
@@ -21,15 +20,12 @@ CallThreads::~CallThreads() {
         threads.swap(m_threads);
     }
     m_wake.notify_all();
-    // Every call made on the queue must be gone before the queue is: the
-    // cancelled ones still report, and the completion thread ends once the
-    // last has.
-    if (m_queue) {
-        m_queue->Shutdown();
-        m_completionThread.join();
-        m_queue.reset();
-    }
     for (auto& thread : threads) thread.join();
+    // The cancelled asynchronous calls still report; each must be gone
+    // before gRPC's own teardown. A gRPC that no longer answers is not
+    // waited for.
+    std::unique_lock lock(m_mutex);
+    m_ended.wait_for(lock, std::chrono::seconds(5), [this] { return m_open == 0; });
 }
 
 bool CallThreads::start(std::shared_ptr<grpc::ClientContext> context, std::function<void()> work) {
@@ -44,29 +40,41 @@ bool CallThreads::start(std::shared_ptr<grpc::ClientContext> context, std::funct
     return true;
 }
 
-bool CallThreads::startAsync(Completion& call,
-                             const std::function<void(grpc::CompletionQueue&)>& begin) {
-    // Held while the call starts, so the queue is never shut down under it
-    // and the call cannot end before it is counted.
-    std::lock_guard lock(m_mutex);
-    if (m_closing) return false;
-    if (!m_queue) {
-        m_queue = std::make_unique<grpc::CompletionQueue>();
-        m_completionThread = std::thread([this] { complete(); });
+bool CallThreads::startAsync(Completion& call, const std::function<void()>& begin) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closing) return false;
+        m_started.insert(&call);
+        ++m_open;
     }
-    const auto counted = m_started.insert(&call).first;
+    // Not under the lock: a call that fails at once ends inside `begin`. A
+    // call cancelled before it starts ends as soon as it does.
     try {
-        begin(*m_queue);
+        begin();
     } catch (...) {
-        m_started.erase(counted);
+        std::lock_guard lock(m_mutex);
+        m_started.erase(&call);
+        --m_open;
+        m_ended.notify_all();
         throw;
     }
     return true;
 }
 
+void CallThreads::end(Completion& call) noexcept {
+    {
+        std::lock_guard lock(m_mutex);
+        m_started.erase(&call);
+    }
+    call.finished();
+    std::lock_guard lock(m_mutex);
+    --m_open;
+    m_ended.notify_all();
+}
+
 std::size_t CallThreads::running() const {
     std::lock_guard lock(m_mutex);
-    return m_running.size() + m_queued.size() + m_started.size();
+    return m_running.size() + m_queued.size() + m_open;
 }
 
 void CallThreads::serve() {
@@ -84,19 +92,6 @@ void CallThreads::serve() {
         call = {};
         lock.lock();
         m_running.erase(running);
-    }
-}
-
-void CallThreads::complete() {
-    void* tag = nullptr;
-    bool ok = false;
-    while (m_queue->Next(&tag, &ok)) {
-        auto* call = static_cast<Completion*>(tag);
-        {
-            std::lock_guard lock(m_mutex);
-            m_started.erase(call);
-        }
-        call->finished(ok);
     }
 }
 

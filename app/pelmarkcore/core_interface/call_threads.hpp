@@ -12,8 +12,7 @@
 
 namespace grpc {
 class ClientContext;
-class CompletionQueue;
-}  // namespace grpc
+}
 
 namespace quillon {
 
@@ -21,19 +20,19 @@ namespace quillon {
 // engine. A blocking call or stream read gets a thread to itself for as long
 // as it runs; a thread whose call has ended waits for the next one, so a call
 // seldom pays for starting a thread. Asynchronous calls are started by their
-// caller and all end on one completion thread, which spares each call a hand
-// over to a thread of its own. When the process ends, calls still running
-// are cancelled and waited for.
+// caller and end on whichever gRPC thread reads their answer, which spares
+// each call a hand over to a thread of its own. When the process ends, calls
+// still running are cancelled and waited for.
 class CallThreads {
 public:
-    // An asynchronous call, and its tag on the completion queue.
+    // An asynchronous call.
     class Completion {
     public:
         virtual ~Completion() = default;
         virtual grpc::ClientContext& context() = 0;
-        // Runs once, on the completion thread, when the call has ended; it
-        // may delete the completion.
-        virtual void finished(bool ok) noexcept = 0;
+        // Runs once, on a gRPC thread, when the call has ended; it may
+        // delete the completion.
+        virtual void finished() noexcept = 0;
     };
 
     static CallThreads& instance();
@@ -47,11 +46,12 @@ public:
     // call it makes. False, and nothing runs, once the process is ending.
     bool start(std::shared_ptr<grpc::ClientContext> context, std::function<void()> work);
 
-    // Starts an asynchronous call on the calling thread: `begin` makes it on
-    // the completion queue with `call` as the tag of its last operation, and
-    // `call` hears on the completion thread how it ended. False, and neither
+    // Starts an asynchronous call on the calling thread: `begin` makes it,
+    // and the call's own callback hands it to `end`. False, and nothing
     // runs, once the process is ending.
-    bool startAsync(Completion& call, const std::function<void(grpc::CompletionQueue&)>& begin);
+    bool startAsync(Completion& call, const std::function<void()>& begin);
+    // Counts the call out and runs its `finished`.
+    void end(Completion& call) noexcept;
 
     // How many calls have not finished yet.
     std::size_t running() const;
@@ -62,7 +62,6 @@ private:
         std::function<void()> work;
     };
     void serve();
-    void complete();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -72,10 +71,10 @@ private:
     std::size_t m_idle = 0;
     bool m_closing = false;
 
-    // Made on the first asynchronous call.
-    std::unique_ptr<grpc::CompletionQueue> m_queue;
-    std::thread m_completionThread;
+    std::condition_variable m_ended;
     std::unordered_set<Completion*> m_started;
+    // Started and not yet through `finished`.
+    std::size_t m_open = 0;
 };
 
 }  // namespace quillon

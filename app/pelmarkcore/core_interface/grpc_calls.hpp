@@ -8,8 +8,7 @@
 
 #include <google/protobuf/message.h>
 #include <grpcpp/client_context.h>
-#include <grpcpp/completion_queue.h>
-#include <grpcpp/support/async_unary_call.h>
+#include <grpcpp/support/client_callback.h>
 #include <grpcpp/support/status.h>
 #include <grpcpp/support/sync_stream.h>
 
@@ -20,8 +19,8 @@
 #include <string>
 
 // gRPC calls driven from the UI thread: a unary call starts there and ends on
-// the completion thread, a stream is read on a thread of its own, and what
-// they give comes back to the caller's event loop.
+// the gRPC thread that reads its answer, a stream is read on a thread of its
+// own, and what they give comes back to the caller's event loop.
 namespace quillon::grpc_calls {
 
 // Metadata sent with every call: name and value.
@@ -36,16 +35,16 @@ void readUnknownEnumsAsZero(google::protobuf::Message& message);
 std::shared_ptr<grpc::ClientContext> makeContext(const CallMetadata& metadata);
 
 template <class Stub, class Request, class Response>
-using AsyncUnaryMethod = std::unique_ptr<grpc::ClientAsyncResponseReader<Response>> (Stub::*)(
-    grpc::ClientContext*, const Request&, grpc::CompletionQueue*);
+using AsyncUnaryMethod = void (Stub::async::*)(grpc::ClientContext*, const Request*, Response*,
+                                               std::function<void(grpc::Status)>);
 
 template <class Stub, class Request, class Message>
 using StreamMethod = std::unique_ptr<grpc::ClientReader<Message>> (Stub::*)(grpc::ClientContext*,
                                                                             const Request&);
 
-// A unary call on the completion queue, alive from its start until it ends:
-// then, on the completion thread, it leaves the outcome with the awaiter,
-// resumes it on the awaiting thread's event loop, and is gone.
+// A unary call, alive from its start until it ends: then, on the gRPC thread
+// that read the answer, it leaves the outcome with the awaiter, resumes it on
+// the awaiting thread's event loop, and is gone.
 template <class Response>
 class PendingUnary final : public CallThreads::Completion {
 public:
@@ -58,14 +57,15 @@ public:
     grpc::ClientContext& context() override { return m_context; }
 
     template <class Stub, class Request>
-    void begin(Stub& stub, AsyncUnaryMethod<Stub, Request, Response> method, const Request& request,
-               grpc::CompletionQueue& queue) {
-        m_reader = (stub.*method)(&m_context, request, &queue);
-        m_reader->StartCall();
-        m_reader->Finish(&m_response, &m_status, this);
+    void begin(Stub& stub, AsyncUnaryMethod<Stub, Request, Response> method,
+               const Request& request) {
+        (stub.async()->*method)(&m_context, &request, &m_response, [this](grpc::Status status) {
+            m_status = std::move(status);
+            CallThreads::instance().end(*this);
+        });
     }
 
-    void finished(bool) noexcept override {
+    void finished() noexcept override {
         try {
             if (m_status.ok()) {
                 readUnknownEnumsAsZero(m_response);
@@ -78,7 +78,7 @@ public:
         }
         const auto relay = std::move(m_relay);
         const auto waiting = m_waiting;
-        // The call goes here, on the completion thread, never after the queue.
+        // The call goes here, before the awaiter can resume.
         delete this;
         relay->post([waiting] { waiting.resume(); });
     }
@@ -88,7 +88,6 @@ private:
     std::coroutine_handle<> m_waiting;
     std::optional<Result<Response>>& m_outcome;
     grpc::ClientContext m_context;
-    std::unique_ptr<grpc::ClientAsyncResponseReader<Response>> m_reader;
     Response m_response;
     grpc::Status m_status;
 };
@@ -110,12 +109,11 @@ public:
         try {
             auto call = std::make_unique<PendingUnary<Response>>(m_metadata, LoopRelay::current(),
                                                                  waiting, m_outcome);
-            const bool started =
-                CallThreads::instance().startAsync(*call, [&](grpc::CompletionQueue& queue) {
-                    call->begin(*m_stub, m_method, m_request, queue);
-                    // The completion thread owns it from here.
-                    call.release();
-                });
+            const bool started = CallThreads::instance().startAsync(*call, [&] {
+                // Its callback owns it from here; the request is copied as
+                // the call starts.
+                call.release()->begin(*m_stub, m_method, m_request);
+            });
             if (started) return true;
             m_outcome = fail(GrpcError{int(grpc::StatusCode::CANCELLED),
                                        QStringLiteral("the application is ending")});
@@ -135,7 +133,7 @@ private:
 };
 
 // One unary call: the decoded response, or the call's GrpcError. `method` is
-// the stub's PrepareAsync form of the call.
+// the call's callback form on the stub's `async()`.
 template <class Stub, class Request, class Response>
 Fallible<Response> unary(std::shared_ptr<Stub> stub,
                          AsyncUnaryMethod<Stub, Request, Response> method, Request request,

@@ -27,7 +27,7 @@
 #include "features/system_tray/notifier/system_tray_notifier.hpp"
 #include "host/host_harness.hpp"
 #include "key_value_store/memory_key_value_store.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 
 #include <gtest/gtest.h>

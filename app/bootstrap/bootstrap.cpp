@@ -42,12 +42,13 @@ QCoro::Task<> reached(QCoro::Task<Result<T>> future) {
     co_await valueOf(std::move(future));
 }
 
-// The settings store, and with it the store of the secret settings, which
-// every secret setting's holder reads as soon as it is made.
+// The settings store. The store of the secret settings starts opening beside
+// it, but its first keyring call sets up the session with the keyring (some
+// 15 ms), so the window does not wait for it: start-up waits for it after the
+// window step, before any step that makes a secret setting's holder.
 QCoro::Task<std::shared_ptr<platform::KeyValueStore>> openStores(Container& c) {
-    auto store = co_await valueOf(c.get<PreferencesStore>().future());
-    co_await reached(c.get<ProtectedPreferencesStore>().future());
-    co_return store;
+    c.get<ProtectedPreferencesStore>();
+    co_return co_await valueOf(c.get<PreferencesStore>().future());
 }
 
 QCoro::Task<> migrate(std::shared_ptr<platform::KeyValueStore> store) {
@@ -172,6 +173,8 @@ QCoro::Task<> Bootstrap::steps(std::shared_ptr<Bootstrap> self) {
         return reached(self->container().get<WindowNotifier>().future());
     });
     co_await std::move(window);
+    auto secrets = reached(self->container().get<ProtectedPreferencesStore>().future());
+    co_await std::move(secrets);
 
     const bool silent = Preferences::silentStart().get(self->container()).state();
     log().debug(QStringLiteral("silent start [%1]").arg(enabled(silent)));

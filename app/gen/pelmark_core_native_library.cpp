@@ -2,11 +2,7 @@
 
 #include "core/logger/logger.hpp"
 #include "core/model/failure.hpp"
-
-#include <dlfcn.h>
-
-#include <QDir>
-#include <QFileInfo>
+#include "core/utils/shared_library.hpp"
 
 namespace quillon {
 
@@ -14,19 +10,6 @@ namespace {
 
 Logger& ffiLogger() {
     return Logger::named(QStringLiteral("PelmarkCoreFFI"));
-}
-
-QString loaderError() {
-    const char* error = dlerror();
-    return error ? QString::fromUtf8(error) : QStringLiteral("unknown loader error");
-}
-
-// The folder of the library this code is in. Sanitisers intercept dlopen,
-// which hides our run path from the loader; the core sits beside us.
-QString ownFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || !info.dli_fname) return {};
-    return QFileInfo(QString::fromUtf8(info.dli_fname)).absolutePath();
 }
 
 }  // namespace
@@ -41,20 +24,8 @@ PelmarkCoreNativeLibrary& PelmarkCoreNativeLibrary::instance() {
 
 std::unique_ptr<PelmarkCoreNativeLibrary> PelmarkCoreNativeLibrary::open(const QString& fileName) {
     ffiLogger().debug(QStringLiteral("pelmark-core native libs path: \"%1\"").arg(fileName));
-    const QByteArray name = fileName.toUtf8();
-    if (void* handle = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL))
-        return std::unique_ptr<PelmarkCoreNativeLibrary>(
-            new PelmarkCoreNativeLibrary(handle, fileName));
-    const QString error = loaderError();
-    if (const QString folder = ownFolder();
-        !folder.isEmpty() && !fileName.contains(QLatin1Char('/'))) {
-        const QByteArray beside = QDir(folder).filePath(fileName).toUtf8();
-        if (void* handle = dlopen(beside.constData(), RTLD_NOW | RTLD_LOCAL))
-            return std::unique_ptr<PelmarkCoreNativeLibrary>(
-                new PelmarkCoreNativeLibrary(handle, fileName));
-        dlerror();
-    }
-    throw FailureException(PlainError{error});
+    return std::unique_ptr<PelmarkCoreNativeLibrary>(
+        new PelmarkCoreNativeLibrary(SharedLibrary::open(fileName), fileName));
 }
 
 PelmarkCoreNativeLibrary::PelmarkCoreNativeLibrary(SetupFunction setup) : m_setup(setup) {}
@@ -64,11 +35,10 @@ PelmarkCoreNativeLibrary::PelmarkCoreNativeLibrary(void* handle, QString fileNam
 
 PelmarkCoreNativeLibrary::SetupFunction PelmarkCoreNativeLibrary::resolveSetup() {
     if (m_setup) return m_setup;
-    dlerror();
-    void* address = dlsym(m_handle, "setup");
+    void* address = SharedLibrary::find(m_handle, "setup");
     if (!address)
-        throw FailureException(
-            PlainError{QStringLiteral("no \"setup\" in %1: %2").arg(m_fileName, loaderError())});
+        throw FailureException(PlainError{
+            QStringLiteral("no \"setup\" in %1: %2").arg(m_fileName, SharedLibrary::lastError())});
     m_setup = reinterpret_cast<SetupFunction>(address);
     return m_setup;
 }

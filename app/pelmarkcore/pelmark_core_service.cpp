@@ -8,8 +8,7 @@
 #include "core/preferences/debug_mode_notifier.hpp"
 #include "core/utils/private_files.hpp"
 #include "features/settings/data/config_options.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
-#include "pelmarkcore/core_interface/core_messages.hpp"
+#include "pelmarkcore/core_interface/lazy_core_interface.hpp"
 #include "pelmarkcore/host_call_error.hpp"
 #include "pelmarkcore/host_channels.hpp"
 #include "pelmarkcore/init_signal.hpp"
@@ -28,33 +27,33 @@ constexpr int kUnavailable = 14;
 const QString kStatusListenerKey = QStringLiteral("macStatusListener");
 const QString kLogListenerKey = QStringLiteral("fgLogListener");
 
-pcore::LogLevel apiLogLevel(LogLevel level) {
+CoreLogLevel apiLogLevel(LogLevel level) {
     switch (level) {
         case LogLevel::trace:
-            return pcore::TRACE;
+            return CoreLogLevel::trace;
         case LogLevel::debug:
-            return pcore::DEBUG;
+            return CoreLogLevel::debug;
         case LogLevel::info:
-            return pcore::INFO;
+            return CoreLogLevel::info;
         case LogLevel::warn:
-            return pcore::WARNING;
+            return CoreLogLevel::warning;
         case LogLevel::error:
-            return pcore::ERROR;
+            return CoreLogLevel::error;
         case LogLevel::fatal:
         case LogLevel::panic:
-            return pcore::FATAL;
+            return CoreLogLevel::fatal;
     }
-    return pcore::WARNING;
+    return CoreLogLevel::warning;
 }
 
-const LoggerLevel& loggerLevel(pcore::LogLevel level) {
+const LoggerLevel& loggerLevel(CoreLogLevel level) {
     switch (level) {
-        case pcore::DEBUG:
+        case CoreLogLevel::debug:
             return LoggerLevel::debug;
-        case pcore::WARNING:
+        case CoreLogLevel::warning:
             return LoggerLevel::warning;
-        case pcore::ERROR:
-        case pcore::FATAL:
+        case CoreLogLevel::error:
+        case CoreLogLevel::fatal:
             return LoggerLevel::error;
         default:
             return LoggerLevel::info;
@@ -242,20 +241,17 @@ Stream<CoreStatus> PelmarkCoreService::watchStatus() {
 void PelmarkCoreService::listenCoreLogs() {
     const LogLevel level = ConfigOptions::logLevel().get(container()).state();
     auto client = m_core->fgClient();
-    listenSingle(kLogListenerKey, [client, level] {
-        pcore::LogRequest request;
-        request.set_level(apiLogLevel(level));
-        return client->logListener(request);
-    });
+    listenSingle(kLogListenerKey,
+                 [client, level] { return client->logListener(apiLogLevel(level)); });
 }
 
 void PelmarkCoreService::listenSingle(const QString& key,
-                                      const std::function<Stream<pcore::LogMessage>()>& make) {
+                                      const std::function<Stream<CoreLogMessage>()>& make) {
     if (m_subscriptions.contains(key)) stopListenSingle(key);
     m_subscriptions.emplace(key, std::nullopt);
     QPointer<PelmarkCoreService> self(this);
-    Subscription subscription = make().listen(StreamSink<pcore::LogMessage>{
-        [self](const pcore::LogMessage& message) {
+    Subscription subscription = make().listen(StreamSink<CoreLogMessage>{
+        [self](const CoreLogMessage& message) {
             if (self) self->logCoreMessage(message);
         },
         [self, key](const Failure& error, const QString& stackTrace) {
@@ -282,9 +278,9 @@ void PelmarkCoreService::stopListenSingle(const QString& prefix) {
     }
 }
 
-void PelmarkCoreService::logCoreMessage(const pcore::LogMessage& message) {
-    const LoggerLevel& level = loggerLevel(message.level());
-    const QStringList pieces = QString::fromStdString(message.message()).split(QLatin1Char('\n'));
+void PelmarkCoreService::logCoreMessage(const CoreLogMessage& message) {
+    const LoggerLevel& level = loggerLevel(message.level);
+    const QStringList pieces = message.message.split(QLatin1Char('\n'));
     for (const QString& piece : pieces) logger().log(level, withoutCredentials(piece));
 }
 
@@ -388,24 +384,21 @@ Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& opti
 
     std::optional<Failure> unavailable;
     {
-        pcore::ChangePelmarkSettingsRequest request;
-        request.set_pelmarksettingsjson(document.toJsonText());
-        auto call = m_core->fgClient()->changePelmarkSettings(request);
+        auto call = m_core->fgClient()->changePelmarkSettings(
+            QString::fromStdString(document.toJsonText()));
         const auto answer = co_await std::move(call);
         if (!answer && !isUnavailable(answer.error()))
             throw FailureException(withoutCredentials(answer.error()));
         if (!answer) {
             unavailable = answer.error();
-        } else if (answer->messagetype() != pcore::EMPTY) {
-            co_return fail(CoreTextFailure{
-                QString::fromStdString(pcore::MessageType_Name(answer->messagetype())) +
-                QLatin1Char(' ') + withoutCredentials(QString::fromStdString(answer->message()))});
+        } else if (answer->messageType != 0) {
+            co_return fail(CoreTextFailure{answer->messageTypeName + QLatin1Char(' ') +
+                                           withoutCredentials(answer->message)});
         }
     }
     if (!unavailable) {
-        pcore::ChangePelmarkSettingsRequest request;
-        request.set_pelmarksettingsjson(document.toJsonText());
-        auto call = m_core->bgClient()->changePelmarkSettings(request);
+        auto call = m_core->bgClient()->changePelmarkSettings(
+            QString::fromStdString(document.toJsonText()));
         const auto answer = co_await std::move(call);
         if (!answer && !isUnavailable(answer.error()))
             throw FailureException(withoutCredentials(answer.error()));
@@ -419,12 +412,9 @@ Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& opti
 
 Fallible<void> PelmarkCoreService::validateConfigByPath(const QString& configPath,
                                                         const QString& tempPath) {
-    pcore::ParseRequest request;
-    request.set_configpath(configPath.toStdString());
-    request.set_temppath(tempPath.toStdString());
-    request.set_debug(false);
+    const CoreParseRequest request{{}, configPath, tempPath, false};
 
-    std::optional<Result<pcore::ParseResponse>> answer;
+    std::optional<Result<CoreResponse>> answer;
     try {
         auto call = m_core->fgClient()->parse(request);
         auto first = co_await std::move(call);
@@ -441,40 +431,28 @@ Fallible<void> PelmarkCoreService::validateConfigByPath(const QString& configPat
         if (!second) throw FailureException(second.error());
         answer = std::move(second);
     }
-    const pcore::ParseResponse& response = **answer;
-    if (response.responsecode() != pcommon::OK)
-        co_return fail(CoreTextFailure{
-            QString::fromStdString(pcommon::ResponseCode_Name(response.responsecode())) +
-            QLatin1Char(' ') + QString::fromStdString(response.message())});
+    const CoreResponse& response = **answer;
+    if (response.code != 0)
+        co_return fail(CoreTextFailure{response.codeName + QLatin1Char(' ') + response.message});
     co_return {};
 }
 
 QCoro::Task<WarpGenerationResult> PelmarkCoreService::generateWarpConfig(
     QString licenseKey, QString previousAccessToken, QString previousAccountId) {
     logger().debug(QStringLiteral("generating warp config"));
-    pcore::GenerateWarpConfigRequest request;
-    request.set_licensekey(licenseKey.toStdString());
-    request.set_accountid(previousAccountId.toStdString());
-    request.set_accesstoken(previousAccessToken.toStdString());
-    auto call = m_core->fgClient()->generateWarpConfig(request);
+    auto call =
+        m_core->fgClient()->generateWarpConfig(licenseKey, previousAccountId, previousAccessToken);
     const auto answer = co_await std::move(call);
     if (!answer) throw FailureException(answer.error());
-    co_return WarpGenerationResult{
-        QString::fromStdString(answer->account().accesstoken()),
-        QString::fromStdString(answer->account().accountid()),
-        QString::fromStdString(answer->log()),
-        CoreMessages::wireguardConfigJson(answer->config()),
-    };
+    co_return *answer;
 }
 
 Fallible<void> PelmarkCoreService::urlTest(QString groupTag) {
     logger().debug(QStringLiteral("url test"));
     std::optional<std::pair<Failure, QString>> error;
-    std::optional<pcommon::Response> response;
+    std::optional<CoreResponse> response;
     try {
-        pcore::UrlTestRequest request;
-        request.set_tag(groupTag.toStdString());
-        auto call = m_core->bgClient()->urlTest(request);
+        auto call = m_core->bgClient()->urlTest(groupTag);
         const auto answer = co_await std::move(call);
         if (!answer) throw FailureException(answer.error());
         response = *answer;
@@ -486,10 +464,8 @@ Fallible<void> PelmarkCoreService::urlTest(QString groupTag) {
                        error->first, error->second);
         throw FailureException(error->first, error->second);
     }
-    if (response->code() != pcommon::OK)
-        co_return fail(
-            CoreTextFailure{QString::fromStdString(pcommon::ResponseCode_Name(response->code())) +
-                            QLatin1Char(' ') + QString::fromStdString(response->message())});
+    if (response->code != 0)
+        co_return fail(CoreTextFailure{response->codeName + QLatin1Char(' ') + response->message});
     co_return {};
 }
 
@@ -506,10 +482,9 @@ Stream<OutboundGroups> PelmarkCoreService::watchActiveGroups() {
         }
         if (sink.data) sink.data(self->m_lastGroups);
         try {
-            const auto groups = self->m_core->bgClient()->mainOutboundsInfo(pcommon::Empty());
-            return groups.listen(StreamSink<pcore::OutboundGroupList>{
-                [self, deliver = sink.data](const pcore::OutboundGroupList& list) {
-                    OutboundGroups items(list.items().begin(), list.items().end());
+            const auto groups = self->m_core->bgClient()->mainOutboundsInfo();
+            return groups.listen(StreamSink<OutboundGroups>{
+                [self, deliver = sink.data](const OutboundGroups& items) {
                     if (self) self->m_lastGroups = items;
                     if (deliver) deliver(items);
                 },

@@ -5,6 +5,7 @@
 #include "core/model/result.hpp"
 #include "core/model/stream.hpp"
 #include "core/state/holder.hpp"
+#include "pelmarkcore/core_interface/core_api.hpp"
 #include "pelmarkcore/core_text_failure.hpp"
 #include "singbox/model/core_status.hpp"
 #include "singbox/model/singbox_config_option.hpp"
@@ -17,30 +18,9 @@
 #include <variant>
 #include <vector>
 
-// The engine's messages and clients stay out of this header, which most of
-// the library includes: units that use them include their headers.
-namespace pcore {
-class LogMessage;
-class OutboundGroup;
-}  // namespace pcore
-
 namespace quillon {
 
 class CoreInterface;
-
-// What the engine answers when asked for a WARP account. The access token
-// and the WireGuard configuration are secrets: never log them.
-struct WarpGenerationResult {
-    QString accessToken;
-    QString accountId;
-    QString log;
-    // The compact JSON form of the account's WireGuard configuration.
-    QString wireguardConfig;
-
-    bool operator==(const WarpGenerationResult&) const = default;
-};
-
-using OutboundGroups = std::vector<pcore::OutboundGroup>;
 
 // The library's one service over the engine core and the host program: the
 // engine set-up and calls, the tunnel's start and stop through the host, and
@@ -120,9 +100,9 @@ private:
     void setStatus(CoreStatus status);
     void publishStatus();
     void listenCoreLogs();
-    void listenSingle(const QString& key, const std::function<Stream<pcore::LogMessage>()>& make);
+    void listenSingle(const QString& key, const std::function<Stream<CoreLogMessage>()>& make);
     void stopListenSingle(const QString& prefix);
-    void logCoreMessage(const pcore::LogMessage& message);
+    void logCoreMessage(const CoreLogMessage& message);
     QCoro::Task<QString> deviceId();
     QCoro::Task<Directories> workingDirectories();
     QVariantMap startArguments(const QString& config, const QString& deviceId,

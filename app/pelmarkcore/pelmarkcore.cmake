@@ -1,2 +1,2 @@
-# The engine link: the generated API stubs and the run-time loader.
-target_link_libraries(quillon-app PUBLIC quillon-proto ${CMAKE_DL_LIBS})
+# The library reaches the host only through the embedding layer.
+target_link_libraries(quillon-app PUBLIC quillon-ui-engine)

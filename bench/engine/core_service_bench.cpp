@@ -8,7 +8,7 @@
 #include "core_harness.hpp"
 #include "features/settings/data/config_options.hpp"
 #include "host_program.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/host_channels.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 

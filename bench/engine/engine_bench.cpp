@@ -4,8 +4,8 @@
 #include "core/directories/app_directories.hpp"
 #include "core_harness.hpp"
 #include "paired_samples.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
-#include "pelmarkcore/core_interface/hello_client.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
+#include "pelmarkcore/core_link/hello_client.hpp"
 
 #include <grpcpp/create_channel.h>
 
@@ -138,7 +138,7 @@ public:
         const QString error = QCoro::waitFor(m_core.setup(m_directories, false));
         if (!error.isEmpty()) qFatal("the engine did not start: %s", qPrintable(error));
     }
-    CoreClient& client() { return *m_core.fgClient(); }
+    const CoreApi& client() { return *m_core.fgClient(); }
     std::shared_ptr<grpc::Channel> channel() const {
         return grpc::CreateChannel("127.0.0.1:" + std::to_string(m_port),
                                    grpc::InsecureChannelCredentials());
@@ -160,14 +160,12 @@ Engine& engine() {
 }
 
 void BM_OptionsPush(benchmark::State& state) {
-    pcore::ChangePelmarkSettingsRequest request;
-    request.set_pelmarksettingsjson(optionsDocument());
+    const QString document = QString::fromStdString(optionsDocument());
     for (auto _ : state) {
-        const auto answer = QCoro::waitFor(engine().client().changePelmarkSettings(request));
-        if (!answer || answer->messagetype() != pcore::EMPTY)
-            state.SkipWithError("options refused");
+        const auto answer = QCoro::waitFor(engine().client().changePelmarkSettings(document));
+        if (!answer || answer->messageType != 0) state.SkipWithError("options refused");
     }
-    state.counters["document_bytes"] = static_cast<double>(request.pelmarksettingsjson().size());
+    state.counters["document_bytes"] = static_cast<double>(document.toUtf8().size());
 }
 BENCHMARK(BM_OptionsPush)->Unit(benchmark::kMicrosecond);
 
@@ -176,13 +174,11 @@ void BM_ParseRoundTrip(benchmark::State& state) {
     input.open(QIODevice::WriteOnly);
     input.write(QByteArray::fromStdString(subscriptionConfig()));
     input.close();
-    pcore::ParseRequest request;
-    request.set_temppath(input.fileName().toStdString());
-    request.set_configpath(engine().working(QStringLiteral("current-config.json")).toStdString());
-    request.set_debug(false);
+    const CoreParseRequest request{
+        {}, engine().working(QStringLiteral("current-config.json")), input.fileName(), false};
     for (auto _ : state) {
         const auto answer = QCoro::waitFor(engine().client().parse(request));
-        if (!answer || answer->responsecode() != pcommon::OK) state.SkipWithError("parse failed");
+        if (!answer || answer->code != 0) state.SkipWithError("parse failed");
     }
 }
 BENCHMARK(BM_ParseRoundTrip)->Unit(benchmark::kMicrosecond);

@@ -7,7 +7,7 @@ quillon_add_bench(subscription_parse_bench
 add_library(quillon-refresh-rig STATIC ${CMAKE_CURRENT_LIST_DIR}/refresh_rig.cpp)
 target_include_directories(quillon-refresh-rig PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   ${CMAKE_SOURCE_DIR}/bench/support)
-target_link_libraries(quillon-refresh-rig PUBLIC quillon-app quillon-core-harness)
+target_link_libraries(quillon-refresh-rig PUBLIC quillon-app quillon-core-link quillon-core-harness)
 quillon_strict(quillon-refresh-rig)
 add_executable(refresh_memory_probe ${CMAKE_CURRENT_LIST_DIR}/refresh_memory_probe.cpp)
 target_link_libraries(refresh_memory_probe PRIVATE quillon-refresh-rig)

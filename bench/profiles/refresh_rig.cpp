@@ -9,7 +9,7 @@
 #include "device_info/device_info.hpp"
 #include "features/profile/data/profile_repository.hpp"
 #include "features/settings/data/config_options.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/host_channels.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 #include "ui_engine/binary_messenger.hpp"

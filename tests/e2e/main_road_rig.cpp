@@ -22,7 +22,7 @@
 #include "features/profile/notifier/active_profile.hpp"
 #include "features/settings/data/config_options.hpp"
 #include "host_log.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 set(dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(quillon-e2e-rig STATIC ${dir}/main_road_rig.hpp ${dir}/main_road_rig.cpp)
 target_include_directories(quillon-e2e-rig PUBLIC ${dir})
-target_link_libraries(quillon-e2e-rig PUBLIC quillon-app quillon-host quillon-core-harness
+target_link_libraries(quillon-e2e-rig PUBLIC quillon-app quillon-core-link quillon-host quillon-core-harness
   quillon-account-service-fixture quillon-credential-store Qt6::Network QCoro6::Network)
 quillon_strict(quillon-e2e-rig)
 add_dependencies(quillon-e2e-rig pelmark-core)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/directories/app_directories.hpp"
-#include "pelmarkcore/core_interface/core_client.hpp"
+#include "pelmarkcore/core_interface/core_api.hpp"
 
 #include <QCoroTask>
 
@@ -14,6 +14,9 @@ namespace quillon {
 // background client the options again, the URL test and the outbound groups.
 class CoreInterface {
 public:
+    // The engine's fixed port on the loopback interface.
+    static constexpr int kPort = 17078;
+
     virtual ~CoreInterface() = default;
 
     // Starts or finds the engine and sets both clients. Gives "" on success,
@@ -26,15 +29,15 @@ public:
 
     // The clients of the last successful set-up. Reading one before any
     // set-up is a programming error and throws std::logic_error.
-    std::shared_ptr<CoreClient> fgClient() const;
-    std::shared_ptr<CoreClient> bgClient() const;
+    std::shared_ptr<CoreApi> fgClient() const;
+    std::shared_ptr<CoreApi> bgClient() const;
 
 protected:
-    void setClients(std::shared_ptr<CoreClient> fg, std::shared_ptr<CoreClient> bg);
+    void setClients(std::shared_ptr<CoreApi> fg, std::shared_ptr<CoreApi> bg);
 
 private:
-    std::shared_ptr<CoreClient> m_fgClient;
-    std::shared_ptr<CoreClient> m_bgClient;
+    std::shared_ptr<CoreApi> m_fgClient;
+    std::shared_ptr<CoreApi> m_bgClient;
 };
 
 }  // namespace quillon

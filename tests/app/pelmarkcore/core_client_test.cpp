@@ -1,7 +1,8 @@
 #include "engine_fixture.hpp"
 
-#include "pelmarkcore/core_interface/call_threads.hpp"
-#include "pelmarkcore/core_interface/core_messages.hpp"
+#include "pelmarkcore/core_link/call_threads.hpp"
+#include "pelmarkcore/core_link/core_messages.hpp"
+#include "pelmarkcore/core_link/grpc_core_api.hpp"
 #include "pelmarkcore/core_secret.hpp"
 
 #include <grpcpp/create_channel.h>
@@ -83,12 +84,10 @@ protected:
         return await(checked(std::move(task)));
     }
 
-    pcore::CoreInfoResponse changeOptions(const std::string& document) {
-        pcore::ChangePelmarkSettingsRequest request;
-        request.set_pelmarksettingsjson(document);
-        const auto answer = call(core.fgClient()->changePelmarkSettings(request));
+    CoreInfo changeOptions(const QString& document) {
+        const auto answer = call(core.fgClient()->changePelmarkSettings(document));
         EXPECT_TRUE(answer) << answer.error().toString().toStdString();
-        return answer.value_or(pcore::CoreInfoResponse());
+        return answer.value_or(CoreInfo());
     }
 
     QString working(const QString& name) const {
@@ -97,66 +96,60 @@ protected:
 
     // Writes a minimal profile and gives the request that parses it into
     // current-config.json.
-    pcore::ParseRequest minimalConfigParse() const {
+    CoreParseRequest minimalConfigParse() const {
         QFile input(working(QStringLiteral("profile.json")));
         EXPECT_TRUE(input.open(QIODevice::WriteOnly));
         input.write(kMinimalConfig);
-        pcore::ParseRequest parse;
-        parse.set_temppath(input.fileName().toStdString());
-        parse.set_configpath(working(QStringLiteral("current-config.json")).toStdString());
-        parse.set_debug(false);
-        return parse;
+        return CoreParseRequest{
+            {}, working(QStringLiteral("current-config.json")), input.fileName(), false};
     }
 };
 
 TEST_F(CoreClientTest, EveryUnaryCallReachesTheEngine) {
-    EXPECT_EQ(changeOptions(R"({"mixed-port": 2080})").messagetype(), pcore::EMPTY);
+    EXPECT_EQ(changeOptions(R"({"mixed-port": 2080})"), (CoreInfo{0, 0, "EMPTY", {}}));
     const auto refused = changeOptions(R"({"mixed-port": "many"})");
-    EXPECT_EQ(refused.messagetype(), pcore::ERROR_BUILDING_CONFIG);
-    EXPECT_NE(refused.message().find("mixed-port"), std::string::npos);
+    EXPECT_EQ(refused.messageType, pcore::ERROR_BUILDING_CONFIG);
+    EXPECT_EQ(refused.messageTypeName, "ERROR_BUILDING_CONFIG");
+    EXPECT_TRUE(refused.message.contains("mixed-port"));
 
-    pcore::UrlTestRequest urlTest;
-    const auto untested = call(core.bgClient()->urlTest(urlTest));
+    const auto untested = call(core.bgClient()->urlTest(QString()));
     ASSERT_TRUE(untested);
-    EXPECT_EQ(untested->code(), pcommon::FAILED);
+    EXPECT_EQ(untested->code, pcommon::FAILED);
+    EXPECT_EQ(untested->codeName, "FAILED");
 
-    pcore::ParseRequest parse = minimalConfigParse();
+    CoreParseRequest parse = minimalConfigParse();
     const auto parsed = call(core.fgClient()->parse(parse));
     ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->responsecode(), pcommon::OK) << parsed->message();
+    EXPECT_EQ(parsed->code, pcommon::OK) << parsed->message.toStdString();
     EXPECT_TRUE(QFile::exists(working(QStringLiteral("current-config.json"))));
-    parse.set_temppath(working(QStringLiteral("missing.json")).toStdString());
+    parse.tempPath = working(QStringLiteral("missing.json"));
     const auto missing = call(core.fgClient()->parse(parse));
     ASSERT_TRUE(missing);
-    EXPECT_EQ(missing->responsecode(), pcommon::FAILED);
+    EXPECT_EQ(missing->codeName, "FAILED");
+    EXPECT_FALSE(missing->message.isEmpty());
 
-    pcore::GenerateWarpConfigRequest warp;
-    warp.set_licensekey("");
-    warp.set_accountid("account-1");
-    warp.set_accesstoken("token-1");
-    const auto generated = call(core.fgClient()->generateWarpConfig(warp));
+    const auto generated = call(core.fgClient()->generateWarpConfig("", "account-1", "token-1"));
     ASSERT_TRUE(generated);
-    EXPECT_EQ(generated->account().accountid(), "account-1");
-    EXPECT_FALSE(generated->config().private_key().empty());
+    EXPECT_EQ(generated->accountId, "account-1");
+    EXPECT_FALSE(generated->accessToken.isEmpty());
+    EXPECT_TRUE(generated->wireguardConfig.startsWith(R"({"private-key":")"))
+        << generated->wireguardConfig.toStdString();
 }
 
 TEST_F(CoreClientTest, FailedCallsGiveTheirGrpcError) {
     failNext("GenerateWarpConfig", "no account left");
-    pcore::GenerateWarpConfigRequest warp;
-    EXPECT_EQ(grpcErrorOf(call(core.fgClient()->generateWarpConfig(warp))),
+    EXPECT_EQ(grpcErrorOf(call(core.fgClient()->generateWarpConfig("", "", ""))),
               (GrpcError{13, QStringLiteral("no account left")}));
 
     // A wrong secret is refused; so is every call where nothing listens.
-    const CoreClient intruder(channelTo("localhost", port), "not-the-secret");
-    const CoreClient nobody(channelTo("127.0.0.1", CoreHarness::freePort()), CoreSecret::value());
+    const GrpcCoreApi intruder(channelTo("localhost", port), "not-the-secret");
+    const GrpcCoreApi nobody(channelTo("127.0.0.1", CoreHarness::freePort()), CoreSecret::value());
     for (const auto& [client, code] : {std::pair{&intruder, int(grpc::StatusCode::UNAUTHENTICATED)},
                                        std::pair{&nobody, int(grpc::StatusCode::UNAVAILABLE)}}) {
-        pcore::ChangePelmarkSettingsRequest options;
-        options.set_pelmarksettingsjson("{}");
-        EXPECT_EQ(grpcErrorOf(call(client->changePelmarkSettings(options))).code, code);
+        EXPECT_EQ(grpcErrorOf(call(client->changePelmarkSettings("{}"))).code, code);
 
-        Collected<pcore::LogMessage> lines;
-        const auto subscription = lines.listen(client->logListener(pcore::LogRequest()));
+        Collected<CoreLogMessage> lines;
+        const auto subscription = lines.listen(client->logListener(CoreLogLevel::trace));
         ASSERT_TRUE(spinUntil([&] { return lines.done; }));
         ASSERT_EQ(lines.errors.size(), 1u);
         EXPECT_EQ(lines.errors.front().as<GrpcError>()->code, code);
@@ -165,14 +158,12 @@ TEST_F(CoreClientTest, FailedCallsGiveTheirGrpcError) {
 }
 
 TEST_F(CoreClientTest, StreamsDeliverOnTheUiThreadUntilTheListenerGoes) {
-    pcore::LogRequest request;
-    request.set_level(pcore::INFO);
-    Collected<pcore::LogMessage> lines;
-    auto subscription = lines.listen(core.fgClient()->logListener(request));
-    Collected<pcore::OutboundGroupList> groups;
-    auto groupSubscription = groups.listen(core.bgClient()->mainOutboundsInfo(pcommon::Empty()));
+    Collected<CoreLogMessage> lines;
+    auto subscription = lines.listen(core.fgClient()->logListener(CoreLogLevel::info));
+    Collected<OutboundGroups> groups;
+    auto groupSubscription = groups.listen(core.bgClient()->mainOutboundsInfo());
     ASSERT_TRUE(spinUntil([&] { return groups.messages.size() == 1; }));
-    EXPECT_EQ(groups.messages.front().items_size(), 0);
+    EXPECT_TRUE(groups.messages.front().empty());
 
     // The log stream is open once the engine sees the listener; keep
     // changing the options until a line comes through.
@@ -181,13 +172,15 @@ TEST_F(CoreClientTest, StreamsDeliverOnTheUiThreadUntilTheListenerGoes) {
         spin(std::chrono::milliseconds(20));
         return !lines.messages.empty();
     }));
-    EXPECT_EQ(lines.messages.back().message(), "options updated");
-    EXPECT_EQ(lines.messages.back().level(), pcore::INFO);
+    EXPECT_EQ(lines.messages.back(), (CoreLogMessage{CoreLogLevel::info, "options updated"}));
 
     ASSERT_TRUE(call(core.fgClient()->parse(minimalConfigParse())));
     ASSERT_TRUE(spinUntil([&] { return groups.messages.size() >= 2; }));
-    ASSERT_GT(groups.messages.back().items_size(), 0);
-    EXPECT_GT(groups.messages.back().items(0).items_size(), 0);
+    ASSERT_FALSE(groups.messages.back().empty());
+    const OutboundGroup& group = groups.messages.back().front();
+    ASSERT_FALSE(group.items.empty());
+    EXPECT_FALSE(group.tag.isEmpty());
+    EXPECT_FALSE(group.items.front().tag.isEmpty());
 
     // Ending the subscriptions cancels the calls: their threads end, and
     // nothing more is delivered.

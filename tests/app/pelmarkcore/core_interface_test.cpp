@@ -70,11 +70,11 @@ TEST_F(CoreInterfaceTest, StartsTheEngineWithItsEightArgumentsAndOneClientForBot
         infoLines().contains(QStringLiteral("CoreInterfaceDesktop: message: \"Hello, test\"")));
 
     // The client reaches the engine on "localhost" with the secret.
-    pcore::ChangePelmarkSettingsRequest options;
-    options.set_pelmarksettingsjson(R"({"mixed-port": 12334})");
-    const auto answer = await(recorded.fgClient()->changePelmarkSettings(options));
+    const auto answer =
+        await(recorded.fgClient()->changePelmarkSettings(R"({"mixed-port": 12334})"));
     ASSERT_TRUE(answer) << answer.error().toString().toStdString();
-    EXPECT_EQ(answer->messagetype(), pcore::EMPTY);
+    EXPECT_EQ(answer->messageType, 0);
+    EXPECT_EQ(answer->messageTypeName, "EMPTY");
 
     const QByteArray secret = QByteArray::fromStdString(CoreSecret::value());
     for (const auto& line : logs.lines())
@@ -105,10 +105,9 @@ TEST_F(CoreInterfaceTest, FindsARunningEngineByHelloAndOnlyRenewsTheClients) {
     EXPECT_EQ(recorded.fgClient(), recorded.bgClient());
 
     // The replaced client still works.
-    pcore::UrlTestRequest request;
-    const auto answer = await(first->urlTest(request));
+    const auto answer = await(first->urlTest(QString()));
     ASSERT_TRUE(answer) << answer.error().toString().toStdString();
-    EXPECT_EQ(answer->code(), pcommon::FAILED);  // nothing to test yet
+    EXPECT_EQ(answer->codeName, "FAILED");  // nothing to test yet
 }
 
 TEST_F(CoreInterfaceTest, GivesTheEngineErrorTextAndKeepsTheClientsUnset) {

@@ -11,11 +11,9 @@ TEST_F(CoreLinkPort, SetsUpTheEngineOnItsFixedPort) {
     EXPECT_FALSE(fixed->isInitialized());
     ASSERT_EQ(await(fixed->setup(directories, false)), QString());
 
-    pcore::ChangePelmarkSettingsRequest options;
-    options.set_pelmarksettingsjson("{}");
-    const auto answer = await(fixed->fgClient()->changePelmarkSettings(options));
+    const auto answer = await(fixed->fgClient()->changePelmarkSettings("{}"));
     ASSERT_TRUE(answer) << answer.error().toString().toStdString();
-    EXPECT_EQ(answer->messagetype(), pcore::EMPTY);
+    EXPECT_EQ(answer->messageType, 0);
 }
 
 }  // namespace

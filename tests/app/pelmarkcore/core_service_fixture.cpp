@@ -5,7 +5,7 @@
 #include "core/preferences/protected_preferences_store.hpp"
 #include "core_harness.hpp"
 #include "features/settings/data/config_options.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/host_channels.hpp"
 
 #include "credential_store/memory_credential_store.hpp"

@@ -3,7 +3,9 @@
 #include "core/notification/in_app_notification_controller.hpp"
 #include "core_harness.hpp"
 #include "features/settings/data/config_option_repository.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_interface/lazy_core_interface.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
+#include "pelmarkcore/core_link/grpc_core_api.hpp"
 #include "pelmarkcore/core_text_failure.hpp"
 #include "pelmarkcore/host_channels.hpp"
 #include "pelmarkcore/init_signal.hpp"
@@ -15,6 +17,8 @@
 #include <grpcpp/create_channel.h>
 #include <grpcpp/security/credentials.h>
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace quillon::test {
 namespace {
@@ -34,7 +38,7 @@ struct RecordedToasts : ToastOverlay {
 class UnreachableEngine : public CoreInterface {
 public:
     QCoro::Task<QString> setup(Directories, bool) override {
-        auto client = std::make_shared<CoreClient>(
+        auto client = std::make_shared<GrpcCoreApi>(
             grpc::CreateChannel("127.0.0.1:" + std::to_string(m_dead.port()),
                                 grpc::InsecureChannelCredentials()),
             "secret");
@@ -105,6 +109,30 @@ TEST_F(CoreServiceTest, AFailedSetUpAtStartUpIsReportedAndStartUpGoesOn) {
                                              {},
                                              std::chrono::seconds(5)}));
     EXPECT_EQ(toasts->dismissed, 1);
+}
+
+TEST_F(CoreServiceTest, AnEngineLinkThatCannotBeLoadedFailsTheSetUpLikeAnyOther) {
+    struct Case {
+        const char* fileName;
+        const char* why;  // a piece of the loader's message
+    } cases[] = {
+        {"libquillon-no-such-link.so", "cannot open shared object file"},
+        {"libpelmark-core.so", "quillon_core_link_create"},  // loads, but has no entry point
+    };
+    for (const auto& c : cases) {
+        PelmarkCoreService lonely(container, std::make_unique<LazyCoreInterface>(port, c.fileName));
+        await(lonely.init());
+        const QString prefix =
+            QStringLiteral("Error PelmarkCoreService: cannot load the engine link %1: ")
+                .arg(c.fileName);
+        const QStringList lines = logs.lines();
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const QString& l) { return l.startsWith(prefix); });
+        ASSERT_NE(line, lines.end()) << c.fileName;
+        EXPECT_TRUE(line->contains(c.why)) << line->toStdString();
+        EXPECT_EQ(lonely.status(), CoreStatus(CoreStopped{})) << c.fileName;
+        EXPECT_FALSE(container.contains<CoreRestartSignal>()) << c.fileName;
+    }
 }
 
 TEST_F(CoreServiceTest, OptionsReachTheEngineAndItsRefusalIsTheFailure) {

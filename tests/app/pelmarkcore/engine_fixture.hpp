@@ -4,7 +4,8 @@
 #include "core/directories/app_directories.hpp"
 #include "core/model/grpc_error.hpp"
 #include "core_harness.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_interface/lazy_core_interface.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>

@@ -24,3 +24,8 @@ quillon_add_test(core_service_test LABEL engine
     ${CMAKE_SOURCE_DIR}/tests/host/host_harness.hpp ${CMAKE_SOURCE_DIR}/tests/host/host_harness.cpp
   LIBS quillon-host quillon-core-harness)
 add_dependencies(core_service_test pelmark-core)
+
+# The app library leaves the RPC stack to the engine link library.
+add_test(NAME app_library_needs_no_rpc_stack
+  COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:quillon-app> -P ${dir}/rpc_free_library.cmake)
+set_tests_properties(app_library_needs_no_rpc_stack PROPERTIES LABELS engine)

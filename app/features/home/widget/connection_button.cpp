@@ -71,7 +71,7 @@ ConnectionButton::ConnectionButton(Container& container, ConnectionButtonClocks 
             m_watchingProxy = true;
             m_watch.template watch<ActiveProxyNotifier>([this](ActiveProxyNotifier& proxy) {
                 const auto& state = proxy.state();
-                m_delay = state.hasValue() ? state.value().urltestdelay() : 0;
+                m_delay = state.hasValue() ? state.value().urlTestDelay : 0;
                 redraw();
             });
         }

@@ -5,7 +5,7 @@
 #include "core/model/stream.hpp"
 #include "core/state/holder.hpp"
 
-#include "pcore.pb.h"
+#include "pelmarkcore/core_interface/outbound_group.hpp"
 
 #include <memory>
 #include <vector>
@@ -16,7 +16,7 @@ class PelmarkCoreService;
 
 class ProxyRepository {
 public:
-    using Groups = std::vector<pcore::OutboundGroup>;
+    using Groups = std::vector<OutboundGroup>;
 
     virtual ~ProxyRepository() = default;
 

@@ -16,14 +16,12 @@ ActiveProxyNotifier::ActiveProxyNotifier(Container& c, Throttler::Clock clock)
 QString ActiveProxyNotifier::describeState() const {
     if (state().isLoading()) return QStringLiteral("loading");
     if (state().hasError()) return state().error().toString();
-    return QStringLiteral("%1 (%2 ms)")
-        .arg(QString::fromStdString(state().value().tag()))
-        .arg(state().value().urltestdelay());
+    return QStringLiteral("%1 (%2 ms)").arg(state().value().tag).arg(state().value().urlTestDelay);
 }
 
 void ActiveProxyNotifier::follow() {
     m_reports.reset();
-    if (!state().isLoading()) setState(AsyncValue<pcore::OutboundInfo>());
+    if (!state().isLoading()) setState(AsyncValue<OutboundInfo>());
     run(++m_generation);
 }
 
@@ -37,7 +35,7 @@ QCoro::Task<> ActiveProxyNotifier::run(quint64 generation) {
         // A rebuild or the holder's release supersedes this run.
         if (!self || generation != m_generation) co_return;
         if (!answer || !*answer) {
-            setState(AsyncValue<pcore::OutboundInfo>(Failure(ProxyFailure(ServiceNotRunning{}))));
+            setState(AsyncValue<OutboundInfo>(Failure(ProxyFailure(ServiceNotRunning{}))));
             co_return;
         }
         auto& repository = watch<ProxyRepositoryProvider>().repository();
@@ -49,24 +47,23 @@ QCoro::Task<> ActiveProxyNotifier::run(quint64 generation) {
         caught = currentFailure();
     }
     if (self && generation == m_generation)
-        setState(AsyncValue<pcore::OutboundInfo>(
+        setState(AsyncValue<OutboundInfo>(
             Failure(ProxyFailure::unexpected(caught->first, caught->second))));
 }
 
-void ActiveProxyNotifier::take(const Result<std::vector<pcore::OutboundGroup>>& event) {
+void ActiveProxyNotifier::take(const Result<std::vector<OutboundGroup>>& event) {
     // A failed report counts as an empty one.
     if (!event || event->empty()) {
-        setState(AsyncValue<pcore::OutboundInfo>(pcore::OutboundInfo()));
+        setState(AsyncValue<OutboundInfo>(OutboundInfo()));
         return;
     }
     const auto& group = event->front();
-    if (group.items().empty()) {
-        setState(AsyncValue<pcore::OutboundInfo>(Failure(
-            ProxyFailure::unexpected(PlainError{QStringLiteral("outbound group [%1] has no members")
-                                                    .arg(QString::fromStdString(group.tag()))}))));
+    if (group.items.empty()) {
+        setState(AsyncValue<OutboundInfo>(Failure(ProxyFailure::unexpected(
+            PlainError{QStringLiteral("outbound group [%1] has no members").arg(group.tag)}))));
         return;
     }
-    setState(AsyncValue<pcore::OutboundInfo>(group.items(0)));
+    setState(AsyncValue<OutboundInfo>(group.items.front()));
 }
 
 void ActiveProxyNotifier::urlTest() {

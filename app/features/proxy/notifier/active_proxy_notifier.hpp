@@ -5,7 +5,7 @@
 #include "core/state/holder.hpp"
 #include "core/utils/throttler.hpp"
 
-#include "pcore.pb.h"
+#include "pelmarkcore/core_interface/outbound_group.hpp"
 
 #include <optional>
 
@@ -15,7 +15,7 @@ namespace quillon {
 // group, with the delay of the last URL test. Loading until the first report
 // after the connection came up, error ServiceNotRunning while it is down.
 // A default OutboundInfo stands for a proxy not known yet.
-class ActiveProxyNotifier : public Notifier<AsyncValue<pcore::OutboundInfo>>, public AppLogger {
+class ActiveProxyNotifier : public Notifier<AsyncValue<OutboundInfo>>, public AppLogger {
 public:
     static constexpr std::chrono::seconds kTestSpacing{1};
 
@@ -34,7 +34,7 @@ protected:
 private:
     void follow();
     QCoro::Task<> run(quint64 generation);
-    void take(const Result<std::vector<pcore::OutboundGroup>>& event);
+    void take(const Result<std::vector<OutboundGroup>>& event);
     QCoro::Task<> test();
 
     Throttler m_throttler;

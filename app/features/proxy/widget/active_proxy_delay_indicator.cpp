@@ -7,16 +7,16 @@
 #include "features/proxy/notifier/active_proxy_notifier.hpp"
 #include "gen/translations.hpp"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QEvent>
 
 namespace quillon {
 
-std::optional<DelayView> DelayView::of(const AsyncValue<pcore::OutboundInfo>& state,
+std::optional<DelayView> DelayView::of(const AsyncValue<OutboundInfo>& state,
                                        const Translations& t) {
     if (!state.hasValue()) return std::nullopt;
-    const int delay = state.value().urltestdelay();
+    const int delay = state.value().urlTestDelay;
     const auto& texts = t.pages().proxies().delay();
     if (delay <= 0) return DelayView{Kind::testing, {}, texts.testing()};
     if (delay > kTimeoutAbove)
@@ -49,10 +49,11 @@ ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(Container& container, QWidg
     connect(this, &QPushButton::clicked, this, [this] {
         if (auto* c = m_watch.container()) c->get<ActiveProxyNotifier>().urlTest();
     });
-    m_watch.watchValue<TranslationsNotifier>([this](const std::shared_ptr<const Translations>& texts) {
-        m_texts = texts;
-        redraw();
-    });
+    m_watch.watchValue<TranslationsNotifier>(
+        [this](const std::shared_ptr<const Translations>& texts) {
+            m_texts = texts;
+            redraw();
+        });
     m_watch.watch<ActiveProxyNotifier>([this](ActiveProxyNotifier& proxy) {
         m_proxy = proxy.state();
         redraw();

@@ -4,7 +4,7 @@
 #include "core/widget/holder_watch.hpp"
 #include "features/common/widget/tween.hpp"
 
-#include "pcore.pb.h"
+#include "pelmarkcore/core_interface/outbound_group.hpp"
 
 #include <QPushButton>
 
@@ -29,7 +29,7 @@ struct DelayView {
     bool operator==(const DelayView&) const = default;
 
     // None (nothing shown, no space taken) unless the state is data.
-    static std::optional<DelayView> of(const AsyncValue<pcore::OutboundInfo>& state,
+    static std::optional<DelayView> of(const AsyncValue<OutboundInfo>& state,
                                        const Translations& t);
 };
 
@@ -52,7 +52,7 @@ protected:
 private:
     void redraw();
 
-    AsyncValue<pcore::OutboundInfo> m_proxy;
+    AsyncValue<OutboundInfo> m_proxy;
     std::shared_ptr<const Translations> m_texts;
     std::optional<DelayView> m_view;
     QLabel* m_delay;

@@ -44,7 +44,7 @@ TrayPresentation::Inputs SystemTrayNotifier::readInputs() {
     in.serviceMode = ConfigOptions::serviceMode().get(c).state();
     if (in.serviceMode != ServiceMode::tun) {
         const auto& proxy = c.get<ActiveProxyNotifier>().state();
-        if (proxy.hasValue()) in.delay = proxy.value().urltestdelay();
+        if (proxy.hasValue()) in.delay = proxy.value().urlTestDelay;
     }
     const auto& status = connectionNotifierProvider(c).state();
     if (status.hasValue()) in.status = status.value();

@@ -27,7 +27,7 @@
 #include "features/system_tray/notifier/system_tray_notifier.hpp"
 #include "host/host_harness.hpp"
 #include "key_value_store/memory_key_value_store.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 
 #include <gtest/gtest.h>
@@ -38,6 +38,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <coroutine>
 #include <iostream>
 #include <mutex>
 
@@ -83,6 +84,32 @@ protected:
 };
 
 QCoro::Task<> nothing() { co_return; }
+
+// A keyring whose reads wait until the test lets them through.
+class HeldCredentialStore : public platform::MemoryCredentialStore {
+public:
+    QCoro::Task<platform::CredentialResult<std::optional<QString>>> read(const QString& key) override {
+        ++waiting;
+        Gate gate{*this};
+        co_await gate;
+        co_return co_await platform::MemoryCredentialStore::read(key);
+    }
+    void release() {
+        held = false;
+        for (auto reader : std::exchange(m_readers, {})) reader.resume();
+    }
+    bool held = true;
+    int waiting = 0;
+
+private:
+    struct Gate {
+        HeldCredentialStore& store;
+        bool await_ready() const { return !store.held; }
+        void await_suspend(std::coroutine_handle<> reader) { store.m_readers.push_back(reader); }
+        void await_resume() const {}
+    };
+    std::vector<std::coroutine_handle<>> m_readers;
+};
 
 class RefusingCore : public CoreInterface {
 public:
@@ -315,6 +342,21 @@ TEST_F(StartUpTest, ASlowActiveProfileIsLeftBehindAfterASecond) {
     const int failed = lines.indexOf("Error: [active profile] error initializing");
     ASSERT_GE(failed, 0);
     EXPECT_EQ(lines[failed + 1], "Info: initializing [pelmark-core]");
+}
+
+TEST_F(StartUpTest, TheWindowShowsWithoutWaitingForTheKeyringAndLaterStepsWaitForIt) {
+    auto held = std::make_shared<HeldCredentialStore>();
+    container->overrideWith<ProtectedPreferencesStore>([held](Container& cc) {
+        return ProtectedPreferencesStore::opened(cc, held, ConfigOptions::secretKeys());
+    });
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return window->calls.contains("show") && held->waiting > 0; }));
+    spin(20ms);
+    EXPECT_FALSE(bootstrapLines().contains("Info: initializing [auto start service]"));
+    held->release();
+    ASSERT_TRUE(spinUntil([&] { return app->isMounted() || failed; }, 60s));
+    EXPECT_TRUE(app->isMounted());
+    EXPECT_EQ(initializing(), labelled(kAllSteps));
 }
 
 TEST_F(StartUpTest, TheViewGoingWhileAStepWaitsEndsStartUpQuietly) {

@@ -3,7 +3,7 @@
 #include "app/features/profile/profile_fixture.hpp"
 #include "core_harness.hpp"
 #include "features/profile/data/profile_repository.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/host_channels.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 

@@ -7,6 +7,7 @@
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 #include "gen/translations.hpp"
 #include "pelmarkcore/core_interface/core_interface.hpp"
+#include "pelmarkcore/core_link/grpc_core_api.hpp"
 #include "pelmarkcore/init_signal.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 
@@ -65,17 +66,17 @@ private:
         std::make_shared<StreamSink<Result<Groups>>>();
 };
 
-pcore::OutboundInfo proxy(const std::string& tag, int delay) {
-    pcore::OutboundInfo info;
-    info.set_tag(tag);
-    info.set_urltestdelay(delay);
+OutboundInfo proxy(const QString& tag, int delay) {
+    OutboundInfo info;
+    info.tag = tag;
+    info.urlTestDelay = delay;
     return info;
 }
 
-pcore::OutboundGroup group(std::vector<pcore::OutboundInfo> members) {
-    pcore::OutboundGroup g;
-    g.set_tag("select");
-    for (auto& m : members) *g.add_items() = std::move(m);
+OutboundGroup group(std::vector<OutboundInfo> members) {
+    OutboundGroup g;
+    g.tag = QStringLiteral("select");
+    g.items = std::move(members);
     return g;
 }
 
@@ -128,7 +129,7 @@ TEST_F(ActiveProxyTest, TheActiveProxyIsTheFirstMemberOfTheFirstGroup) {
         repository->push(c.event);
         if (c.tag) {
             ASSERT_TRUE(n.state().hasValue()) << c.name;
-            EXPECT_EQ(n.state().value().tag(), *c.tag) << c.name;
+            EXPECT_EQ(n.state().value().tag.toStdString(), *c.tag) << c.name;
         } else {
             EXPECT_TRUE(n.state().hasError()) << c.name;
         }
@@ -148,7 +149,7 @@ TEST_F(ActiveProxyTest, FollowsTheReportsOnlyWhileTheConnectionIsUp) {
     ASSERT_TRUE(test::spinUntil([&] { return repository->listening(); }));
     repository->push(Groups{group({proxy("a", 42)})});
     ASSERT_TRUE(n.state().hasValue());
-    EXPECT_EQ(n.state().value().urltestdelay(), 42);
+    EXPECT_EQ(n.state().value().urlTestDelay, 42);
 
     running().set(false);
     ASSERT_TRUE(test::spinUntil([&] { return n.state().hasError(); }));
@@ -233,7 +234,7 @@ TEST(DelayView, ShowsPlaceholderNumberOrTimeout) {
         {65001, Kind::timeout, "Timeout", "Delay test timeout"},
     };
     for (const auto& c : cases) {
-        const auto view = DelayView::of(AsyncValue<pcore::OutboundInfo>(proxy("a", c.delay)), t);
+        const auto view = DelayView::of(AsyncValue<OutboundInfo>(proxy("a", c.delay)), t);
         ASSERT_TRUE(view) << c.delay;
         EXPECT_EQ(*view, (DelayView{c.kind, c.text, c.label})) << c.delay;
     }
@@ -251,7 +252,7 @@ namespace {
 class UnreachableCore : public CoreInterface {
 public:
     UnreachableCore() {
-        auto client = std::make_shared<CoreClient>(
+        auto client = std::make_shared<GrpcCoreApi>(
             grpc::CreateChannel("127.0.0.1:" + std::to_string(test::CoreHarness::freePort()),
                                 grpc::InsecureChannelCredentials()),
             "secret");

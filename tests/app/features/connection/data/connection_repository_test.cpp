@@ -8,7 +8,7 @@
 #include "features/connection/data/connection_repository_impl.hpp"
 #include "features/settings/data/config_option_repository.hpp"
 #include "features/settings/notifier/warp_license_notifier.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/core_text_failure.hpp"
 
 #include <nlohmann/json.hpp>

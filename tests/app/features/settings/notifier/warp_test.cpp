@@ -7,7 +7,7 @@
 #include "features/settings/notifier/singbox_config_options_notifier.hpp"
 #include "features/settings/notifier/warp_license_notifier.hpp"
 #include "features/settings/notifier/warp_option_notifier.hpp"
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 
 #include <QDir>

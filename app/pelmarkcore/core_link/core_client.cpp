@@ -1,6 +1,6 @@
-#include "pelmarkcore/core_interface/core_client.hpp"
+#include "pelmarkcore/core_link/core_client.hpp"
 
-#include "pelmarkcore/core_interface/grpc_calls.hpp"
+#include "pelmarkcore/core_link/grpc_calls.hpp"
 
 namespace quillon {
 

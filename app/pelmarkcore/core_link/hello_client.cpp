@@ -1,6 +1,6 @@
-#include "pelmarkcore/core_interface/hello_client.hpp"
+#include "pelmarkcore/core_link/hello_client.hpp"
 
-#include "pelmarkcore/core_interface/grpc_calls.hpp"
+#include "pelmarkcore/core_link/grpc_calls.hpp"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "pelmarkcore/core_interface/grpc_calls.hpp"
+#include "pelmarkcore/core_link/grpc_calls.hpp"
 
 #include <google/protobuf/descriptor.h>
 

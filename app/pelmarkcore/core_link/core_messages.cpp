@@ -1,4 +1,4 @@
-#include "pelmarkcore/core_interface/core_messages.hpp"
+#include "pelmarkcore/core_link/core_messages.hpp"
 
 #include "core/model/failure.hpp"
 

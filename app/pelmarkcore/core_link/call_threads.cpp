@@ -1,4 +1,4 @@
-#include "pelmarkcore/core_interface/call_threads.hpp"
+#include "pelmarkcore/core_link/call_threads.hpp"
 
 #include <grpcpp/client_context.h>
 

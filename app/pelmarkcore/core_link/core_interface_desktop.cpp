@@ -1,7 +1,8 @@
-#include "pelmarkcore/core_interface/core_interface_desktop.hpp"
+#include "pelmarkcore/core_link/core_interface_desktop.hpp"
 
 #include "core/model/grpc_error.hpp"
-#include "pelmarkcore/core_interface/hello_client.hpp"
+#include "pelmarkcore/core_link/grpc_core_api.hpp"
+#include "pelmarkcore/core_link/hello_client.hpp"
 #include "pelmarkcore/core_secret.hpp"
 
 #include <grpcpp/create_channel.h>
@@ -59,13 +60,9 @@ QCoro::Task<QString> CoreInterfaceDesktop::setup(Directories directories, bool d
         if (!answer) throw FailureException(answer.error());
         logger().info(QString::fromStdString(answer->ShortDebugString()));
     }
-    auto client = std::make_shared<CoreClient>(channel(kCoreHost), CoreSecret::value());
+    auto client = std::make_shared<GrpcCoreApi>(channel(kCoreHost), CoreSecret::value());
     setClients(client, client);
     co_return QString();
-}
-
-std::unique_ptr<CoreInterfaceDesktop> getCoreInterface() {
-    return std::make_unique<CoreInterfaceDesktop>(CoreInterfaceDesktop::kPort);
 }
 
 }  // namespace quillon

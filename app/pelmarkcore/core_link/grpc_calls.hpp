@@ -3,8 +3,8 @@
 #include "core/model/grpc_error.hpp"
 #include "core/model/result.hpp"
 #include "core/model/stream.hpp"
-#include "pelmarkcore/core_interface/call_threads.hpp"
 #include "pelmarkcore/core_interface/loop_relay.hpp"
+#include "pelmarkcore/core_link/call_threads.hpp"
 
 #include <google/protobuf/message.h>
 #include <grpcpp/client_context.h>

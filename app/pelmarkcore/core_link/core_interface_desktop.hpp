@@ -4,6 +4,8 @@
 #include "gen/pelmark_core_native_library.hpp"
 #include "pelmarkcore/core_interface/core_interface.hpp"
 
+#include <grpcpp/channel.h>
+
 #include <functional>
 
 namespace quillon {
@@ -14,8 +16,6 @@ namespace quillon {
 // the foreground and the background client.
 class CoreInterfaceDesktop : public CoreInterface, public InfraLogger {
 public:
-    static constexpr int kPort = 17078;
-
     // Gives the engine library's binding; throws when it cannot be loaded.
     using NativeLibrary = std::function<PelmarkCoreNativeLibrary&()>;
 
@@ -33,8 +33,5 @@ private:
     int m_port;
     NativeLibrary m_native;
 };
-
-// The engine link with both clients unset, on the engine's fixed port.
-std::unique_ptr<CoreInterfaceDesktop> getCoreInterface();
 
 }  // namespace quillon

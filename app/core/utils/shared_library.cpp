@@ -1,0 +1,47 @@
+#include "core/utils/shared_library.hpp"
+
+#include "core/model/failure.hpp"
+
+#include <dlfcn.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quillon {
+
+namespace {
+
+// The folder of the library this code is in. Sanitisers intercept dlopen,
+// which hides our run path from the loader; our libraries sit beside us.
+QString ownFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || !info.dli_fname) return {};
+    return QFileInfo(QString::fromUtf8(info.dli_fname)).absolutePath();
+}
+
+}  // namespace
+
+QString SharedLibrary::lastError() {
+    const char* error = dlerror();
+    return error ? QString::fromUtf8(error) : QStringLiteral("unknown loader error");
+}
+
+void* SharedLibrary::open(const QString& fileName) {
+    const QByteArray name = fileName.toUtf8();
+    if (void* handle = dlopen(name.constData(), RTLD_NOW | RTLD_LOCAL)) return handle;
+    const QString error = lastError();
+    if (const QString folder = ownFolder();
+        !folder.isEmpty() && !fileName.contains(QLatin1Char('/'))) {
+        const QByteArray beside = QDir(folder).filePath(fileName).toUtf8();
+        if (void* handle = dlopen(beside.constData(), RTLD_NOW | RTLD_LOCAL)) return handle;
+        dlerror();
+    }
+    throw FailureException(PlainError{error});
+}
+
+void* SharedLibrary::find(void* handle, const char* name) {
+    dlerror();
+    return dlsym(handle, name);
+}
+
+}  // namespace quillon

@@ -1,0 +1,12 @@
+# The engine link: the RPC stack, the engine's API clients and the threads
+# their calls run on. A library of its own, which the app library opens when
+# it first sets the engine up, so the app library's load, before the window
+# shows, does not bring in gRPC and protobuf with their some 70 objects.
+file(GLOB QUILLON_CORE_LINK_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/*.hpp)
+add_library(quillon-core-link SHARED ${QUILLON_CORE_LINK_SOURCES})
+set_target_properties(quillon-core-link PROPERTIES OUTPUT_NAME quillon-core-link)
+target_link_libraries(quillon-core-link PUBLIC quillon-app quillon-proto)
+quillon_strict(quillon-core-link)
+target_link_options(quillon-core-link PRIVATE -Wl,-Bsymbolic-functions)
+quillon_use_pch(quillon-core-link quillon-pch)

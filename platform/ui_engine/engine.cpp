@@ -52,27 +52,34 @@ bool goesUnanswered(const State& state, Side side, const QString& channel,
 // UI loop; without a handler the sender hears nothing back.
 void deliver(std::weak_ptr<State> weak, Side side, QString channel, QByteArray message,
              BinaryReply reply) {
-    BinaryReply once = uiThreadReply(reply ? std::move(reply) : BinaryReply([](auto) {}));
-    postToUiThread(
-        [weak, side, channel = std::move(channel), message = std::move(message), once]() {
-            auto state = weak.lock();
-            if (!state) return;
-            auto& table = state->handlers[static_cast<int>(side)];
-            auto it = table.find(channel);
-            if (it == table.end()) {
-                once(std::nullopt);
-                return;
-            }
-            // A handler may replace itself while it runs.
-            BinaryMessageHandler handler = it->second;
-            if (goesUnanswered(*state, side, channel, message)) {
-                // Kept, not dropped: a dropped reply answers "not implemented".
-                state->unanswered.push_back(once);
-                handler(message, [](auto) {});
-                return;
-            }
-            handler(message, once);
-        });
+    if (!reply) reply = [](auto) {};
+    postToUiThread([weak, side, channel = std::move(channel), message = std::move(message),
+                    reply = std::move(reply)]() {
+        auto state = weak.lock();
+        // Made only for a reply that goes out: dropped unanswered, it still
+        // answers once, with nothing.
+        auto answerOnce = [&reply] { return uiThreadReply(reply); };
+        if (!state) {
+            answerOnce();
+            return;
+        }
+        auto& table = state->handlers[static_cast<int>(side)];
+        auto it = table.find(channel);
+        if (it == table.end()) {
+            answerOnce()(std::nullopt);
+            return;
+        }
+        // A handler may replace itself while it runs.
+        BinaryMessageHandler handler = it->second;
+        if (goesUnanswered(*state, side, channel, message)) {
+            // Kept and never called, so nothing reaches the library, not even
+            // when the engine goes.
+            state->unanswered.push_back(reply);
+            handler(message, [](auto) {});
+            return;
+        }
+        handler(message, answerOnce());
+    });
 }
 
 void setHandler(State& state, Side side, const QString& channel, BinaryMessageHandler handler) {

@@ -59,27 +59,31 @@ TEST(ChannelTest, CallsReachTheOtherSideAndEveryAnswerKindComesBack) {
 }
 
 TEST(ChannelTest, TheUnansweredCallSwitchKeepsOnlyThatCallsAnswerFromTheLibrary) {
-    qputenv("QUILLON_ENGINE_UNANSWERED_CALL", "com.pelmark.app/method#stop");
-    Ends ends;
-    qunsetenv("QUILLON_ENGINE_UNANSWERED_CALL");
-    MethodChannel host(ends.engine.messenger(), "com.pelmark.app/method");
-    MethodChannel other(ends.engine.messenger(), "other");
-    QStringList reached;
-    auto answer = [&](const MethodCall& call, MethodResult result) {
-        reached << call.method;
-        result.success(true);
-    };
-    host.setMethodCallHandler(answer);
-    other.setMethodCallHandler(answer);
-
     int stopAnswers = 0;
-    MethodChannel library(ends.library, "com.pelmark.app/method");
-    library.invokeMethod("stop", {}, [&](const MethodResponse&) { ++stopAnswers; });
-    // Calls behind it, of the same method elsewhere too, are answered (and
-    // answers keep their order, so the stop's would be in by then).
-    EXPECT_TRUE(await(library.call("start")).isSuccess());
-    EXPECT_TRUE(await(MethodChannel(ends.library, "other").call("stop")).isSuccess());
-    EXPECT_EQ(reached, QStringList({"stop", "start", "stop"}));
+    {
+        qputenv("QUILLON_ENGINE_UNANSWERED_CALL", "com.pelmark.app/method#stop");
+        Ends ends;
+        qunsetenv("QUILLON_ENGINE_UNANSWERED_CALL");
+        MethodChannel host(ends.engine.messenger(), "com.pelmark.app/method");
+        MethodChannel other(ends.engine.messenger(), "other");
+        QStringList reached;
+        auto answer = [&](const MethodCall& call, MethodResult result) {
+            reached << call.method;
+            result.success(true);
+        };
+        host.setMethodCallHandler(answer);
+        other.setMethodCallHandler(answer);
+
+        MethodChannel library(ends.library, "com.pelmark.app/method");
+        library.invokeMethod("stop", {}, [&](const MethodResponse&) { ++stopAnswers; });
+        // Calls behind it, of the same method elsewhere too, are answered (and
+        // answers keep their order, so the stop's would be in by then).
+        EXPECT_TRUE(await(library.call("start")).isSuccess());
+        EXPECT_TRUE(await(MethodChannel(ends.library, "other").call("stop")).isSuccess());
+        EXPECT_EQ(reached, QStringList({"stop", "start", "stop"}));
+    }
+    // Not even the engine's end answers the held call.
+    test::spin(std::chrono::milliseconds(20));
     EXPECT_EQ(stopAnswers, 0);
 }
 

@@ -40,8 +40,11 @@ public:
             return;
         m_server.setStandardErrorFile(QProcess::nullDevice());
         // -displayfd picks a free display number and writes it to our pipe.
-        m_server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten",
-                              "tcp"});
+        // -noreset: by default the server starts over whenever its last
+        // client leaves, and the next program's connection waits for that
+        // (tens of ms, landing on whichever program starts next).
+        m_server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                              "-noreset"});
         QByteArray number;
         while (!number.contains('\n') && m_server.waitForReadyRead(10000))
             number += m_server.readAllStandardOutput();
@@ -88,7 +91,8 @@ double resident(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
     return 0;
 }
 
@@ -115,9 +119,10 @@ Launch launch(const QString& program, const QStringList& args, const QProcessEnv
         const auto now = Clock::now();
         if (rootDeadline && now >= *rootDeadline) break;
         if (now >= give || process.state() == QProcess::NotRunning) {
-            result.error = program + ": no first frame (" + process.errorString() +
-                           QStringLiteral(", exit %1) ").arg(process.exitCode()) +
-                           QString::fromLocal8Bit(pending + process.readAllStandardError()).trimmed();
+            result.error =
+                program + ": no first frame (" + process.errorString() +
+                QStringLiteral(", exit %1) ").arg(process.exitCode()) +
+                QString::fromLocal8Bit(pending + process.readAllStandardError()).trimmed();
             break;
         }
         process.waitForReadyRead(20);
@@ -137,8 +142,8 @@ Launch launch(const QString& program, const QStringList& args, const QProcessEnv
 
     if (result.windowMs) {
         const double last = result.rootMs.value_or(*result.windowMs);
-        const auto settle = start + std::chrono::microseconds(qint64(last * 1000)) +
-                            std::chrono::seconds(1);
+        const auto settle =
+            start + std::chrono::microseconds(qint64(last * 1000)) + std::chrono::seconds(1);
         std::this_thread::sleep_until(settle);
         result.rssMb = resident(process.processId());
     }

@@ -9,9 +9,13 @@ namespace quillon {
 
 QtSystemTray::QtSystemTray(QObject* parent)
     : TrayComponent(parent),
-      m_menu(std::make_unique<QMenu>()),
-      m_icon(std::make_unique<QSystemTrayIcon>()),
-      m_clicks(std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval())) {
+      m_clicks(
+          std::chrono::milliseconds(QGuiApplication::styleHints()->mouseDoubleClickInterval())) {}
+
+QSystemTrayIcon& QtSystemTray::icon() {
+    if (m_icon) return *m_icon;
+    m_menu = std::make_unique<QMenu>();
+    m_icon = std::make_unique<QSystemTrayIcon>();
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     // Connection, separator, quit: what every state of the menu holds.
     for (int i = 0; i < 3; ++i) {
@@ -24,12 +28,13 @@ QtSystemTray::QtSystemTray(QObject* parent)
     }
     m_icon->setContextMenu(m_menu.get());
     connect(m_icon.get(), &QSystemTrayIcon::activated, this, &QtSystemTray::activated);
+    return *m_icon;
 }
 
 QtSystemTray::~QtSystemTray() = default;
 
 bool QtSystemTray::available() const {
-    return m_icon && QSystemTrayIcon::isSystemTrayAvailable();
+    return !m_destroyed && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void QtSystemTray::requireHost() const {
@@ -38,17 +43,18 @@ void QtSystemTray::requireHost() const {
 
 void QtSystemTray::setIcon(const QString& assetPath) {
     requireHost();
-    m_icon->setIcon(QIcon(QStringLiteral(":/") + assetPath));
+    icon().setIcon(QIcon(QStringLiteral(":/") + assetPath));
     m_icon->show();
 }
 
 void QtSystemTray::setToolTip(const QString& text) {
     requireHost();
-    m_icon->setToolTip(text);
+    icon().setToolTip(text);
 }
 
 void QtSystemTray::setMenu(const std::vector<TrayMenuItem>& items) {
     requireHost();
+    icon();
     // Entries beyond the items are hidden; a longer list is cut.
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
         auto& [action, key] = m_entries[i];
@@ -67,6 +73,7 @@ void QtSystemTray::setMenu(const std::vector<TrayMenuItem>& items) {
 }
 
 void QtSystemTray::destroy() {
+    m_destroyed = true;
     if (!m_icon) return;
     m_icon->hide();
     m_icon.reset();

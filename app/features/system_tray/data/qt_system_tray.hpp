@@ -12,9 +12,11 @@
 
 namespace quillon {
 
-// The tray over QSystemTrayIcon. The menu's entries are made once, up front
-// (an empty menu never reports that it is about to show on Linux), and only
-// relabelled afterwards; the icon shows from the first icon set.
+// The tray over QSystemTrayIcon. The icon and its menu are made at the first
+// call that needs them, not at start-up, where they would delay the window.
+// The menu's entries are made together with it (an empty menu never reports
+// that it is about to show on Linux), and only relabelled afterwards; the
+// icon shows from the first icon set.
 class QtSystemTray : public TrayComponent {
     Q_OBJECT
 
@@ -32,6 +34,7 @@ public:
 
 private:
     void requireHost() const;
+    QSystemTrayIcon& icon();
     void activated(QSystemTrayIcon::ActivationReason reason);
 
     std::unique_ptr<QMenu> m_menu;
@@ -39,6 +42,7 @@ private:
     // Entries in menu order, with the keys they stand for.
     std::vector<std::pair<QAction*, QString>> m_entries;
     TrayClickPolicy m_clicks;
+    bool m_destroyed = false;
 };
 
 }  // namespace quillon

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QIcon>
 
 namespace quillon::test {
@@ -35,42 +36,33 @@ TEST(TrayPresentationTest, IconTooltipBadgeAndMenuFollowTheShownStatus) {
         QString icon, toolTip, badge;
         TrayMenuItem item;
     } cases[] = {
-        {"loading",
-         "loading", ServiceMode::tun, 0, false,
-         Shown::disconnected, "assets/images/tray_icon.png", "Quillon - Tap to connect", "-ms",
+        {"loading", "loading", ServiceMode::tun, 0, false, Shown::disconnected,
+         "assets/images/tray_icon.png", "Quillon - Tap to connect", "-ms",
          connectionItem("Connect", true)},
-        {"disconnected, dark",
-         "Disconnected", ServiceMode::tun, 0, true,
-         Shown::disconnected, "assets/images/tray_icon_dark.png", "Quillon - Tap to connect",
-         "-ms", connectionItem("Connect", true)},
-        {"connecting",
-         "Connecting", ServiceMode::tun, 0, false,
-         Shown::connecting, "assets/images/tray_icon_disconnected.png",
-         "Quillon - Connecting...", "-ms", connectionItem("Connecting...", false)},
-        {"disconnecting",
-         "Disconnecting", ServiceMode::tun, 0, true,
-         Shown::disconnecting, "assets/images/tray_icon_disconnected.png",
-         "Quillon - Disconnecting...", "-ms", connectionItem("Disconnecting...", false)},
-        {"VPN mode connected: the delay is not used",
-         "Connected", ServiceMode::tun, 120, false,
+        {"disconnected, dark", "Disconnected", ServiceMode::tun, 0, true, Shown::disconnected,
+         "assets/images/tray_icon_dark.png", "Quillon - Tap to connect", "-ms",
+         connectionItem("Connect", true)},
+        {"connecting", "Connecting", ServiceMode::tun, 0, false, Shown::connecting,
+         "assets/images/tray_icon_disconnected.png", "Quillon - Connecting...", "-ms",
+         connectionItem("Connecting...", false)},
+        {"disconnecting", "Disconnecting", ServiceMode::tun, 0, true, Shown::disconnecting,
+         "assets/images/tray_icon_disconnected.png", "Quillon - Disconnecting...", "-ms",
+         connectionItem("Disconnecting...", false)},
+        {"VPN mode connected: the delay is not used", "Connected", ServiceMode::tun, 120, false,
          Shown::connected, "assets/images/tray_icon_connected.png", "Quillon - Connected : 0ms",
          "0ms", connectionItem("Disconnect", true)},
-        {"proxy mode, delay 0",
-         "Connected", ServiceMode::proxy, 0, false,
-         Shown::connecting, "assets/images/tray_icon_disconnected.png",
-         "Quillon - Connecting...", "-ms", connectionItem("Connecting...", false)},
-        {"system proxy, delay 65000",
-         "Connected", ServiceMode::systemProxy, 65000, false,
-         Shown::connecting, "assets/images/tray_icon_disconnected.png",
-         "Quillon - Connecting...", "-ms", connectionItem("Connecting...", false)},
-        {"proxy mode, delay 120",
-         "Connected", ServiceMode::proxy, 120, false,
-         Shown::connected, "assets/images/tray_icon_connected.png",
-         "Quillon - Connected : 120ms", "120ms", connectionItem("Disconnect", true)},
-        {"proxy mode, delay 64999",
-         "Connected", ServiceMode::proxy, 64999, false,
-         Shown::connected, "assets/images/tray_icon_connected.png",
-         "Quillon - Connected : 64999ms", "64999ms", connectionItem("Disconnect", true)},
+        {"proxy mode, delay 0", "Connected", ServiceMode::proxy, 0, false, Shown::connecting,
+         "assets/images/tray_icon_disconnected.png", "Quillon - Connecting...", "-ms",
+         connectionItem("Connecting...", false)},
+        {"system proxy, delay 65000", "Connected", ServiceMode::systemProxy, 65000, false,
+         Shown::connecting, "assets/images/tray_icon_disconnected.png", "Quillon - Connecting...",
+         "-ms", connectionItem("Connecting...", false)},
+        {"proxy mode, delay 120", "Connected", ServiceMode::proxy, 120, false, Shown::connected,
+         "assets/images/tray_icon_connected.png", "Quillon - Connected : 120ms", "120ms",
+         connectionItem("Disconnect", true)},
+        {"proxy mode, delay 64999", "Connected", ServiceMode::proxy, 64999, false, Shown::connected,
+         "assets/images/tray_icon_connected.png", "Quillon - Connected : 64999ms", "64999ms",
+         connectionItem("Disconnect", true)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -89,8 +81,9 @@ TEST(TrayPresentationTest, IconTooltipBadgeAndMenuFollowTheShownStatus) {
         EXPECT_EQ(p.menu[0], c.item);
         EXPECT_TRUE(p.menu[1].separator);
         EXPECT_FALSE(p.menu[1].enabled);
-        EXPECT_EQ(p.menu[2],
-                  (TrayMenuItem{.key = "quit", .label = "Quit", .enabled = true, .separator = false}));
+        EXPECT_EQ(
+            p.menu[2],
+            (TrayMenuItem{.key = "quit", .label = "Quit", .enabled = true, .separator = false}));
     }
 }
 
@@ -103,8 +96,8 @@ TEST(TrayClickPolicyTest, ADoubleClickCountsAsOneClick) {
         std::chrono::milliseconds at;
         bool click;
     } steps[] = {
-        {A::click, 0ms, true},       {A::doubleClick, 150ms, false}, {A::click, 200ms, false},
-        {A::click, 450ms, true},     {A::context, 2000ms, false},    {A::other, 3000ms, false},
+        {A::click, 0ms, true},    {A::doubleClick, 150ms, false}, {A::click, 200ms, false},
+        {A::click, 450ms, true},  {A::context, 2000ms, false},    {A::other, 3000ms, false},
         {A::click, 3000ms, true},
     };
     for (const auto& s : steps)
@@ -202,10 +195,13 @@ TEST_F(SystemTrayNotifierTest, WithoutATrayHostARefreshFailsQuietlyAndTheNextCha
 }
 
 TEST(QtSystemTrayTest, TheIconsAreEmbeddedAndNoTrayHostIsAQuietFailure) {
-    for (const char* name : {"tray_icon", "tray_icon_dark", "tray_icon_disconnected",
-                             "tray_icon_connected"})
+    for (const char* name :
+         {"tray_icon", "tray_icon_dark", "tray_icon_disconnected", "tray_icon_connected"})
         EXPECT_FALSE(QIcon(QStringLiteral(":/assets/images/%1.png").arg(name)).isNull()) << name;
     QtSystemTray tray;
+    // Nothing is made before it is needed: start-up creates the tray early.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        EXPECT_NE(widget->objectName(), "trayMenu");
     // Offscreen there is no tray host, as on a desktop without one.
     ASSERT_FALSE(tray.available());
     EXPECT_THROW(tray.setIcon("assets/images/tray_icon.png"), FailureException);

@@ -1,11 +1,15 @@
 #include "user_notifications/simulated_notification_center.hpp"
 
-#include <QThreadPool>
-
 namespace quillon::platform {
 
+SimulatedNotificationCenter::SimulatedNotificationCenter() {
+    m_answers.setMaxThreadCount(1);
+    m_answers.setExpiryTimeout(-1);
+    m_answers.start([] {});
+}
+
 SimulatedNotificationCenter::~SimulatedNotificationCenter() {
-    QThreadPool::globalInstance()->waitForDone();
+    m_answers.waitForDone();
 }
 
 void SimulatedNotificationCenter::requestAuthorization(AuthorizationOptions options,
@@ -18,7 +22,7 @@ void SimulatedNotificationCenter::requestAuthorization(AuthorizationOptions opti
         granted = m_granted;
         error = m_error;
     }
-    QThreadPool::globalInstance()->start([done = std::move(done), granted, error] {
+    m_answers.start([done = std::move(done), granted, error] {
         if (done) done(granted, error);
     });
 }

@@ -7,6 +7,9 @@
 
 #include <libsecret/secret.h>
 
+#include <dlfcn.h>
+
+#include <expected>
 #include <memory>
 
 namespace quillon::platform {
@@ -25,17 +28,63 @@ const SecretSchema* schema() {
     return &instance;
 }
 
-// Takes the error's message and frees it.
-QString failure(GError* error, const char* what) {
-    const auto text = QStringLiteral("%1: %2").arg(
-        QLatin1String(what), QString::fromUtf8(error ? error->message : "unknown error"));
-    if (error) g_error_free(error);
-    return text;
+QString failure(const char* what, const QString& reason) {
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), reason);
 }
 
 }  // namespace
 
-SecretServiceCredentialStore::SecretServiceCredentialStore() {
+// The functions of libsecret this store calls, looked up once on the worker.
+struct SecretServiceCredentialStore::Library {
+    decltype(&secret_password_lookup_sync) lookup = nullptr;
+    decltype(&secret_password_store_sync) store = nullptr;
+    decltype(&secret_password_clear_sync) clear = nullptr;
+    decltype(&secret_password_free) freePassword = nullptr;
+    decltype(&g_error_free) freeError = nullptr;
+    QString error;  // why it could not be loaded; empty when loaded
+
+    // Loads `file` unless done before; the handle stays open for the process.
+    void load(const QString& file) {
+        if (lookup || !error.isEmpty()) return;
+        void* handle = dlopen(file.toLocal8Bit().constData(), RTLD_LAZY | RTLD_LOCAL);
+        if (!handle) {
+            error = QString::fromLocal8Bit(dlerror());
+            return;
+        }
+        const auto find = [&](auto& function, const char* name) {
+            function =
+                reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(handle, name));
+            if (!function && error.isEmpty())
+                error = QStringLiteral("%1 has no %2").arg(file, QLatin1String(name));
+        };
+        find(freeError, "g_error_free");
+        find(freePassword, "secret_password_free");
+        find(clear, "secret_password_clear_sync");
+        find(store, "secret_password_store_sync");
+        find(lookup, "secret_password_lookup_sync");
+        if (!error.isEmpty()) {
+            lookup = nullptr;
+            store = nullptr;
+            clear = nullptr;
+        }
+    }
+
+    // The error's message; frees the error.
+    QString takeMessage(GError* error) const {
+        const auto text = QString::fromUtf8(error ? error->message : "unknown error");
+        if (error) freeError(error);
+        return text;
+    }
+};
+
+// Runs on the worker only, so the library is loaded once and without a lock.
+const SecretServiceCredentialStore::Library& SecretServiceCredentialStore::loaded() {
+    m_library->load(m_libraryFile);
+    return *m_library;
+}
+
+SecretServiceCredentialStore::SecretServiceCredentialStore(QString library)
+    : m_libraryFile(std::move(library)), m_library(std::make_shared<Library>()) {
     // One thread: calls reach the keyring in the order they were made.
     m_worker.setMaxThreadCount(1);
 }
@@ -59,14 +108,16 @@ QFuture<T> SecretServiceCredentialStore::onWorker(std::function<T()> job) {
 QCoro::Task<CredentialResult<std::optional<QString>>> SecretServiceCredentialStore::read(
     const QString& key) {
     using Result = CredentialResult<std::optional<QString>>;
-    auto done = onWorker<Result>([key = key.toUtf8()]() -> Result {
+    auto done = onWorker<Result>([this, key = key.toUtf8()]() -> Result {
+        constexpr auto what = "cannot read from the keyring";
+        const Library& lib = loaded();
+        if (!lib.lookup) return std::unexpected(failure(what, lib.error));
         GError* error = nullptr;
-        gchar* value =
-            secret_password_lookup_sync(schema(), nullptr, &error, "key", key.constData(), nullptr);
-        if (error) return std::unexpected(failure(error, "cannot read from the keyring"));
+        gchar* value = lib.lookup(schema(), nullptr, &error, "key", key.constData(), nullptr);
+        if (error) return std::unexpected(failure(what, lib.takeMessage(error)));
         if (!value) return std::nullopt;
         auto text = QString::fromUtf8(value);
-        secret_password_free(value);
+        lib.freePassword(value);
         return text;
     });
     co_return co_await done;
@@ -76,14 +127,16 @@ QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::write(const QS
                                                                         const QString& value) {
     using Result = CredentialResult<void>;
     auto done =
-        onWorker<Result>([key = key.toUtf8(), value = value.toUtf8(),
+        onWorker<Result>([this, key = key.toUtf8(), value = value.toUtf8(),
                           label = QStringLiteral("Quillon: %1").arg(key).toUtf8()]() -> Result {
+            constexpr auto what = "cannot write to the keyring";
+            const Library& lib = loaded();
+            if (!lib.store) return std::unexpected(failure(what, lib.error));
             GError* error = nullptr;
-            const bool stored = secret_password_store_sync(
-                schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.constData(), nullptr,
-                &error, "key", key.constData(), nullptr);
-            if (!stored || error)
-                return std::unexpected(failure(error, "cannot write to the keyring"));
+            const bool stored =
+                lib.store(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.constData(),
+                          nullptr, &error, "key", key.constData(), nullptr);
+            if (!stored || error) return std::unexpected(failure(what, lib.takeMessage(error)));
             return {};
         });
     co_return co_await done;
@@ -91,10 +144,13 @@ QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::write(const QS
 
 QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::remove(const QString& key) {
     using Result = CredentialResult<void>;
-    auto done = onWorker<Result>([key = key.toUtf8()]() -> Result {
+    auto done = onWorker<Result>([this, key = key.toUtf8()]() -> Result {
+        constexpr auto what = "cannot remove from the keyring";
+        const Library& lib = loaded();
+        if (!lib.clear) return std::unexpected(failure(what, lib.error));
         GError* error = nullptr;
-        secret_password_clear_sync(schema(), nullptr, &error, "key", key.constData(), nullptr);
-        if (error) return std::unexpected(failure(error, "cannot remove from the keyring"));
+        lib.clear(schema(), nullptr, &error, "key", key.constData(), nullptr);
+        if (error) return std::unexpected(failure(what, lib.takeMessage(error)));
         return {};
     });
     co_return co_await done;

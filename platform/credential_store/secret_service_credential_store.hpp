@@ -6,16 +6,18 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 
 namespace quillon::platform {
 
 // The Secret Service (the desktop keyring) through libsecret. Items carry the
 // schema "app.quillon.Credential" with the attribute "key" and live in the
 // default collection. The blocking library calls run one at a time on a
-// worker thread of the store's own.
+// worker thread of the store's own, which also opens libsecret at the first
+// call: the program does not pay for loading it before the keyring is used.
 class SecretServiceCredentialStore : public CredentialStore {
 public:
-    SecretServiceCredentialStore();
+    explicit SecretServiceCredentialStore(QString library = QStringLiteral("libsecret-1.so.0"));
     // Waits for the calls already made.
     ~SecretServiceCredentialStore() override;
 
@@ -27,6 +29,11 @@ private:
     template <class T>
     QFuture<T> onWorker(std::function<T()> job);
 
+    struct Library;
+    const Library& loaded();
+
+    QString m_libraryFile;
+    std::shared_ptr<Library> m_library;
     QThreadPool m_worker;
 };
 

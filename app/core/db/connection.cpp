@@ -1,9 +1,8 @@
 #include "core/db/connection.hpp"
 
+#include "core/db/sqlite_api.hpp"
 #include "core/db/sqlite_failure.hpp"
 #include "core/model/failure.hpp"
-
-#include <sqlite3.h>
 
 #include <utility>
 
@@ -11,26 +10,26 @@ namespace quillon {
 
 Connection Connection::open(const QString& path) {
     sqlite3* db = nullptr;
-    const int code = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int code = sqlite().open_v2(path.toUtf8().constData(), &db,
+                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (code != SQLITE_OK) {
         SqliteFailure failure{code & 0xff,
-                              db ? sqlite3_extended_errcode(db) : code,
-                              QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)),
+                              db ? sqlite().extended_errcode(db) : code,
+                              QString::fromUtf8(db ? sqlite().errmsg(db) : sqlite().errstr(code)),
                               {}};
-        sqlite3_close_v2(db);
+        sqlite().close_v2(db);
         throw FailureException(std::move(failure));
     }
-    sqlite3_extended_result_codes(db, 1);
+    sqlite().extended_result_codes(db, 1);
     // Without this, SQLite reads a double-quoted name it can't resolve as a
     // text: a missing column would read as its own name instead of failing.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+    sqlite().db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite().db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
     return Connection(db);
 }
 
 Connection::~Connection() {
-    sqlite3_close_v2(m_db);
+    sqlite().close_v2(m_db);
 }
 
 Connection::Connection(Connection&& other) noexcept
@@ -51,11 +50,11 @@ void Connection::setUserVersion(int version) const {
 }
 
 qint64 Connection::changes() const {
-    return sqlite3_changes64(m_db);
+    return sqlite().changes64(m_db);
 }
 
 bool Connection::inTransaction() const {
-    return sqlite3_get_autocommit(m_db) == 0;
+    return sqlite().get_autocommit(m_db) == 0;
 }
 
 QStringList Connection::columnNames(const QString& table) const {

@@ -1,12 +1,11 @@
 #include "core/db/db.hpp"
 
+#include "core/db/sqlite_api.hpp"
 #include "core/directories/app_directories.hpp"
 #include "core/model/failure.hpp"
 #include "core/utils/private_files.hpp"
 
 #include <QDir>
-
-#include <sqlite3.h>
 
 #include <mutex>
 
@@ -20,7 +19,7 @@ void useSystemTemporaryDirectory() {
     static std::once_flag once;
     std::call_once(once, [] {
         const QByteArray temp = QDir::tempPath().toUtf8();
-        sqlite3_temp_directory = sqlite3_mprintf("%s", temp.constData());
+        *sqlite().tempDirectory = sqlite().mprintf("%s", temp.constData());
     });
 }
 

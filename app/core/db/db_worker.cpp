@@ -1,6 +1,6 @@
 #include "core/db/db_worker.hpp"
 
-#include <sqlite3.h>
+#include "core/db/sqlite_api.hpp"
 
 namespace quillon {
 
@@ -68,9 +68,9 @@ void DbWorker::open() {
         return;
     }
     sqlite3* db = m_connection->handle();
-    sqlite3_update_hook(db, &DbWorker::onUpdate, this);
-    sqlite3_commit_hook(db, &DbWorker::onCommit, this);
-    sqlite3_rollback_hook(db, &DbWorker::onRollback, this);
+    sqlite().update_hook(db, &DbWorker::onUpdate, this);
+    sqlite().commit_hook(db, &DbWorker::onCommit, this);
+    sqlite().rollback_hook(db, &DbWorker::onRollback, this);
     m_connection->setStepObserver([this] { afterStep(); });
 }
 

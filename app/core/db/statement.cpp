@@ -1,10 +1,9 @@
 #include "core/db/statement.hpp"
 
 #include "core/db/connection.hpp"
+#include "core/db/sqlite_api.hpp"
 #include "core/db/sqlite_failure.hpp"
 #include "core/model/failure.hpp"
-
-#include <sqlite3.h>
 
 #include <utility>
 
@@ -20,12 +19,13 @@ QString sqlValueText(const SqlValue& value) {
 Statement::Statement(const Connection& connection, const QString& sql)
     : m_connection(&connection), m_db(connection.handle()), m_sql(sql) {
     const QByteArray utf8 = sql.toUtf8();
-    const int code = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
+    const int code =
+        sqlite().prepare_v2(m_db, utf8.constData(), int(utf8.size()), &m_stmt, nullptr);
     if (code != SQLITE_OK) raise(code);
 }
 
 Statement::~Statement() {
-    sqlite3_finalize(m_stmt);
+    sqlite().finalize(m_stmt);
 }
 
 Statement::Statement(Statement&& other) noexcept
@@ -35,22 +35,22 @@ Statement::Statement(Statement&& other) noexcept
       m_sql(std::move(other.m_sql)) {}
 
 void Statement::raise(int code) const {
-    throw FailureException(SqliteFailure{code & 0xff, sqlite3_extended_errcode(m_db),
-                                         QString::fromUtf8(sqlite3_errmsg(m_db)), m_sql});
+    throw FailureException(SqliteFailure{code & 0xff, sqlite().extended_errcode(m_db),
+                                         QString::fromUtf8(sqlite().errmsg(m_db)), m_sql});
 }
 
 Statement& Statement::bind(int index, const SqlValue& value) {
     int code = SQLITE_OK;
     if (std::holds_alternative<qint64>(value)) {
-        code = sqlite3_bind_int64(m_stmt, index, std::get<qint64>(value));
+        code = sqlite().bind_int64(m_stmt, index, std::get<qint64>(value));
     } else if (std::holds_alternative<double>(value)) {
-        code = sqlite3_bind_double(m_stmt, index, std::get<double>(value));
+        code = sqlite().bind_double(m_stmt, index, std::get<double>(value));
     } else if (std::holds_alternative<QString>(value)) {
         const QByteArray utf8 = std::get<QString>(value).toUtf8();
-        code = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
-                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+        code = sqlite().bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()),
+                                    SQLITE_TRANSIENT, SQLITE_UTF8);
     } else {
-        code = sqlite3_bind_null(m_stmt, index);
+        code = sqlite().bind_null(m_stmt, index);
     }
     if (code != SQLITE_OK) raise(code);
     return *this;
@@ -63,7 +63,7 @@ Statement& Statement::bindAll(std::initializer_list<SqlValue> values) {
 }
 
 bool Statement::step() {
-    const int code = sqlite3_step(m_stmt);
+    const int code = sqlite().step(m_stmt);
     m_connection->stepped();
     if (code == SQLITE_ROW) return true;
     if (code == SQLITE_DONE) return false;
@@ -76,24 +76,24 @@ void Statement::run() {
 }
 
 void Statement::reset() {
-    sqlite3_reset(m_stmt);
+    sqlite().reset(m_stmt);
 }
 
 int Statement::columnCount() const {
-    return sqlite3_column_count(m_stmt);
+    return sqlite().column_count(m_stmt);
 }
 
 bool Statement::isNull(int column) const {
-    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+    return sqlite().column_type(m_stmt, column) == SQLITE_NULL;
 }
 
 qint64 Statement::int64(int column) const {
-    return sqlite3_column_int64(m_stmt, column);
+    return sqlite().column_int64(m_stmt, column);
 }
 
 QString Statement::text(int column) const {
-    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, column));
+    const auto* data = reinterpret_cast<const char*>(sqlite().column_text(m_stmt, column));
+    return QString::fromUtf8(data, sqlite().column_bytes(m_stmt, column));
 }
 
 std::optional<qint64> Statement::optionalInt64(int column) const {

@@ -2,14 +2,12 @@
 
 #include "core/preferences/preferences_entry.hpp"
 #include "core/preferences/preferences_store.hpp"
+#include "core/utils/open_ssl.hpp"
 #include "core/utils/secure_random.hpp"
 #include "device_info/linux_device_info.hpp"
 
 #include <QCoroFuture>
 #include <QPromise>
-
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 namespace quillon {
 
@@ -25,9 +23,10 @@ QString hmacSha256Hex(const QString& key, const QString& data) {
     const QByteArray dataBytes = data.toUtf8();
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (!HMAC(EVP_sha256(), keyBytes.constData(), static_cast<int>(keyBytes.size()),
-              reinterpret_cast<const unsigned char*>(dataBytes.constData()),
-              static_cast<std::size_t>(dataBytes.size()), digest, &size))
+    const OpenSsl& openSsl = OpenSsl::get();
+    if (!openSsl.hmac(openSsl.sha256(), keyBytes.constData(), static_cast<int>(keyBytes.size()),
+                      reinterpret_cast<const unsigned char*>(dataBytes.constData()),
+                      static_cast<std::size_t>(dataBytes.size()), digest, &size))
         throw FailureException(PlainError{QStringLiteral("HMAC-SHA-256 failed")});
     return QString::fromLatin1(
         QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex());

@@ -3,6 +3,7 @@
 #include "key_value_store/owner_only_files.hpp"
 
 #include <spdlog/common.h>
+#include <spdlog/details/file_helper.h>
 
 #include <QFile>
 
@@ -11,9 +12,12 @@
 
 namespace quillon {
 
+FileLogPrinter::FileLogPrinter(QString file)
+    : m_file(std::move(file)), m_sink(std::make_unique<spdlog::details::file_helper>()) {}
+
 FileLogPrinter::~FileLogPrinter() {
     std::lock_guard lock(m_mutex);
-    m_sink.close();
+    m_sink->close();
 }
 
 bool FileLogPrinter::openOnce() {
@@ -25,7 +29,7 @@ bool FileLogPrinter::openOnce() {
             // appends.
             const QString why = platform::OwnerOnlyFiles::createFile(m_file);
             if (!why.isEmpty()) throw std::runtime_error(why.toStdString());
-            m_sink.open(QFile::encodeName(m_file).toStdString(), true);
+            m_sink->open(QFile::encodeName(m_file).toStdString(), true);
             m_phase = Phase::open;
         } catch (const std::exception& e) {
             reportFailure("open", e);
@@ -54,12 +58,12 @@ void FileLogPrinter::onLog(const LogRecord& record) {
     try {
         spdlog::memory_buf_t buf;
         buf.append(bytes.constData(), bytes.constData() + bytes.size());
-        m_sink.write(buf);
+        m_sink->write(buf);
         // Readers (and a crash) see each record as soon as it is logged.
-        m_sink.flush();
+        m_sink->flush();
     } catch (const std::exception& e) {
         reportFailure("write", e);
-        m_sink.close();
+        m_sink->close();
         m_phase = Phase::closed;
     }
 }
@@ -67,7 +71,7 @@ void FileLogPrinter::onLog(const LogRecord& record) {
 void FileLogPrinter::dispose() {
     std::lock_guard lock(m_mutex);
     openOnce();
-    m_sink.close();
+    m_sink->close();
     m_phase = Phase::closed;
 }
 

@@ -2,9 +2,12 @@
 
 #include "core/logger/logger.hpp"
 
-#include <spdlog/details/file_helper.h>
-
+#include <memory>
 #include <mutex>
+
+namespace spdlog::details {
+class file_helper;
+}
 
 namespace quillon {
 
@@ -15,7 +18,7 @@ namespace quillon {
 // at its start instead of after a gap of zero bytes.
 class FileLogPrinter : public LogPrinter {
 public:
-    explicit FileLogPrinter(QString file) : m_file(std::move(file)) {}
+    explicit FileLogPrinter(QString file);
     ~FileLogPrinter() override;
 
     const QString& file() const { return m_file; }
@@ -32,7 +35,7 @@ private:
 
     QString m_file;
     std::mutex m_mutex;
-    spdlog::details::file_helper m_sink;
+    std::unique_ptr<spdlog::details::file_helper> m_sink;
     Phase m_phase = Phase::unopened;
 };
 

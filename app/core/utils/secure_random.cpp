@@ -1,6 +1,7 @@
 #include "core/utils/secure_random.hpp"
 
-#include <openssl/rand.h>
+#include "core/model/failure.hpp"
+#include "core/utils/open_ssl.hpp"
 
 #include <stdexcept>
 
@@ -8,8 +9,15 @@ namespace quillon {
 
 std::string SecureRandom::bytes(std::size_t count) {
     std::string out(count, '\0');
-    if (count > 0 &&
-        RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
+    if (count == 0) return out;
+    decltype(&RAND_bytes) randBytes = nullptr;
+    try {
+        randBytes = OpenSsl::get().randBytes;
+    } catch (const FailureException& e) {
+        throw std::runtime_error(std::string("the secure random generator is missing: ") +
+                                 e.what());
+    }
+    if (randBytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
         throw std::runtime_error("the secure random generator failed");
     return out;
 }

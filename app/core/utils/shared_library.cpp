@@ -44,4 +44,10 @@ void* SharedLibrary::find(void* handle, const char* name) {
     return dlsym(handle, name);
 }
 
+void* SharedLibrary::require(void* handle, const char* name) {
+    if (void* address = find(handle, name)) return address;
+    throw FailureException(
+        PlainError{QStringLiteral("cannot find %1: %2").arg(QLatin1String(name), lastError())});
+}
+
 }  // namespace quillon

@@ -15,6 +15,13 @@ public:
 
     // The address of `name` in `handle`, or null.
     static void* find(void* handle, const char* name);
+    // The address of `name` in `handle`; throws FailureException when absent.
+    static void* require(void* handle, const char* name);
+    // require() for a function, typed as `function` (a function pointer).
+    template <class Function>
+    static void bind(Function& function, void* handle, const char* name) {
+        function = reinterpret_cast<Function>(require(handle, name));
+    }
 
     // The loader's last error text.
     static QString lastError();

@@ -25,7 +25,7 @@ quillon_add_test(core_service_test LABEL engine
   LIBS quillon-host quillon-core-harness)
 add_dependencies(core_service_test pelmark-core)
 
-# The app library leaves the RPC stack to the engine link library.
-add_test(NAME app_library_needs_no_rpc_stack
-  COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:quillon-app> -P ${dir}/rpc_free_library.cmake)
-set_tests_properties(app_library_needs_no_rpc_stack PROPERTIES LABELS engine)
+# The app library opens its heavy dependencies when it first uses them.
+add_test(NAME app_library_defers_heavy_libraries
+  COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:quillon-app> -P ${dir}/deferred_libraries.cmake)
+set_tests_properties(app_library_defers_heavy_libraries PROPERTIES LABELS engine)

@@ -95,6 +95,22 @@ TEST(SecretServiceCredentialStore, KeepsValuesForTheNextInstance) {
     EXPECT_TRUE(await(store.remove(key)).has_value());
 }
 
+TEST(SecretServiceCredentialStore, WithoutLibsecretEveryCallFailsWithTheLoadersReason) {
+    platform::SecretServiceCredentialStore store(QStringLiteral("/nonexistent/libsecret-1.so.0"));
+    const auto read = await(store.read(QStringLiteral("k")));
+    ASSERT_FALSE(read.has_value());
+    EXPECT_TRUE(read.error().startsWith("cannot read from the keyring: "))
+        << read.error().toStdString();
+    EXPECT_TRUE(read.error().contains("/nonexistent/libsecret-1.so.0"))
+        << read.error().toStdString();
+    const auto write = await(store.write(QStringLiteral("k"), QStringLiteral("v")));
+    ASSERT_FALSE(write.has_value());
+    EXPECT_TRUE(write.error().startsWith("cannot write to the keyring: "));
+    const auto remove = await(store.remove(QStringLiteral("k")));
+    ASSERT_FALSE(remove.has_value());
+    EXPECT_TRUE(remove.error().startsWith("cannot remove from the keyring: "));
+}
+
 TEST(MemoryCredentialStore, FailsEveryCallWhileFailing) {
     platform::MemoryCredentialStore store;
     ASSERT_TRUE(await(store.write(QStringLiteral("k"), QStringLiteral("v"))).has_value());

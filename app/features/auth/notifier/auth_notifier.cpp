@@ -1,5 +1,6 @@
 #include "features/auth/notifier/auth_notifier.hpp"
 
+#include "core/utils/secure_random.hpp"
 #include "features/auth/data/auth_api.hpp"
 #include "features/auth/data/auth_storage.hpp"
 #include "features/auth/data/service_endpoints.hpp"
@@ -9,8 +10,6 @@
 #include <QUrlQuery>
 
 #include <QCoroTimer>
-
-#include <openssl/rand.h>
 
 namespace quillon {
 
@@ -27,11 +26,13 @@ std::optional<QString> queryValue(const QUrlQuery& query, const QString& name) {
 }
 
 QString randomState() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1)
+    std::string bytes;
+    try {
+        bytes = SecureRandom::bytes(16);
+    } catch (const std::runtime_error&) {
         throw FailureException(PlainError{QStringLiteral("no secure random bytes")});
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
+    }
+    return QString::fromLatin1(QByteArray(bytes.data(), qsizetype(bytes.size())).toHex());
 }
 
 QCoro::Task<> turnOfLoop() {

@@ -42,10 +42,12 @@ struct SecretServiceCredentialStore::Library {
     decltype(&secret_password_free) freePassword = nullptr;
     decltype(&g_error_free) freeError = nullptr;
     QString error;  // why it could not be loaded; empty when loaded
+    bool tried = false;
 
-    // Loads `file` unless done before; the handle stays open for the process.
+    // Loads `file` once; the handle stays open for the process.
     void load(const QString& file) {
-        if (lookup || !error.isEmpty()) return;
+        if (tried) return;
+        tried = true;
         void* handle = dlopen(file.toLocal8Bit().constData(), RTLD_LAZY | RTLD_LOCAL);
         if (!handle) {
             error = QString::fromLocal8Bit(dlerror());
@@ -62,11 +64,6 @@ struct SecretServiceCredentialStore::Library {
         find(clear, "secret_password_clear_sync");
         find(store, "secret_password_store_sync");
         find(lookup, "secret_password_lookup_sync");
-        if (!error.isEmpty()) {
-            lookup = nullptr;
-            store = nullptr;
-            clear = nullptr;
-        }
     }
 
     // The error's message; frees the error.
@@ -84,7 +81,7 @@ const SecretServiceCredentialStore::Library& SecretServiceCredentialStore::loade
 }
 
 SecretServiceCredentialStore::SecretServiceCredentialStore(QString library)
-    : m_libraryFile(std::move(library)), m_library(std::make_shared<Library>()) {
+    : m_libraryFile(std::move(library)), m_library(std::make_unique<Library>()) {
     // One thread: calls reach the keyring in the order they were made.
     m_worker.setMaxThreadCount(1);
 }
@@ -111,7 +108,7 @@ QCoro::Task<CredentialResult<std::optional<QString>>> SecretServiceCredentialSto
     auto done = onWorker<Result>([this, key = key.toUtf8()]() -> Result {
         constexpr auto what = "cannot read from the keyring";
         const Library& lib = loaded();
-        if (!lib.lookup) return std::unexpected(failure(what, lib.error));
+        if (!lib.error.isEmpty()) return std::unexpected(failure(what, lib.error));
         GError* error = nullptr;
         gchar* value = lib.lookup(schema(), nullptr, &error, "key", key.constData(), nullptr);
         if (error) return std::unexpected(failure(what, lib.takeMessage(error)));
@@ -131,7 +128,7 @@ QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::write(const QS
                           label = QStringLiteral("Quillon: %1").arg(key).toUtf8()]() -> Result {
             constexpr auto what = "cannot write to the keyring";
             const Library& lib = loaded();
-            if (!lib.store) return std::unexpected(failure(what, lib.error));
+            if (!lib.error.isEmpty()) return std::unexpected(failure(what, lib.error));
             GError* error = nullptr;
             const bool stored =
                 lib.store(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.constData(),
@@ -147,7 +144,7 @@ QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::remove(const Q
     auto done = onWorker<Result>([this, key = key.toUtf8()]() -> Result {
         constexpr auto what = "cannot remove from the keyring";
         const Library& lib = loaded();
-        if (!lib.clear) return std::unexpected(failure(what, lib.error));
+        if (!lib.error.isEmpty()) return std::unexpected(failure(what, lib.error));
         GError* error = nullptr;
         lib.clear(schema(), nullptr, &error, "key", key.constData(), nullptr);
         if (error) return std::unexpected(failure(what, lib.takeMessage(error)));

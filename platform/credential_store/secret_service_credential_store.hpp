@@ -33,7 +33,7 @@ private:
     const Library& loaded();
 
     QString m_libraryFile;
-    std::shared_ptr<Library> m_library;
+    std::unique_ptr<Library> m_library;
     QThreadPool m_worker;
 };
 

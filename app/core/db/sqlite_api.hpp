@@ -3,13 +3,14 @@
 #include <sqlite3.h>
 
 // Every SQLite call the database layer makes.
-#define QUILLON_SQLITE_CALLS(X)                                                                   \
-    X(bind_double)                                                                                \
-    X(bind_int64) X(bind_null) X(bind_text64) X(changes64) X(close_v2) X(column_bytes)            \
-        X(column_count) X(column_int64) X(column_text) X(column_type) X(commit_hook) X(db_config) \
-            X(errmsg) X(errstr) X(extended_errcode) X(extended_result_codes) X(finalize)          \
-                X(get_autocommit) X(mprintf) X(open_v2) X(prepare_v2) X(reset) X(rollback_hook)   \
-                    X(step) X(update_hook)
+// clang-format off
+#define QUILLON_SQLITE_CALLS(X)                                                          \
+    X(bind_double) X(bind_int64) X(bind_null) X(bind_text64) X(changes64) X(close_v2) \
+    X(column_bytes) X(column_count) X(column_int64) X(column_text) X(column_type)     \
+    X(commit_hook) X(db_config) X(errmsg) X(errstr) X(extended_errcode)               \
+    X(extended_result_codes) X(finalize) X(get_autocommit) X(mprintf) X(open_v2)      \
+    X(prepare_v2) X(reset) X(rollback_hook) X(step) X(update_hook)
+// clang-format on
 
 namespace quillon {
 

@@ -2,7 +2,7 @@
 
 #include "core/model/failure.hpp"
 #include "core/widget/widget_task.hpp"
-#include "features/auth/data/service_endpoints.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/widget/account_page_layout.hpp"
 #include "features/auth/widget/login_page_texts.hpp"
@@ -48,7 +48,7 @@ LoginPage::LoginPage(Container& container, QWidget* parent)
     connect(m_button, &QPushButton::clicked, this, &LoginPage::signIn);
 
     auto* hint = account_page_layout::body(
-        texts::hintBefore + ServiceEndpoints::current().webSiteName() + texts::hintAfter, this);
+        texts::hintBefore + container.get<ServiceEndpointsNotifier>().state().webSiteName() + texts::hintAfter, this);
     hint->setObjectName(QStringLiteral("loginHint"));
     col->addWidget(hint);
 

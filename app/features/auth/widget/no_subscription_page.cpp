@@ -1,15 +1,15 @@
 #include "features/auth/widget/no_subscription_page.hpp"
 
 #include "core/widget/widget_task.hpp"
-#include "features/auth/data/service_endpoints.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/auth/widget/account_page_layout.hpp"
 #include "features/auth/widget/no_subscription_page_texts.hpp"
+#include "features/common/model/local_date.hpp"
 #include "features/home/widget/window_scene.hpp"
 #include "utils/uri_utils.hpp"
 
-#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -21,11 +21,6 @@ namespace texts = no_subscription_page_texts;
 
 namespace {
 
-QCoro::Task<> refreshSubscription(AuthNotifier& auth, SubscriptionNotifier& subscription) {
-    co_await auth.refreshProfile();
-    co_await subscription.recheck();
-}
-
 QToolButton* barButton(QStyle::StandardPixmap icon, const QString& tip, const QString& name,
                        QWidget* parent) {
     auto* button = new QToolButton(parent);
@@ -34,13 +29,6 @@ QToolButton* barButton(QStyle::StandardPixmap icon, const QString& tip, const QS
     button->setToolTip(tip);
     button->setAutoRaise(true);
     return button;
-}
-
-// Two-digit day and month and four-digit year of the local date.
-QString localDate(const DateTime& time) {
-    return QDateTime::fromMSecsSinceEpoch(time.microsecondsSinceEpoch() / 1000)
-        .toLocalTime()
-        .toString(texts::dateFormat);
 }
 
 }  // namespace
@@ -93,10 +81,11 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
     m_lastActive->setObjectName(QStringLiteral("lastActiveLine"));
     col->addWidget(m_lastActive);
 
-    connect(subscribe, &QPushButton::clicked, this, [this] {
-        // Its result is not needed: the browser either opens or it does not.
-        runFor(this, UriUtils::tryLaunch(ServiceEndpoints::current().billingPage()), [](bool) {});
-    });
+    connect(subscribe, &QPushButton::clicked, this,
+            [this, billing = container.get<ServiceEndpointsNotifier>().state().billingPage()] {
+                // Its result is not needed: the browser either opens or it does not.
+                runFor(this, UriUtils::tryLaunch(billing), [](bool) {});
+            });
     connect(paid, &QPushButton::clicked, this, &NoSubscriptionPage::refresh);
     connect(refreshIcon, &QToolButton::clicked, this, &NoSubscriptionPage::refresh);
     connect(signOutIcon, &QToolButton::clicked, this, &NoSubscriptionPage::signOut);
@@ -112,7 +101,7 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
         const bool shown = summary && summary->expiresAt;
         m_lastActive->setVisible(shown);
         m_lastActive->setText(
-            shown ? texts::lastActivePrefix + localDate(*summary->expiresAt)
+            shown ? texts::lastActivePrefix + localDateText(*summary->expiresAt)
                   : QString());
     });
 }
@@ -120,7 +109,7 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
 void NoSubscriptionPage::refresh() {
     Container* c = m_watch.container();
     if (!c) return;
-    runFor(this, refreshSubscription(c->get<AuthNotifier>(), subscriptionNotifierProvider(*c)));
+    runFor(this, subscriptionNotifierProvider(*c).recheckWithProfile());
 }
 
 void NoSubscriptionPage::signOut() {

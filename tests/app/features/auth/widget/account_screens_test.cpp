@@ -4,11 +4,10 @@
 #include "core/router/active_breakpoint_notifier.hpp"
 #include "core/router/router_notifier.hpp"
 #include "core/router/router_view.hpp"
+#include "features/app/widget/app.hpp"
 #include "features/app/widget/app_pages.hpp"
 #include "features/auth/widget/login_page.hpp"
-#include "features/auth/widget/login_page_texts.hpp"
 #include "features/auth/widget/no_subscription_page.hpp"
-#include "features/auth/widget/no_subscription_page_texts.hpp"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -71,16 +70,16 @@ TEST_F(AccountScreensTest, SignInOpensTheBrowserOnceAndAFailedCallbackReturnsWit
     ASSERT_TRUE(spinUntil([&] { return frame.location() == "/login"; }));
     auto* button = frame.view.findChild<QPushButton*>("loginButton");
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), login_page_texts::signIn);
+    EXPECT_EQ(button->text(), QStringLiteral(u"Войти через браузер"));
     saveShot(frame.view, "login_page");
 
     button->click();
-    EXPECT_EQ(button->text(), login_page_texts::opening);
+    EXPECT_EQ(button->text(), QStringLiteral(u"Открываем браузер…"));
     EXPECT_FALSE(button->isEnabled());
     QMetaObject::invokeMethod(button, "clicked");  // a second press while opening
     ASSERT_TRUE(spinUntil([&] { return button->isEnabled(); }));
     ASSERT_EQ(browser.opened.size(), 1);
-    EXPECT_EQ(button->text(), login_page_texts::signIn);
+    EXPECT_EQ(button->text(), QStringLiteral(u"Войти через браузер"));
 
     // A callback whose state is not the pending one.
     frame.router.go(QStringLiteral("/auth/callback?token=t&refresh=r&state=wrong"));
@@ -99,9 +98,31 @@ TEST_F(AccountScreensTest, TheNoSubscriptionScreenShowsTheAccount) {
     page.show();
     auto* account = page.findChild<QLabel*>("accountLine");
     ASSERT_TRUE(spinUntil([&] { return account->isVisible(); }));
-    EXPECT_TRUE(account->text().startsWith(no_subscription_page_texts::accountPrefix));
+    EXPECT_TRUE(account->text().startsWith(QStringLiteral(u"Аккаунт: ")));
     EXPECT_FALSE(page.findChild<QLabel*>("lastActiveLine")->isVisible());
     saveShot(page, "no_subscription_page");
+}
+
+// The root view owns the container: when it goes while the refresh waits
+// for the account service, the refresh ends without touching a holder again
+// (the sanitizer build sees any read of the freed container).
+TEST_F(AccountScreensTest, TheRootViewGoingWhileARefreshWaitsEndsItQuietly) {
+    slowWrites = false;
+    signedIn();
+    auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, App::Options{});
+    auto* page = new NoSubscriptionPage(container, root.get());
+    root->resize(440, 720);
+    root->show();
+    const std::string me = "/api/v1/auth/me/";
+    const auto asked = service.requests(me).size();
+    service.hold(me);
+    page->findChild<QPushButton*>("alreadyPaidButton")->click();
+    ASSERT_TRUE(spinUntil([&] { return service.requests(me).size() == asked + 1; }));
+
+    root.reset();
+    service.release(me);
+    spin(200ms);
+    EXPECT_TRUE(logs.lines(LoggerLevel::error).isEmpty());
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ QColor withAlpha(QColor c, double alpha) {
 ThemeApplier::ThemeApplier(Container& container, std::shared_ptr<SystemAppearance> appearance,
                            QObject* parent)
     : QObject(parent), m_appearance(std::move(appearance)), m_watch(this, container) {
-    connect(m_appearance.get(), &SystemAppearance::appearanceChanged, this, &ThemeApplier::update);
+    if (m_appearance)
+        connect(m_appearance.get(), &SystemAppearance::appearanceChanged, this, &ThemeApplier::update);
     m_watch.watch<ThemePreferences>([this](ThemePreferences& p) {
         m_appTheme.mode = p.state();
         if (m_ready) update();
@@ -46,7 +47,7 @@ ThemeApplier::ThemeApplier(Container& container, std::shared_ptr<SystemAppearanc
 }
 
 void ThemeApplier::update() {
-    const ThemeData next = m_appTheme.current(m_appearance->prefersDark());
+    const ThemeData next = m_appTheme.current(m_appearance && m_appearance->prefersDark());
     if (m_applied && next == m_theme) return;
     if (m_applied) Q_EMIT themeAboutToChange();
     m_theme = next;

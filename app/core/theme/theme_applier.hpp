@@ -14,8 +14,9 @@ namespace quillon {
 class Container;
 
 // Applies the chosen theme to the whole application: follows the theme mode,
-// the language (for the font family) and the desktop's appearance, and sets
-// the palette, the style sheet and the font once per change.
+// the language (for the font family) and the desktop's appearance (light
+// when none is given), and sets the palette, the style sheet and the font
+// once per change.
 class ThemeApplier : public QObject {
     Q_OBJECT
 

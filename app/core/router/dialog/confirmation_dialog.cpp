@@ -26,7 +26,7 @@ private:
 
 ConfirmationDialog::ConfirmationDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                                        QString title, QString message)
-    : DialogCard(std::move(context)), m_answer(std::move(answer)) {
+    : AnsweringCard(std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("confirmationDialog"));
     titleLabel()->setText(title);
     auto* text = new WideText(message, kMessageMaxWidth, this);
@@ -37,12 +37,10 @@ ConfirmationDialog::ConfirmationDialog(DialogContext context, std::shared_ptr<Di
     m_cancel = addAction(QStringLiteral("confirmationCancel"));
     m_ok = addAction(QStringLiteral("confirmationOk"));
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        m_answer.answer(false);
-        closeCard();
+        finish(false);
     });
     connect(m_ok, &QPushButton::clicked, this, [this] {
-        m_answer.answer(true);
-        closeCard();
+        finish(true);
     });
     followTexts();
 }

@@ -6,7 +6,7 @@
 namespace quillon {
 
 // The sign-out question: Cancel answers false, OK true.
-class ConfirmationDialog : public DialogCard {
+class ConfirmationDialog : public AnsweringCard<bool> {
     Q_OBJECT
 
 public:
@@ -23,7 +23,6 @@ protected:
 private:
     DialogButton* m_cancel;
     DialogButton* m_ok;
-    DialogAnswerSlot<bool> m_answer;
 };
 
 }  // namespace quillon

@@ -1,6 +1,6 @@
 #include "features/auth/widget/login_page.hpp"
 
-#include "features/auth/data/service_endpoints.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/model/login_view.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/notifier/login_page_notifier.hpp"
@@ -39,7 +39,7 @@ LoginPage::LoginPage(Container& container, QWidget* parent)
     });
 
     auto* hint = account_page_layout::body(
-        texts::hintBefore + ServiceEndpoints::current().webSiteName() + texts::hintAfter, this);
+        texts::hintBefore + container.get<ServiceEndpointsNotifier>().state().webSiteName() + texts::hintAfter, this);
     hint->setObjectName(QStringLiteral("loginHint"));
     col->addWidget(hint);
 

@@ -1,17 +1,17 @@
 #include "features/auth/widget/no_subscription_page.hpp"
 
 #include "core/widget/widget_task.hpp"
-#include "features/auth/data/service_endpoints.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/auth/widget/account_button.hpp"
 #include "features/auth/widget/account_page_layout.hpp"
 #include "features/auth/widget/no_subscription_page_texts.hpp"
+#include "features/common/model/local_date.hpp"
 #include "features/common/widget/icon_button.hpp"
 #include "features/home/widget/window_scene.hpp"
 #include "utils/uri_utils.hpp"
 
-#include <QDateTime>
 #include <QLabel>
 
 namespace quillon {
@@ -20,23 +20,11 @@ namespace texts = no_subscription_page_texts;
 
 namespace {
 
-QCoro::Task<> refreshSubscription(AuthNotifier& auth, SubscriptionNotifier& subscription) {
-    co_await auth.refreshProfile();
-    co_await subscription.recheck();
-}
-
 IconButton* barButton(const QString& icon, const QString& tip, const QString& name, QWidget* parent) {
     auto* button = new IconButton(name, QStringLiteral(":/assets/images/icons/%1.svg").arg(icon), parent);
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     return button;
-}
-
-// Two-digit day and month and four-digit year of the local date.
-QString localDate(const DateTime& time) {
-    return QDateTime::fromMSecsSinceEpoch(time.microsecondsSinceEpoch() / 1000)
-        .toLocalTime()
-        .toString(texts::dateFormat);
 }
 
 }  // namespace
@@ -85,10 +73,11 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
     m_lastActive->setObjectName(QStringLiteral("lastActiveLine"));
     col->addWidget(m_lastActive);
 
-    connect(subscribe, &QAbstractButton::clicked, this, [this] {
-        // Its result is not needed: the browser either opens or it does not.
-        runFor(this, UriUtils::tryLaunch(ServiceEndpoints::current().billingPage()), [](bool) {});
-    });
+    connect(subscribe, &QAbstractButton::clicked, this,
+            [this, billing = container.get<ServiceEndpointsNotifier>().state().billingPage()] {
+                // Its result is not needed: the browser either opens or it does not.
+                runFor(this, UriUtils::tryLaunch(billing), [](bool) {});
+            });
     connect(paid, &QAbstractButton::clicked, this, &NoSubscriptionPage::refresh);
     connect(refreshIcon, &QAbstractButton::clicked, this, &NoSubscriptionPage::refresh);
     connect(signOutIcon, &QAbstractButton::clicked, this, &NoSubscriptionPage::signOut);
@@ -104,7 +93,7 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
         const bool shown = summary && summary->expiresAt;
         m_lastActive->setVisible(shown);
         m_lastActive->setText(
-            shown ? texts::lastActivePrefix + localDate(*summary->expiresAt)
+            shown ? texts::lastActivePrefix + localDateText(*summary->expiresAt)
                   : QString());
     });
 }
@@ -112,7 +101,7 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
 void NoSubscriptionPage::refresh() {
     Container* c = m_watch.container();
     if (!c) return;
-    runFor(this, refreshSubscription(c->get<AuthNotifier>(), subscriptionNotifierProvider(*c)));
+    runFor(this, subscriptionNotifierProvider(*c).recheckWithProfile());
 }
 
 void NoSubscriptionPage::signOut() {

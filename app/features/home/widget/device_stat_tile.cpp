@@ -39,7 +39,7 @@ DeviceStatTile::DeviceStatTile(QString icon, const QString& label, QWidget* pare
     restyle();
 }
 
-void DeviceStatTile::show(const QString& value, ColorOf accent) {
+void DeviceStatTile::setValue(const QString& value, ColorOf accent) {
     m_value->setText(value);
     m_accent = std::move(accent);
     restyle();

@@ -21,7 +21,7 @@ public:
 
     DeviceStatTile(QString icon, const QString& label, QWidget* parent = nullptr);
 
-    void show(const QString& value, ColorOf accent);
+    void setValue(const QString& value, ColorOf accent);
     QString value() const;
     QColor accent() const;
 

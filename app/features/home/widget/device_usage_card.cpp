@@ -88,10 +88,10 @@ void DeviceUsageCard::redraw(const DeviceUsageState& state) {
     m_refresh->setEnabled(m_view.canRefresh);
     m_refresh->setLoading(m_view.loading);
     const bool atLimit = m_view.atLimit;
-    m_online->show(m_view.activeText, [atLimit](const ColorScheme& s) {
+    m_online->setValue(m_view.activeText, [atLimit](const ColorScheme& s) {
         return atLimit ? s.tertiary : QColor::fromRgba(kOnlineGreen);
     });
-    m_limit->show(m_view.limitText, [](const ColorScheme& s) { return s.primary; });
+    m_limit->setValue(m_view.limitText, [](const ColorScheme& s) { return s.primary; });
 
     const bool hasLine = m_view.status.has_value();
     m_status->setVisible(hasLine);

@@ -58,7 +58,7 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
       m_logo(new QLabel(this)),
       m_title(new QLabel(this)),
       m_version(new AppVersionLabel(this)),
-      m_button(new ConnectionButton(container, {m_options.animation, m_options.tasks})),
+      m_button(new ConnectionButton(container, m_options.animation)),
       m_card(new DeviceUsageCard(container, m_options.animation)),
       m_indicatorGap(new QWidget),
       m_watch(this, container) {
@@ -120,9 +120,6 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
     page->addLayout(titleBar);
     page->addWidget(scroll, 1);
 
-
-    if (!m_options.showCard)
-        m_options.showCard = [this](SystemExtensionApprovalDialog* card) { showOverPage(card); };
     const auto events = m_options.approvalEvents ? m_options.approvalEvents()
                                                  : PelmarkCoreService::systemExtensionNeedsApproval();
     QPointer<HomePage> self(this);
@@ -177,7 +174,7 @@ void HomePage::approvalRequested() {
     if (m_dialog || !c) return;
     auto* card = new SystemExtensionApprovalDialog(*c, {}, m_options.animation);
     m_dialog = card;
-    m_options.showCard(card);
+    showOverPage(card);
 }
 
 void HomePage::showOverPage(SystemExtensionApprovalDialog* card) {

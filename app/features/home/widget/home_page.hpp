@@ -3,7 +3,6 @@
 #include "core/model/stream.hpp"
 #include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
-#include "core/utils/task_clock.hpp"
 #include "features/common/widget/tween.hpp"
 
 #include <QPixmap>
@@ -29,11 +28,8 @@ class SystemExtensionApprovalDialog;
 
 struct HomePageOptions {
     AnimationClock animation = steadyAnimationClock();
-    std::shared_ptr<TaskClock> tasks = TaskClock::system();
     // The host's approval events; by default the core service's.
     std::function<Stream<std::monostate>()> approvalEvents;
-    // Puts the approval card on screen, modal; by default over this page.
-    std::function<void(SystemExtensionApprovalDialog*)> showCard;
 };
 
 // The screen at "/home": title bar, the world map behind, and in the middle

@@ -153,7 +153,6 @@ void SystemExtensionApprovalDialog::onDonePressed() {
 void SystemExtensionApprovalDialog::answered(std::optional<bool> enabled) {
     if (enabled == true) {
         // Checking stays set until the card is gone.
-        Q_EMIT closed();
         deleteLater();
         return;
     }

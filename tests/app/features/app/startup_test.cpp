@@ -169,7 +169,7 @@ protected:
                                  Logger::setRoot(record, LoggerLevel::info);
                                  co_return;
                              }};
-        app = std::make_unique<App>(std::move(pending), host.library, App::Options{clock, stages});
+        app = std::make_unique<App>(std::move(pending), host.library, App::Options{clock, stages, {}});
         QObject::connect(app.get(), &App::startUpFailed, [this] { failed = true; });
         app->startUp();
     }

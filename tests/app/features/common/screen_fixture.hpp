@@ -2,6 +2,7 @@
 
 #include "support/browser.hpp"
 #include "app/core/theme/shell_view_fixture.hpp"
+#include "app/features/common/texts_whole.hpp"
 #include "core/notification/toast_layer.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "features/common/notifier/dialog_presenter.hpp"
@@ -125,8 +126,6 @@ protected:
         if (auto* card = toasts->current()) return card->toast();
         return std::nullopt;
     }
-    // The screen `make` builds, in the light and in the dark theme, under
-    // build/screenshots/<name>-light.png and -dark.png.
     // How far the text of `label` stays from the side its layout starts at:
     // the right in right-to-left, the left otherwise.
     static int inkFromStart(QLabel* label) {
@@ -136,6 +135,9 @@ protected:
         return label->isRightToLeft() ? image.width() - 1 - ink.right() : ink.left();
     }
 
+    // The screen `make` builds, in the light and in the dark theme, under
+    // build/screenshots/<name>-light.png and -dark.png. Each picture must
+    // show the theme's page colour in its bottom corner and every text whole.
     void screenshots(const QString& name, const std::function<QWidget*()>& make) {
         for (auto [brightness, suffix] : {std::pair{ThemeBrightness::light, "-light"},
                                           std::pair{ThemeBrightness::dark, "-dark"}}) {
@@ -144,6 +146,10 @@ protected:
             // The pointer rests where nothing reacts to it.
             QTest::mouseMove(&root, QPoint(root.width() / 2, root.height() - 120));
             screenshot(name + QLatin1String(suffix));
+            const QImage shot = root.grab().toImage();
+            const QRgb page_ = brightness == ThemeBrightness::dark ? AppTheme::kDarkPage : AppTheme::kLightPage;
+            EXPECT_EQ(shot.pixelColor(2, shot.height() - 3), QColor(page_)) << name.toStdString() << suffix;
+            expectTextsWhole(page, name + QLatin1String(suffix));
             delete page;
         }
         applyTheme(ThemeBrightness::light);

@@ -2,6 +2,7 @@
 // connection state in the light and the dark theme, and the approval card.
 #include "home_fixture.hpp"
 
+#include "app/features/common/texts_whole.hpp"
 #include "core/localization/locale_preferences.hpp"
 #include "core/localization/toolkit_locale.hpp"
 #include "core/theme/theme_applier.hpp"
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QPalette>
 
 namespace quillon::test {
 namespace {
@@ -47,7 +50,7 @@ protected:
         repository().current = Status::Disconnected{};
         ThemeApplier::apply(theme());
         auto* page = new HomePage(container,
-                                  {animation.clock(), tasks, [events = approvals] { return events.stream(); }, {}},
+                                  {animation.clock(), [events = approvals] { return events.stream(); }},
                                   &window);
         window.resize(720, 780);
         page->resize(window.size());
@@ -87,9 +90,26 @@ TEST_P(HomeScreenshotsTest, EachConnectionState) {
 
 TEST_P(HomeScreenshotsTest, TheApprovalCard) {
     auto& page = mountedPage();
+    const QImage before = shoot(page, QStringLiteral("before_approval_card"));
     approvals.raise();
-    ASSERT_TRUE(page.approvalDialog());
-    shoot(page, QStringLiteral("approval_card"));
+    auto* card = page.approvalDialog();
+    ASSERT_TRUE(card);
+    const QImage image = shoot(page, QStringLiteral("approval_card"));
+    // At most 420 wide, inside the page and centred on it, every text whole.
+    const QRect box(card->mapTo(&page, QPoint(0, 0)), card->size());
+    EXPECT_LE(box.width(), 420);
+    EXPECT_TRUE(page.rect().contains(box));
+    EXPECT_LE(std::abs(box.center().x() - page.width() / 2), 1);
+    QStringList texts;
+    for (const auto* label : card->findChildren<QLabel*>())
+        if (label->isVisibleTo(card)) texts << label->text();
+    for (const char* text : {"Требуется разрешение системы", "Включите тумблер справа от Quillon.",
+                             "Это разовое действие — после первого включения VPN будет подключаться автоматически."})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    expectTextsWhole(card, QStringLiteral("approval card"));
+    // The page under it is dimmed.
+    const QPoint corner(2, image.height() - 3);
+    EXPECT_LT(image.pixelColor(corner).lightness(), before.pixelColor(corner).lightness());
 }
 
 // The open screen switched to languages of other scripts; Arabic and Persian
@@ -102,8 +122,14 @@ TEST_P(HomeScreenshotsTest, InOtherLanguagesAndDirections) {
                                std::pair{AppLocale(AppLocale::zhCn), "zh_CN"}}) {
         await(container.get<LocalePreferences>().changeLocale(locale));
         toolkit.apply(locale);
-        EXPECT_EQ(page.isRightToLeft(), locale == AppLocale::ar || locale == AppLocale::fa) << tag;
+        const bool rtl = locale == AppLocale::ar || locale == AppLocale::fa;
+        EXPECT_EQ(page.isRightToLeft(), rtl) << tag;
         shoot(page, QStringLiteral("disconnected_") + QLatin1String(tag));
+        // The title bar mirrors: the logo leads on the reading side.
+        const QWidget* logo = page.findChild<QWidget*>(QStringLiteral("homeLogo"));
+        ASSERT_TRUE(logo);
+        EXPECT_EQ(logo->mapTo(&page, logo->rect().center()).x() > page.width() / 2, rtl) << tag;
+        expectTextsWhole(&page, QLatin1String(tag));
     }
     await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
     toolkit.apply(AppLocale::en);

@@ -7,6 +7,7 @@
 #include "core/theme/theme_applier.hpp"
 #include "support/pixels.hpp"
 
+#include "features/app/widget/app.hpp"
 #include "features/common/widget/fade_text.hpp"
 #include "features/common/widget/shimmer_skeleton.hpp"
 #include "features/home/widget/app_version_label.hpp"
@@ -19,6 +20,7 @@
 #include "features/proxy/notifier/active_proxy_notifier.hpp"
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 #include "features/settings/data/config_options.hpp"
+#include "features/settings/notifier/experimental_features_notifier.hpp"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -71,20 +73,20 @@ TEST_F(HomeWidgetsTest, TheControlShowsEachStatusWithItsPictureTitleAndTap) {
         bool enabled;
     };
     const Case cases[] = {
-        {"disconnected", [] {}, WindowState::disconnected, t::disconnectedTitle, true},
+        {"disconnected", [] {}, WindowState::disconnected, QStringLiteral(u"За окном дождливо"), true},
         {"connecting", [&] { repository().report(Status::Connecting{}); }, WindowState::connecting,
-         t::connectingTitle, false},
+         QStringLiteral(u"Тучи расходятся…"), false},
         {"connected", [&] { repository().report(Status::Connected{}); }, WindowState::connected,
-         t::connectedTitle, true},
+         QStringLiteral(u"Ясно. Свежий воздух"), true},
         {"disconnecting", [&] { repository().report(Status::Disconnecting{}); },
-         WindowState::connecting, t::connectingTitle, false},
+         WindowState::connecting, QStringLiteral(u"Тучи расходятся…"), false},
         {"error",
          [&] {
              repository().report(Status::Disconnected{});
              repository().connectScript.fails = Failure(PlainError{"refused"});
              press();
          },
-         WindowState::error, t::errorTitle, true},
+         WindowState::error, QStringLiteral(u"Ставни заклинило"), true},
     };
     for (const auto& c : cases) {
         c.reach();
@@ -97,7 +99,7 @@ TEST_F(HomeWidgetsTest, TheControlShowsEachStatusWithItsPictureTitleAndTap) {
 }
 
 TEST_F(HomeWidgetsTest, WhileTheStatusLoadsThePictureShowsConnectingAndTakesNoTap) {
-    auto* button = new ConnectionButton(container, clocks(), &window);
+    auto* button = new ConnectionButton(container, animation.clock(), &window);
     window.show();
     ASSERT_TRUE(notifier().state().isLoading());
     EXPECT_EQ(button->window()->scene()->state(), WindowState::connecting);
@@ -184,15 +186,15 @@ TEST_F(HomeWidgetsTest, TheDeviceCardCoolsDownSecondBySecond) {
     window.show();
     auto* refresh = card->findChild<QAbstractButton*>("refreshDevicesButton");
     ASSERT_TRUE(refresh);
-    ASSERT_TRUE(spinUntil([&] { return card->view().canRefresh && card->view().activeText != t::noValue; }));
+    ASSERT_TRUE(spinUntil([&] { return card->view().canRefresh && card->view().activeText != QStringLiteral(u"—"); }));
     EXPECT_EQ(card->view().activeText, "1");
     EXPECT_EQ(card->view().limitText, "3");
-    EXPECT_EQ(card->statusText(), t::updated);
+    EXPECT_EQ(card->statusText(), QStringLiteral(u"Данные обновлены"));
     EXPECT_TRUE(refresh->isEnabled());
 
     const auto requests = service.requests(apiPath("/vpn/stats/")).size();
     refresh->click();
-    ASSERT_TRUE(spinUntil([&] { return card->statusText() == t::refreshIn + "10" + t::seconds; }));
+    ASSERT_TRUE(spinUntil([&] { return card->statusText() == QStringLiteral(u"Можно обновить через 10 сек."); }));
     EXPECT_EQ(service.requests(apiPath("/vpn/stats/")).size(), requests + 1);
     EXPECT_FALSE(refresh->isEnabled());
     refresh->click();  // held back while it cools down
@@ -201,10 +203,10 @@ TEST_F(HomeWidgetsTest, TheDeviceCardCoolsDownSecondBySecond) {
 
     for (int left = 9; left >= 1; --left) {
         tasks->advance(1s);
-        EXPECT_EQ(card->statusText(), t::refreshIn + QString::number(left) + t::seconds);
+        EXPECT_EQ(card->statusText(), QStringLiteral(u"Можно обновить через %1 сек.").arg(left));
     }
     tasks->advance(1s);
-    EXPECT_EQ(card->statusText(), t::updated);
+    EXPECT_EQ(card->statusText(), QStringLiteral(u"Данные обновлены"));
     EXPECT_TRUE(refresh->isEnabled());
 }
 
@@ -212,7 +214,7 @@ TEST_F(HomeWidgetsTest, TwoQuickApprovalEventsOpenOneCardAndALaterOneOpensItAgai
     ApprovalEvents events;
     repository().current = Status::Disconnected{};
     auto* page = new HomePage(container,
-                              {animation.clock(), tasks, [&] { return events.stream(); }, {}},
+                              {animation.clock(), [&] { return events.stream(); }},
                               &window);
     window.resize(720, 760);
     window.show();
@@ -262,8 +264,6 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
     using Note = SystemExtensionApprovalDialog::Note;
     ScriptedCheck host({false, std::nullopt, true});
     QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock(), &window);
-    bool closed = false;
-    QObject::connect(dialog, &SystemExtensionApprovalDialog::closed, [&] { closed = true; });
     window.show();
     auto* done = dialog->findChild<QAbstractButton*>("approvalDoneButton");
 
@@ -284,11 +284,11 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
     EXPECT_EQ(dialog->note(), Note::checkFailed);
     EXPECT_EQ(dialog->findChild<QWidget*>("approvalNote")->property("text").toString(),
               t::approvalCheckFailed);
-    EXPECT_FALSE(closed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(dialog);
 
     done->click();
     host.answer();
-    EXPECT_TRUE(closed);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog);
     EXPECT_EQ(host.calls, 3);
@@ -297,12 +297,11 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
 TEST_F(HomeWidgetsTest, AnAnswerForAGoneCardIsDropped) {
     ScriptedCheck host({true});
     QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock(), &window);
-    bool closed = false;
-    QObject::connect(dialog, &SystemExtensionApprovalDialog::closed, [&] { closed = true; });
     dialog->onDonePressed();
     delete dialog.data();
+    // The answer must not reach the card (the sanitizer build sees it).
     host.answer();
-    EXPECT_FALSE(closed);
+    EXPECT_EQ(host.calls, 1);
 }
 
 // Outside VPN mode the indicator is as wide as what it shows: every delay
@@ -380,6 +379,60 @@ TEST_F(HomeWidgetsTest, TheDeviceStatusLineSitsTenBelowTheTiles) {
     const auto* status = card->findChild<QWidget*>("deviceStatusLine");
     EXPECT_EQ(status->geometry().top() - tile->geometry().bottom() - 1, 10);
 }
+
+// The root view owns the container: when it goes while the connect road
+// waits, the road ends without touching a holder again (the sanitizer
+// build sees any read of the freed container).
+enum class RoadWait { recheck, profile, notice };
+
+class ConnectRoadRootGoneTest : public HomeWidgetsTest, public ::testing::WithParamInterface<RoadWait> {};
+
+class ExperimentalOn : public ExperimentalFeaturesNotifier {
+public:
+    explicit ExperimentalOn(Container& c) : ExperimentalFeaturesNotifier(c) { setState(true); }
+};
+
+TEST_P(ConnectRoadRootGoneTest, TheRoadEndsQuietly) {
+    const RoadWait wait = GetParam();
+    container.overrideWith<ExperimentalFeaturesNotifier>(
+        [](Container& c) { return std::make_unique<ExperimentalOn>(c); });
+    if (wait != RoadWait::notice) {
+        quietProfiles->current = std::optional<ProfileEntity>();
+        quietProfiles->answersReloads = false;
+    }
+    const auto gate = Wakeup::make();
+    if (wait == RoadWait::recheck) subscription().gate = gate;
+    if (wait == RoadWait::notice) homeDialogs->noticeGate = gate;
+    repository().current = Status::Disconnected{};
+    App::Options options;
+    options.clock = tasks;
+    auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, std::move(options));
+    auto* button = new ConnectionButton(container, animation.clock(), root.get());
+    root->show();
+    ASSERT_TRUE(spinUntil([&] { return button->isEnabledForTaps(); }));
+    button->window()->click();
+    ASSERT_TRUE(spinUntil([&] {
+        return wait == RoadWait::notice ? homeDialogs->notices == 1 : subscription().rechecks.size() == 1;
+    }));
+
+    root.reset();
+    gate->fire();
+    tasks->advance(ConnectFlowNotifier::kProfileWait);
+    spin();
+    EXPECT_EQ(homeDialogs->noActiveProfile, 0);
+    EXPECT_TRUE(logs.lines(LoggerLevel::error).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ConnectRoadRootGoneTest,
+                         ::testing::Values(RoadWait::recheck, RoadWait::profile, RoadWait::notice),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case RoadWait::recheck: return "Recheck";
+                                 case RoadWait::profile: return "Profile";
+                                 case RoadWait::notice: return "Notice";
+                             }
+                             return "";
+                         });
 
 }  // namespace
 }  // namespace quillon::test

@@ -1,5 +1,6 @@
 #include "support/browser.hpp"
 #include "app/core/theme/shell_view_fixture.hpp"
+#include "app/features/common/texts_whole.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
 #include "core/notification/toast_layer.hpp"
 #include "core/preferences/general_preferences.hpp"
@@ -505,19 +506,38 @@ TEST_F(DialogLayerTest, WarpLinksFollowTheKeyboardFocus) {
 TEST_F(DialogLayerTest, DialogsInTheDarkTheme) {
     applyTheme(ThemeBrightness::dark);
     mount();
+    // Each card: inside the window, a dark surface, its title in a light
+    // colour and every text whole.
+    const auto shoot = [&](const char* name) {
+        screenshot(name);
+        const QImage image = root.grab().toImage();
+        auto* card = top();
+        ASSERT_TRUE(card) << name;
+        const QRect box(card->mapTo(&root, QPoint(0, 0)), card->size());
+        EXPECT_TRUE(root.rect().contains(box)) << name;
+        EXPECT_LT(image.pixelColor(box.center().x(), box.top() + 6).lightness(), 80) << name;
+        if (auto* title = card->findChild<QLabel*>("dialogTitle"); title && title->isVisible()) {
+            const QRect text(title->mapTo(&root, QPoint(0, 0)), title->size());
+            int brightest = 0;
+            for (int y = text.top(); y <= text.bottom(); ++y)
+                for (int x = text.left(); x <= text.right(); ++x)
+                    brightest = std::max(brightest, image.pixelColor(x, y).lightness());
+            EXPECT_GT(brightest, 180) << name;
+        }
+        test::expectTextsWhole(card, QString::fromLatin1(name));
+    };
     auto confirm = start(dialogs().showConfirmation());
-    screenshot("dialog_confirmation_dark");
+    shoot("dialog_confirmation_dark");
     key(Qt::Key_Escape);
     auto offer = startVoid(dialogs().showNewVersion(true, "2.0.0 dev", release("https://example.com/r")));
-    screenshot("dialog_new_version_dark");
+    shoot("dialog_new_version_dark");
     click("newVersionLater");
     auto alert = startVoid(dialogs().showCustomAlertFromErr({"Connection failed", QString("line\n").repeated(60)}));
-    screenshot("dialog_alert_long_dark");
     // A long body scrolls inside the card, which stays inside the window.
-    EXPECT_LE(top()->geometry().bottom(), root.height());
+    shoot("dialog_alert_long_dark");
     key(Qt::Key_Escape);
     auto warp = start(dialogs().showWarpLicense());
-    screenshot("dialog_warp_license_dark");
+    shoot("dialog_warp_license_dark");
     key(Qt::Key_Escape);
     EXPECT_TRUE(spinUntil([&] { return confirm->done && *offer && *alert && warp->done; }));
 }

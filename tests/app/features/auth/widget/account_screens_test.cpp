@@ -13,11 +13,10 @@
 #include "core/router/active_breakpoint_notifier.hpp"
 #include "core/router/router_notifier.hpp"
 #include "core/router/router_view.hpp"
+#include "features/app/widget/app.hpp"
 #include "features/app/widget/app_pages.hpp"
 #include "features/auth/widget/login_page.hpp"
-#include "features/auth/widget/login_page_texts.hpp"
 #include "features/auth/widget/no_subscription_page.hpp"
-#include "features/auth/widget/no_subscription_page_texts.hpp"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -94,7 +93,7 @@ TEST_F(AccountScreensTest, SignInOpensTheBrowserOnceAndAFailedCallbackReturnsWit
     QMetaObject::invokeMethod(button, "clicked");  // a second press while opening
     ASSERT_TRUE(spinUntil([&] { return button->isEnabled(); }));
     ASSERT_EQ(browser.opened.size(), 1);
-    EXPECT_EQ(button->text(), login_page_texts::signIn);
+    EXPECT_EQ(button->text(), QStringLiteral(u"Войти через браузер"));
     EXPECT_FALSE(spinner->isVisible());
 
     // A callback whose state is not the pending one.
@@ -114,7 +113,7 @@ TEST_F(AccountScreensTest, TheNoSubscriptionScreenShowsTheAccount) {
     page.show();
     auto* account = page.findChild<QLabel*>("accountLine");
     ASSERT_TRUE(spinUntil([&] { return account->isVisible(); }));
-    EXPECT_TRUE(account->text().startsWith(no_subscription_page_texts::accountPrefix));
+    EXPECT_TRUE(account->text().startsWith(QStringLiteral(u"Аккаунт: ")));
     EXPECT_FALSE(page.findChild<QLabel*>("lastActiveLine")->isVisible());
     saveShot(page, "no_subscription_page");
     // The icons of what each control does.
@@ -222,6 +221,28 @@ TEST_F(AccountScreensTest, TheSignInScreenInRightToLeft) {
     saveShot(login, "login_page_ar");
     toolkit.apply(AppLocale::en);
     await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
+}
+
+// The root view owns the container: when it goes while the refresh waits
+// for the account service, the refresh ends without touching a holder again
+// (the sanitizer build sees any read of the freed container).
+TEST_F(AccountScreensTest, TheRootViewGoingWhileARefreshWaitsEndsItQuietly) {
+    slowWrites = false;
+    signedIn();
+    auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, App::Options{});
+    auto* page = new NoSubscriptionPage(container, root.get());
+    root->resize(440, 720);
+    root->show();
+    const std::string me = "/api/v1/auth/me/";
+    const auto asked = service.requests(me).size();
+    service.hold(me);
+    page->findChild<QPushButton*>("alreadyPaidButton")->click();
+    ASSERT_TRUE(spinUntil([&] { return service.requests(me).size() == asked + 1; }));
+
+    root.reset();
+    service.release(me);
+    spin(200ms);
+    EXPECT_TRUE(logs.lines(LoggerLevel::error).isEmpty());
 }
 
 }  // namespace

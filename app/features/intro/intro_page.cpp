@@ -155,9 +155,8 @@ void IntroPage::redrawLinks() {
     const Translations& t = *state.value();
     // The theme's primary colour, and its tertiary one while the line holds
     // the focus.
-    const QColor primary = palette().color(QPalette::Link);
-    const AppTheme theme;
-    const QColor tertiary = (theme_colors::isDark(palette()) ? theme.darkTheme() : theme.lightTheme()).scheme.tertiary;
+    const QColor primary = theme_colors::scheme().primary;
+    const QColor tertiary = theme_colors::scheme().tertiary;
     const QColor termsColor = m_stops->focused(kTermsTarget) ? tertiary : primary;
     const QColor creditsColor = m_stops->focused(kSiteTarget) ? tertiary : primary;
     m_terms->setText(t.intro().termsAndPolicyCaution(linkTo(kTermsTarget)).toHtml([&](const QString&) {

@@ -46,7 +46,7 @@ protected:
         await(ConfigOptions::serviceMode().get(container).update(ServiceMode::proxy));
         signedIn();
         repository().current = Status::Disconnected{};
-        auto* page = new HomePage(container, {animation.clock(), tasks, [e = ApprovalEvents{}] { return e.stream(); }, {}},
+        auto* page = new HomePage(container, {animation.clock(), [e = ApprovalEvents{}] { return e.stream(); }},
                                   &window);
         window.resize(720, 780);
         page->resize(window.size());

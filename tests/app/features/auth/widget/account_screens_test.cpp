@@ -18,6 +18,7 @@
 #include "features/auth/widget/login_page.hpp"
 #include "features/auth/widget/no_subscription_page.hpp"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
@@ -130,14 +131,14 @@ TEST(LoginViewTest, TheButtonAndTheErrorOfEachState) {
         AuthState::Ref auth;
         LoginView view;
     } cases[] = {
-        {{}, plain, {login_page_texts::signIn, false, std::nullopt}},
-        {{true, std::nullopt}, plain, {login_page_texts::opening, true, std::nullopt}},
-        {{}, signedOut, {login_page_texts::signIn, false, QStringLiteral("expired")}},
+        {{}, plain, {QStringLiteral(u"Войти через браузер"), false, std::nullopt}},
+        {{true, std::nullopt}, plain, {QStringLiteral(u"Открываем браузер…"), true, std::nullopt}},
+        {{}, signedOut, {QStringLiteral(u"Войти через браузер"), false, QStringLiteral("expired")}},
         // A new attempt clears the local error: the sign-out's message shows again.
-        {{true, std::nullopt}, signedOut, {login_page_texts::opening, true, QStringLiteral("expired")}},
-        {{false, QStringLiteral("no browser")}, signedOut, {login_page_texts::signIn, false, QStringLiteral("no browser")}},
-        {{false, QStringLiteral("no browser")}, AuthState::loading(), {login_page_texts::signIn, false, QStringLiteral("no browser")}},
-        {{}, AuthState::loading(), {login_page_texts::signIn, false, std::nullopt}},
+        {{true, std::nullopt}, signedOut, {QStringLiteral(u"Открываем браузер…"), true, QStringLiteral("expired")}},
+        {{false, QStringLiteral("no browser")}, signedOut, {QStringLiteral(u"Войти через браузер"), false, QStringLiteral("no browser")}},
+        {{false, QStringLiteral("no browser")}, AuthState::loading(), {QStringLiteral(u"Войти через браузер"), false, QStringLiteral("no browser")}},
+        {{}, AuthState::loading(), {QStringLiteral(u"Войти через браузер"), false, std::nullopt}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LoginView::of(c.page, *c.auth), c.view) << c.page.opening << c.page.localError.value_or("-").toStdString();
@@ -236,7 +237,7 @@ TEST_F(AccountScreensTest, TheRootViewGoingWhileARefreshWaitsEndsItQuietly) {
     const std::string me = "/api/v1/auth/me/";
     const auto asked = service.requests(me).size();
     service.hold(me);
-    page->findChild<QPushButton*>("alreadyPaidButton")->click();
+    page->findChild<QAbstractButton*>("alreadyPaidButton")->click();
     ASSERT_TRUE(spinUntil([&] { return service.requests(me).size() == asked + 1; }));
 
     root.reset();

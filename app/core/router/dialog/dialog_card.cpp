@@ -89,6 +89,12 @@ class BodyScroll : public QScrollArea {
 public:
     BodyScroll(int width, QWidget* parent) : QScrollArea(parent), m_width(width) {}
     QSize sizeHint() const override { return {m_width, QScrollArea::sizeHint().height()}; }
+    // As tall as the wrapped body at the width it gets, so the card leaves
+    // no empty band under it; a short window still scrolls it.
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return widget()->heightForWidth(width - 2 * frameWidth()) + 2 * frameWidth();
+    }
 
 private:
     int m_width;

@@ -122,6 +122,21 @@ TEST_F(AccountScreensTest, TheNoSubscriptionScreenShowsTheAccount) {
     EXPECT_EQ(page.findChild<AccountButton*>("alreadyPaidButton")->iconName(), "check_circle");
 }
 
+// The attempt runs in its holder: the screen may go while the browser opens,
+// and the next one shows how it ended.
+TEST_F(AccountScreensTest, TheSignInAttemptOutlivesItsScreen) {
+    loadedAuth();
+    auto* login = new LoginPage(container);
+    login->show();
+    login->findChild<AccountButton*>("loginButton")->click();
+    ASSERT_TRUE(container.get<LoginPageNotifier>().state().opening);
+    delete login;
+    ASSERT_TRUE(spinUntil([&] { return !container.get<LoginPageNotifier>().state().opening; }));
+    EXPECT_EQ(browser.opened.size(), 1);
+    LoginPage again(container);
+    EXPECT_TRUE(again.findChild<AccountButton*>("loginButton")->isEnabled());
+}
+
 // The sign-in screen's state as a table: the button, and which error shows.
 TEST(LoginViewTest, TheButtonAndTheErrorOfEachState) {
     const auto signedOut = AuthState::signedOut(QStringLiteral("expired"));

@@ -52,7 +52,7 @@ QCoro::Task<bool> completeIntro(Container& c, Logger& log) {
         std::optional<std::pair<Failure, QString>> failed;
         try {
             const auto result = co_await analytics.disableAnalytics();
-            if (!result) failed.emplace(result.error(), QString());
+            if (!result) failed.emplace(result.error(), analytics.lastFailureTrace());
         } catch (...) {
             failed = currentFailure();
         }

@@ -1,6 +1,7 @@
 #include "features/common/widget/floating_action_button.hpp"
 
 #include "features/common/widget/progress_spinner.hpp"
+#include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
 
 #include <QPainter>
@@ -30,8 +31,8 @@ FloatingActionButton::FloatingActionButton(const QString& objectName, const QStr
     f.setPixelSize(kLabelPx);
     f.setWeight(QFont::Medium);
     setFont(f);
-    m_spinner = new ProgressSpinner(kIconSide, this);
-    m_spinner->setForegroundRole(QPalette::HighlightedText);
+    m_spinner = new ProgressSpinner(kIconSide, kIconSide / 8.0, &theme_colors::onPrimary,
+                                    steadyAnimationClock(), this);
     m_spinner->hide();
 }
 

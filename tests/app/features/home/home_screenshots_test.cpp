@@ -4,6 +4,7 @@
 
 #include "core/localization/locale_preferences.hpp"
 #include "core/localization/toolkit_locale.hpp"
+#include "core/router/dialog/dialog_layer.hpp"
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 
@@ -78,7 +79,7 @@ protected:
         repository().current = Status::Disconnected{};
         window.setPalette(paletteFor(dark()));
         auto* page = new HomePage(container,
-                                  {animation.clock(), tasks, [events = approvals] { return events.stream(); }, {}},
+                                  {animation.clock(), tasks, [events = approvals] { return events.stream(); }},
                                   &window);
         window.resize(720, 780);
         page->resize(window.size());
@@ -118,9 +119,15 @@ TEST_P(HomeScreenshotsTest, EachConnectionState) {
 
 TEST_P(HomeScreenshotsTest, TheApprovalCard) {
     auto& page = mountedPage();
+    auto* layer = new DialogLayer(container, &window);
     approvals.raise();
     ASSERT_TRUE(page.approvalDialog());
-    shoot(page, QStringLiteral("approval_card"));
+    ASSERT_EQ(layer->top(), page.approvalDialog());
+    const QImage image = shoot(window, QStringLiteral("approval_card"));
+    // The barrier dims the whole window, the card stays whole inside it.
+    const QRect card = page.approvalDialog()->geometry();
+    EXPECT_TRUE(QRect(QPoint(), window.size()).contains(card));
+    EXPECT_LT(image.pixelColor(2, 2).lightness(), paletteFor(dark()).color(QPalette::Window).lightness());
 }
 
 // The open screen switched to languages of other scripts; Arabic and Persian

@@ -69,16 +69,24 @@ void NavButton::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPalette pal = palette();
+    const QRectF pill(indicatorRect());
+    p.setPen(Qt::NoPen);
     if (isChecked()) {
-        const QRectF pill(indicatorRect());
-        p.setPen(Qt::NoPen);
         p.setBrush(tc::secondaryContainer(pal));
+        p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
+    }
+    // Hover and press as a veil in the same shape.
+    if (isEnabled() && (underMouse() || isDown())) {
+        p.setBrush(tc::withAlpha(tc::onSurface(pal), isDown() ? 0.12 : 0.06));
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     }
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    // The style would frame both the checked and the focused button.
-    option.state &= ~(QStyle::State_On | QStyle::State_HasFocus);
+    // Only the icon and the label come from the style: its panel would frame
+    // the checked, the focused and the hovered button alike.
+    option.state &= ~(QStyle::State_On | QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Raised |
+                      QStyle::State_Sunken);
+    option.state |= QStyle::State_AutoRaise;
     p.drawComplexControl(QStyle::CC_ToolButton, option);
     if (hasFocus()) {
         QPen ring(tc::primary(pal), kRing);

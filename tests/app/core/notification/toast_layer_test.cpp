@@ -117,6 +117,7 @@ TEST_F(ToastLayerTest, TheCloseButtonDrawsItsCrossInEveryTheme) {
         applyTheme(brightness, mode);
         spin();
         EXPECT_TRUE(close->styleSheet().isEmpty());
+        screenshot(QStringLiteral("toast_close_%1").arg(int(mode)));
         // A white cross on the toast's own red, whatever the theme.
         const QImage card = layer->current()->grab().toImage();
         const QRect box = close->geometry();

@@ -31,11 +31,11 @@ void DialogFrame::takeFocus() {
 }
 
 bool DialogFrame::focusNextPrevChild(bool next) {
-    // Every focus move asked for inside the card ends here (widgets hand it
-    // to their parent): the card's own chain, round and round.
     // Hidden, it is closing: the focus is not to be kept here (Qt asks
     // while hiding, and would keep pointing at the frame once it is gone).
     if (!isVisible()) return false;
+    // Every focus move asked for inside the card ends here (widgets hand it
+    // to their parent): the card's own chain, round and round.
     if (!m_card) return true;
     QList<QWidget*> stops;
     for (QWidget* w = m_card->nextInFocusChain(); w && w != m_card; w = w->nextInFocusChain())

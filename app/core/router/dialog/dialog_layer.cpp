@@ -73,7 +73,7 @@ DialogLayer::DialogLayer(Container& container, QWidget* parent, DialogContext co
             if (w) w->window()->hide();
             co_return;
         };
-    if (!m_context.exitApplication) m_context.exitApplication = [] { QApplication::quit(); };
+    if (!m_context.exitApplication) m_context.exitApplication = [] { QCoreApplication::quit(); };
     if (!m_context.goNamed)
         m_context.goNamed = [](const QString& name) {
             Logger::named(QStringLiteral("DialogLayer")).debug(QStringLiteral("no router for [%1]").arg(name));

@@ -14,7 +14,6 @@
 #include "features/common/widget/logo_view.hpp"
 #include "features/common/widget/pref_tile.hpp"
 #include "features/common/widget/progress_spinner.hpp"
-#include "features/common/widget/theme_colors.hpp"
 #include "gen/translations.hpp"
 #include "utils/uri_utils.hpp"
 
@@ -99,7 +98,7 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
     m_updateEnd->setObjectName(QStringLiteral("updateEnd"));
     m_updateEnd->setFixedSize(kSpinnerSide, kSpinnerSide);
     m_updateEnd->addWidget(new IconView(QStringLiteral(":/assets/images/icons/update.svg")));
-    auto* spinner = new ProgressSpinner(kSpinnerSide, kSpinnerSide / 8.0, &theme_colors::primary);
+    auto* spinner = new ProgressSpinner(kSpinnerSide, kSpinnerSide / 8.0, &ColorScheme::primary);
     spinner->setObjectName(QStringLiteral("updateSpinner"));
     m_updateEnd->addWidget(spinner);
     m_update->setTrailing(m_updateEnd);

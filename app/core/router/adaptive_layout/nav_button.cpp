@@ -68,16 +68,16 @@ QRect NavButton::indicatorRect() const {
 void NavButton::paintEvent(QPaintEvent*) {
     QStylePainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPalette pal = palette();
+    const ColorScheme& scheme = tc::scheme();
     const QRectF pill(indicatorRect());
     p.setPen(Qt::NoPen);
     if (isChecked()) {
-        p.setBrush(tc::secondaryContainer(pal));
+        p.setBrush(scheme.secondaryContainer);
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     }
     // Hover and press as a veil in the same shape.
     if (isEnabled() && (underMouse() || isDown())) {
-        p.setBrush(tc::withAlpha(tc::onSurface(pal), isDown() ? 0.12 : 0.06));
+        p.setBrush(tc::withAlpha(scheme.onSurface, isDown() ? 0.12 : 0.06));
         p.drawRoundedRect(pill, pill.height() / 2, pill.height() / 2);
     }
     QStyleOptionToolButton option;
@@ -89,7 +89,7 @@ void NavButton::paintEvent(QPaintEvent*) {
     option.state |= QStyle::State_AutoRaise;
     p.drawComplexControl(QStyle::CC_ToolButton, option);
     if (hasFocus()) {
-        QPen ring(tc::primary(pal), kRing);
+        QPen ring(scheme.primary, kRing);
         p.setPen(ring);
         p.setBrush(Qt::NoBrush);
         const QRectF box = QRectF(rect()).adjusted(kRing / 2, kRing / 2, -kRing / 2, -kRing / 2);

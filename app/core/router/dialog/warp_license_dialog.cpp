@@ -78,18 +78,11 @@ WarpLicenseDialog::WarpLicenseDialog(DialogContext context, std::shared_ptr<Dial
     m_description->setFocusPolicy(Qt::NoFocus);
     connect(m_description, &QLabel::linkActivated, this, &WarpLicenseDialog::open);
     column->addWidget(m_description);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("warpScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
+    // The content is laid out between 280 and 560 wide; the card grows with it.
+    auto* scroll = addScrollingBody(body, QStringLiteral("warpScroll"), kContentMaxWidth);
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(body);
-    scroll->setMinimumWidth(kMinWidth - 2 * kPadding);
-    scroll->setMaximumWidth(kMaxWidth - 2 * kPadding);
-    body->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    contentLayout()->addWidget(scroll);
+    scroll->setMinimumWidth(kContentMinWidth);
+    setMaximumWidth(kContentMaxWidth + 2 * kPadding);
 
     m_decline = addAction(QStringLiteral("warpDecline"));
     m_agree = addAction(QStringLiteral("warpAgree"));

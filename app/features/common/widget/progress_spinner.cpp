@@ -1,6 +1,7 @@
 #include "features/common/widget/progress_spinner.hpp"
 
 #include "features/common/widget/frame_ticker.hpp"
+#include "features/common/widget/theme_colors.hpp"
 
 #include <QPainter>
 
@@ -29,7 +30,7 @@ bool ProgressSpinner::isTurning() const { return m_ticker->isRunning(); }
 void ProgressSpinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QPen pen(m_ink(palette()), m_stroke);
+    QPen pen(theme_colors::scheme().*m_ink, m_stroke);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
     const double turn = static_cast<double>(m_clock().count() % kTurnMs) / kTurnMs;

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "core/theme/app_theme.hpp"
 #include "features/common/widget/tween.hpp"
 
 #include <QColor>
 #include <QWidget>
-
-class QPalette;
 
 namespace quillon {
 
@@ -17,8 +16,8 @@ class ProgressSpinner : public QWidget {
     Q_OBJECT
 
 public:
-    // The arc's colour, read from the theme at paint time.
-    using Ink = QColor (*)(const QPalette&);
+    // The arc's colour: a role of the theme's scheme, read at paint time.
+    using Ink = QColor ColorScheme::*;
 
     ProgressSpinner(int side, qreal stroke, Ink ink, AnimationClock clock = steadyAnimationClock(),
                     QWidget* parent = nullptr);

@@ -21,6 +21,7 @@ class QVBoxLayout;
 namespace quillon {
 
 class ActiveProxyDelayIndicator;
+class AppVersionLabel;
 class ConnectionButton;
 class DeviceUsageCard;
 class Translations;
@@ -51,6 +52,7 @@ public:
     DeviceUsageCard* deviceCard() const { return m_card; }
     // The delay indicator while the mode is not VPN, else null.
     ActiveProxyDelayIndicator* delayIndicator() const { return m_indicator; }
+    AppVersionLabel* versionLabel() const { return m_version; }
     // The approval card while it is open.
     SystemExtensionApprovalDialog* approvalDialog() const;
 
@@ -66,7 +68,7 @@ private:
     HomePageOptions m_options;
     QLabel* m_logo;
     QLabel* m_title;
-    QLabel* m_version;
+    AppVersionLabel* m_version;
     ConnectionButton* m_button;
     DeviceUsageCard* m_card;
     QVBoxLayout* m_content;

@@ -13,7 +13,7 @@ namespace tc = theme_colors;
 
 RefreshButton::RefreshButton(AnimationClock clock, QWidget* parent)
     : QAbstractButton(parent),
-      m_spinner(new ProgressSpinner(kIconSide, 2, &tc::primary, std::move(clock), this)) {
+      m_spinner(new ProgressSpinner(kIconSide, 2, &ColorScheme::primary, std::move(clock), this)) {
     setObjectName(QStringLiteral("refreshDevicesButton"));
     setText(home_texts::refresh);
     setToolTip(home_texts::refreshTooltip);
@@ -36,13 +36,13 @@ void RefreshButton::setLoading(bool loading) {
 void RefreshButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPalette pal = palette();
-    const QColor primary = tc::primary(pal);
+    const ColorScheme& s = tc::scheme();
+    const QColor primary = s.primary;
     p.setPen(Qt::NoPen);
-    p.setBrush(isEnabled() ? tc::withAlpha(primary, 0.1) : tc::withAlpha(tc::surfaceContainer(pal), 0.7));
+    p.setBrush(isEnabled() ? tc::withAlpha(primary, 0.1) : tc::withAlpha(s.surfaceContainer, 0.7));
     p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
 
-    const QColor ink = isEnabled() ? primary : tc::withAlpha(tc::onSurface(pal), 0.38);
+    const QColor ink = isEnabled() ? primary : tc::withAlpha(s.onSurface, 0.38);
     const QRectF icon = iconRect();
     // While loading, the spinner child sits where the icon is.
     if (!m_loading)

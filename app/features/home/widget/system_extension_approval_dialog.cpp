@@ -32,13 +32,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(tc::primary(palette()));
+        p.setBrush(tc::scheme().primary);
         p.drawEllipse(QRectF(rect()));
         QFont f = font();
         f.setBold(true);
         f.setPointSizeF(f.pointSizeF() * 0.85);
         p.setFont(f);
-        p.setPen(tc::onPrimary(palette()));
+        p.setPen(tc::scheme().onPrimary);
         p.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
     }
 
@@ -63,7 +63,7 @@ SystemExtensionApprovalDialog::SystemExtensionApprovalDialog(Container& containe
       m_noteIcon(new QLabel(m_noteBox)),
       m_noteText(new QLabel(m_noteBox)),
       m_done(addAction(QStringLiteral("approvalDoneButton"), DialogButton::Kind::filled)),
-      m_spinner(new ProgressSpinner(16, 2, &tc::onPrimary, std::move(clock), m_done)) {
+      m_spinner(new ProgressSpinner(16, 2, &ColorScheme::onPrimary, std::move(clock), m_done)) {
     setObjectName(QStringLiteral("systemExtensionApprovalDialog"));
     m_noteText->setObjectName(QStringLiteral("approvalNote"));
     setMaximumWidth(kMaxWidth);
@@ -137,9 +137,9 @@ void SystemExtensionApprovalDialog::answered(std::optional<bool> enabled) {
 void SystemExtensionApprovalDialog::restyle() {
     const QPalette p = palette();
     const qreal ratio = devicePixelRatioF();
-    m_icon->setPixmap(tintedIcon(QStringLiteral("shield"), tc::primary(p), 40, ratio));
+    m_icon->setPixmap(tintedIcon(QStringLiteral("shield"), tc::scheme().primary, 40, ratio));
     const bool warn = m_note != Note::info;
-    const QColor ink = warn ? tc::onErrorContainer(p) : tc::onSurfaceVariant(p);
+    const QColor ink = warn ? tc::scheme().onErrorContainer : tc::scheme().onSurfaceVariant;
     m_noteIcon->setPixmap(
         tintedIcon(warn ? QStringLiteral("error") : QStringLiteral("info"), ink, 18, ratio));
     m_noteText->setText(m_note == Note::info     ? home_texts::approvalInfo
@@ -171,7 +171,7 @@ void SystemExtensionApprovalDialog::paintEvent(QPaintEvent* event) {
     p.setPen(Qt::NoPen);
     // The note box behind its icon and text.
     const bool warn = m_note != Note::info;
-    p.setBrush(warn ? tc::errorContainer(palette()) : tc::surfaceContainer(palette()));
+    p.setBrush(warn ? tc::scheme().errorContainer : tc::scheme().surfaceContainer);
     p.drawRoundedRect(QRectF(m_noteBox->geometry()), 8, 8);
 }
 

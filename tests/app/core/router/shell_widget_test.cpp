@@ -228,10 +228,6 @@ TEST(AdaptiveShell, ArrowsMoveAlongTheNavigationAndOnlyEnterOrSpaceChoose) {
 // focused one only ringed.
 TEST(AdaptiveShell, FocusAndSelectionAreDrawnApart) {
     Shell s(868);
-    QPalette distinct = s.window.palette();
-    distinct.setColor(QPalette::Button, QColor(0xC8D6F5));
-    distinct.setColor(QPalette::Highlight, QColor(0x1F4FA8));
-    s.window.setPalette(distinct);
     s.router->go("/settings/about");
     auto* home = qobject_cast<NavButton*>(s.destination("home"));
     auto* settings = qobject_cast<NavButton*>(s.destination("settings"));
@@ -241,13 +237,13 @@ TEST(AdaptiveShell, FocusAndSelectionAreDrawnApart) {
     s.save("shell_focus_and_selection");
     const QImage homeImage = home->grab().toImage();
     const QImage settingsImage = settings->grab().toImage();
-    const QPalette pal = home->palette();
+    const ColorScheme& scheme = theme_colors::scheme();
     const QPoint inPill = home->indicatorRect().topLeft() + QPoint(home->indicatorRect().height() / 2, 3);
-    EXPECT_EQ(settingsImage.pixelColor(inPill).rgb(), theme_colors::secondaryContainer(pal).rgb());
-    EXPECT_NE(homeImage.pixelColor(inPill).rgb(), theme_colors::secondaryContainer(pal).rgb());
+    EXPECT_EQ(settingsImage.pixelColor(inPill).rgb(), scheme.secondaryContainer.rgb());
+    EXPECT_NE(homeImage.pixelColor(inPill).rgb(), scheme.secondaryContainer.rgb());
     const QPoint onRing(1, home->height() / 2);
-    EXPECT_EQ(homeImage.pixelColor(onRing).rgb(), theme_colors::primary(pal).rgb());
-    EXPECT_NE(settingsImage.pixelColor(onRing).rgb(), theme_colors::primary(pal).rgb());
+    EXPECT_EQ(homeImage.pixelColor(onRing).rgb(), scheme.primary.rgb());
+    EXPECT_NE(settingsImage.pixelColor(onRing).rgb(), scheme.primary.rgb());
 }
 
 TEST(AdaptiveShell, APressThatMovedTheFocusDoesNotHop) {

@@ -5,9 +5,11 @@
 #include "core/notification/toast_layer.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "features/common/notifier/dialog_presenter.hpp"
+#include "support/pixels.hpp"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QDesktopServices>
 #include <QSet>
 #include <QTest>
@@ -125,6 +127,15 @@ protected:
     }
     // The screen `make` builds, in the light and in the dark theme, under
     // build/screenshots/<name>-light.png and -dark.png.
+    // How far the text of `label` stays from the side its layout starts at:
+    // the right in right-to-left, the left otherwise.
+    static int inkFromStart(QLabel* label) {
+        const QImage image = label->grab().toImage();
+        const QRect ink = inkBounds(image, image.pixelColor(0, 0));
+        if (ink.isEmpty()) return label->width();
+        return label->isRightToLeft() ? image.width() - 1 - ink.right() : ink.left();
+    }
+
     void screenshots(const QString& name, const std::function<QWidget*()>& make) {
         for (auto [brightness, suffix] : {std::pair{ThemeBrightness::light, "-light"},
                                           std::pair{ThemeBrightness::dark, "-dark"}}) {

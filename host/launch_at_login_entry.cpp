@@ -1,5 +1,7 @@
 #include "launch_at_login_entry.hpp"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -12,9 +14,15 @@ HostError entryError(qint64 code, const QString& description) {
     return HostError{QStringLiteral("LaunchAtLogin"), code, description, {}};
 }
 
-// The program as one argument of an Exec key: quoted, with the characters
-// that quoting and the string escapes treat specially escaped.
+// The program as one argument of an Exec key. Quoted only where the
+// desktop-entry rules ask for it (a reserved character in the path): the
+// launchers that split the line on blanks (xdg-open without a desktop) cannot
+// start a quoted program at all. Inside quotes " ` $ \ are escaped, then
+// every backslash once more for the string; % is always doubled.
 QString execArgument(const QString& program) {
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool plain = std::none_of(program.begin(), program.end(), [](QChar c) { return reserved.contains(c); });
+    if (plain) return QString(program).replace(u'%', QStringLiteral("%%"));
     QString quoted;
     for (const QChar c : program) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';

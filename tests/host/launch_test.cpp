@@ -110,7 +110,7 @@ TEST(LaunchTest, LaunchAtLoginWritesAndRemovesThisUsersAutostartEntry) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.startsWith("[Desktop Entry]\nType=Application\n")) << text.toStdString();
-    EXPECT_TRUE(text.contains("\nExec=\"" + QCoreApplication::applicationFilePath() + "\"\n"));
+    EXPECT_TRUE(text.contains("\nExec=" + QCoreApplication::applicationFilePath() + "\n")) << text.toStdString();
     EXPECT_EQ(await(channel.call("isEnabled")).value(), QVariant(true));
 
     ASSERT_TRUE(await(channel.call("setEnabled", false)).isSuccess());
@@ -138,11 +138,14 @@ TEST(LaunchTest, AnEntryThatCannotBeWrittenIsAnsweredAsAnError) {
     EXPECT_EQ(await(channel.call("isEnabled")).value(), QVariant(false));
 }
 
-TEST(LaunchTest, TheAutostartEntryQuotesTheProgramAndHonoursHiddenEntries) {
+TEST(LaunchTest, TheAutostartEntryQuotesTheProgramOnlyWhereNeededAndHonoursHiddenEntries) {
     const std::pair<QString, QString> cases[] = {
-        {"/usr/bin/quillon", "Exec=\"/usr/bin/quillon\""},
+        {"/usr/bin/quillon", "Exec=/usr/bin/quillon"},
+        {"/opt/quillon-1.2_b+c=d,e@f/quillon", "Exec=/opt/quillon-1.2_b+c=d,e@f/quillon"},
         {"/opt/My Apps/quillon", "Exec=\"/opt/My Apps/quillon\""},
-        {"/opt/100%/quillon", "Exec=\"/opt/100%%/quillon\""},
+        {"/opt/100%/quillon", "Exec=/opt/100%%/quillon"},
+        {"/opt/50% (x)/quillon", "Exec=\"/opt/50%% (x)/quillon\""},
+        {"/opt/it's/quillon", "Exec=\"/opt/it's/quillon\""},
         {"/opt/a\"b$c`d/quillon", "Exec=\"/opt/a\\\\\"b\\\\$c\\\\`d/quillon\""},
         {"/opt/back\\slash/quillon", "Exec=\"/opt/back\\\\\\\\slash/quillon\""},
     };

@@ -2,6 +2,7 @@
 
 #include "core/analytics/crash_report_filters.hpp"
 #include "core/analytics/crash_report_printer.hpp"
+#include "core/logger/stack_trace.hpp"
 #include "core/analytics/offline_crash_reporter.hpp"
 #include "core/logger/logger_controller.hpp"
 #include "core/logger/state_log_observer.hpp"
@@ -122,7 +123,10 @@ Fallible<void> AnalyticsController::switchTo(bool on) {
             co_await reporter->close();
         }
     } catch (...) {
-        failure = currentFailure().first;
+        // The caller logs the failure with where it was raised.
+        const auto [error, trace] = currentFailure();
+        failure = error;
+        if (self) m_lastFailureTrace = trace.isEmpty() ? captureStackTrace() : trace;
     }
     if (!failure) {
         if (!on) removePrinter();

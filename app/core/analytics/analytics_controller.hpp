@@ -25,6 +25,8 @@ public:
     // previous state and stored value and reaches the caller.
     Fallible<void> enableAnalytics();
     Fallible<void> disableAnalytics();
+    // Where the last failed switch failed, for the caller's log.
+    const QString& lastFailureTrace() const { return m_lastFailureTrace; }
 
     // Hands an error to the reporter as a captured exception; dropped while
     // reporting is off or when the reporter's filters refuse it.
@@ -40,6 +42,7 @@ private:
     Fallible<void> switchTo(bool on);
 
     std::shared_ptr<CrashReporter> m_reporter;
+    QString m_lastFailureTrace;
 };
 
 }  // namespace quillon

@@ -11,14 +11,11 @@ public:
     virtual void impact(HapticImpact strength) = 0;
 };
 
-// The desktop: no haptic device. The first request notes that in the log;
-// every request is taken and does nothing.
+// The desktop: no haptic device. Every request is taken and does nothing,
+// quietly, as a platform without feedback ignores it.
 class NoHapticFeedback : public HapticFeedback {
 public:
-    void impact(HapticImpact) override;
-
-private:
-    bool m_told = false;
+    void impact(HapticImpact) override {}
 };
 
 }  // namespace quillon

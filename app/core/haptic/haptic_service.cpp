@@ -1,14 +1,6 @@
 #include "core/haptic/haptic_service.hpp"
 
-#include "core/logger/logger.hpp"
-
 namespace quillon {
-
-void NoHapticFeedback::impact(HapticImpact) {
-    if (std::exchange(m_told, true)) return;
-    Logger::named(QStringLiteral("HapticService"))
-        .info(QStringLiteral("haptic feedback is unavailable on this desktop"));
-}
 
 HapticService::HapticService(Container& c)
     : HapticService(c, std::make_shared<NoHapticFeedback>()) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/custom_toast.hpp"
+#include "core/notification/notification_type.hpp"
 #include "core/notification/toast_overlay.hpp"
 #include "core/state/holder.hpp"
 
@@ -16,12 +17,9 @@ class InAppNotificationController : public Holder {
 public:
     explicit InAppNotificationController(Container& c) : Holder(c) {}
 
-    // Given by the toast layer when it is made; null again when it goes.
-    void setOverlay(std::shared_ptr<ToastOverlay> overlay) { m_overlay = std::move(overlay); }
-    // Forgets the overlay only when it is still `overlay`.
-    void clearOverlay(const ToastOverlay* overlay) {
-        if (m_overlay.get() == overlay) m_overlay.reset();
-    }
+    // Given by the toast layer when it is made; held weakly, so it is gone
+    // with the layer that owns it.
+    void setOverlay(const std::shared_ptr<ToastOverlay>& overlay) { m_overlay = overlay; }
 
     // Replace every toast showing with one error toast for 5 s, or a
     // success toast for 3 s. Give the toast shown, or none when there is no
@@ -33,10 +31,10 @@ public:
     static constexpr std::chrono::seconds kSuccessDuration{3};
 
 private:
-    std::optional<CustomToast> show(const QString& message, AlertType type = AlertType::info,
+    std::optional<CustomToast> show(const QString& message, NotificationType type = NotificationType::info,
                                     std::chrono::milliseconds duration = std::chrono::seconds(3));
 
-    std::shared_ptr<ToastOverlay> m_overlay;
+    std::weak_ptr<ToastOverlay> m_overlay;
 };
 
 }  // namespace quillon

@@ -2,12 +2,11 @@
 
 #include "core/notification/in_app_notification_controller.hpp"
 
-#include <QEvent>
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QToolButton>
 
 namespace quillon {
 
@@ -68,6 +67,34 @@ private:
     AlertType m_type;
 };
 
+// The toast's close button: a white cross on the toast's own colour, a
+// light veil under the pointer. Drawn here, so no style sheet pins it.
+class ToastCloseButton : public QAbstractButton {
+public:
+    explicit ToastCloseButton(QWidget* parent) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("toastClose"));
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setFixedSize(kIconSize + 4, kIconSize + 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, isDown() ? 70 : 40));
+            p.drawEllipse(QRectF(rect()));
+        }
+        p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+        const QPointF c = QRectF(rect()).center();
+        constexpr double arm = 4.5;
+        p.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
+        p.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
+    }
+};
+
 }  // namespace
 
 ToastCard::ToastCard(const CustomToast& toast, QWidget* parent) : QWidget(parent), m_toast(toast) {
@@ -87,20 +114,14 @@ ToastCard::ToastCard(const CustomToast& toast, QWidget* parent) : QWidget(parent
     font.setWeight(QFont::Medium);
     m_message->setFont(font);
     row->addWidget(m_message, 1);
-    m_close = new QToolButton(this);
-    m_close->setObjectName(QStringLiteral("toastClose"));
-    m_close->setText(QStringLiteral("✕"));
-    m_close->setAutoRaise(true);
-    m_close->setCursor(Qt::PointingHandCursor);
-    m_close->setPalette(text);
-    m_close->setStyleSheet(QStringLiteral("QToolButton { border: none; color: white; padding: 0 4px; }"));
+    m_close = new ToastCloseButton(this);
     // Keeps its room while hidden, so the text does not reflow on hover.
     QSizePolicy keep = m_close->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     m_close->setSizePolicy(keep);
     m_close->setVisible(false);
     row->addWidget(m_close, 0, Qt::AlignTop);
-    connect(m_close, &QToolButton::clicked, this, &ToastCard::closeClicked);
+    connect(m_close, &QAbstractButton::clicked, this, &ToastCard::closeClicked);
 }
 
 QColor ToastCard::colorOf(AlertType type) {
@@ -134,17 +155,10 @@ void ToastCard::leaveEvent(QEvent* event) {
 }
 
 ToastLayer::ToastLayer(Container& container, QWidget* parent, std::shared_ptr<TaskClock> clock)
-    : QWidget(parent), m_container(container), m_clock(std::move(clock)) {
-    setObjectName(QStringLiteral("toastLayer"));
+    : OverlayLayer(container, QStringLiteral("toastLayer"), parent), m_clock(std::move(clock)) {
     setAttribute(Qt::WA_TranslucentBackground);
-    QWidget::hide();
-    if (parent) parent->installEventFilter(this);
-    m_overlay = std::make_shared<LayerOverlay>(this);
-    m_container.get<InAppNotificationController>().setOverlay(m_overlay);
-}
-
-ToastLayer::~ToastLayer() {
-    m_container.get<InAppNotificationController>().clearOverlay(m_overlay.get());
+    offerTo(&InAppNotificationController::setOverlay,
+            std::static_pointer_cast<ToastOverlay>(std::make_shared<LayerOverlay>(this)));
 }
 
 void ToastLayer::showToast(const CustomToast& toast) {
@@ -159,7 +173,7 @@ void ToastLayer::showToast(const CustomToast& toast) {
         if (shown && m_card == shown) dismissAll();
     });
     card->show();
-    place();
+    followParent();
     QWidget::show();
     raise();
 }
@@ -174,7 +188,7 @@ void ToastLayer::dismissAll() {
     QWidget::hide();
 }
 
-void ToastLayer::place() {
+void ToastLayer::followParent() {
     auto* host = parentWidget();
     if (!m_card || !host) return;
     const int width = std::max(120, std::min(kMaxWidth, host->width() - 2 * kMargin));
@@ -183,11 +197,6 @@ void ToastLayer::place() {
     // Bottom-left in both text directions: the position is absolute.
     setGeometry(kMargin, host->height() - kMargin - height, width, height);
     m_card->setGeometry(0, 0, width, height);
-}
-
-bool ToastLayer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace quillon

@@ -2,19 +2,19 @@
 
 #include "core/model/custom_toast.hpp"
 #include "core/utils/task_clock.hpp"
+#include "core/widget/overlay_layer.hpp"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <memory>
 
+class QAbstractButton;
 class QLabel;
-class QToolButton;
 
 namespace quillon {
 
 class Container;
-class ToastOverlay;
 
 // One toast: the kind's colour, an icon, the message, and a close button
 // that shows while the pointer is over it.
@@ -38,14 +38,14 @@ protected:
 private:
     CustomToast m_toast;
     QLabel* m_message;
-    QToolButton* m_close;
+    QAbstractButton* m_close;
 };
 
 // The root view's toast layer, above its content and its dialogs. Places
 // the one toast at the bottom-left corner of its parent, in either text
 // direction, and closes it when its time is up on the given clock. Offers
 // itself to the notification controller while it exists.
-class ToastLayer : public QWidget {
+class ToastLayer : public OverlayLayer {
     Q_OBJECT
 
 public:
@@ -54,7 +54,6 @@ public:
 
     ToastLayer(Container& container, QWidget* parent,
                std::shared_ptr<TaskClock> clock = TaskClock::system());
-    ~ToastLayer() override;
 
     void showToast(const CustomToast& toast);
     void dismissAll();
@@ -62,14 +61,11 @@ public:
     ToastCard* current() const { return m_card; }
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Bottom-left of the parent, in either direction; only as big as the toast.
+    void followParent() override;
 
 private:
-    void place();
-
-    Container& m_container;
     std::shared_ptr<TaskClock> m_clock;
-    std::shared_ptr<ToastOverlay> m_overlay;
     QPointer<ToastCard> m_card;
     std::shared_ptr<void> m_alarm;
 };

@@ -19,6 +19,8 @@ void RouterNotifier::created() {
     m_refresh = std::make_unique<RefreshListenable>(container(), container().get<PendingDeepLink>().text());
     m_router = std::make_unique<AppRouter>(m_config, QString::fromLatin1(kInitialLocation));
     connect(m_refresh.get(), &RefreshListenable::notified, m_router.get(), &AppRouter::refresh);
+    // What the router shows is this holder's news: views watch the holder.
+    connect(m_router.get(), &AppRouter::changed, this, &Holder::changed);
 }
 
 RouterNotifier& routerNotifierProvider(Container& c) { return c.get<RouterNotifier>(); }

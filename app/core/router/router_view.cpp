@@ -2,21 +2,20 @@
 
 #include "core/router/adaptive_layout/my_adaptive_layout.hpp"
 #include "core/router/placeholder_page.hpp"
+#include "core/router/router_notifier.hpp"
 
 #include <QStackedLayout>
 
 namespace quillon {
 
-RouterView::RouterView(Container& container, AppRouter& router, PageFactories pages,
-                       QWidget* parent)
-    : QWidget(parent), m_container(container), m_router(router), m_pages(std::move(pages)) {
+RouterView::RouterView(Container& container, PageFactories pages, QWidget* parent)
+    : QWidget(parent), m_pages(std::move(pages)), m_watch(this, container) {
     setObjectName(QStringLiteral("routerView"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_blank = new PlaceholderPage(QString(), this);
     m_stack->addWidget(m_blank);
-    connect(&router, &AppRouter::changed, this, &RouterView::follow);
-    follow();
+    m_watch.watch<RouterNotifier>([this](RouterNotifier& n) { follow(n.router()); });
 }
 
 QWidget* RouterView::currentPage() const { return m_stack->currentWidget(); }
@@ -34,8 +33,9 @@ void RouterView::showOnly(QWidget* page) {
     }
 }
 
-void RouterView::follow() {
-    const RouterState& state = m_router.state();
+void RouterView::follow(AppRouter& router) {
+    Container& container = *m_watch.container();
+    const RouterState& state = router.state();
     const Route* page = state.page();
     if (!page || page->name.isEmpty()) {
         showOnly(m_blank);
@@ -45,7 +45,7 @@ void RouterView::follow() {
         if (!m_shell || m_shellConfig != state.config) {
             delete m_shell;
             m_shellConfig = state.config;
-            m_shell = new MyAdaptiveLayout(m_container, m_router, m_pages,
+            m_shell = new MyAdaptiveLayout(container, router, m_pages,
                                            state.config->mobile().value_or(false), this);
             m_stack->addWidget(m_shell);
         } else {
@@ -56,7 +56,7 @@ void RouterView::follow() {
     }
     if (!m_top || m_topLocation != state.location || m_top->property("route") != page->name) {
         delete m_top;
-        m_top = m_pages.make(page->name, {m_container, m_router, state.location});
+        m_top = m_pages.make(page->name, {container, router, state.location});
         m_top->setProperty("route", page->name);
         m_topLocation = state.location;
         m_stack->addWidget(m_top);

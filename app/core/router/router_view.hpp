@@ -4,6 +4,7 @@
 #include "core/router/app_router.hpp"
 #include "core/router/page_factories.hpp"
 #include "core/state/container.hpp"
+#include "core/widget/holder_watch.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,23 +16,21 @@ namespace quillon {
 
 // Shows what the router shows: a top-level page, the shell with both
 // branches, or the blank page of the loading configuration and of the error
-// page. Pages come from the factories registered per route name.
+// page. Pages come from the factories registered per route name. It follows
+// the router through its holder.
 class RouterView : public QWidget {
     Q_OBJECT
 
 public:
-    RouterView(Container& container, AppRouter& router, PageFactories pages,
-               QWidget* parent = nullptr);
+    RouterView(Container& container, PageFactories pages, QWidget* parent = nullptr);
 
     QWidget* currentPage() const;
     MyAdaptiveLayout* shell() const { return m_shell; }
 
 private:
-    void follow();
+    void follow(AppRouter& router);
     void showOnly(QWidget* page);
 
-    Container& m_container;
-    AppRouter& m_router;
     PageFactories m_pages;
     QStackedLayout* m_stack;
     QWidget* m_blank;
@@ -39,6 +38,7 @@ private:
     QString m_topLocation;
     QPointer<MyAdaptiveLayout> m_shell;
     RouteConfigRef m_shellConfig;
+    HolderWatch m_watch;
 };
 
 }  // namespace quillon

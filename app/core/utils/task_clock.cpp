@@ -16,9 +16,7 @@ public:
                                    std::function<void()> fire) override {
         auto timer = std::make_shared<QTimer>();
         timer->setSingleShot(true);
-        // Very coarse timers round to whole seconds and may fire 400 ms late:
-        // fine for the 900 s refreshes, not for time limits and toasts.
-        timer->setTimerType(delay < kVeryCoarseFrom ? Qt::CoarseTimer : Qt::VeryCoarseTimer);
+        timer->setTimerType(timerTypeFor(delay));
         QObject::connect(timer.get(), &QTimer::timeout, timer.get(), std::move(fire));
         timer->start(delay);
         return timer;
@@ -26,6 +24,12 @@ public:
 };
 
 }  // namespace
+
+Qt::TimerType TaskClock::timerTypeFor(std::chrono::milliseconds delay) {
+    // Very coarse timers round to whole seconds and may fire 400 ms late:
+    // fine for the 900 s refreshes, not for time limits and toasts.
+    return delay < kVeryCoarseFrom ? Qt::PreciseTimer : Qt::VeryCoarseTimer;
+}
 
 std::shared_ptr<TaskClock> TaskClock::system() {
     static const auto clock = std::make_shared<SystemTaskClock>();

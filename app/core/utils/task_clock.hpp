@@ -2,6 +2,8 @@
 
 #include "core/model/date_time.hpp"
 
+#include <qnamespace.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -22,6 +24,10 @@ public:
 
     // The system's clock and timers.
     static std::shared_ptr<TaskClock> system();
+    // The kind of system timer a delay runs on: precise below 20 s, since a
+    // coarse one may fire 5 % early (a 1 s limit at 950 ms, a 3 s toast at
+    // 2.85 s); very coarse for the long refreshes.
+    static Qt::TimerType timerTypeFor(std::chrono::milliseconds delay);
 };
 
 }  // namespace quillon

@@ -91,9 +91,8 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
     m_updateEnd->setObjectName(QStringLiteral("updateEnd"));
     m_updateEnd->setFixedSize(kSpinnerSide, kSpinnerSide);
     m_updateEnd->addWidget(new IconView(QStringLiteral(":/assets/images/icons/update.svg")));
-    auto* spinner = new ProgressSpinner(kSpinnerSide);
+    auto* spinner = new ProgressSpinner(kSpinnerSide, kSpinnerSide / 8.0, &ColorScheme::primary);
     spinner->setObjectName(QStringLiteral("updateSpinner"));
-    spinner->setForegroundRole(QPalette::Highlight);
     m_updateEnd->addWidget(spinner);
     m_update->setTrailing(m_updateEnd);
     connect(m_update, &PrefTile::tapped, this, &AboutPage::checkForUpdate);

@@ -1,8 +1,10 @@
 #include "core/router/adaptive_layout/my_adaptive_layout.hpp"
 
 #include "core/localization/translations_notifier.hpp"
+#include "core/router/adaptive_layout/nav_button.hpp"
 #include "core/router/app_routes.hpp"
 #include "core/router/breakpoint.hpp"
+#include "core/router/router_notifier.hpp"
 #include "features/common/widget/tinted_icon.hpp"
 #include "features/shortcut/model/keyboard_const.hpp"
 #include "gen/translations.hpp"
@@ -23,7 +25,7 @@ constexpr int kIconSize = 24;
 
 MyAdaptiveLayout::MyAdaptiveLayout(Container& container, AppRouter& router,
                                    const PageFactories& pages, bool mobile, QWidget* parent)
-    : QWidget(parent), m_router(router), m_mobile(mobile), m_container(container) {
+    : QWidget(parent), m_mobile(mobile), m_watch(this, container) {
     setObjectName(QStringLiteral("adaptiveLayout"));
     m_nav = new QWidget(this);
     m_nav->setObjectName(mobile ? QStringLiteral("navigationBar") : QStringLiteral("navigationRail"));
@@ -35,11 +37,8 @@ MyAdaptiveLayout::MyAdaptiveLayout(Container& container, AppRouter& router,
     navLayout->setContentsMargins(8, 8, 8, 8);
     navLayout->setSpacing(mobile ? 8 : 12);
     for (int i = 0; i < 2; ++i) {
-        auto* button = new QToolButton(m_nav);
+        auto* button = new NavButton(mobile ? Qt::Horizontal : Qt::Vertical, m_nav);
         button->setObjectName(getNameOfBranch(i) + QStringLiteral("Destination"));
-        button->setCheckable(true);
-        button->setAutoRaise(true);
-        button->setFocusPolicy(Qt::StrongFocus);
         button->setIconSize(QSize(kIconSize, kIconSize));
         button->setSizePolicy(mobile ? QSizePolicy::Expanding : QSizePolicy::Preferred,
                               QSizePolicy::Fixed);
@@ -71,21 +70,17 @@ MyAdaptiveLayout::MyAdaptiveLayout(Container& container, AppRouter& router,
         layout->addWidget(m_stack, 1);
     }
 
-    auto& translations = container.get<TranslationsNotifier>();
-    m_translations = container.watch(translations);
-    connect(&translations, &Holder::changed, this, &MyAdaptiveLayout::retitle);
     qApp->installEventFilter(this);
     m_extended = !mobile && Breakpoint::of(*this).isDesktop();
     restyle();
+    m_watch.keep<RouterNotifier>();
+    m_watch.watch<TranslationsNotifier>([this](TranslationsNotifier&) { retitle(); });
     follow(router.state());
 }
 
-std::array<ShellRouteAction, 2> MyAdaptiveLayout::actions() const {
-    const auto& state = m_container.get<TranslationsNotifier>().state();
-    // Until the chosen catalogue is loaded, the titles are English.
-    const auto t = state.hasValue() ? state.value() : std::make_shared<const Translations>();
-    return {ShellRouteAction{QStringLiteral(":/images/nav/power.svg"), t->pages().home().title()},
-            ShellRouteAction{QStringLiteral(":/images/nav/settings.svg"), t->pages().settings().title()}};
+std::array<ShellRouteAction, 2> MyAdaptiveLayout::actions(const Translations& t) const {
+    return {ShellRouteAction{QStringLiteral(":/images/nav/power.svg"), t.pages().home().title()},
+            ShellRouteAction{QStringLiteral(":/images/nav/settings.svg"), t.pages().settings().title()}};
 }
 
 BranchView* MyAdaptiveLayout::branchScope(const QString& name) const {
@@ -104,14 +99,25 @@ void MyAdaptiveLayout::follow(const RouterState& state) {
 
 void MyAdaptiveLayout::onTap(int index) {
     // The current branch chosen again goes back to its first location.
-    m_router.goBranch(index, index == m_current);
+    if (Container* c = m_watch.container()) routerNotifierProvider(*c).router().goBranch(index, index == m_current);
 }
 
 void MyAdaptiveLayout::retitle() {
-    const auto list = actions();
+    std::shared_ptr<const Translations> t;
+    if (Container* c = m_watch.container()) {
+        const auto& state = c->get<TranslationsNotifier>().state();
+        if (state.hasValue()) t = state.value();
+    }
+    // Until the chosen catalogue is loaded, the titles are English.
+    if (!t) t = std::make_shared<const Translations>();
+    retitle(*t);
+}
+
+void MyAdaptiveLayout::retitle(const Translations& t) {
+    const auto list = actions(t);
     const QColor color = palette().color(QPalette::ButtonText);
     for (size_t i = 0; i < list.size(); ++i) {
-        QToolButton* b = m_buttons[i];
+        NavButton* b = m_buttons[i];
         b->setText(list[i].title);
         b->setToolTip(list[i].title);
         b->setAccessibleName(list[i].title);
@@ -122,7 +128,7 @@ void MyAdaptiveLayout::retitle() {
 void MyAdaptiveLayout::restyle() {
     Qt::ToolButtonStyle style = Qt::ToolButtonTextUnderIcon;
     if (!m_mobile) style = m_extended ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
-    for (QToolButton* b : m_buttons) {
+    for (NavButton* b : m_buttons) {
         b->setToolButtonStyle(style);
         if (!m_mobile) {
             b->setSizePolicy(m_extended ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -3,6 +3,7 @@
 #include "core/router/adaptive_layout/branch_view.hpp"
 #include "core/router/adaptive_layout/shell_route_action.hpp"
 #include "core/state/container.hpp"
+#include "core/widget/holder_watch.hpp"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,10 +12,10 @@
 
 class QButtonGroup;
 class QStackedWidget;
-class QToolButton;
 
 namespace quillon {
 
+class NavButton;
 class Translations;
 
 // The shell of the two main screens: the current branch beside a
@@ -23,6 +24,8 @@ class Translations;
 // point between content and navigation hop the focus across: vertical ones
 // with the bar, horizontal ones with the rail. A key press is only watched;
 // the hop happens on its release, when the press did not move the focus.
+// The arrows along the navigation only move the focus; Enter or Space
+// chooses a destination.
 class MyAdaptiveLayout : public QWidget {
     Q_OBJECT
 
@@ -50,24 +53,23 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    std::array<ShellRouteAction, 2> actions() const;
+    std::array<ShellRouteAction, 2> actions(const Translations& t) const;
     void onTap(int index);
     void retitle();
+    void retitle(const Translations& t);
     void restyle();
     void hop();
 
-    AppRouter& m_router;
     bool m_mobile;
     bool m_extended = false;
     int m_current = 0;
     QWidget* m_nav;
     QButtonGroup* m_group;
-    std::array<QToolButton*, 2> m_buttons{};
+    std::array<NavButton*, 2> m_buttons{};
     QStackedWidget* m_stack;
     std::array<BranchView*, 2> m_branches{};
     QPointer<QWidget> m_pressedFocus;
-    Container& m_container;
-    Container::Ref m_translations;
+    HolderWatch m_watch;
 };
 
 }  // namespace quillon

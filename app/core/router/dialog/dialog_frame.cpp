@@ -2,6 +2,7 @@
 
 #include "core/router/dialog/dialog_card.hpp"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -10,9 +11,49 @@ namespace quillon {
 
 DialogFrame::DialogFrame(DialogCard* card, QWidget* layer) : QWidget(layer), m_card(card) {
     setObjectName(QStringLiteral("dialogBarrier"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Focus lands here only by code: Tab from the card never stops on it.
+    setFocusPolicy(Qt::ClickFocus);
     card->setParent(this);
     card->show();
+    connect(card, &DialogCard::closeRequested, this, &DialogFrame::ended);
+    connect(card, &QObject::destroyed, this, &DialogFrame::ended);
+}
+
+DialogFrame::~DialogFrame() {
+    // The card goes with this frame: that is no news to the layer.
+    if (m_card) disconnect(m_card, nullptr, this, nullptr);
+}
+
+void DialogFrame::takeFocus() {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && isAncestorOf(focus)) return;
+    setFocus(Qt::OtherFocusReason);
+}
+
+bool DialogFrame::focusNextPrevChild(bool next) {
+    // Hidden, it is closing: the focus is not to be kept here (Qt asks
+    // while hiding, and would keep pointing at the frame once it is gone).
+    if (!isVisible()) return false;
+    // Every focus move asked for inside the card ends here (widgets hand it
+    // to their parent): the card's own chain, round and round.
+    if (!m_card) return true;
+    QList<QWidget*> stops;
+    for (QWidget* w = m_card->nextInFocusChain(); w && w != m_card; w = w->nextInFocusChain())
+        if (m_card->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() &&
+            w->isEnabled())
+            stops << w;
+    if (stops.isEmpty()) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    qsizetype to;
+    if (at < 0)
+        to = next ? 0 : stops.size() - 1;
+    else
+        to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void DialogFrame::placeCard() {
@@ -46,11 +87,13 @@ void DialogFrame::keyPressEvent(QKeyEvent* event) {
             m_card->activateDefault();
             break;
         default:
-            QWidget::keyPressEvent(event);
-            return;
+            break;
     }
+    // Whatever the card did not take stops here.
     event->accept();
 }
+
+void DialogFrame::keyReleaseEvent(QKeyEvent* event) { event->accept(); }
 
 void DialogFrame::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -14,8 +14,7 @@
 #include "core/router/dialog/window_closing_dialog.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 
-#include <QCoreApplication>
-#include <QEvent>
+#include <QApplication>
 
 namespace quillon {
 
@@ -67,8 +66,7 @@ private:
 }  // namespace
 
 DialogLayer::DialogLayer(Container& container, QWidget* parent, DialogContext context)
-    : QWidget(parent), m_container(container), m_context(std::move(context)) {
-    setObjectName(QStringLiteral("dialogLayer"));
+    : OverlayLayer(container, QStringLiteral("dialogLayer"), parent), m_context(std::move(context)) {
     m_context.container = &container;
     if (!m_context.hideWindow)
         m_context.hideWindow = [w = QPointer<QWidget>(this)]() -> QCoro::Task<> {
@@ -80,35 +78,39 @@ DialogLayer::DialogLayer(Container& container, QWidget* parent, DialogContext co
         m_context.goNamed = [](const QString& name) {
             Logger::named(QStringLiteral("DialogLayer")).debug(QStringLiteral("no router for [%1]").arg(name));
         };
-    QWidget::hide();
-    if (parent) {
-        setGeometry(parent->rect());
-        parent->installEventFilter(this);
-    }
-    m_presenter = std::make_shared<LayerPresenter>(this);
-    m_container.get<DialogNotifier>().setPresenter(m_presenter);
+    offerTo(&DialogNotifier::setPresenter,
+            std::static_pointer_cast<DialogPresenter>(std::make_shared<LayerPresenter>(this)));
 }
 
-DialogLayer::~DialogLayer() { m_container.get<DialogNotifier>().clearPresenter(m_presenter.get()); }
+DialogLayer* DialogLayer::of(const QWidget* view) {
+    for (const QWidget* w = view; w; w = w->parentWidget())
+        if (auto* layer = w->findChild<DialogLayer*>(QString(), Qt::FindDirectChildrenOnly)) return layer;
+    return nullptr;
+}
 
 void DialogLayer::push(DialogCard* card) {
+    if (!top()) m_focusBefore = QApplication::focusWidget();
     auto* frame = new DialogFrame(card, this);
     frame->setGeometry(rect());
-    connect(card, &DialogCard::closeRequested, this, [this, frame] { closeFrame(frame); });
+    connect(frame, &DialogFrame::ended, this, [this, frame] { closeFrame(frame); });
     frame->show();
     frame->raise();
     frame->placeCard();
     restack();
-    frame->setFocus(Qt::OtherFocusReason);
+    frame->takeFocus();
 }
 
 void DialogLayer::closeFrame(DialogFrame* frame) {
+    if (frame->parentWidget() != this) return;  // already closed
     // Only this card's frame goes; the ones under it stay as they are.
     frame->hide();
     frame->setParent(nullptr);
     frame->deleteLater();
     restack();
-    if (auto* next = top()) next->parentWidget()->setFocus(Qt::OtherFocusReason);
+    if (auto* next = top())
+        static_cast<DialogFrame*>(next->parentWidget())->takeFocus();
+    else if (m_focusBefore)
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
 }
 
 void DialogLayer::restack() {
@@ -134,13 +136,10 @@ DialogCard* DialogLayer::top() const {
     return open.isEmpty() ? nullptr : open.last();
 }
 
-bool DialogLayer::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
-        for (auto* frame : findChildren<DialogFrame*>(QString(), Qt::FindDirectChildrenOnly))
-            frame->setGeometry(rect());
-    }
-    return QWidget::eventFilter(watched, event);
+void DialogLayer::followParent() {
+    OverlayLayer::followParent();
+    for (auto* frame : findChildren<DialogFrame*>(QString(), Qt::FindDirectChildrenOnly))
+        frame->setGeometry(rect());
 }
 
 }  // namespace quillon

@@ -1,30 +1,32 @@
 #pragma once
 
 #include "core/router/dialog/dialog_context.hpp"
+#include "core/widget/overlay_layer.hpp"
 
 #include <QPointer>
 #include <QWidget>
-
-#include <memory>
 
 namespace quillon {
 
 class Container;
 class DialogCard;
 class DialogFrame;
-class DialogPresenter;
 
 // The root view's dialog layer, over its content and under the toasts. Each
-// dialog opens over the ones already open, modal; the most recent is on
-// top. Offers itself to the dialog service while it exists.
-class DialogLayer : public QWidget {
+// dialog opens over the ones already open, modal for the mouse and the
+// keyboard; the most recent is on top. Offers itself to the dialog service
+// while it exists.
+class DialogLayer : public OverlayLayer {
     Q_OBJECT
 
 public:
     // `context.container` is filled in here; the window and router parts
     // fall back to hiding this window, quitting, and nothing.
     DialogLayer(Container& container, QWidget* parent, DialogContext context = {});
-    ~DialogLayer() override;
+
+    // The layer of the root view that holds `view`, if any: a screen that
+    // opens a card of its own puts it here.
+    static DialogLayer* of(const QWidget* view);
 
     const DialogContext& context() const { return m_context; }
     // Shows the card on top; the layer owns it from now on.
@@ -34,15 +36,15 @@ public:
     DialogCard* top() const;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void followParent() override;
 
 private:
     void closeFrame(DialogFrame* frame);
     void restack();
 
-    Container& m_container;
     DialogContext m_context;
-    std::shared_ptr<DialogPresenter> m_presenter;
+    // Where the focus was before the first card opened; it goes back there.
+    QPointer<QWidget> m_focusBefore;
 };
 
 }  // namespace quillon

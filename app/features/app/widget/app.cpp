@@ -130,7 +130,7 @@ void App::mount() {
     followApplicationPalette();
     auto& router = routerNotifierProvider(c);
     const QPointer<AppRouter> routes(&router.router());
-    QWidget* frame = new RouterView(c, router.router(), appPages());
+    QWidget* frame = new RouterView(c, appPages());
     delete std::exchange(m_splash, nullptr);
     layout()->addWidget(new ConnectionWrapper(c, frame));
     // Over the content: the dialogs, and the toasts over them.

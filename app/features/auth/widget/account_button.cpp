@@ -17,7 +17,9 @@ AccountButton::AccountButton(const QString& objectName, Kind kind, QWidget* pare
     : QAbstractButton(parent),
       m_kind(kind),
       m_wash(new InteractionWash(this)),
-      m_spinner(new ProgressSpinner(kIconSide, this)) {
+      m_spinner(new ProgressSpinner(kIconSide, kIconSide / 8.0,
+                                    kind == Kind::filled ? &ColorScheme::onPrimary : &ColorScheme::primary,
+                                    steadyAnimationClock(), this)) {
     setObjectName(objectName);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -26,7 +28,6 @@ AccountButton::AccountButton(const QString& objectName, Kind kind, QWidget* pare
     f.setWeight(QFont::DemiBold);
     setFont(f);
     m_spinner->setObjectName(objectName + QStringLiteral("Spinner"));
-    m_spinner->setForegroundRole(kind == Kind::filled ? QPalette::HighlightedText : QPalette::Highlight);
     m_spinner->hide();
 }
 

@@ -12,7 +12,7 @@ const PreferenceAccessor<bool>& DialogNotifier::disableExperimentalFeatureNotice
 }
 
 QCoro::Task<> DialogNotifier::showCustomAlertFromErr(FailurePresentation presentation) {
-    auto presenter = m_presenter;
+    auto presenter = m_presenter.lock();
     if (!presenter) co_return;
     std::optional<QString> title;
     QString body = presentation.type;
@@ -24,21 +24,21 @@ QCoro::Task<> DialogNotifier::showCustomAlertFromErr(FailurePresentation present
 }
 
 QCoro::Task<bool> DialogNotifier::showWarpLicense() {
-    auto presenter = m_presenter;
+    auto presenter = m_presenter.lock();
     if (!presenter) co_return false;
     const bool agreed = co_await presenter->showWarpLicense();
     co_return agreed;
 }
 
 QCoro::Task<> DialogNotifier::showWindowClosing() {
-    auto presenter = m_presenter;
+    auto presenter = m_presenter.lock();
     if (!presenter) co_return;
     co_await presenter->showWindowClosing();
 }
 
 QCoro::Task<> DialogNotifier::showNewVersion(bool canIgnore, QString currentVersion,
                                              RemoteVersionEntity release) {
-    auto presenter = m_presenter;
+    auto presenter = m_presenter.lock();
     if (!presenter) co_return;
     // Named, not a braced temporary: GCC 12 destroys such a temporary
     // argument of an awaited coroutine twice.
@@ -51,20 +51,20 @@ QCoro::Task<bool> DialogNotifier::showExperimentalFeatureNotice() {
     const bool experimental = ConfigOptions::hasExperimentalFeatures(container()).state();
     const bool noticeOff = disableExperimentalFeatureNotice().get(container()).state();
     if (!experimental || noticeOff) co_return true;
-    auto presenter = m_presenter;
+    auto presenter = m_presenter.lock();
     if (!presenter) co_return false;
     const auto answer = co_await presenter->showExperimentalFeatureNotice();
     co_return answer.value_or(false);
 }
 
 QCoro::Task<> DialogNotifier::showNoActiveProfile() {
-    auto presenter = m_presenter;
+    auto presenter = m_presenter.lock();
     if (!presenter) co_return;
     co_await presenter->showNoActiveProfile();
 }
 
 QCoro::Task<bool> DialogNotifier::showConfirmation() {
-    auto presenter = m_presenter;
+    auto presenter = m_presenter.lock();
     if (!presenter) co_return false;
     const auto answer = co_await presenter->showConfirmation();
     co_return answer.value_or(false);
@@ -72,7 +72,7 @@ QCoro::Task<bool> DialogNotifier::showConfirmation() {
 
 QCoro::Task<std::optional<ActionsAtClosing>> DialogNotifier::showActionAtClosing(
     ActionsAtClosing current) {
-    auto presenter = m_presenter;
+    auto presenter = m_presenter.lock();
     if (!presenter) co_return std::nullopt;
     co_return co_await presenter->showActionAtClosing(current);
 }

@@ -21,14 +21,9 @@ class DialogNotifier : public Holder {
 public:
     explicit DialogNotifier(Container& c) : Holder(c) {}
 
-    // Given by the dialog layer when it is made; null again when it goes.
-    void setPresenter(std::shared_ptr<DialogPresenter> presenter) {
-        m_presenter = std::move(presenter);
-    }
-    // Forgets the presenter only when it is still `presenter`.
-    void clearPresenter(const DialogPresenter* presenter) {
-        if (m_presenter.get() == presenter) m_presenter.reset();
-    }
+    // Given by the dialog layer when it is made; held weakly, so it is gone
+    // with the layer that owns it.
+    void setPresenter(const std::shared_ptr<DialogPresenter>& presenter) { m_presenter = presenter; }
 
     // "disable_experimental_feature_notice"; released when nothing uses it.
     static const PreferenceAccessor<bool>& disableExperimentalFeatureNotice();
@@ -57,14 +52,14 @@ public:
     QCoro::Task<std::optional<ActionsAtClosing>> showActionAtClosing(ActionsAtClosing current);
 
 private:
-    std::shared_ptr<DialogPresenter> m_presenter;
+    std::weak_ptr<DialogPresenter> m_presenter;
 };
 
 template <class T>
 QCoro::Task<std::optional<T>> DialogNotifier::showSettingPicker(
     QString title, T selected, std::vector<T> options, std::function<QString(const T&)> label,
     std::function<QCoro::Task<>()> reset) {
-    auto presenter = m_presenter;
+    auto presenter = m_presenter.lock();
     if (!presenter) co_return std::nullopt;
     SettingPickerRequest request{std::move(title), {}, std::nullopt, std::move(reset)};
     for (std::size_t i = 0; i < options.size(); ++i) {

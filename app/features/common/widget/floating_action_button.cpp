@@ -30,8 +30,8 @@ FloatingActionButton::FloatingActionButton(const QString& objectName, const QStr
     f.setPixelSize(kLabelPx);
     f.setWeight(QFont::Medium);
     setFont(f);
-    m_spinner = new ProgressSpinner(kIconSide, this);
-    m_spinner->setForegroundRole(QPalette::HighlightedText);
+    m_spinner = new ProgressSpinner(kIconSide, kIconSide / 8.0, &ColorScheme::onPrimary,
+                                    steadyAnimationClock(), this);
     m_spinner->hide();
 }
 

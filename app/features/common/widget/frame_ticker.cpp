@@ -19,6 +19,8 @@ void FrameTicker::setWanted(bool wanted) {
 }
 
 void FrameTicker::watchWindow() {
+    // Widgets are often built before they get a parent: the window is only
+    // known once the host is shown, and changes when an ancestor moves.
     QWidget* window = m_host->window();
     if (window == m_window) return;
     if (m_window && m_window != m_host) m_window->removeEventFilter(this);
@@ -29,9 +31,6 @@ void FrameTicker::watchWindow() {
 bool FrameTicker::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::ParentChange:
-            if (watched == m_host) watchWindow();
-            update();
-            break;
         case QEvent::Show:
         case QEvent::Hide:
         case QEvent::WindowStateChange: update(); break;
@@ -41,6 +40,7 @@ bool FrameTicker::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrameTicker::update() {
+    watchWindow();
     const bool run = m_wanted && m_host->isVisible() && m_window && !m_window->isMinimized();
     if (run == m_timer.isActive()) return;
     if (run)

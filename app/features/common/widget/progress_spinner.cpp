@@ -1,44 +1,42 @@
 #include "features/common/widget/progress_spinner.hpp"
 
+#include "features/common/widget/frame_ticker.hpp"
+#include "features/common/widget/theme_colors.hpp"
+
 #include <QPainter>
 
 namespace quillon {
 
 namespace {
-constexpr int kTickMs = 16;
-constexpr int kDegreesPerTick = 6;
+constexpr int kTurnMs = 1000;
+constexpr int kArcDegrees = 270;
 }  // namespace
 
-ProgressSpinner::ProgressSpinner(int side, QWidget* parent) : QWidget(parent), m_side(side) {
+ProgressSpinner::ProgressSpinner(int side, qreal stroke, Ink ink, AnimationClock clock, QWidget* parent)
+    : QWidget(parent),
+      m_side(side),
+      m_stroke(stroke),
+      m_ink(ink),
+      m_clock(std::move(clock)),
+      m_ticker(new FrameTicker(this, [this] { update(); })) {
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_tick.setInterval(kTickMs);
-    connect(&m_tick, &QTimer::timeout, this, [this] {
-        m_angle = (m_angle + kDegreesPerTick) % 360;
-        update();
-    });
+    // Turns whenever it can be seen; the ticker stops it otherwise.
+    m_ticker->setWanted(true);
 }
+
+bool ProgressSpinner::isTurning() const { return m_ticker->isRunning(); }
 
 void ProgressSpinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const qreal stroke = m_side / 8.0;
-    QPen pen(palette().color(foregroundRole()), stroke);
+    QPen pen(theme_colors::scheme().*m_ink, m_stroke);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
-    const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
-    p.drawArc(box, -m_angle * 16, 270 * 16);
-}
-
-// The tick stops while hidden, so a spinner in a hidden window costs nothing.
-void ProgressSpinner::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    m_tick.start();
-}
-
-void ProgressSpinner::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    m_tick.stop();
+    const double turn = static_cast<double>(m_clock().count() % kTurnMs) / kTurnMs;
+    const qreal inset = m_stroke / 2;
+    p.drawArc(QRectF(rect()).adjusted(inset, inset, -inset, -inset), static_cast<int>(-turn * 360 * 16),
+              kArcDegrees * 16);
 }
 
 }  // namespace quillon

@@ -1,28 +1,39 @@
 #pragma once
 
-#include <QTimer>
+#include "core/theme/app_theme.hpp"
+#include "features/common/widget/tween.hpp"
+
+#include <QColor>
 #include <QWidget>
 
 namespace quillon {
 
-// A circular progress indicator of a fixed side, turning while it is shown.
+class FrameTicker;
+
+// A circular progress indicator of a fixed side: an open arc that turns once
+// a second on the frame ticker, so it stops while hidden or minimised.
 class ProgressSpinner : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ProgressSpinner(int side, QWidget* parent = nullptr);
+    // The arc's colour: a role of the theme's scheme, read at paint time.
+    using Ink = QColor ColorScheme::*;
+
+    ProgressSpinner(int side, qreal stroke, Ink ink, AnimationClock clock = steadyAnimationClock(),
+                    QWidget* parent = nullptr);
 
     QSize sizeHint() const override { return {m_side, m_side}; }
+    bool isTurning() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     int m_side;
-    int m_angle = 0;
-    QTimer m_tick;
+    qreal m_stroke;
+    Ink m_ink;
+    AnimationClock m_clock;
+    FrameTicker* m_ticker;
 };
 
 }  // namespace quillon

@@ -2,6 +2,7 @@
 
 #include "core/app_info/app_info.hpp"
 #include "core/localization/translations_notifier.hpp"
+#include "core/router/dialog/dialog_layer.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
 #include "features/home/widget/app_version_label.hpp"
@@ -34,21 +35,6 @@ std::shared_ptr<const Translations> translationsOf(Container* c) {
     }
     return std::make_shared<const Translations>();
 }
-
-// The dimmed layer under a modal card: it swallows every click, and a click
-// outside the card does not close it.
-class Barrier : public QWidget {
-public:
-    explicit Barrier(QWidget* parent) : QWidget(parent) {
-        setObjectName(QStringLiteral("approvalBarrier"));
-        setAttribute(Qt::WA_NoMousePropagation);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), QColor(0, 0, 0, 115));
-    }
-};
 
 }  // namespace
 
@@ -172,37 +158,12 @@ void HomePage::modeChanged(bool tun) {
 void HomePage::approvalRequested() {
     auto* c = m_watch.container();
     if (m_dialog || !c) return;
+    // Modal over the whole window, as every dialog: the root view's layer.
+    auto* layer = DialogLayer::of(this);
+    if (!layer) return;
     auto* card = new SystemExtensionApprovalDialog(*c, {}, m_options.animation);
     m_dialog = card;
-    showOverPage(card);
-}
-
-void HomePage::showOverPage(SystemExtensionApprovalDialog* card) {
-    auto* barrier = new Barrier(this);
-    m_barrier = barrier;
-    card->setParent(barrier);
-    // The barrier goes with the card, whatever closed it.
-    connect(card, &QObject::destroyed, barrier, &QObject::deleteLater);
-    placeOverlay();
-    barrier->show();
-    card->show();
-    barrier->raise();
-}
-
-void HomePage::placeOverlay() {
-    if (!m_barrier) return;
-    m_barrier->setGeometry(rect());
-    if (!m_dialog) return;
-    const int width = std::min(SystemExtensionApprovalDialog::kMaxWidth, this->width() - 32);
-    const int height = m_dialog->heightForWidth(width) > 0 ? m_dialog->heightForWidth(width)
-                                                           : m_dialog->sizeHint().height();
-    m_dialog->setGeometry((this->width() - width) / 2, std::max(16, (this->height() - height) / 2),
-                          width, height);
-}
-
-void HomePage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    placeOverlay();
+    layer->push(card);
 }
 
 void HomePage::changeEvent(QEvent* event) {

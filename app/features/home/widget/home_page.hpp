@@ -35,7 +35,7 @@ struct HomePageOptions {
 // The screen at "/home": title bar, the world map behind, and in the middle
 // the connection control, the device card and, outside VPN mode, the active
 // proxy's delay. While it is shown, the host's approval event opens the
-// approval card, one at a time.
+// approval card on the root view's dialog layer, one at a time.
 class HomePage : public QWidget {
     Q_OBJECT
 
@@ -56,14 +56,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void modeChanged(bool tun);
     void approvalRequested();
-    void showOverPage(SystemExtensionApprovalDialog* card);
-    void placeOverlay();
     void retitle();
 
     HomePageOptions m_options;
@@ -76,7 +73,6 @@ private:
     QWidget* m_indicatorGap;
     ActiveProxyDelayIndicator* m_indicator = nullptr;
     QPointer<SystemExtensionApprovalDialog> m_dialog;
-    QPointer<QWidget> m_barrier;
     QPixmap m_map;
     QPixmap m_tintedMap;
     QSize m_tintedFor;

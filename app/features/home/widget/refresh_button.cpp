@@ -1,6 +1,6 @@
 #include "features/home/widget/refresh_button.hpp"
 
-#include "features/common/widget/frame_ticker.hpp"
+#include "features/common/widget/progress_spinner.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
 #include "features/home/widget/home_texts.hpp"
@@ -13,18 +13,23 @@ namespace tc = theme_colors;
 
 RefreshButton::RefreshButton(AnimationClock clock, QWidget* parent)
     : QAbstractButton(parent),
-      m_clock(std::move(clock)),
-      m_ticker(new FrameTicker(this, [this] { update(); })) {
+      m_spinner(new ProgressSpinner(kIconSide, 2, &ColorScheme::primary, std::move(clock), this)) {
     setObjectName(QStringLiteral("refreshDevicesButton"));
     setText(home_texts::refresh);
     setToolTip(home_texts::refreshTooltip);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(kSize);
+    m_spinner->move(iconRect().topLeft().toPoint());
+    m_spinner->hide();
+}
+
+QRectF RefreshButton::iconRect() const {
+    return {14, (kSize.height() - kIconSide) / 2.0, kIconSide, kIconSide};
 }
 
 void RefreshButton::setLoading(bool loading) {
     m_loading = loading;
-    m_ticker->setWanted(loading);
+    m_spinner->setVisible(loading);
     update();
 }
 
@@ -38,15 +43,10 @@ void RefreshButton::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
 
     const QColor ink = isEnabled() ? primary : tc::withAlpha(s.onSurface, 0.38);
-    const QRectF icon(14, (height() - 16) / 2.0, 16, 16);
-    if (m_loading) {
-        const double turn = static_cast<double>(m_clock().count() % 1000) / 1000.0;
-        p.setPen(QPen(primary, 2, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(icon.adjusted(1, 1, -1, -1), static_cast<int>(-turn * 360 * 16), 270 * 16);
-    } else {
-        p.drawPixmap(icon.topLeft(), tintedIcon(QStringLiteral("refresh"), ink, 16, devicePixelRatioF()));
-    }
+    const QRectF icon = iconRect();
+    // While loading, the spinner child sits where the icon is.
+    if (!m_loading)
+        p.drawPixmap(icon.topLeft(), tintedIcon(QStringLiteral("refresh"), ink, kIconSide, devicePixelRatioF()));
     p.setPen(ink);
     QFont f = font();
     f.setWeight(QFont::Medium);

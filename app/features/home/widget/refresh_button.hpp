@@ -6,7 +6,7 @@
 
 namespace quillon {
 
-class FrameTicker;
+class ProgressSpinner;
 
 // The device card's tonal refresh button, 108 by 34: a refresh icon, or a
 // spinner while loading, and its text.
@@ -15,6 +15,7 @@ class RefreshButton : public QAbstractButton {
 
 public:
     static constexpr QSize kSize{108, 34};
+    static constexpr int kIconSide = 16;
 
     explicit RefreshButton(AnimationClock clock, QWidget* parent = nullptr);
 
@@ -27,9 +28,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    AnimationClock m_clock;
+    QRectF iconRect() const;
+
     bool m_loading = false;
-    FrameTicker* m_ticker;
+    ProgressSpinner* m_spinner;
 };
 
 }  // namespace quillon

@@ -1,7 +1,7 @@
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 
 #include "core/widget/widget_task.hpp"
-#include "features/common/widget/frame_ticker.hpp"
+#include "features/common/widget/progress_spinner.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
 #include "features/home/widget/home_texts.hpp"
@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quillon {
@@ -47,53 +46,28 @@ private:
     int m_number;
 };
 
-// The small spinner of the "Готово" button, 16 by 16, stroke 2.
-class Spinner : public QWidget {
-public:
-    Spinner(AnimationClock clock, QWidget* parent)
-        : QWidget(parent),
-          m_clock(std::move(clock)),
-          m_ticker(new FrameTicker(this, [this] { update(); })) {
-        setFixedSize(16, 16);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_ticker->setWanted(true);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double turn = static_cast<double>(m_clock().count() % 1000) / 1000.0;
-        p.setPen(QPen(tc::scheme().onPrimary, 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(QRectF(rect()).adjusted(1, 1, -1, -1), static_cast<int>(-turn * 360 * 16),
-                  270 * 16);
-    }
-
-private:
-    AnimationClock m_clock;
-    FrameTicker* m_ticker;
-};
-
 }  // namespace
 
 SystemExtensionApprovalDialog::SystemExtensionApprovalDialog(Container& container, Check check,
                                                              AnimationClock clock, QWidget* parent)
-    : QWidget(parent),
+    : DialogCard(DialogContext{.container = &container, .hideWindow = {}, .exitApplication = {}, .goNamed = {}},
+                 parent),
       m_check(check ? std::move(check)
-                    : Check([&container] {
-                          return container.get<PelmarkCoreService>().checkSystemExtensionEnabled();
+                    : Check([c = QPointer<Container>(&container)]() -> QCoro::Task<std::optional<bool>> {
+                          // A check that outlives the container finds no host.
+                          if (!c) co_return std::nullopt;
+                          co_return co_await c->get<PelmarkCoreService>().checkSystemExtensionEnabled();
                       })),
       m_icon(new QLabel(this)),
       m_noteBox(new QWidget(this)),
       m_noteIcon(new QLabel(m_noteBox)),
       m_noteText(new QLabel(m_noteBox)),
-      m_done(new QPushButton(home_texts::approvalDone, this)),
-      m_spinner(new Spinner(std::move(clock), m_done)) {
+      m_done(addAction(QStringLiteral("approvalDoneButton"), DialogButton::Kind::filled)),
+      m_spinner(new ProgressSpinner(16, 2, &ColorScheme::onPrimary, std::move(clock), m_done)) {
     setObjectName(QStringLiteral("systemExtensionApprovalDialog"));
-    m_done->setObjectName(QStringLiteral("approvalDoneButton"));
     m_noteText->setObjectName(QStringLiteral("approvalNote"));
     setMaximumWidth(kMaxWidth);
-    setAttribute(Qt::WA_StyledBackground, false);
+    setTitleShown(false);
 
     auto* title = new QLabel(home_texts::approvalTitle, this);
     QFont big = title->font();
@@ -104,9 +78,10 @@ SystemExtensionApprovalDialog::SystemExtensionApprovalDialog(Container& containe
     auto* text = new QLabel(home_texts::approvalText, this);
     text->setWordWrap(true);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 20);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
+    contentLayout()->addLayout(column);
     column->addWidget(m_icon, 0, Qt::AlignLeft);
     column->addWidget(title);
     column->addWidget(text);
@@ -130,12 +105,9 @@ SystemExtensionApprovalDialog::SystemExtensionApprovalDialog(Container& containe
     m_noteBox->setAutoFillBackground(false);
     column->addWidget(m_noteBox);
 
+    m_done->setText(home_texts::approvalDone);
     m_done->setMinimumSize(112, 40);
-    m_done->setCursor(Qt::PointingHandCursor);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    actions->addWidget(m_done);
-    column->addLayout(actions);
+    m_spinner->hide();
 
     connect(m_done, &QPushButton::clicked, this, &SystemExtensionApprovalDialog::onDonePressed);
     restyle();
@@ -153,7 +125,7 @@ void SystemExtensionApprovalDialog::onDonePressed() {
 void SystemExtensionApprovalDialog::answered(std::optional<bool> enabled) {
     if (enabled == true) {
         // Checking stays set until the card is gone.
-        deleteLater();
+        closeCard();
         return;
     }
     // A failed call is no approval: say so instead of closing.
@@ -183,29 +155,20 @@ void SystemExtensionApprovalDialog::restyle() {
     m_done->setEnabled(!m_checking);
     m_done->setText(m_checking ? QString() : home_texts::approvalDone);
     m_spinner->setVisible(m_checking);
-    m_spinner->move((m_done->width() - 16) / 2, (m_done->height() - 16) / 2);
-    // A filled button in the primary colour; the sheet is set again when the
-    // palette changes, so it never keeps old colours.
-    m_done->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px;"
-                       " padding: 0 22px; font-weight: 600; }"
-                       "QPushButton:disabled { background: %3; }")
-            .arg(tc::scheme().primary.name(QColor::HexArgb), tc::scheme().onPrimary.name(QColor::HexArgb),
-                 tc::withAlpha(tc::scheme().primary, 0.6).name(QColor::HexArgb)));
+    m_spinner->move((m_done->width() - m_spinner->width()) / 2, (m_done->height() - m_spinner->height()) / 2);
     update();
 }
 
 void SystemExtensionApprovalDialog::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
+    DialogCard::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) restyle();
 }
 
-void SystemExtensionApprovalDialog::paintEvent(QPaintEvent*) {
+void SystemExtensionApprovalDialog::paintEvent(QPaintEvent* event) {
+    DialogCard::paintEvent(event);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(tc::scheme().surface);
-    p.drawRoundedRect(QRectF(rect()), 16, 16);
     // The note box behind its icon and text.
     const bool warn = m_note != Note::info;
     p.setBrush(warn ? tc::scheme().errorContainer : tc::scheme().surfaceContainer);

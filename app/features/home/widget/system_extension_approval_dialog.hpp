@@ -1,10 +1,8 @@
 #pragma once
 
+#include "core/router/dialog/dialog_card.hpp"
 #include "core/state/container.hpp"
 #include "features/common/widget/tween.hpp"
-
-#include <QPointer>
-#include <QWidget>
 
 #include <QCoroTask>
 
@@ -12,14 +10,17 @@
 #include <optional>
 
 class QLabel;
-class QPushButton;
 
 namespace quillon {
 
+class ProgressSpinner;
+
 // The card that asks the user to allow the packet-tunnel extension in the
 // system settings, with one action, "Готово", that asks the host whether it
-// is enabled now. It deletes itself once it is.
-class SystemExtensionApprovalDialog : public QWidget {
+// is enabled now. A card of the dialog layer like every other, but one that
+// neither a click outside nor Escape closes: it closes itself once the
+// extension is enabled.
+class SystemExtensionApprovalDialog : public DialogCard {
     Q_OBJECT
 
 public:
@@ -38,8 +39,10 @@ public:
     Note note() const { return m_note; }
     // The press of "Готово".
     void onDonePressed();
+    void dismiss() override {}
 
 protected:
+    void retranslate(const Translations&) override {}
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -54,8 +57,8 @@ private:
     QWidget* m_noteBox;
     QLabel* m_noteIcon;
     QLabel* m_noteText;
-    QPushButton* m_done;
-    QWidget* m_spinner;
+    DialogButton* m_done;
+    ProgressSpinner* m_spinner;
 };
 
 }  // namespace quillon

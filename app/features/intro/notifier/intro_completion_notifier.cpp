@@ -36,12 +36,13 @@ QCoro::Task<> IntroCompletionNotifier::complete() {
         std::optional<std::pair<Failure, QString>> failed;
         try {
             const auto result = co_await container().get<AnalyticsController>().disableAnalytics();
-            if (!result) failed.emplace(result.error(), QString());
+            if (!self) co_return;
+            if (!result) failed.emplace(result.error(), container().get<AnalyticsController>().lastFailureTrace());
         } catch (...) {
+            if (!self) co_return;
             failed = currentFailure();
         }
         if (failed) log().error(QStringLiteral("could not disable analytics"), failed->first, failed->second);
-        if (!self) co_return;
     }
     bool completed = false;
     try {

@@ -64,6 +64,9 @@ Fallible<bool> SystemTrayNotifier::build() {
     const auto catalogue = co_await translations();
     if (!self) co_return fail(PlainError{QStringLiteral("holder released")});
     const TrayPresentation p = TrayPresentation::of(readInputs(), *catalogue);
+    // The catalogue's loading and loaded states, or a delay that leaves the
+    // picture as it is, change nothing on screen.
+    if (m_shown == p) co_return true;
     TrayComponent& tray = *m_links.tray;
     tray.setIcon(p.iconPath);
     tray.setToolTip(p.toolTip);

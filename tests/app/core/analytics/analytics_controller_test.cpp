@@ -157,6 +157,9 @@ TEST_F(AnalyticsControllerTest, FailuresRestoreThePreviousStateAndReachTheCaller
     reporter->failClose = true;
     failed = test::await(a.disableAnalytics());
     ASSERT_FALSE(failed);
+    // The caller's log shows where it was raised.
+    EXPECT_EQ(failed.error(), Failure(PlainError{"reporter would not close"}));
+    EXPECT_TRUE(a.lastFailureTrace().startsWith("#0 ")) << a.lastFailureTrace().toStdString();
     EXPECT_TRUE(a.state().value());
     EXPECT_TRUE(hasPrinter());
     EXPECT_EQ(stored(), platform::StoredValue(true));

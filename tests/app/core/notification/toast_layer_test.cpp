@@ -5,7 +5,7 @@
 
 #include <QLabel>
 #include <QTest>
-#include <QToolButton>
+#include <QAbstractButton>
 
 namespace quillon {
 namespace {
@@ -85,7 +85,7 @@ TEST_F(ToastLayerTest, SitsBottomLeftInBothDirectionsAndClosesOnItsButton) {
         if (direction == Qt::RightToLeft) screenshot("toast_error_rtl");
         root.resize(440, 720);
 
-        auto* close = layer->current()->findChild<QToolButton*>("toastClose");
+        auto* close = layer->current()->findChild<QAbstractButton*>("toastClose");
         EXPECT_FALSE(close->isVisible());
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(layer->current(), &enter);
@@ -103,6 +103,44 @@ TEST_F(ToastLayerTest, ToastsInTheDarkTheme) {
     screenshot("toast_success_dark");
     toasts().showErrorToast("Missing WARP config");
     screenshot("toast_error_dark");
+}
+
+TEST_F(ToastLayerTest, TheCloseButtonDrawsItsCrossInEveryTheme) {
+    mount();
+    toasts().showErrorToast("Missing WARP config");
+    spin();
+    auto* close = layer->current()->findChild<QAbstractButton*>("toastClose");
+    close->show();
+    for (auto [brightness, mode] : {std::pair{ThemeBrightness::light, AppThemeMode::light},
+                                    std::pair{ThemeBrightness::dark, AppThemeMode::dark},
+                                    std::pair{ThemeBrightness::dark, AppThemeMode::black}}) {
+        applyTheme(brightness, mode);
+        spin();
+        EXPECT_TRUE(close->styleSheet().isEmpty());
+        screenshot(QStringLiteral("toast_close_%1").arg(int(mode)));
+        // A white cross on the toast's own red, whatever the theme.
+        const QImage card = layer->current()->grab().toImage();
+        const QRect box = close->geometry();
+        int white = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) white += card.pixelColor(x, y).lightness() > 230;
+        EXPECT_GE(white, 8) << int(mode);
+        EXPECT_EQ(card.pixelColor(close->geometry().topLeft() + QPoint(1, 1)).rgb(),
+                  ToastCard::colorOf(AlertType::error).rgb())
+            << int(mode);
+    }
+}
+
+TEST(NotificationType, NamesItselfAndMapsToTheOverlaysKind) {
+    const std::tuple<NotificationType, const char*, AlertType> kinds[] = {
+        {NotificationType::info, "NotificationType.info", AlertType::info},
+        {NotificationType::error, "NotificationType.error", AlertType::error},
+        {NotificationType::success, "NotificationType.success", AlertType::success},
+    };
+    for (const auto& [type, text, alert] : kinds) {
+        EXPECT_EQ(toString(type), QString::fromLatin1(text));
+        EXPECT_EQ(alertTypeOf(type), alert);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "router_fixture.hpp"
 
 #include "core/router/adaptive_layout/my_adaptive_layout.hpp"
+#include "core/router/adaptive_layout/nav_button.hpp"
+#include "features/common/widget/theme_colors.hpp"
 #include "core/router/custom_transition.hpp"
 #include "core/router/page_transitions_notifier.hpp"
 #include "core/router/router_notifier.hpp"
@@ -50,7 +52,7 @@ struct Shell : RouterRig {
         width_(width);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        view = new RouterView(c, *router, std::move(pages), &window);
+        view = new RouterView(c, std::move(pages), &window);
         layout->addWidget(view);
         window.resize(width, 640);
         window.show();
@@ -187,6 +189,61 @@ TEST(AdaptiveShell, ArrowKeysHopBetweenContentAndNavigationOnRelease) {
         QTest::keyRelease(QApplication::focusWidget(), k.hop);
         EXPECT_TRUE(first->hasFocus()) << "back to the control focused last";
     }
+}
+
+// The arrows along the rail (down, up) or the bar (right, left) move the
+// focus from destination to destination without going there; Enter and
+// Space go.
+TEST(AdaptiveShell, ArrowsMoveAlongTheNavigationAndOnlyEnterOrSpaceChoose) {
+    struct Case {
+        int width;
+        Qt::Key forward;
+        Qt::Key back;
+    };
+    for (const Case k : {Case{868, Qt::Key_Down, Qt::Key_Up}, Case{368, Qt::Key_Right, Qt::Key_Left}}) {
+        Shell s(k.width);
+        auto* home = s.destination("home");
+        auto* settings = s.destination("settings");
+        home->setFocus();
+        QTest::keyClick(home, k.forward);
+        EXPECT_TRUE(settings->hasFocus()) << k.width;
+        EXPECT_EQ(s.router->location(), "/home") << k.width << ": moving the focus chose nothing";
+        EXPECT_TRUE(home->isChecked());
+        EXPECT_FALSE(settings->isChecked());
+        QTest::keyClick(settings, k.back);
+        EXPECT_TRUE(home->hasFocus()) << k.width;
+        EXPECT_EQ(s.router->location(), "/home") << k.width;
+
+        QTest::keyClick(home, k.forward);
+        QTest::keyClick(settings, Qt::Key_Return);
+        EXPECT_EQ(s.router->location(), "/settings") << k.width;
+        QTest::keyClick(s.destination("settings"), k.back);
+        QTest::keyClick(s.destination("home"), Qt::Key_Space);
+        EXPECT_EQ(s.router->location(), "/home") << k.width;
+    }
+}
+
+// On a settings sub-page with the home destination focused, the focused and
+// the selected destinations look different: the selected one is filled, the
+// focused one only ringed.
+TEST(AdaptiveShell, FocusAndSelectionAreDrawnApart) {
+    Shell s(868);
+    s.router->go("/settings/about");
+    auto* home = qobject_cast<NavButton*>(s.destination("home"));
+    auto* settings = qobject_cast<NavButton*>(s.destination("settings"));
+    ASSERT_TRUE(home && settings);
+    home->setFocus();
+    QApplication::processEvents();
+    s.save("shell_focus_and_selection");
+    const QImage homeImage = home->grab().toImage();
+    const QImage settingsImage = settings->grab().toImage();
+    const ColorScheme& scheme = theme_colors::scheme();
+    const QPoint inPill = home->indicatorRect().topLeft() + QPoint(home->indicatorRect().height() / 2, 3);
+    EXPECT_EQ(settingsImage.pixelColor(inPill).rgb(), scheme.secondaryContainer.rgb());
+    EXPECT_NE(homeImage.pixelColor(inPill).rgb(), scheme.secondaryContainer.rgb());
+    const QPoint onRing(1, home->height() / 2);
+    EXPECT_EQ(homeImage.pixelColor(onRing).rgb(), scheme.primary.rgb());
+    EXPECT_NE(settingsImage.pixelColor(onRing).rgb(), scheme.primary.rgb());
 }
 
 TEST(AdaptiveShell, APressThatMovedTheFocusDoesNotHop) {

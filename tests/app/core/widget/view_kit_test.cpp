@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTimer>
 #include <QWidget>
 
 #include <QCoroTimer>
@@ -92,13 +91,27 @@ TEST(TimeLimit, RaisesAFailureThatCameInTime) {
     EXPECT_TRUE(raised);
 }
 
-TEST(TimeLimit, SystemTimersBelowTwentySecondsAreNotVeryCoarse) {
-    auto clock = TaskClock::system();
-    for (auto [delay, type] : {std::pair{1000ms, Qt::CoarseTimer}, std::pair{2000ms, Qt::CoarseTimer},
-                               std::pair{900000ms, Qt::VeryCoarseTimer}}) {
-        auto handle = clock->schedule(delay, [] {});
-        EXPECT_EQ(static_cast<QTimer*>(handle.get())->timerType(), type) << delay.count();
-    }
+TEST(TimeLimit, ASecondLimitNeverEndsTheWaitBeforeASecond) {
+    auto clock = std::make_shared<test::FakeTaskClock>();
+    std::optional<std::optional<int>> answer;
+    auto run = [&]() -> QCoro::Task<> {
+        answer = co_await withinTimeLimit(answerAfter(*clock, 5000ms, 1), 1000ms, clock);
+    };
+    auto task = run();
+    clock->advance(999ms);
+    EXPECT_FALSE(answer.has_value());
+    clock->advance(1ms);
+    EXPECT_EQ(answer, std::optional<std::optional<int>>(std::optional<int>()));
+}
+
+TEST(TimeLimit, SystemTimersArePreciseBelowTwentySeconds) {
+    // Limits (1 s, 2 s), toasts (3 s, 5 s) and the 5 s device refresh must
+    // not fire early; only the long refreshes may round.
+    for (auto [delay, type] :
+         {std::pair{1ms, Qt::PreciseTimer}, std::pair{1000ms, Qt::PreciseTimer}, std::pair{2000ms, Qt::PreciseTimer},
+          std::pair{3000ms, Qt::PreciseTimer}, std::pair{19999ms, Qt::PreciseTimer},
+          std::pair{20000ms, Qt::VeryCoarseTimer}, std::pair{900000ms, Qt::VeryCoarseTimer}})
+        EXPECT_EQ(TaskClock::timerTypeFor(delay), type) << delay.count();
 }
 
 TEST(HolderWatch, DrawsAtOnceOnEachChangeAndNeverAfterTheView) {

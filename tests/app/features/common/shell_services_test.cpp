@@ -37,6 +37,15 @@ TEST_F(ShellServicesTest, HapticFeedbackFollowsTheSetting) {
     EXPECT_EQ(impacts->impacts.size(), 3u);
 }
 
+TEST_F(ShellServicesTest, TheDesktopWithoutFeedbackTakesEveryRequestQuietly) {
+    auto& haptics = container.get<HapticService>();
+    const auto before = logs.records().size();
+    await(haptics.lightImpact());
+    await(haptics.mediumImpact());
+    await(haptics.heavyImpact());
+    EXPECT_EQ(logs.records().size(), before);
+}
+
 TEST_F(ShellServicesTest, DialogsOpenOnlyOnceTheRootViewIsThere) {
     auto& dialogs = container.get<DialogNotifier>();
     // Before the root view: nothing opens, and the consent is not given.

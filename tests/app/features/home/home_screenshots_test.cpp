@@ -5,6 +5,7 @@
 #include "app/features/common/texts_whole.hpp"
 #include "core/localization/locale_preferences.hpp"
 #include "core/localization/toolkit_locale.hpp"
+#include "core/router/dialog/dialog_layer.hpp"
 #include "core/theme/theme_applier.hpp"
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
@@ -90,16 +91,17 @@ TEST_P(HomeScreenshotsTest, EachConnectionState) {
 
 TEST_P(HomeScreenshotsTest, TheApprovalCard) {
     auto& page = mountedPage();
-    const QImage before = shoot(page, QStringLiteral("before_approval_card"));
+    auto* layer = new DialogLayer(container, &window);
+    const QImage before = shoot(window, QStringLiteral("before_approval_card"));
     approvals.raise();
     auto* card = page.approvalDialog();
     ASSERT_TRUE(card);
-    const QImage image = shoot(page, QStringLiteral("approval_card"));
-    // At most 420 wide, inside the page and centred on it, every text whole.
-    const QRect box(card->mapTo(&page, QPoint(0, 0)), card->size());
+    ASSERT_EQ(layer->top(), card);
+    const QImage image = shoot(window, QStringLiteral("approval_card"));
+    // At most 420 wide and whole inside the window, every text whole.
+    const QRect box = card->geometry();
     EXPECT_LE(box.width(), 420);
-    EXPECT_TRUE(page.rect().contains(box));
-    EXPECT_LE(std::abs(box.center().x() - page.width() / 2), 1);
+    EXPECT_TRUE(QRect(QPoint(), window.size()).contains(box));
     QStringList texts;
     for (const auto* label : card->findChildren<QLabel*>())
         if (label->isVisibleTo(card)) texts << label->text();
@@ -107,9 +109,9 @@ TEST_P(HomeScreenshotsTest, TheApprovalCard) {
                              "Это разовое действие — после первого включения VPN будет подключаться автоматически."})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
     expectTextsWhole(card, QStringLiteral("approval card"));
-    // The page under it is dimmed.
-    const QPoint corner(2, image.height() - 3);
-    EXPECT_LT(image.pixelColor(corner).lightness(), before.pixelColor(corner).lightness());
+    // The barrier dims the whole window.
+    for (const QPoint corner : {QPoint(2, 2), QPoint(2, image.height() - 3)})
+        EXPECT_LT(image.pixelColor(corner).lightness(), before.pixelColor(corner).lightness());
 }
 
 // The open screen switched to languages of other scripts; Arabic and Persian

@@ -4,12 +4,17 @@
 
 #include "app/features/proxy/proxy_fakes.hpp"
 #include "core/localization/locale_preferences.hpp"
+#include "core/router/dialog/dialog_frame.hpp"
+#include "core/router/dialog/dialog_layer.hpp"
+#include "core/theme/app_theme.hpp"
 #include "core/theme/theme_applier.hpp"
 #include "support/pixels.hpp"
 
 #include "features/app/widget/app.hpp"
 #include "features/common/widget/fade_text.hpp"
+#include "features/common/widget/frame_ticker.hpp"
 #include "features/common/widget/shimmer_skeleton.hpp"
+#include "features/common/widget/theme_colors.hpp"
 #include "features/home/widget/app_version_label.hpp"
 #include "features/home/widget/connection_window.hpp"
 #include "features/home/widget/device_usage_card.hpp"
@@ -23,9 +28,11 @@
 #include "features/settings/notifier/experimental_features_notifier.hpp"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QTest>
 
 namespace quillon::test {
 namespace {
@@ -60,6 +67,17 @@ protected:
     }
 
     std::shared_ptr<FakeProxyRepository> proxies = std::make_shared<FakeProxyRepository>();
+
+    // The home screen in a shown window, with the window's dialog layer.
+    std::pair<HomePage*, DialogLayer*> shownPageOverALayer(ApprovalEvents& events) {
+        repository().current = Status::Disconnected{};
+        auto* page = new HomePage(container, {animation.clock(), [&] { return events.stream(); }}, &window);
+        auto* layer = new DialogLayer(container, &window);
+        window.resize(720, 760);
+        page->resize(window.size());
+        window.show();
+        return {page, layer};
+    }
 };
 
 TEST_F(HomeWidgetsTest, TheControlShowsEachStatusWithItsPictureTitleAndTap) {
@@ -212,31 +230,80 @@ TEST_F(HomeWidgetsTest, TheDeviceCardCoolsDownSecondBySecond) {
 
 TEST_F(HomeWidgetsTest, TwoQuickApprovalEventsOpenOneCardAndALaterOneOpensItAgain) {
     ApprovalEvents events;
-    repository().current = Status::Disconnected{};
-    auto* page = new HomePage(container,
-                              {animation.clock(), [&] { return events.stream(); }},
-                              &window);
-    window.resize(720, 760);
-    window.show();
+    auto [page, layer] = shownPageOverALayer(events);
     events.raise();
     events.raise();
     spin();
-    EXPECT_EQ(page->findChildren<SystemExtensionApprovalDialog*>().size(), 1);
+    EXPECT_EQ(layer->findChildren<SystemExtensionApprovalDialog*>().size(), 1);
     QPointer<SystemExtensionApprovalDialog> first = page->approvalDialog();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
+    // On the window's dialog layer, its barrier over the whole window.
+    EXPECT_EQ(layer->top(), first.data());
+    EXPECT_EQ(first->parentWidget()->geometry(), window.rect());
+    // Neither a click outside nor Escape closes it.
+    QTest::mouseClick(first->parentWidget(), Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::keyClick(first->parentWidget(), Qt::Key_Escape);
+    spin();
+    EXPECT_TRUE(first);
 
     delete first.data();  // closed
     spin();
+    EXPECT_EQ(layer->top(), nullptr);
+    EXPECT_FALSE(layer->isVisible()) << "the barrier goes with the card";
     events.raise();
     spin();
-    EXPECT_EQ(page->findChildren<SystemExtensionApprovalDialog*>().size(), 1);
+    EXPECT_EQ(layer->findChildren<SystemExtensionApprovalDialog*>().size(), 1);
     EXPECT_TRUE(page->approvalDialog());
 
-    // Gone with the page: later events reach nobody.
+    // Gone with the page: the card goes too, and later events reach nobody.
     delete page;
+    spin();
+    EXPECT_EQ(layer->top(), nullptr);
     events.raise();
     EXPECT_FALSE(events.sink->data);
+}
+
+// The approval card on the real home screen, as the keyboard meets it: the
+// card has the focus, Tab stays in it, and no key reaches the connection
+// control under it.
+TEST_F(HomeWidgetsTest, TheApprovalCardIsModalForTheKeyboard) {
+    ApprovalEvents events;
+    auto [page, layer] = shownPageOverALayer(events);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(spinUntil([&] { return shows(Status::Disconnected{}); }));
+    auto* control = page->connectionButton()->findChild<QAbstractButton*>();
+    ASSERT_NE(control, nullptr);
+    control->setFocus();
+    ASSERT_TRUE(control->hasFocus());
+
+    events.raise();
+    spin();
+    auto* card = page->approvalDialog();
+    ASSERT_TRUE(card);
+    auto* frame = card->parentWidget();
+    const auto inFrame = [&] {
+        QWidget* f = QApplication::focusWidget();
+        return f && (f == frame || frame->isAncestorOf(f));
+    };
+    EXPECT_TRUE(inFrame()) << "the card takes the focus when shown";
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QTest::keyClick(QApplication::focusWidget(), k, m);
+        spin();
+    };
+    for (int i = 0; i < 6; ++i) {
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(inFrame()) << "Tab " << i;
+    }
+    for (int i = 0; i < 6; ++i) {
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_TRUE(inFrame()) << "Shift+Tab " << i;
+    }
+    key(Qt::Key_Space);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(repository().connectScript.calls, 0) << "Space never reached the connection control";
+    EXPECT_EQ(layer->top(), card) << "Escape does not close it";
 }
 
 // The host's answers, one per check, each held until the test lets it go.
@@ -263,7 +330,9 @@ struct ScriptedCheck {
 TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
     using Note = SystemExtensionApprovalDialog::Note;
     ScriptedCheck host({false, std::nullopt, true});
-    QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock(), &window);
+    auto* layer = new DialogLayer(container, &window);
+    QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock());
+    layer->push(dialog);
     window.show();
     auto* done = dialog->findChild<QAbstractButton*>("approvalDoneButton");
 
@@ -284,11 +353,13 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
     EXPECT_EQ(dialog->note(), Note::checkFailed);
     EXPECT_EQ(dialog->findChild<QWidget*>("approvalNote")->property("text").toString(),
               t::approvalCheckFailed);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(dialog);
+    EXPECT_EQ(layer->top(), dialog.data());
 
-    done->click();
+    // Enter presses "Готово" too.
+    QTest::keyClick(dialog->parentWidget(), Qt::Key_Return);
+    EXPECT_TRUE(dialog->isChecking());
     host.answer();
+    EXPECT_EQ(layer->top(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog);
     EXPECT_EQ(host.calls, 3);
@@ -296,12 +367,69 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
 
 TEST_F(HomeWidgetsTest, AnAnswerForAGoneCardIsDropped) {
     ScriptedCheck host({true});
-    QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock(), &window);
+    auto* layer = new DialogLayer(container, &window);
+    QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock());
+    layer->push(dialog);
     dialog->onDonePressed();
     delete dialog.data();
     // The answer must not reach the card (the sanitizer build sees it).
     host.answer();
+    EXPECT_EQ(layer->top(), nullptr);
     EXPECT_EQ(host.calls, 1);
+}
+
+// The approval card's button is drawn from the theme at paint time: a
+// switch of theme reaches it with no style sheet of its own.
+TEST_F(HomeWidgetsTest, TheApprovalButtonFollowsEachThemeSwitch) {
+    auto* layer = new DialogLayer(container, &window);
+    auto* dialog = new SystemExtensionApprovalDialog(container, [] { return QCoro::Task<std::optional<bool>>(); });
+    layer->push(dialog);
+    window.resize(720, 760);
+    window.show();
+    auto* done = dialog->findChild<QAbstractButton*>("approvalDoneButton");
+    ASSERT_NE(done, nullptr);
+    const AppTheme theme{AppThemeMode::light, QStringLiteral("Manrope")};
+    for (const auto& [name, data] : {std::pair{"light", theme.lightTheme()},
+                                     std::pair{"dark", AppTheme{AppThemeMode::dark, "Manrope"}.darkTheme()},
+                                     std::pair{"black", AppTheme{AppThemeMode::black, "Manrope"}.darkTheme()}}) {
+        ThemeApplier::apply(data);
+        spin();
+        EXPECT_TRUE(done->styleSheet().isEmpty()) << name;
+        const QImage image = done->grab().toImage();
+        // Beside the label, inside the rounded fill.
+        EXPECT_EQ(image.pixelColor(done->height() / 2 + 2, done->height() / 2).rgb(),
+                  theme_colors::scheme().primary.rgb())
+            << name;
+    }
+    ThemeApplier::apply(theme.lightTheme());
+}
+
+// The real home screen's animations stop with the window minimised and come
+// back with it restored: the page is built before it has a parent, as the
+// router builds it.
+TEST_F(HomeWidgetsTest, MinimisingTheWindowStopsEveryTickOfTheHomeScreen) {
+    repository().current = Status::Connected{};
+    auto* page = new HomePage(container, {animation.clock(), {}});
+    page->setParent(&window);
+    window.resize(720, 760);
+    page->resize(window.size());
+    window.show();
+    ASSERT_TRUE(spinUntil([&] { return shows(Status::Connected{}); }));
+    const auto tickers = page->findChildren<FrameTicker*>();
+    ASSERT_FALSE(tickers.isEmpty());
+    const auto running = [&] {
+        return std::count_if(tickers.begin(), tickers.end(), [](FrameTicker* t) { return t->isRunning(); });
+    };
+    ASSERT_GT(running(), 0) << "the connected picture animates";
+    window.showMinimized();
+    spin();
+    EXPECT_EQ(running(), 0);
+    window.showNormal();
+    spin();
+    EXPECT_GT(running(), 0);
+    window.hide();
+    spin();
+    EXPECT_EQ(running(), 0);
 }
 
 // Outside VPN mode the indicator is as wide as what it shows: every delay

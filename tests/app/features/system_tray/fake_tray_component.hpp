@@ -21,6 +21,7 @@ public:
     void setMenu(const std::vector<TrayMenuItem>& items) override {
         require();
         menu = items;
+        ++menuSets;
     }
     void popUpMenu() override { ++popUps; }
     void destroy() override { destroyed = true; }
@@ -35,6 +36,7 @@ public:
     QString toolTip;
     std::vector<TrayMenuItem> menu;
     int popUps = 0;
+    int menuSets = 0;
 
 private:
     void require() const {

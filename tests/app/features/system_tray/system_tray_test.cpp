@@ -164,6 +164,22 @@ TEST_F(SystemTrayNotifierTest, SetsIconTooltipMenuAndBadgeAtEveryChange) {
     EXPECT_EQ(window->badge, "120ms");
 }
 
+TEST_F(SystemTrayNotifierTest, ARebuildThatShowsTheSameLeavesTheTrayAlone) {
+    ASSERT_TRUE(await(notifier().future()));
+    EXPECT_EQ(tray->menuSets, 1);
+    // As the catalogue's loading and loaded states after one locale change.
+    for (int i = 0; i < 2; ++i) {
+        notifier().set(notifier().in);
+        ASSERT_TRUE(await(notifier().future()));
+    }
+    EXPECT_EQ(tray->menuSets, 1);
+    notifier().catalogue = std::make_shared<Translations>();
+    notifier().set({Status::Connected{}, ServiceMode::tun, 0, false});
+    ASSERT_TRUE(await(notifier().future()));
+    EXPECT_EQ(tray->menuSets, 2);
+    EXPECT_EQ(tray->menu.front().label, "Disconnect");
+}
+
 TEST_F(SystemTrayNotifierTest, ClicksShowOrHideConnectAndQuit) {
     ASSERT_TRUE(await(notifier().future()));
     tray->press();

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -501,6 +502,92 @@ TEST_F(DialogLayerTest, WarpLinksFollowTheKeyboardFocus) {
     clickOutside();
     ASSERT_TRUE(spinUntil([&] { return declined->done; }));
     EXPECT_EQ(declined->value, false);
+}
+
+// Every dialog is modal for the keyboard: it has the focus once open, Tab
+// and Shift+Tab go round inside its card, and neither Space nor any other key
+// reaches the button under the barrier. Escape dismisses, Enter presses the
+// default action.
+TEST_F(DialogLayerTest, EachDialogKeepsTheKeyboardInsideItsCard) {
+    container.overrideWith<ExperimentalFeaturesNotifier>(
+        [](Container& c) { return std::make_unique<ExperimentalOn>(c); });
+    auto* under = new QPushButton("under", &root);
+    under->setObjectName("under");
+    int underPresses = 0;
+    QObject::connect(under, &QPushButton::clicked, [&] { ++underPresses; });
+    mount();
+    QApplication::setActiveWindow(&root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+
+    const std::pair<const char*, std::function<std::shared_ptr<bool>()>> openers[] = {
+        {"alert", [&] { return startVoid(dialogs().showCustomAlertFromErr({"Connection failed", "timeout"})); }},
+        {"warp", [&] { return startVoid([](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); }(dialogs().showWarpLicense())); }},
+        {"closing", [&] { return startVoid(dialogs().showWindowClosing()); }},
+        {"new version",
+         [&] { return startVoid(dialogs().showNewVersion(true, "2.0.0 dev", release("https://example.com/r"))); }},
+        {"experimental", [&] { return startVoid([](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); }(dialogs().showExperimentalFeatureNotice())); }},
+        {"no profile", [&] { return startVoid(dialogs().showNoActiveProfile()); }},
+        {"confirmation", [&] { return startVoid([](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); }(dialogs().showConfirmation())); }},
+        {"picker", [&] {
+             return startVoid([](QCoro::Task<std::optional<int>> t) -> QCoro::Task<> { co_await std::move(t); }(
+                 dialogs().showSettingPicker<int>("Pick", 1, {1, 2, 3}, [](const int& v) { return QString::number(v); }, {})));
+         }},
+        {"close action", [&] {
+             return startVoid([](QCoro::Task<std::optional<ActionsAtClosing>> t) -> QCoro::Task<> { co_await std::move(t); }(
+                 dialogs().showActionAtClosing(ActionsAtClosing::ask)));
+         }},
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyPress(focus, k, m);
+        QTest::keyRelease(QApplication::focusWidget(), k, m);
+        spin();
+    };
+    for (const auto& [name, open] : openers) {
+        under->setFocus();
+        auto done = open();
+        ASSERT_NE(top(), nullptr) << name;
+        QWidget* frame = top()->parentWidget();
+        const auto inside = [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f && (f == frame || frame->isAncestorOf(f));
+        };
+        EXPECT_TRUE(inside()) << name << ": the card takes the focus";
+        for (int i = 0; i < 10; ++i) {
+            key(Qt::Key_Tab);
+            EXPECT_TRUE(inside()) << name << ": Tab " << i;
+        }
+        for (int i = 0; i < 10; ++i) {
+            key(Qt::Key_Backtab, Qt::ShiftModifier);
+            EXPECT_TRUE(inside()) << name << ": Shift+Tab " << i;
+        }
+        // Space on the barrier itself, then Escape.
+        frame->setFocus();
+        key(Qt::Key_Space);
+        EXPECT_EQ(underPresses, 0) << name;
+        EXPECT_FALSE(*done) << name;
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return *done; })) << name << ": Escape dismisses";
+        EXPECT_EQ(top(), nullptr) << name;
+        EXPECT_TRUE(under->hasFocus()) << name << ": the focus comes back";
+
+        // Enter presses the card's default action: it closes the card, but
+        // for "Update now", which opens the release page and stays; the
+        // pickers have none.
+        done = open();
+        browser.opened.clear();
+        const bool hasDefault = top()->defaultButton() != nullptr;
+        key(Qt::Key_Return);
+        if (!hasDefault)
+            EXPECT_FALSE(*done) << name;
+        else if (QString(name) == "new version")
+            EXPECT_EQ(browser.opened.size(), 1);
+        else
+            EXPECT_TRUE(spinUntil([&] { return *done; })) << name << ": Enter";
+        if (top()) key(Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return *done; })) << name;
+        EXPECT_EQ(underPresses, 0) << name;
+    }
 }
 
 TEST_F(DialogLayerTest, DialogsInTheDarkTheme) {

@@ -49,7 +49,7 @@ public:
 
 // The application's pages as the router shows them, past the intro.
 struct Frame {
-    explicit Frame(Container& c) : router(routerNotifierProvider(c).router()), view(c, router, appPages()) {
+    explicit Frame(Container& c) : router(routerNotifierProvider(c).router()), view(c, appPages()) {
         await(Preferences::introCompleted().get(c).update(true));
         c.get<ActiveBreakpointNotifier>().update(Breakpoints::mobile);
         view.resize(440, 720);

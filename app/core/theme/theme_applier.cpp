@@ -2,6 +2,7 @@
 
 #include "core/localization/app_locale_x.hpp"
 #include "core/localization/locale_preferences.hpp"
+#include "core/theme/applied_theme.hpp"
 #include "core/theme/font_family_choice.hpp"
 #include "core/theme/theme_preferences.hpp"
 
@@ -88,6 +89,8 @@ QPalette ThemeApplier::paletteOf(const ThemeData& theme) {
 void ThemeApplier::apply(const ThemeData& theme) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
+    // Before the palette: widgets repaint and re-tint on its change event.
+    AppliedTheme::set(theme);
     // Fusion draws every control from the palette alone.
     if (app->style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
         app->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -29,7 +29,8 @@ public:
     // The palette of a theme, the same in all three colour groups but for
     // the greyed texts of disabled controls.
     static QPalette paletteOf(const ThemeData& theme);
-    // Sets palette, style sheet and font of the application.
+    // Makes `theme` the one views read, and sets palette, style sheet and
+    // font of the application.
     static void apply(const ThemeData& theme);
 
 Q_SIGNALS:

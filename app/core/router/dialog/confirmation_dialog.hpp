@@ -10,6 +10,10 @@ class ConfirmationDialog : public AnsweringCard<bool> {
     Q_OBJECT
 
 public:
+    // The message is laid out between these widths; the card grows with it.
+    static constexpr int kMessageMinWidth = 280;
+    static constexpr int kMessageMaxWidth = 560;
+
     ConfirmationDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                        QString title, QString message);
 

@@ -30,9 +30,11 @@ WarpLicenseDialog::WarpLicenseDialog(DialogContext context, std::shared_ptr<Dial
     m_description->setFocusPolicy(Qt::NoFocus);
     connect(m_description, &QLabel::linkActivated, this, &WarpLicenseDialog::open);
     column->addWidget(m_description);
-    auto* scroll = addScrollingBody(body, QStringLiteral("warpScroll"), kMaxWidth - 2 * kPadding);
-    // The focus stops stand for the text; the area takes no focus itself.
+    // The content is laid out between 280 and 560 wide; the card grows with it.
+    auto* scroll = addScrollingBody(body, QStringLiteral("warpScroll"), kContentMaxWidth);
     scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setMinimumWidth(kContentMinWidth);
+    setMaximumWidth(kContentMaxWidth + 2 * kPadding);
 
     m_decline = addAction(QStringLiteral("warpDecline"));
     m_agree = addAction(QStringLiteral("warpAgree"));

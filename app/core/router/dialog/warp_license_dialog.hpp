@@ -16,6 +16,8 @@ class WarpLicenseDialog : public AnsweringCard<bool> {
     Q_OBJECT
 
 public:
+    static constexpr int kContentMinWidth = 280;
+    static constexpr int kContentMaxWidth = 560;
     static constexpr QRgb kLinkColor = 0x2F6FDB;
     static constexpr QRgb kFocusedLinkColor = 0x2E9D3A;
 

@@ -34,8 +34,7 @@ ConnectionButton::ConnectionButton(Container& container, AnimationClock animatio
     QFont small = m_subtitle->font();
     small.setPointSizeF(small.pointSizeF() * 0.9);
     m_subtitle->setFont(small);
-    m_subtitle->setColor(
-        [](const QPalette& p) { return theme_colors::withAlpha(theme_colors::onSurface(p), 0.55); });
+    m_subtitle->setColor([](const ColorScheme& s) { return theme_colors::withAlpha(s.onSurface, 0.55); });
     // The button already carries the title for assistive technology.
     m_title->setAccessibleName({});
     m_subtitle->setAccessibleName({});

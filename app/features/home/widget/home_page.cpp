@@ -1,9 +1,10 @@
 #include "features/home/widget/home_page.hpp"
 
 #include "core/app_info/app_info.hpp"
-#include "core/localization/translations_notifier.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
+#include "features/home/widget/app_version_label.hpp"
 #include "features/home/widget/connection_button.hpp"
 #include "features/home/widget/device_usage_card.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
@@ -25,14 +26,6 @@ namespace quillon {
 namespace tc = theme_colors;
 
 namespace {
-
-std::shared_ptr<const Translations> translationsOf(Container* c) {
-    if (c) {
-        const auto& state = c->get<TranslationsNotifier>().state();
-        if (state.hasValue()) return state.value();
-    }
-    return std::make_shared<const Translations>();
-}
 
 // The dimmed layer under a modal card: it swallows every click, and a click
 // outside the card does not close it.
@@ -56,7 +49,7 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
       m_options(std::move(options)),
       m_logo(new QLabel(this)),
       m_title(new QLabel(this)),
-      m_version(new QLabel(this)),
+      m_version(new AppVersionLabel(this)),
       m_button(new ConnectionButton(container, m_options.animation)),
       m_card(new DeviceUsageCard(container, m_options.animation)),
       m_indicatorGap(new QWidget),
@@ -66,12 +59,6 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
 
     // Title bar: logo, then the name with the version chip on its line.
     m_logo->setObjectName(QStringLiteral("homeLogo"));
-    m_version->setObjectName(QStringLiteral("appVersionLabel"));
-    m_version->setLayoutDirection(Qt::LeftToRight);
-    m_version->setContentsMargins(6, 1, 6, 1);
-    QFont chip = m_version->font();
-    chip.setPointSizeF(chip.pointSizeF() * 0.85);
-    m_version->setFont(chip);
     QFont name = m_title->font();
     name.setPointSizeF(name.pointSizeF() * 1.15);
     name.setWeight(QFont::DemiBold);
@@ -132,8 +119,8 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
         if (self) self->approvalRequested();
     });
 
-    m_watch.watch<AppInfo>([this](AppInfo&) { retitle(); });
-    m_watch.watch<TranslationsNotifier>([this](TranslationsNotifier&) { retitle(); });
+    followTexts(m_watch, [this](const Translations& t) { retitle(t); });
+    m_watch.watch<AppInfo>([this](AppInfo&) { withTexts(m_watch, [this](const Translations& t) { retitle(t); }); });
     m_watch.watch(ConfigOptions::serviceMode().get(container),
                   [this](auto& mode) { modeChanged(mode.state() == ServiceMode::tun); });
 }
@@ -145,27 +132,17 @@ HomePage::~HomePage() {
 
 SystemExtensionApprovalDialog* HomePage::approvalDialog() const { return m_dialog; }
 
-void HomePage::retitle() {
+void HomePage::retitle(const Translations& t) {
     Container* c = m_watch.container();
-    const auto texts = translationsOf(c);
-    m_title->setText(texts->common().appTitle() + QLatin1Char(' '));
+    m_title->setText(t.common().appTitle() + QLatin1Char(' '));
     QString version;
     if (c) {
         const auto& info = c->get<AppInfo>().state();
         if (info.hasValue()) version = info.value().presentVersion();
     }
-    m_version->setText(version.trimmed().isEmpty() ? QString() : version);
-    m_version->setVisible(!version.trimmed().isEmpty());
-    m_version->setAccessibleName(texts->common().version());
+    m_version->setVersion(version);
+    m_version->setAccessibleName(t.common().version());
     m_logo->setPixmap(logoPixmap(24, devicePixelRatioF()));
-    QPalette p = palette();
-    p.setColor(QPalette::Window, tc::secondaryContainer(palette()));
-    p.setColor(QPalette::WindowText, tc::onSecondaryContainer(palette()));
-    m_version->setPalette(p);
-    m_version->setAutoFillBackground(false);
-    m_version->setStyleSheet(QStringLiteral("QLabel#appVersionLabel { border-radius: 4px; background: %1; color: %2; }")
-                                 .arg(tc::secondaryContainer(palette()).name(),
-                                      tc::onSecondaryContainer(palette()).name()));
 }
 
 void HomePage::modeChanged(bool tun) {
@@ -223,7 +200,7 @@ void HomePage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         m_tintedMap = {};
-        retitle();
+        withTexts(m_watch, [this](const Translations& t) { retitle(t); });
     }
 }
 
@@ -231,7 +208,7 @@ void HomePage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Window));
     if (m_map.isNull()) return;
-    const bool dark = tc::isDark(palette());
+    const bool dark = tc::isDark();
     if (m_tintedMap.isNull() || m_tintedFor != size() || m_tintedDark != dark) {
         // Scaled to cover the page; white replaces the colours in the dark
         // theme, grey lies over them in the light one.

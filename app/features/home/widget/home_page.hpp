@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace quillon {
 
 class ActiveProxyDelayIndicator;
+class AppVersionLabel;
 class ConnectionButton;
 class DeviceUsageCard;
 class Translations;
@@ -49,6 +50,7 @@ public:
     DeviceUsageCard* deviceCard() const { return m_card; }
     // The delay indicator while the mode is not VPN, else null.
     ActiveProxyDelayIndicator* delayIndicator() const { return m_indicator; }
+    AppVersionLabel* versionLabel() const { return m_version; }
     // The approval card while it is open.
     SystemExtensionApprovalDialog* approvalDialog() const;
 
@@ -62,12 +64,12 @@ private:
     void approvalRequested();
     void showOverPage(SystemExtensionApprovalDialog* card);
     void placeOverlay();
-    void retitle();
+    void retitle(const Translations& t);
 
     HomePageOptions m_options;
     QLabel* m_logo;
     QLabel* m_title;
-    QLabel* m_version;
+    AppVersionLabel* m_version;
     ConnectionButton* m_button;
     DeviceUsageCard* m_card;
     QVBoxLayout* m_content;

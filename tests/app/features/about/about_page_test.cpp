@@ -4,6 +4,8 @@
 #include "core/app_info/app_info.hpp"
 #include "core/http_client/http_client_provider.hpp"
 #include "core/model/error_presenter.hpp"
+#include "core/localization/locale_preferences.hpp"
+#include "core/localization/toolkit_locale.hpp"
 #include "features/about/about_page.hpp"
 #include "features/about/about_update_reaction.hpp"
 #include "gen/translations.hpp"
@@ -193,6 +195,22 @@ TEST_F(AboutPageTest, OnlyTheGeneralReleaseChecksForUpdates) {
 TEST_F(AboutPageTest, Screenshots) {
     EXPECT_TRUE(test::await(container.get<AppInfo>().future()).has_value());
     screenshots(QStringLiteral("about"), [this] { return new AboutPage(container, [] {}); });
+}
+
+// In Arabic every row's text stands at the right, beside its icon, also the
+// rows whose texts are fixed Russian ones.
+TEST_F(AboutPageTest, InArabicEveryRowsTextStandsBesideItsIcon) {
+    ToolkitLocale toolkit;
+    test::await(container.get<LocalePreferences>().changeLocale(AppLocale::ar));
+    toolkit.apply(AppLocale::ar);
+    mount();
+    ASSERT_TRUE(page->isRightToLeft());
+    for (const char* label : {"websiteTileTitle", "websiteTileSubtitle", "termsTileTitle", "privacyTileTitle",
+                              "dataCollectionTileTitle"})
+        EXPECT_LE(inkFromStart(find<QLabel>(label)), 2) << label;
+    screenshot(QStringLiteral("about-ar"));
+    toolkit.apply(AppLocale::en);
+    test::await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
 }
 
 }  // namespace

@@ -381,6 +381,13 @@ TEST_F(StartUpTest, AFailingSettingsStoreEndsStartUpWithTheWindowHiddenAndSaysSo
     ASSERT_NE(failure, nullptr);
     EXPECT_TRUE(failure->text().startsWith(splash_texts::failed));
     EXPECT_TRUE(recorder->all().filter("app: ").size() >= 1);  // the uncaught-error hook
+    // Shown, the message is laid across the window, not in a narrow column.
+    app->resize(868, 600);
+    app->show();
+    spin();
+    EXPECT_GE(failure->width(), 868 - 2 * 32) << failure->width();
+    EXPECT_LE(failure->height(), 4 * failure->fontMetrics().height()) << failure->height();
+    saveShot(*app, "startup_failure");
 }
 
 TEST_F(StartUpTest, AFailedCoreSetUpDoesNotEndStartUp) {

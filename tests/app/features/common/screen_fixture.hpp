@@ -6,9 +6,11 @@
 #include "core/notification/toast_layer.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "features/common/notifier/dialog_presenter.hpp"
+#include "support/pixels.hpp"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QDesktopServices>
 #include <QSet>
 #include <QTest>
@@ -124,6 +126,16 @@ protected:
         if (auto* card = toasts->current()) return card->toast();
         return std::nullopt;
     }
+    // The screen `make` builds, in the light and in the dark theme, under
+    // How far the text of `label` stays from the side its layout starts at:
+    // the right in right-to-left, the left otherwise.
+    static int inkFromStart(QLabel* label) {
+        const QImage image = label->grab().toImage();
+        const QRect ink = inkBounds(image, image.pixelColor(0, 0));
+        if (ink.isEmpty()) return label->width();
+        return label->isRightToLeft() ? image.width() - 1 - ink.right() : ink.left();
+    }
+
     // The screen `make` builds, in the light and in the dark theme, under
     // build/screenshots/<name>-light.png and -dark.png. Each picture must
     // show the theme's page colour in its bottom corner and every text whole.

@@ -1,63 +1,32 @@
 // The home screen as a user sees it, saved under build/screenshots/: each
-// connection state in the light and the dark palette, and the approval card.
+// connection state in the light and the dark theme, and the approval card.
 #include "home_fixture.hpp"
 
 #include "app/features/common/texts_whole.hpp"
 #include "core/localization/locale_preferences.hpp"
 #include "core/localization/toolkit_locale.hpp"
+#include "core/theme/theme_applier.hpp"
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QPalette>
 
 namespace quillon::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-// The two palettes of the theme, as far as these screens read them.
-QPalette paletteFor(bool dark) {
-    QPalette p;
-    const auto set = [&p](QPalette::ColorRole role, QRgb rgb) {
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            p.setColor(group, role, QColor::fromRgba(rgb));
-    };
-    set(QPalette::Highlight, 0xFF3B7DDD);
-    set(QPalette::HighlightedText, 0xFFFFFFFF);
-    if (dark) {
-        set(QPalette::Window, 0xFF0E1116);
-        set(QPalette::Base, 0xFF1B1F27);
-        set(QPalette::WindowText, 0xFFE4E6EB);
-        set(QPalette::Text, 0xFFE4E6EB);
-        set(QPalette::PlaceholderText, 0xFFB7BCC6);
-        set(QPalette::AlternateBase, 0xFF252A33);
-        set(QPalette::Button, 0xFF283349);
-        set(QPalette::ButtonText, 0xFFD6E2FA);
-        set(QPalette::Mid, 0xFF3A404C);
-        set(QPalette::Link, 0xFF9BB4DE);
-        set(QPalette::LinkVisited, 0xFFE8A47E);
-    } else {
-        set(QPalette::Window, 0xFFF8F4EC);
-        set(QPalette::Base, 0xFFF8F4EC);
-        set(QPalette::WindowText, 0xFF1E1F24);
-        set(QPalette::Text, 0xFF1E1F24);
-        set(QPalette::PlaceholderText, 0xFF4A4E57);
-        set(QPalette::AlternateBase, 0xFFEDE7DB);
-        set(QPalette::Button, 0xFFDCE5F7);
-        set(QPalette::ButtonText, 0xFF16305C);
-        set(QPalette::Mid, 0xFFCBC4B6);
-        set(QPalette::Link, 0xFF4F6489);
-        set(QPalette::LinkVisited, 0xFFB4582F);
-    }
-    return p;
-}
-
 class HomeScreenshotsTest : public HomeFixture, public ::testing::WithParamInterface<bool> {
 protected:
     bool dark() const { return GetParam(); }
+    // The application's own theme, as the root view applies it.
+    ThemeData theme() const {
+        const AppTheme app{dark() ? AppThemeMode::dark : AppThemeMode::light, QStringLiteral("Manrope")};
+        return dark() ? app.darkTheme() : app.lightTheme();
+    }
+    ~HomeScreenshotsTest() override { ThemeApplier::apply(AppTheme{}.lightTheme()); }
     QString suffix() const { return dark() ? QStringLiteral("dark") : QStringLiteral("light"); }
 
     // Waits until the picture settled, then saves it; gives the image.
@@ -78,7 +47,7 @@ protected:
     HomePage& mountedPage() {
         signedIn();
         repository().current = Status::Disconnected{};
-        window.setPalette(paletteFor(dark()));
+        ThemeApplier::apply(theme());
         auto* page = new HomePage(container,
                                   {animation.clock(), [events = approvals] { return events.stream(); }},
                                   &window);
@@ -96,7 +65,7 @@ protected:
 
 TEST_P(HomeScreenshotsTest, EachConnectionState) {
     auto& page = mountedPage();
-    const QColor pageColour = paletteFor(dark()).color(QPalette::Window);
+    const QColor pageColour = theme().pageBackground;
     const auto corner = [&](const QImage& image) { return image.pixelColor(2, image.height() - 3); };
 
     const QImage disconnected = shoot(page, QStringLiteral("disconnected"));
@@ -165,7 +134,7 @@ TEST_P(HomeScreenshotsTest, InOtherLanguagesAndDirections) {
     toolkit.apply(AppLocale::en);
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, HomeScreenshotsTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Themes, HomeScreenshotsTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Dark" : "Light"; });
 
 }  // namespace

@@ -3,17 +3,28 @@
 #include "home_fixture.hpp"
 
 #include "features/app/widget/app.hpp"
+#include "app/features/proxy/proxy_fakes.hpp"
+#include "core/localization/locale_preferences.hpp"
+#include "core/theme/theme_applier.hpp"
+#include "support/pixels.hpp"
+
 #include "features/common/widget/fade_text.hpp"
+#include "features/common/widget/shimmer_skeleton.hpp"
+#include "features/home/widget/app_version_label.hpp"
 #include "features/home/widget/connection_window.hpp"
 #include "features/home/widget/device_usage_card.hpp"
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/home_texts.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 #include "features/home/widget/window_scene.hpp"
+#include "features/proxy/notifier/active_proxy_notifier.hpp"
+#include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 #include "features/settings/data/config_options.hpp"
 #include "features/settings/notifier/experimental_features_notifier.hpp"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
 #include <QPointer>
 
 namespace quillon::test {
@@ -22,7 +33,34 @@ namespace {
 using namespace std::chrono_literals;
 namespace t = home_texts;
 
-class HomeWidgetsTest : public HomeFixture {};
+class HomeWidgetsTest : public HomeFixture {
+protected:
+    ~HomeWidgetsTest() override { ThemeApplier::apply(AppTheme{}.lightTheme()); }
+
+    // The home page outside VPN mode, its delay indicator fed by the test.
+    HomePage& proxyModePage() {
+        container.overrideWith<ServiceRunning>(
+            [](Container& c) { return std::make_unique<FakeServiceRunning>(c, true); });
+        container.overrideWith<ProxyRepositoryProvider>(
+            [r = proxies](Container& c) { return std::make_unique<ProxyRepositoryProvider>(c, r); });
+        await(ConfigOptions::serviceMode().get(container).update(ServiceMode::proxy));
+        signedIn();
+        repository().current = Status::Disconnected{};
+        auto* page = new HomePage(container, {animation.clock(), [e = ApprovalEvents{}] { return e.stream(); }},
+                                  &window);
+        window.resize(720, 780);
+        page->resize(window.size());
+        window.show();
+        EXPECT_TRUE(spinUntil([&] { return proxies->listening(); }));
+        return *page;
+    }
+    void delay(int ms) {
+        proxies->push(ProxyRepository::Groups{group({proxy("a", ms)})});
+        spin();
+    }
+
+    std::shared_ptr<FakeProxyRepository> proxies = std::make_shared<FakeProxyRepository>();
+};
 
 TEST_F(HomeWidgetsTest, TheControlShowsEachStatusWithItsPictureTitleAndTap) {
     auto& button = mountedButton(Status::Disconnected{});
@@ -319,6 +357,82 @@ INSTANTIATE_TEST_SUITE_P(Waits, ConnectRoadRootGoneTest,
                              }
                              return "";
                          });
+
+// Outside VPN mode the indicator is as wide as what it shows: every delay
+// up to the time-out and the time-out itself, in English and in Russian.
+TEST_F(HomeWidgetsTest, TheDelayIndicatorShowsItsWholeTextInTheLaidOutScreen) {
+    auto& page = proxyModePage();
+    auto* indicator = page.delayIndicator();
+    ASSERT_TRUE(indicator);
+    auto* text = indicator->findChild<QLabel*>("delayText");
+    for (auto locale : {AppLocale::en, AppLocale::ru}) {
+        await(container.get<LocalePreferences>().changeLocale(locale));
+        for (int ms : {1, 183, 9999, 64999, 65000, 70000}) {
+            delay(ms);
+            ASSERT_TRUE(text->isVisible()) << ms;
+            const int needed = text->fontMetrics().horizontalAdvance(text->text());
+            EXPECT_GE(text->width(), needed) << text->text().toStdString();
+            const QRect onPage(indicator->mapTo(&page, text->geometry().topLeft()), text->size());
+            EXPECT_TRUE(page.rect().contains(onPage)) << ms;
+        }
+        delay(0);
+        auto* bar = indicator->findChild<ShimmerSkeleton*>();
+        ASSERT_TRUE(bar && bar->isVisible());
+        EXPECT_EQ(bar->width(), ShimmerSkeleton::kBar.width());
+    }
+}
+
+// The colours views read are the real theme's roles, and a switch of theme
+// reaches every element that once set a style sheet of its own: the version
+// chip, the limit tile and sentence, the time-out, read from pixels.
+TEST_F(HomeWidgetsTest, TheScreenRecoloursWithEachThemeByRole) {
+    service.update([](auto& account) { account.stats["active_devices"] = 3; });
+    auto& page = proxyModePage();
+    ASSERT_TRUE(spinUntil([&] { return page.deviceCard()->view().atLimit; }));
+    delay(70000);
+    const auto* chip = page.versionLabel();
+    ASSERT_TRUE(chip->isVisible());
+    const auto* online = page.deviceCard()->findChild<QWidget*>("onlineDevicesTile");
+    const auto* status = page.deviceCard()->findChild<QWidget*>("deviceStatusLine");
+    const auto* timeout = page.delayIndicator()->findChild<QLabel*>("delayText");
+    const auto area = [&](const QWidget* w) { return QRect(w->mapTo(&page, QPoint(0, 0)), w->size()); };
+    const AppTheme modes[] = {{AppThemeMode::light, "Manrope"}, {AppThemeMode::dark, "Manrope"},
+                              {AppThemeMode::black, "Manrope"}};
+    for (const auto& mode : modes) {
+        const ThemeData theme = mode.mode == AppThemeMode::light ? mode.lightTheme() : mode.darkTheme();
+        const ColorScheme& s = theme.scheme;
+        ThemeApplier::apply(theme);
+        animation.advance(1s);
+        const QImage shot = page.grab().toImage();
+        const QString name = nameOf(mode.mode);
+        QDir().mkpath(QStringLiteral(QUILLON_SCREENSHOT_DIR));
+        shot.save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/home_proxy_limit_%1.png").arg(name));
+        // The chip: its box and its text in the secondary container's pair.
+        EXPECT_TRUE(near(shot.pixelColor(area(chip).topLeft() + QPoint(2, chip->height() / 2)),
+                         s.secondaryContainer, 2)) << name.toStdString();
+        EXPECT_TRUE(hasColour(shot, s.onSecondaryContainer, area(chip), 24)) << name.toStdString();
+        // At the limit: the tile's icon and the sentence in the tertiary colour.
+        EXPECT_TRUE(hasColour(shot, s.tertiary, area(online), 12)) << name.toStdString();
+        EXPECT_TRUE(hasColour(shot, s.tertiary, area(status), 24)) << name.toStdString();
+        EXPECT_FALSE(hasColour(shot, s.secondary, area(status), 24)) << name.toStdString();
+        // The time-out in the error colour, nothing of it in the text colour.
+        EXPECT_TRUE(hasColour(shot, s.error, area(timeout), 24)) << name.toStdString();
+        EXPECT_FALSE(hasColour(shot, s.onSurface, area(timeout), 24)) << name.toStdString();
+        // The page itself.
+        EXPECT_TRUE(near(shot.pixelColor(1, shot.height() - 2), theme.pageBackground, 12)) << name.toStdString();
+    }
+}
+
+// The status line keeps its own gap of 10 under the tiles, no more.
+TEST_F(HomeWidgetsTest, TheDeviceStatusLineSitsTenBelowTheTiles) {
+    auto& page = proxyModePage();
+    auto* card = page.deviceCard();
+    ASSERT_TRUE(spinUntil([&] { return !card->statusText().isEmpty(); }));
+    spin();
+    const auto* tile = card->findChild<QWidget*>("onlineDevicesTile");
+    const auto* status = card->findChild<QWidget*>("deviceStatusLine");
+    EXPECT_EQ(status->geometry().top() - tile->geometry().bottom() - 1, 10);
+}
 
 }  // namespace
 }  // namespace quillon::test

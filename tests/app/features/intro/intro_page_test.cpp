@@ -184,6 +184,27 @@ TEST_F(IntroPageTest, TheLogoTakesFourTenthsOfTheColumnUpTo248) {
     }
 }
 
+// The credits' heart (U+2764 U+FE0F) is the red emoji, not a plain glyph in
+// the text's colour.
+TEST_F(IntroPageTest, TheCreditsHeartIsDrawnInColour) {
+    for (auto brightness : {ThemeBrightness::light, ThemeBrightness::dark}) {
+        applyTheme(brightness);
+        mount();
+        auto* credits = find<QLabel>("introCredits");
+        ASSERT_TRUE(credits->text().contains(QStringLiteral(u"\u2764\uFE0F")));
+        const QImage image = credits->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+            }
+        EXPECT_GE(red, 12) << (brightness == ThemeBrightness::dark ? "dark" : "light");
+        delete page;
+    }
+    applyTheme(ThemeBrightness::light);
+}
+
 TEST_F(IntroPageTest, Screenshots) {
     screenshots(QStringLiteral("intro"), [this] { return new IntroPage(container); });
     // Right to left, in Arabic: mirrored, Start at the bottom left.

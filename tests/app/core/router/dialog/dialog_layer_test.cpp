@@ -196,6 +196,37 @@ TEST_F(DialogLayerTest, ConfirmationIsTrueOnlyOnOk) {
     }
 }
 
+// The sign-out message and the WARP consent are laid out between 280 and
+// 560 wide: as wide as they can in a wide window, the card around them.
+TEST_F(DialogLayerTest, TheSignOutMessageAndTheWarpContentTakeTheirWidth) {
+    root.resize(900, 720);
+    mount();
+    auto confirmed = start(dialogs().showConfirmation());
+    spin();
+    EXPECT_EQ(find<QLabel>("confirmationMessage")->width(), 560);
+    EXPECT_EQ(top()->width(), 560 + 2 * DialogCard::kPadding);
+    screenshot("dialog_sign_out_wide");
+    click("confirmationCancel");
+    ASSERT_TRUE(spinUntil([&] { return confirmed->done; }));
+
+    auto agreed = start(dialogs().showWarpLicense());
+    spin();
+    EXPECT_EQ(find("warpScroll")->width(), 560);
+    EXPECT_GE(find("warpDescription")->width(), 540);
+    click("warpDecline");
+    ASSERT_TRUE(spinUntil([&] { return agreed->done; }));
+
+    // A narrow window keeps them at 280 at least.
+    root.resize(440, 720);
+    auto again = start(dialogs().showConfirmation());
+    spin();
+    EXPECT_GE(find<QLabel>("confirmationMessage")->width(), 280);
+    EXPECT_LE(top()->width(), 440);
+    screenshot("dialog_sign_out");
+    click("confirmationCancel");
+    ASSERT_TRUE(spinUntil([&] { return again->done; }));
+}
+
 TEST_F(DialogLayerTest, PickerAnswersAnotherRowAndResetClosesEmpty) {
     mount();
     int resets = 0;

@@ -338,5 +338,22 @@ TEST_F(SettingsPagesTest, TheOpenScreenFollowsAnotherLanguageAndItsDirection) {
     toolkit.apply(AppLocale::en);
 }
 
+// The account tile's fixed Russian texts stand beside its icon in Arabic,
+// at the right like every Arabic row.
+TEST_F(SettingsPagesTest, InArabicTheAccountTilesTextsStandBesideItsIcon) {
+    signInWithSubscriptionUntil(QStringLiteral("2099-03-04T20:00:00Z"));
+    ToolkitLocale toolkit;
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::ar));
+    toolkit.apply(AppLocale::ar);
+    auto* page = show(new SettingsPage(container, {}));
+    ASSERT_TRUE(page->isRightToLeft());
+    ASSERT_TRUE(spinUntil([&] { return !find<PrefTile>("accountTile")->subtitle().isEmpty(); }));
+    for (const char* label : {"accountTileTitle", "accountTileSubtitle", "aboutSectionTitle"})
+        EXPECT_LE(inkFromStart(find<QLabel>(label)), 2) << label;
+    screenshot(QStringLiteral("settings-ar"));
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
+    toolkit.apply(AppLocale::en);
+}
+
 }  // namespace
 }  // namespace quillon

@@ -21,6 +21,7 @@
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 #include "features/settings/data/config_options.hpp"
 #include "features/settings/notifier/experimental_features_notifier.hpp"
+#include "support/freed_memory.hpp"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -295,18 +296,19 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
 }
 
 TEST_F(HomeWidgetsTest, AnAnswerForAGoneCardIsDropped) {
+    const test::FreedMemoryScribbled scribbled;
     ScriptedCheck host({true});
     QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock(), &window);
     dialog->onDonePressed();
     delete dialog.data();
-    // The answer must not reach the card (the sanitizer build sees it).
+    // The answer must not reach the card (its memory is scribbled over).
     host.answer();
     EXPECT_EQ(host.calls, 1);
 }
 
 // The root view owns the container: when it goes while the connect road
-// waits, the road ends without touching a holder again (the sanitizer
-// build sees any read of the freed container).
+// waits, the road ends without touching a holder again (freed memory is
+// scribbled over, so any read of the freed container fails).
 enum class RoadWait { recheck, profile, notice };
 
 class ConnectRoadRootGoneTest : public HomeWidgetsTest, public ::testing::WithParamInterface<RoadWait> {};
@@ -317,6 +319,7 @@ public:
 };
 
 TEST_P(ConnectRoadRootGoneTest, TheRoadEndsQuietly) {
+    const test::FreedMemoryScribbled scribbled;
     const RoadWait wait = GetParam();
     container.overrideWith<ExperimentalFeaturesNotifier>(
         [](Container& c) { return std::make_unique<ExperimentalOn>(c); });

@@ -2,6 +2,7 @@
 
 #include "host_log.hpp"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -118,6 +119,14 @@ bool SingleInstance::tryLock() {
         m_lock->setStaleLockTime(0);
     }
     if (m_lock->tryLock(0)) return true;
+    // A lock naming this very process, which holds none: left by an earlier
+    // run that had the same process id (as in a fresh process namespace). The
+    // check by process id cannot tell; the file lock a holder keeps can.
+    qint64 pid = 0;
+    if (m_lock->error() == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, nullptr, nullptr) &&
+        pid == QCoreApplication::applicationPid() && m_lock->removeStaleLockFile() &&
+        m_lock->tryLock(0))
+        return true;
     if (m_lock->error() != QLockFile::LockFailedError) {
         log().line(QStringLiteral("cannot take the instance lock %1; running alone").arg(lockPath()));
         m_lock.reset();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <future>
@@ -98,6 +99,18 @@ TEST_F(SingleInstanceTest, ALaterStartThatGetsNoAnswerGivesUpAndLeavesTheSocket)
     EXPECT_EQ(laterStart("quillon://auth?token=t3&state=s3"), Claim::HandedOver);
     spin(20ms);
     EXPECT_EQ(received, QStringList{"quillon://auth?token=t3&state=s3"});
+}
+
+TEST_F(SingleInstanceTest, ALockLeftByAnEarlierRunWithThisProcessIdIsTakenOver) {
+    ASSERT_TRUE(QDir().mkdir(home.file("run")));
+    QFile::setPermissions(home.file("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile left(running.lockPath());
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+               QCoreApplication::applicationName().toUtf8() + "\n\n");
+    left.close();
+    EXPECT_EQ(running.claim(QString(), 300ms), Claim::Instance);
+    EXPECT_EQ(laterStart("quillon://auth?token=t5&state=s5"), Claim::HandedOver);
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftByAnEndedProgramIsTakenOver) {

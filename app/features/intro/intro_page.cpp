@@ -147,9 +147,8 @@ void IntroPage::retranslate(const Translations& t) {
 void IntroPage::redrawLinks(const Translations& t) {
     // The theme's primary colour, and its tertiary one while the line holds
     // the focus.
-    const ColorScheme& scheme = theme_colors::scheme();
-    const QColor primary = scheme.primary;
-    const QColor tertiary = scheme.tertiary;
+    const QColor primary = theme_colors::scheme().primary;
+    const QColor tertiary = theme_colors::scheme().tertiary;
     const QColor termsColor = m_stops->focused(kTermsTarget) ? tertiary : primary;
     const QColor creditsColor = m_stops->focused(kSiteTarget) ? tertiary : primary;
     m_terms->setText(t.intro().termsAndPolicyCaution(linkTo(kTermsTarget)).toHtml([&](const QString&) {

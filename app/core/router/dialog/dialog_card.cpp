@@ -88,6 +88,12 @@ public:
         const QSize own = QScrollArea::sizeHint();
         return {m_width.value_or(own.width()), own.height()};
     }
+    // As tall as the wrapped body at the width it gets, so the card leaves
+    // no empty band under it; a short window still scrolls it.
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return widget()->heightForWidth(width - 2 * frameWidth()) + 2 * frameWidth();
+    }
 
 private:
     std::optional<int> m_width;

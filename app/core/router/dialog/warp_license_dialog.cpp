@@ -30,8 +30,11 @@ WarpLicenseDialog::WarpLicenseDialog(DialogContext context, std::shared_ptr<Dial
     m_description->setFocusPolicy(Qt::NoFocus);
     connect(m_description, &QLabel::linkActivated, this, &WarpLicenseDialog::open);
     column->addWidget(m_description);
+    // Room the scroll area has to spare stays under the text.
+    column->addStretch(1);
     // The content is laid out between 280 and 560 wide; the card grows with it.
     auto* scroll = addScrollingBody(body, QStringLiteral("warpScroll"), kContentMaxWidth);
+    // The focus stops stand for the text; the area takes no focus itself.
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setMinimumWidth(kContentMinWidth);
     setMaximumWidth(kContentMaxWidth + 2 * kPadding);

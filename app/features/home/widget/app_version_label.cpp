@@ -38,6 +38,8 @@ void AppVersionLabel::paintEvent(QPaintEvent*) {
     p.setBrush(s.secondaryContainer);
     p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
     p.setPen(s.onSecondaryContainer);
+    // Left to right even where a language change set the widget's direction.
+    p.setLayoutDirection(Qt::LeftToRight);
     p.drawText(rect().marginsRemoved(kPadding), Qt::AlignCenter, m_version);
 }
 

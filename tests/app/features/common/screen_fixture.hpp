@@ -126,7 +126,6 @@ protected:
         if (auto* card = toasts->current()) return card->toast();
         return std::nullopt;
     }
-    // The screen `make` builds, in the light and in the dark theme, under
     // How far the text of `label` stays from the side its layout starts at:
     // the right in right-to-left, the left otherwise.
     static int inkFromStart(QLabel* label) {

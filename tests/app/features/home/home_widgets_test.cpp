@@ -2,12 +2,12 @@
 // over a scripted engine link, the account on the local account service.
 #include "home_fixture.hpp"
 
-#include "features/app/widget/app.hpp"
 #include "app/features/proxy/proxy_fakes.hpp"
 #include "core/localization/locale_preferences.hpp"
 #include "core/theme/theme_applier.hpp"
 #include "support/pixels.hpp"
 
+#include "features/app/widget/app.hpp"
 #include "features/common/widget/fade_text.hpp"
 #include "features/common/widget/shimmer_skeleton.hpp"
 #include "features/home/widget/app_version_label.hpp"

@@ -19,6 +19,7 @@
 #include "features/auth/widget/no_subscription_page.hpp"
 #include "support/freed_memory.hpp"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
@@ -120,6 +121,21 @@ TEST_F(AccountScreensTest, TheNoSubscriptionScreenShowsTheAccount) {
     // The icons of what each control does.
     EXPECT_EQ(page.findChild<AccountButton*>("subscribeButton")->iconName(), "shopping_bag");
     EXPECT_EQ(page.findChild<AccountButton*>("alreadyPaidButton")->iconName(), "check_circle");
+}
+
+// The attempt runs in its holder: the screen may go while the browser opens,
+// and the next one shows how it ended.
+TEST_F(AccountScreensTest, TheSignInAttemptOutlivesItsScreen) {
+    loadedAuth();
+    auto* login = new LoginPage(container);
+    login->show();
+    login->findChild<AccountButton*>("loginButton")->click();
+    ASSERT_TRUE(container.get<LoginPageNotifier>().state().opening);
+    delete login;
+    ASSERT_TRUE(spinUntil([&] { return !container.get<LoginPageNotifier>().state().opening; }));
+    EXPECT_EQ(browser.opened.size(), 1);
+    LoginPage again(container);
+    EXPECT_TRUE(again.findChild<AccountButton*>("loginButton")->isEnabled());
 }
 
 // The sign-in screen's state as a table: the button, and which error shows.

@@ -31,4 +31,11 @@ inline std::shared_ptr<const Translations> currentTexts(const HolderWatch& watch
     return state.hasValue() ? state.value() : nullptr;
 }
 
+// For texts that also follow the view's own state: `draw(texts)` with the
+// current catalogue, now; nothing while it loads.
+template <class F>
+void withTexts(const HolderWatch& watch, F draw) {
+    if (const auto texts = currentTexts(watch)) draw(*texts);
+}
+
 }  // namespace quillon

@@ -1,8 +1,8 @@
 #include "features/about/about_page.hpp"
 
 #include "core/app_info/app_info.hpp"
-#include "core/localization/translations_notifier.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/about/about_texts.hpp"
 #include "features/about/about_update_reaction.hpp"
@@ -111,15 +111,9 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
     // The body scrolls even when it all fits.
     scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    m_watch.watchValue<TranslationsNotifier>([this](const std::shared_ptr<const Translations>& t) {
-        if (t) retranslate(*t);
-    });
-    m_watch.watchValue<AppInfo>([this](const AppInfoEntity&) {
-        Container* c = m_watch.container();
-        if (!c) return;
-        const auto& texts = c->get<TranslationsNotifier>().state();
-        if (texts.hasValue() && texts.value()) retranslate(*texts.value());
-    });
+    followTexts(m_watch, [this](const Translations& t) { retranslate(t); });
+    m_watch.watchValue<AppInfo>(
+        [this](const AppInfoEntity&) { withTexts(m_watch, [this](const Translations& t) { retranslate(t); }); });
     m_watch.watch<AppUpdateNotifier>([this](AppUpdateNotifier& updates) {
         redrawUpdate();
         react(updates.state());
@@ -159,11 +153,10 @@ void AboutPage::redrawUpdate() {
 void AboutPage::react(const AppUpdateState& state) {
     const auto previous = std::exchange(m_seen, state);
     Container* c = m_watch.container();
-    if (!c) return;
-    const auto& texts = c->get<TranslationsNotifier>().state();
-    if (!texts.hasValue() || !texts.value()) return;
+    const auto texts = currentTexts(m_watch);
+    if (!c || !texts) return;
     // Changes that happen while the screen is not shown pass unseen.
-    const auto reaction = aboutUpdateReaction(previous, state, isVisible(), *texts.value());
+    const auto reaction = aboutUpdateReaction(previous, state, isVisible(), *texts);
     if (const auto* toast = std::get_if<UpdateToast>(&reaction)) {
         auto& toasts = c->get<InAppNotificationController>();
         if (toast->type == AlertType::success)

@@ -1,7 +1,6 @@
 #include "features/intro/intro_page.hpp"
 
-#include "core/localization/translations_notifier.hpp"
-#include "core/theme/app_theme.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/common/widget/floating_action_button.hpp"
@@ -86,7 +85,7 @@ IntroPage::IntroPage(Container& container, QWidget* parent) : QWidget(parent), m
     column->addSpacing(24);
 
     m_stops = std::make_unique<LinkFocusStops>(
-        QStringList{kTermsTarget, kSiteTarget, kLicenseTarget}, m_column, [this] { redrawLinks(); },
+        QStringList{kTermsTarget, kSiteTarget, kLicenseTarget}, m_column, [this] { withTexts(m_watch, [this](const Translations& t) { redrawLinks(t); }); },
         [this](const QString& link) { open(link); });
     for (std::size_t i = 0; i < m_stops->size(); ++i) {
         auto* target = m_stops->at(i);
@@ -120,9 +119,7 @@ IntroPage::IntroPage(Container& container, QWidget* parent) : QWidget(parent), m
         m_starting = completion.starting();
         m_start->setBusy(m_starting);
     });
-    m_watch.watchValue<TranslationsNotifier>([this](const std::shared_ptr<const Translations>& t) {
-        if (t) retranslate(*t);
-    });
+    followTexts(m_watch, [this](const Translations& t) { retranslate(t); });
 }
 
 QUrl IntroPage::pageOf(const QString& link) const {
@@ -143,16 +140,11 @@ void IntroPage::retranslate(const Translations& t) {
     m_banner->setText(t.intro().banner());
     m_start->setText(t.common().start());
     m_start->setAccessibleName(t.common().start());
-    redrawLinks();
+    redrawLinks(t);
     fitColumn();
 }
 
-void IntroPage::redrawLinks() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    const auto& state = c->get<TranslationsNotifier>().state();
-    if (!state.hasValue() || !state.value()) return;
-    const Translations& t = *state.value();
+void IntroPage::redrawLinks(const Translations& t) {
     // The theme's primary colour, and its tertiary one while the line holds
     // the focus.
     const QColor primary = theme_colors::scheme().primary;

@@ -48,7 +48,7 @@ protected:
 
 private:
     void retranslate(const Translations& t);
-    void redrawLinks();
+    void redrawLinks(const Translations& t);
     void fitColumn();
     void start();
     void open(const QString& link);

@@ -1,7 +1,7 @@
 #include "core/router/dialog/dialog_card.hpp"
 
-#include "core/localization/translations_notifier.hpp"
 #include "core/utils/detached_task.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "utils/uri_utils.hpp"
 
 #include <QHBoxLayout>
@@ -58,10 +58,7 @@ void DialogCard::closeCard() {
 }
 
 void DialogCard::followTexts() {
-    m_watch.watchValue<TranslationsNotifier>(
-        [this](const std::shared_ptr<const Translations>& t) {
-            if (t) retranslate(*t);
-        });
+    quillon::followTexts(m_watch, [this](const Translations& t) { retranslate(t); });
 }
 
 void DialogCard::openLink(const QUrl& url) {
@@ -69,8 +66,7 @@ void DialogCard::openLink(const QUrl& url) {
 }
 
 std::shared_ptr<const Translations> DialogCard::texts() const {
-    const auto& state = container().get<TranslationsNotifier>().state();
-    return state.hasValue() ? state.value() : nullptr;
+    return currentTexts(m_watch);
 }
 
 void DialogCard::paintEvent(QPaintEvent*) {

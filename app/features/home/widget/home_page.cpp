@@ -1,8 +1,8 @@
 #include "features/home/widget/home_page.hpp"
 
 #include "core/app_info/app_info.hpp"
-#include "core/localization/translations_notifier.hpp"
 #include "core/router/dialog/dialog_layer.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
 #include "features/home/widget/app_version_label.hpp"
@@ -28,13 +28,6 @@ namespace tc = theme_colors;
 
 namespace {
 
-std::shared_ptr<const Translations> translationsOf(Container* c) {
-    if (c) {
-        const auto& state = c->get<TranslationsNotifier>().state();
-        if (state.hasValue()) return state.value();
-    }
-    return std::make_shared<const Translations>();
-}
 
 }  // namespace
 
@@ -113,8 +106,8 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
         if (self) self->approvalRequested();
     });
 
-    m_watch.watch<AppInfo>([this](AppInfo&) { retitle(); });
-    m_watch.watch<TranslationsNotifier>([this](TranslationsNotifier&) { retitle(); });
+    followTexts(m_watch, [this](const Translations& t) { retitle(t); });
+    m_watch.watch<AppInfo>([this](AppInfo&) { withTexts(m_watch, [this](const Translations& t) { retitle(t); }); });
     m_watch.watch(ConfigOptions::serviceMode().get(container),
                   [this](auto& mode) { modeChanged(mode.state() == ServiceMode::tun); });
 }
@@ -126,17 +119,16 @@ HomePage::~HomePage() {
 
 SystemExtensionApprovalDialog* HomePage::approvalDialog() const { return m_dialog; }
 
-void HomePage::retitle() {
+void HomePage::retitle(const Translations& t) {
     Container* c = m_watch.container();
-    const auto texts = translationsOf(c);
-    m_title->setText(texts->common().appTitle() + QLatin1Char(' '));
+    m_title->setText(t.common().appTitle() + QLatin1Char(' '));
     QString version;
     if (c) {
         const auto& info = c->get<AppInfo>().state();
         if (info.hasValue()) version = info.value().presentVersion();
     }
     m_version->setVersion(version);
-    m_version->setAccessibleName(texts->common().version());
+    m_version->setAccessibleName(t.common().version());
     m_logo->setPixmap(logoPixmap(24, devicePixelRatioF()));
 }
 
@@ -170,7 +162,7 @@ void HomePage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         m_tintedMap = {};
-        retitle();
+        withTexts(m_watch, [this](const Translations& t) { retitle(t); });
     }
 }
 

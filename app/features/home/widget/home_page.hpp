@@ -61,7 +61,7 @@ protected:
 private:
     void modeChanged(bool tun);
     void approvalRequested();
-    void retitle();
+    void retitle(const Translations& t);
 
     HomePageOptions m_options;
     QLabel* m_logo;

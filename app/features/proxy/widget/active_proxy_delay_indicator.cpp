@@ -1,6 +1,6 @@
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 
-#include "core/localization/translations_notifier.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "features/common/widget/interaction_wash.hpp"
 #include "features/common/widget/shimmer_skeleton.hpp"
 #include "features/common/widget/theme_colors.hpp"
@@ -30,7 +30,6 @@ std::optional<DelayView> DelayView::of(const AsyncValue<OutboundInfo>& state,
 ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(Container& container, QWidget* parent,
                                                      AnimationClock clock)
     : QAbstractButton(parent),
-      m_texts(std::make_shared<const Translations>()),
       m_icon(new QLabel(this)),
       m_delay(new QLabel(this)),
       m_skeleton(new ShimmerSkeleton(std::move(clock), this)),
@@ -57,11 +56,7 @@ ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(Container& container, QWidg
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (auto* c = m_watch.container()) c->get<ActiveProxyNotifier>().urlTest();
     });
-    m_watch.watchValue<TranslationsNotifier>(
-        [this](const std::shared_ptr<const Translations>& texts) {
-            m_texts = texts;
-            redraw();
-        });
+    followTexts(m_watch, [this](const Translations&) { redraw(); });
     m_watch.watch<ActiveProxyNotifier>([this](ActiveProxyNotifier& proxy) {
         m_proxy = proxy.state();
         redraw();
@@ -69,7 +64,8 @@ ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(Container& container, QWidg
 }
 
 void ActiveProxyDelayIndicator::redraw() {
-    m_view = DelayView::of(m_proxy, *m_texts);
+    const auto texts = currentTexts(m_watch);
+    m_view = texts ? DelayView::of(m_proxy, *texts) : std::nullopt;
     setVisible(m_view.has_value());
     if (!m_view) return;
     setAccessibleName(m_view->accessibleName);

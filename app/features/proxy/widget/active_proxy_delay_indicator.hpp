@@ -61,7 +61,6 @@ private:
     void redraw();
 
     AsyncValue<OutboundInfo> m_proxy;
-    std::shared_ptr<const Translations> m_texts;
     std::optional<DelayView> m_view;
     QLabel* m_icon;
     QLabel* m_delay;

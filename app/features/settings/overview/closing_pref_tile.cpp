@@ -1,7 +1,7 @@
 #include "features/settings/overview/closing_pref_tile.hpp"
 
-#include "core/localization/translations_notifier.hpp"
 #include "core/preferences/general_preferences.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "gen/translations.hpp"
@@ -22,17 +22,18 @@ ClosingPrefTile::ClosingPrefTile(Container& container, QWidget* parent)
     : PrefTile(QStringLiteral("closingPrefTile"), parent), m_watch(this, container) {
     setIcon(QStringLiteral(":/assets/images/icons/logout.svg"));
     connect(this, &PrefTile::tapped, this, &ClosingPrefTile::pick);
-    m_watch.watchValue<TranslationsNotifier>([this](const auto&) { redraw(); });
+    followTexts(m_watch, [this](const Translations&) { redraw(); });
     m_watch.watch(Preferences::actionAtClosing().get(container), [this](auto&) { redraw(); });
 }
 
 void ClosingPrefTile::redraw() {
     Container* c = m_watch.container();
     if (!c) return;
-    const auto& texts = c->get<TranslationsNotifier>().state();
-    if (!texts.hasValue() || !texts.value()) return;
-    setTitle(texts.value()->pages().settings().general().actionAtClosing());
-    setSubtitle(present(Preferences::actionAtClosing().get(*c).state(), *texts.value()));
+    const ActionsAtClosing action = Preferences::actionAtClosing().get(*c).state();
+    withTexts(m_watch, [this, action](const Translations& t) {
+        setTitle(t.pages().settings().general().actionAtClosing());
+        setSubtitle(present(action, t));
+    });
 }
 
 void ClosingPrefTile::pick() {

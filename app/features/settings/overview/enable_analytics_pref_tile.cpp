@@ -1,7 +1,7 @@
 #include "features/settings/overview/enable_analytics_pref_tile.hpp"
 
 #include "core/analytics/analytics_controller.hpp"
-#include "core/localization/translations_notifier.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
 #include "gen/translations.hpp"
 
@@ -31,7 +31,7 @@ EnableAnalyticsPrefTile::EnableAnalyticsPrefTile(Container& container, QWidget* 
     setSmallSubtitle(true);
     // Which way it goes follows the setting, not the switch.
     connect(this, &SwitchTile::switchRequested, this, &EnableAnalyticsPrefTile::flip);
-    m_watch.watchValue<TranslationsNotifier>([this](const auto&) { redraw(); });
+    followTexts(m_watch, [this](const Translations&) { redraw(); });
     m_watch.watch<AnalyticsController>([this](AnalyticsController&) { redraw(); });
 }
 
@@ -40,11 +40,11 @@ void EnableAnalyticsPrefTile::redraw() {
     if (!c) return;
     const auto& state = c->get<AnalyticsController>().state();
     if (state.hasValue()) setOn(state.value());
-    const auto& texts = c->get<TranslationsNotifier>().state();
-    if (!texts.hasValue() || !texts.value()) return;
-    const auto& general = texts.value()->pages().settings().general();
-    setTitle(general.enableAnalytics());
-    setSubtitle(general.enableAnalyticsMsg());
+    withTexts(m_watch, [this](const Translations& t) {
+        const auto& general = t.pages().settings().general();
+        setTitle(general.enableAnalytics());
+        setSubtitle(general.enableAnalyticsMsg());
+    });
 }
 
 void EnableAnalyticsPrefTile::flip() {

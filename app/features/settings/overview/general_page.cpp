@@ -1,7 +1,7 @@
 #include "features/settings/overview/general_page.hpp"
 
-#include "core/localization/translations_notifier.hpp"
 #include "core/preferences/general_preferences.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/auto_start/notifier/auto_start_notifier.hpp"
 #include "features/common/widget/switch_tile.hpp"
@@ -44,7 +44,7 @@ GeneralPage::GeneralPage(Container& container, std::function<void()> back, QWidg
     body()->addWidget(m_autoStart);
     body()->addWidget(m_silentStart);
     body()->addStretch(1);
-    m_watch.watchValue<TranslationsNotifier>([this](const auto&) { redraw(); });
+    followTexts(m_watch, [this](const Translations&) { redraw(); });
     // Until the system's answer is known the switch shows off.
     m_watch.watch<AutoStartNotifier>([this](AutoStartNotifier&) { redraw(); });
     m_watch.watch(Preferences::silentStart().get(container), [this](auto&) { redraw(); });
@@ -56,12 +56,12 @@ void GeneralPage::redraw() {
     const auto& autoStart = c->get<AutoStartNotifier>().state();
     m_autoStart->setOn(autoStart.hasValue() && autoStart.value());
     m_silentStart->setOn(Preferences::silentStart().get(*c).state());
-    const auto& texts = c->get<TranslationsNotifier>().state();
-    if (!texts.hasValue() || !texts.value()) return;
-    const auto& general = texts.value()->pages().settings().general();
-    setTitle(general.title());
-    m_autoStart->setTitle(general.autoStart());
-    m_silentStart->setTitle(general.silentStart());
+    withTexts(m_watch, [this](const Translations& t) {
+        const auto& general = t.pages().settings().general();
+        setTitle(general.title());
+        m_autoStart->setTitle(general.autoStart());
+        m_silentStart->setTitle(general.silentStart());
+    });
 }
 
 void GeneralPage::switchAutoStart(bool on) {

@@ -2,7 +2,7 @@
 
 #include "core/localization/app_locale_x.hpp"
 #include "core/localization/locale_preferences.hpp"
-#include "core/localization/translations_notifier.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "gen/translations.hpp"
@@ -35,15 +35,14 @@ LocalePrefTile::LocalePrefTile(Container& container, QWidget* parent)
     : PrefTile(QStringLiteral("localePrefTile"), parent), m_watch(this, container) {
     setIcon(QStringLiteral(":/assets/images/icons/translate.svg"));
     connect(this, &PrefTile::tapped, this, &LocalePrefTile::pick);
-    m_watch.watchValue<TranslationsNotifier>([this](const auto&) { redraw(); });
+    followTexts(m_watch, [this](const Translations&) { redraw(); });
     m_watch.watch<LocalePreferences>([this](LocalePreferences&) { redraw(); });
 }
 
 void LocalePrefTile::redraw() {
     Container* c = m_watch.container();
     if (!c) return;
-    const auto& texts = c->get<TranslationsNotifier>().state();
-    if (texts.hasValue() && texts.value()) setTitle(texts.value()->pages().settings().general().locale());
+    withTexts(m_watch, [this](const Translations& t) { setTitle(t.pages().settings().general().locale()); });
     setSubtitle(AppLocaleX::localeName(c->get<LocalePreferences>().state()));
 }
 

@@ -1,7 +1,7 @@
 #include "features/settings/overview/settings_page.hpp"
 
-#include "core/localization/translations_notifier.hpp"
 #include "core/router/app_routes.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "features/settings/overview/account_tile.hpp"
 #include "features/settings/overview/settings_section.hpp"
 #include "gen/translations.hpp"
@@ -21,10 +21,9 @@ SettingsPage::SettingsPage(Container& container, std::function<void(const QStrin
     body()->addWidget(divider(this));
     body()->addWidget(m_account);
     body()->addStretch(1);
-    m_watch.watchValue<TranslationsNotifier>([this](const std::shared_ptr<const Translations>& t) {
-        if (!t) return;
-        setTitle(t->pages().settings().title());
-        m_about->setTitle(t->pages().about().title());
+    followTexts(m_watch, [this](const Translations& t) {
+        setTitle(t.pages().settings().title());
+        m_about->setTitle(t.pages().about().title());
     });
 }
 

@@ -1,7 +1,7 @@
 #include "features/settings/overview/theme_mode_pref_tile.hpp"
 
-#include "core/localization/translations_notifier.hpp"
 #include "core/theme/theme_preferences.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "gen/translations.hpp"
@@ -30,7 +30,7 @@ QCoro::Task<> pickThemeMode(Container& c, QString title, std::shared_ptr<const T
 ThemeModePrefTile::ThemeModePrefTile(Container& container, QWidget* parent)
     : PrefTile(QStringLiteral("themeModePrefTile"), parent), m_watch(this, container) {
     connect(this, &PrefTile::tapped, this, &ThemeModePrefTile::pick);
-    m_watch.watchValue<TranslationsNotifier>([this](const auto&) { redraw(); });
+    followTexts(m_watch, [this](const Translations&) { redraw(); });
     m_watch.watch<ThemePreferences>([this](ThemePreferences&) { redraw(); });
 }
 
@@ -53,18 +53,16 @@ void ThemeModePrefTile::redraw() {
     if (!c) return;
     const AppThemeMode mode = c->get<ThemePreferences>().state();
     setIcon(iconOf(mode));
-    const auto& texts = c->get<TranslationsNotifier>().state();
-    if (!texts.hasValue() || !texts.value()) return;
-    setTitle(texts.value()->pages().settings().general().themeMode());
-    setSubtitle(present(mode, *texts.value()));
+    withTexts(m_watch, [this, mode](const Translations& t) {
+        setTitle(t.pages().settings().general().themeMode());
+        setSubtitle(present(mode, t));
+    });
 }
 
 void ThemeModePrefTile::pick() {
     Container* c = m_watch.container();
     if (!c) return;
-    const auto& texts = c->get<TranslationsNotifier>().state();
-    if (!texts.hasValue() || !texts.value()) return;
-    runFor(this, pickThemeMode(*c, title(), texts.value()));
+    if (auto texts = currentTexts(m_watch)) runFor(this, pickThemeMode(*c, title(), std::move(texts)));
 }
 
 }  // namespace quillon

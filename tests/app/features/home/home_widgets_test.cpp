@@ -26,6 +26,7 @@
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 #include "features/settings/data/config_options.hpp"
 #include "features/settings/notifier/experimental_features_notifier.hpp"
+#include "support/freed_memory.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -366,13 +367,14 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
 }
 
 TEST_F(HomeWidgetsTest, AnAnswerForAGoneCardIsDropped) {
+    const test::FreedMemoryScribbled scribbled;
     ScriptedCheck host({true});
     auto* layer = new DialogLayer(container, &window);
     QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock());
     layer->push(dialog);
     dialog->onDonePressed();
     delete dialog.data();
-    // The answer must not reach the card (the sanitizer build sees it).
+    // The answer must not reach the card (its memory is scribbled over).
     host.answer();
     EXPECT_EQ(layer->top(), nullptr);
     EXPECT_EQ(host.calls, 1);
@@ -431,6 +433,61 @@ TEST_F(HomeWidgetsTest, MinimisingTheWindowStopsEveryTickOfTheHomeScreen) {
     spin();
     EXPECT_EQ(running(), 0);
 }
+
+// The root view owns the container: when it goes while the connect road
+// waits, the road ends without touching a holder again (freed memory is
+// scribbled over, so any read of the freed container fails).
+enum class RoadWait { recheck, profile, notice };
+
+class ConnectRoadRootGoneTest : public HomeWidgetsTest, public ::testing::WithParamInterface<RoadWait> {};
+
+class ExperimentalOn : public ExperimentalFeaturesNotifier {
+public:
+    explicit ExperimentalOn(Container& c) : ExperimentalFeaturesNotifier(c) { setState(true); }
+};
+
+TEST_P(ConnectRoadRootGoneTest, TheRoadEndsQuietly) {
+    const test::FreedMemoryScribbled scribbled;
+    const RoadWait wait = GetParam();
+    container.overrideWith<ExperimentalFeaturesNotifier>(
+        [](Container& c) { return std::make_unique<ExperimentalOn>(c); });
+    if (wait != RoadWait::notice) {
+        quietProfiles->current = std::optional<ProfileEntity>();
+        quietProfiles->answersReloads = false;
+    }
+    const auto gate = Wakeup::make();
+    if (wait == RoadWait::recheck) subscription().gate = gate;
+    if (wait == RoadWait::notice) homeDialogs->noticeGate = gate;
+    repository().current = Status::Disconnected{};
+    App::Options options;
+    options.clock = tasks;
+    auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, std::move(options));
+    auto* button = new ConnectionButton(container, animation.clock(), root.get());
+    root->show();
+    ASSERT_TRUE(spinUntil([&] { return button->isEnabledForTaps(); }));
+    button->window()->click();
+    ASSERT_TRUE(spinUntil([&] {
+        return wait == RoadWait::notice ? homeDialogs->notices == 1 : subscription().rechecks.size() == 1;
+    }));
+
+    root.reset();
+    gate->fire();
+    tasks->advance(ConnectFlowNotifier::kProfileWait);
+    spin();
+    EXPECT_EQ(homeDialogs->noActiveProfile, 0);
+    EXPECT_TRUE(logs.lines(LoggerLevel::error).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ConnectRoadRootGoneTest,
+                         ::testing::Values(RoadWait::recheck, RoadWait::profile, RoadWait::notice),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case RoadWait::recheck: return "Recheck";
+                                 case RoadWait::profile: return "Profile";
+                                 case RoadWait::notice: return "Notice";
+                             }
+                             return "";
+                         });
 
 // Outside VPN mode the indicator is as wide as what it shows: every delay
 // up to the time-out and the time-out itself, in English and in Russian.
@@ -507,60 +564,6 @@ TEST_F(HomeWidgetsTest, TheDeviceStatusLineSitsTenBelowTheTiles) {
     const auto* status = card->findChild<QWidget*>("deviceStatusLine");
     EXPECT_EQ(status->geometry().top() - tile->geometry().bottom() - 1, 10);
 }
-
-// The root view owns the container: when it goes while the connect road
-// waits, the road ends without touching a holder again (the sanitizer
-// build sees any read of the freed container).
-enum class RoadWait { recheck, profile, notice };
-
-class ConnectRoadRootGoneTest : public HomeWidgetsTest, public ::testing::WithParamInterface<RoadWait> {};
-
-class ExperimentalOn : public ExperimentalFeaturesNotifier {
-public:
-    explicit ExperimentalOn(Container& c) : ExperimentalFeaturesNotifier(c) { setState(true); }
-};
-
-TEST_P(ConnectRoadRootGoneTest, TheRoadEndsQuietly) {
-    const RoadWait wait = GetParam();
-    container.overrideWith<ExperimentalFeaturesNotifier>(
-        [](Container& c) { return std::make_unique<ExperimentalOn>(c); });
-    if (wait != RoadWait::notice) {
-        quietProfiles->current = std::optional<ProfileEntity>();
-        quietProfiles->answersReloads = false;
-    }
-    const auto gate = Wakeup::make();
-    if (wait == RoadWait::recheck) subscription().gate = gate;
-    if (wait == RoadWait::notice) homeDialogs->noticeGate = gate;
-    repository().current = Status::Disconnected{};
-    App::Options options;
-    options.clock = tasks;
-    auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, std::move(options));
-    auto* button = new ConnectionButton(container, animation.clock(), root.get());
-    root->show();
-    ASSERT_TRUE(spinUntil([&] { return button->isEnabledForTaps(); }));
-    button->window()->click();
-    ASSERT_TRUE(spinUntil([&] {
-        return wait == RoadWait::notice ? homeDialogs->notices == 1 : subscription().rechecks.size() == 1;
-    }));
-
-    root.reset();
-    gate->fire();
-    tasks->advance(ConnectFlowNotifier::kProfileWait);
-    spin();
-    EXPECT_EQ(homeDialogs->noActiveProfile, 0);
-    EXPECT_TRUE(logs.lines(LoggerLevel::error).isEmpty());
-}
-
-INSTANTIATE_TEST_SUITE_P(Waits, ConnectRoadRootGoneTest,
-                         ::testing::Values(RoadWait::recheck, RoadWait::profile, RoadWait::notice),
-                         [](const auto& info) {
-                             switch (info.param) {
-                                 case RoadWait::recheck: return "Recheck";
-                                 case RoadWait::profile: return "Profile";
-                                 case RoadWait::notice: return "Notice";
-                             }
-                             return "";
-                         });
 
 }  // namespace
 }  // namespace quillon::test

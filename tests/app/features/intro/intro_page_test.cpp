@@ -11,6 +11,7 @@
 #include "features/common/widget/pref_tile.hpp"
 #include "features/common/widget/switch_tile.hpp"
 #include "features/intro/intro_page.hpp"
+#include "support/freed_memory.hpp"
 
 #include <QLabel>
 #include <QTest>
@@ -80,9 +81,10 @@ INSTANTIATE_TEST_SUITE_P(CrashReports, IntroStartTest, ::testing::Values(false, 
 
 // The root view owns the container: when it goes while Start waits for a
 // write (crash reports off, or the intro flag), the completion ends without
-// touching a holder again (the sanitizer build sees any read of the freed
-// container).
+// touching a holder again (freed memory is scribbled over, so any read of
+// the freed container fails).
 TEST_P(IntroStartTest, TheRootViewGoingWhileStartWaitsEndsItQuietly) {
+    const test::FreedMemoryScribbled scribbled;
     const bool switchOff = GetParam();
     // The root view owns what the page shows; the toasts go first.
     toasts.reset();

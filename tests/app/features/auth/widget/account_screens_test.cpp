@@ -17,6 +17,7 @@
 #include "features/app/widget/app_pages.hpp"
 #include "features/auth/widget/login_page.hpp"
 #include "features/auth/widget/no_subscription_page.hpp"
+#include "support/freed_memory.hpp"
 
 #include <QAbstractButton>
 #include <QDesktopServices>
@@ -241,8 +242,9 @@ TEST_F(AccountScreensTest, TheSignInScreenInRightToLeft) {
 
 // The root view owns the container: when it goes while the refresh waits
 // for the account service, the refresh ends without touching a holder again
-// (the sanitizer build sees any read of the freed container).
+// (freed memory is scribbled over, so any read of the freed container fails).
 TEST_F(AccountScreensTest, TheRootViewGoingWhileARefreshWaitsEndsItQuietly) {
+    const test::FreedMemoryScribbled scribbled;
     slowWrites = false;
     signedIn();
     auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, App::Options{});

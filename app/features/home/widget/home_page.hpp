@@ -6,7 +6,6 @@
 #include "core/utils/task_clock.hpp"
 #include "features/common/widget/tween.hpp"
 
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,6 +24,7 @@ class ConnectionButton;
 class DeviceUsageCard;
 class Translations;
 class SystemExtensionApprovalDialog;
+class WorldMapBackdrop;
 
 struct HomePageOptions {
     AnimationClock animation = steadyAnimationClock();
@@ -79,10 +79,7 @@ private:
     ActiveProxyDelayIndicator* m_indicator = nullptr;
     QPointer<SystemExtensionApprovalDialog> m_dialog;
     QPointer<QWidget> m_barrier;
-    QPixmap m_map;
-    QPixmap m_tintedMap;
-    QSize m_tintedFor;
-    bool m_tintedDark = false;
+    WorldMapBackdrop* m_backdrop;
     Subscription m_approvals;
     HolderWatch m_watch;
 };

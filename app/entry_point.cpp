@@ -1,6 +1,7 @@
 // The library's one exported entry point, called by the engine on the UI thread.
 #include "bootstrap/composition_root.hpp"
 #include "bootstrap/desktop_components.hpp"
+#include "core/theme/system_appearance.hpp"
 #include "features/app/widget/app.hpp"
 
 #include "ui_engine/engine_api.h"
@@ -23,7 +24,9 @@ extern "C" __attribute__((visibility("default"))) int quillon_app_main(
     auto container = std::make_unique<Container>(Environment::dev);
     configureContainer(*container, engine);
     installDesktopComponents(*container, view->window(), engine);
-    auto* app = new App(std::move(container), engine, {}, view);
+    App::Options options;
+    options.appearance = std::make_shared<PortalSystemAppearance>();
+    auto* app = new App(std::move(container), engine, std::move(options), view);
     if (auto* layout = view->layout()) layout->addWidget(app);
     app->startUp();
     return 0;

@@ -30,6 +30,13 @@ static QString systemFile(const QString& name) {
     return dir + QLatin1Char('/') + name;
 }
 
+// A start that cannot go on says why, in the log and on the terminal.
+static int refuseStart(const QString& message, int code) {
+    HostLog(QStringLiteral("AppDelegate")).line(message);
+    std::fprintf(stderr, "%s\n", message.toUtf8().constData());
+    return code;
+}
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     HostLog::copyToFile(qEnvironmentVariable("QUILLON_HOST_LOG"));
@@ -37,21 +44,29 @@ int main(int argc, char** argv) {
 
     auto bundle = BundleProperties::load(BundleProperties::defaultFile());
     if (!bundle) {
-        const QString message =
-            QStringLiteral("quillon cannot start, it is packaged wrongly: ") + bundle.error();
-        HostLog(QStringLiteral("AppDelegate")).line(message);
-        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
-        return 78;
+        return refuseStart(
+            QStringLiteral("quillon cannot start, it is packaged wrongly: ") + bundle.error(), 78);
     }
 
     // One program per user: a later start hands its link to the running one.
     const auto link = SingleInstance::linkArgument(app.arguments());
     SingleInstance instance(SingleInstance::defaultFolder());
-    if (instance.handOver(link.value_or(QString()))) {
+    switch (instance.claim(link.value_or(QString()))) {
+    case SingleInstance::Claim::Instance: break;
+    case SingleInstance::Claim::HandedOver:
         HostLog(QStringLiteral("AppDelegate")).line(QStringLiteral("handed over to the running instance"));
         return 0;
+    case SingleInstance::Claim::TooLong:
+        return refuseStart(QStringLiteral(
+            "quillon is already running and refused the link: it is longer than %1 bytes")
+                               .arg(SingleInstance::kMaxMessage), 65);
+    case SingleInstance::Claim::NoAnswer:
+        return refuseStart(
+            QStringLiteral("quillon is already running but did not answer within %1 s; the link "
+                           "was not passed on. Try again once it responds.")
+                .arg(std::chrono::duration_cast<std::chrono::seconds>(SingleInstance::kPatience).count()),
+            75);
     }
-    instance.listen();
     auto deepLinks = std::make_shared<platform::DeepLinksPlugin>(link);
     QObject::connect(&instance, &SingleInstance::linkReceived, &app,
                      [deepLinks](const QString& later) { deepLinks->deliver(later); });

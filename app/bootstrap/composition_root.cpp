@@ -5,6 +5,7 @@
 #include "core/preferences/preferences_store.hpp"
 #include "core/preferences/protected_preferences_store.hpp"
 #include "core/router/deep_linking/deep_link_component.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
@@ -50,6 +51,10 @@ AuthNotifierLinks authNotifierLinks(Container& c) {
 
 void configureContainer(Container& container,
                         std::shared_ptr<platform::BinaryMessenger> hostMessenger) {
+    // Read here once; everything else asks the container.
+    container.overrideWith<ServiceEndpointsNotifier>([endpoints = ServiceEndpoints::current()](Container& c) {
+        return std::make_unique<ServiceEndpointsNotifier>(c, endpoints);
+    });
     container.overrideWith<PreferencesStore>(
         [](Container& c) { return std::make_unique<PreferencesStore>(c); });
     container.overrideWith<ProtectedPreferencesStore>([](Container& c) {

@@ -40,9 +40,19 @@ struct SecretServiceCredentialStore::Library {
     decltype(&secret_password_store_sync) store = nullptr;
     decltype(&secret_password_clear_sync) clear = nullptr;
     decltype(&secret_password_free) freePassword = nullptr;
+    decltype(&secret_service_disconnect) disconnect = nullptr;
     decltype(&g_error_free) freeError = nullptr;
+    decltype(&g_dbus_error_quark) dbusErrorQuark = nullptr;
+    decltype(&g_dbus_error_register_error) registerDbusError = nullptr;
+    decltype(&g_quark_from_static_string) quark = nullptr;
+    GQuark dbusError = 0;
+    GQuark ownError = 0;
     QString error;  // why it could not be loaded; empty when loaded
     bool tried = false;
+
+    // The service's error for a session it no longer has; libsecret does not
+    // map it, and drops the remote name from the error it passes on.
+    static constexpr gint kNoSession = 1;
 
     // Loads `file` once; the handle stays open for the process.
     void load(const QString& file) {
@@ -64,6 +74,39 @@ struct SecretServiceCredentialStore::Library {
         find(clear, "secret_password_clear_sync");
         find(store, "secret_password_store_sync");
         find(lookup, "secret_password_lookup_sync");
+        find(disconnect, "secret_service_disconnect");
+        find(dbusErrorQuark, "g_dbus_error_quark");
+        find(registerDbusError, "g_dbus_error_register_error");
+        find(quark, "g_quark_from_static_string");
+        if (!error.isEmpty()) return;
+        dbusError = dbusErrorQuark();
+        ownError = quark("quillon-secret-service-error");
+        registerDbusError(ownError, kNoSession, "org.freedesktop.Secret.Error.NoSession");
+    }
+
+    // The service, or the session this process opened with it, is gone: the
+    // daemon was restarted since.
+    bool gone(const GError* e) const {
+        if (e->domain == ownError) return e->code == kNoSession;
+        return e->domain == dbusError &&
+               (e->code == G_DBUS_ERROR_SERVICE_UNKNOWN || e->code == G_DBUS_ERROR_NAME_HAS_NO_OWNER ||
+                e->code == G_DBUS_ERROR_UNKNOWN_OBJECT);
+    }
+
+    // Runs `call`, which fills the error it is given; when the service or
+    // session is gone, drops them, so the next call opens both anew, and runs
+    // it once more. Gives the last result and error.
+    template <class Call>
+    auto reopening(Call call) const {
+        GError* e = nullptr;
+        auto result = call(&e);
+        if (e && gone(e)) {
+            freeError(e);
+            e = nullptr;
+            disconnect();
+            result = call(&e);
+        }
+        return std::pair{result, e};
     }
 
     // The error's message; frees the error.
@@ -109,8 +152,9 @@ QCoro::Task<CredentialResult<std::optional<QString>>> SecretServiceCredentialSto
         constexpr auto what = "cannot read from the keyring";
         const Library& lib = loaded();
         if (!lib.error.isEmpty()) return std::unexpected(failure(what, lib.error));
-        GError* error = nullptr;
-        gchar* value = lib.lookup(schema(), nullptr, &error, "key", key.constData(), nullptr);
+        const auto [value, error] = lib.reopening([&](GError** e) {
+            return lib.lookup(schema(), nullptr, e, "key", key.constData(), nullptr);
+        });
         if (error) return std::unexpected(failure(what, lib.takeMessage(error)));
         if (!value) return std::nullopt;
         auto text = QString::fromUtf8(value);
@@ -129,10 +173,10 @@ QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::write(const QS
             constexpr auto what = "cannot write to the keyring";
             const Library& lib = loaded();
             if (!lib.error.isEmpty()) return std::unexpected(failure(what, lib.error));
-            GError* error = nullptr;
-            const bool stored =
-                lib.store(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.constData(),
-                          nullptr, &error, "key", key.constData(), nullptr);
+            const auto [stored, error] = lib.reopening([&](GError** e) {
+                return lib.store(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
+                                 value.constData(), nullptr, e, "key", key.constData(), nullptr);
+            });
             if (!stored || error) return std::unexpected(failure(what, lib.takeMessage(error)));
             return {};
         });
@@ -145,8 +189,9 @@ QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::remove(const Q
         constexpr auto what = "cannot remove from the keyring";
         const Library& lib = loaded();
         if (!lib.error.isEmpty()) return std::unexpected(failure(what, lib.error));
-        GError* error = nullptr;
-        lib.clear(schema(), nullptr, &error, "key", key.constData(), nullptr);
+        [[maybe_unused]] const auto [cleared, error] = lib.reopening([&](GError** e) {
+            return lib.clear(schema(), nullptr, e, "key", key.constData(), nullptr);
+        });
         if (error) return std::unexpected(failure(what, lib.takeMessage(error)));
         return {};
     });

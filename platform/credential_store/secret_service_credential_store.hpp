@@ -15,6 +15,8 @@ namespace quillon::platform {
 // default collection. The blocking library calls run one at a time on a
 // worker thread of the store's own, which also opens libsecret at the first
 // call: the program does not pay for loading it before the keyring is used.
+// When the keyring daemon was restarted, the service and session opened
+// first are gone: a call that finds so opens them anew and runs once more.
 class SecretServiceCredentialStore : public CredentialStore {
 public:
     explicit SecretServiceCredentialStore(QString library = QStringLiteral("libsecret-1.so.0"));

@@ -66,7 +66,7 @@ std::string CoreRuntime::start(const SetupArguments& arguments) {
         !error.empty())
         return error;
 
-    auto hello = std::make_unique<HelloService>(m_log);
+    auto hello = std::make_unique<HelloService>(arguments.secret, m_log);
     auto core = std::make_unique<CoreService>(arguments.secret, PathGuard({working, temp}), m_log);
     grpc::ServerBuilder builder;
     int port = 0;

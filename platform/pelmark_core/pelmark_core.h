@@ -7,7 +7,9 @@
 // security. Every call of pcore.Core must carry the set-up secret as the call
 // metadata named PELMARK_CORE_SECRET_METADATA; calls without it, or with
 // another value, are refused with UNAUTHENTICATED. hello.Hello stays open so
-// that a caller can tell whether the engine runs.
+// that a caller can tell whether the engine runs; it answers the request's
+// `challenge` with `proof` = HMAC-SHA-256(secret, challenge), so the caller can
+// tell that it is the engine it set up before sending it the secret.
 
 #define PELMARK_CORE_SECRET_METADATA "x-core-secret"
 

@@ -1,5 +1,6 @@
 // The main road without a screen: every real part in one process, driven
 // the way the screens drive it.
+#include "impostor_engine.hpp"
 #include "main_road_rig.hpp"
 
 #include "core/device/device_fingerprint_repository.hpp"
@@ -9,6 +10,7 @@
 #include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/profile/notifier/active_profile.hpp"
+#include "pelmarkcore/core_secret.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 #include "support/support.hpp"
 
@@ -88,6 +90,7 @@ protected:
     // No log of the program holds a secret.
     void expectLogsFreeOfSecrets() {
         for (const auto& path : {rig.appLog(), rig.boxLog(), rig.hostLog()}) {
+            if (!engineStarts && path == rig.boxLog()) continue;
             const QByteArray log = MainRoadRig::read(path);
             EXPECT_FALSE(log.isEmpty()) << path.toStdString();
             for (const auto& [name, secret] : secrets())
@@ -108,7 +111,15 @@ protected:
 
     QStringList seen;
     std::vector<AccountService::Tokens> issued;
+    bool engineStarts = true;
     MainRoadRig rig;
+};
+
+// Another program held the engine's port before the program started.
+class HeldEnginePortTest : public MainRoadTest {
+protected:
+    HeldEnginePortTest() { engineStarts = false; }
+    ImpostorEngine impostor{17078, ImpostorEngine::Proof::None};
 };
 
 TEST_F(MainRoadTest, SignsInThroughTheCallbackLinkAndImportsTheManagedProfile) {
@@ -240,6 +251,34 @@ TEST_F(MainRoadTest, AnEngineThatRefusesTheConfigurationEndsTheConnectWithItsTex
     ASSERT_TRUE(f && f->is<UnexpectedConnectionFailure>());
     EXPECT_TRUE(f->toString().contains(QStringLiteral("outbound quillon-main: no such server")));
     EXPECT_EQ(rig.get<PelmarkCoreService>().status(), CoreStatus(CoreStopped{}));
+}
+
+TEST_F(HeldEnginePortTest, TheProgramOnThePortGetsNoSecretNorAConfiguration) {
+    ASSERT_TRUE(impostor.listening());
+    // Start-up went on past its engine step, which logged why.
+    const QByteArray appLog = MainRoadRig::read(rig.appLog());
+    EXPECT_TRUE(appLog.contains("is not the engine this app set up")) << appLog.toStdString();
+    EXPECT_EQ(rig.get<PelmarkCoreService>().status(), CoreStatus(CoreStopped{}));
+
+    // The managed configuration comes, and the engine would check it: the
+    // import fails instead of handing it over.
+    const auto signedIn = rig.signInThroughBrowser();
+    ASSERT_TRUE(signedIn) << signedIn.error().toStdString();
+    auto& subscription = subscriptionNotifierProvider(rig.container());
+    ASSERT_TRUE(spinUntil([&] { return subscription.state().is<SubscriptionError>(); }))
+        << subscription.state().toString().toStdString();
+    EXPECT_FALSE(rig.service.requests("/get_server").empty());
+
+    // It was asked hello and nothing else.
+    const auto calls = impostor.calls();
+    ASSERT_FALSE(calls.empty());
+    for (const auto& call : calls) {
+        EXPECT_EQ(call.method, "/hello.Hello/SayHello");
+        EXPECT_EQ(call.metadata.count("x-core-secret"), 0u);
+        EXPECT_EQ(call.payload.find(CoreSecret::value()), std::string::npos);
+        for (const auto& [name, secret] : secrets())
+            EXPECT_EQ(call.payload.find(secret.toStdString()), std::string::npos) << name;
+    }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include <csignal>
+
 namespace quillon::test {
 namespace {
 
@@ -26,16 +28,41 @@ struct ProbeBundle {
         env.insert("QUILLON_HOME", dir.path());
         env.insert("QUILLON_HOST_LOG", dir.file(log));
         env.insert("QUILLON_PROBE_OUT", dir.file("links.txt"));
+        env.insert("QUILLON_PROBE_LOG", dir.file("app.log"));
         p.setProcessEnvironment(env);
         p.start(dir.file("quillon"), arguments);
+    }
+    // The first start, running once its library has started.
+    void run(QProcess& p, const QString& log) const {
+        start(p, {}, log);
+        ASSERT_TRUE(spinUntil([&] { return read(log).contains("library started"); },
+                              std::chrono::seconds(30)))
+            << read(log).toStdString();
     }
     // A later start: hands over and ends with 0.
     void handOver(const QString& link, const QString& log) const {
         QProcess later;
         start(later, {link}, log);
+        expectHandedOver(later, log);
+    }
+    void expectHandedOver(QProcess& later, const QString& log) const {
         ASSERT_TRUE(later.waitForFinished(30000));
         EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
         EXPECT_TRUE(read(log).contains("handed over to the running instance")) << read(log).toStdString();
+        EXPECT_FALSE(read(log).contains("library started"));
+    }
+    // Ends a running program as the system does; it quits cleanly.
+    static void stop(QProcess& p) {
+        p.terminate();
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitCode(), 0);
+    }
+    // The links published, one a line: exactly these, also a while later.
+    void expectLinks(const QString& links) const {
+        ASSERT_TRUE(spinUntil([&] { return read("links.txt") == links; }))
+            << read("links.txt").toStdString();
+        spin(std::chrono::milliseconds(200));
+        EXPECT_EQ(read("links.txt"), links);
     }
 };
 
@@ -54,10 +81,7 @@ TEST(DeepLinkProcess, ALaterStartHandsItsLinkToTheRunningProgram) {
     bundle.handOver(later, "second.log");
     bundle.handOver(launch, "third.log");  // the launch link again: dropped
     bundle.handOver("not a link %zz", "fourth.log");
-    ASSERT_TRUE(spinUntil([&] { return bundle.read("links.txt") == launch + "\n" + later + "\n"; }))
-        << bundle.read("links.txt").toStdString();
-    spin(std::chrono::milliseconds(200));
-    EXPECT_EQ(bundle.read("links.txt"), launch + "\n" + later + "\n");
+    bundle.expectLinks(launch + "\n" + later + "\n");
 
     // No token reaches a log line of either side.
     const QString logs = bundle.read("first.log") + bundle.read("second.log") +
@@ -67,20 +91,79 @@ TEST(DeepLinkProcess, ALaterStartHandsItsLinkToTheRunningProgram) {
     EXPECT_TRUE(logs.contains("dropped a link that does not parse")) << logs.toStdString();
     for (const char* secret : {"launch-token", "launch-refresh", "tok-2", "ref-2", "%zz"})
         EXPECT_FALSE(logs.contains(secret)) << secret;
-    first.terminate();
-    EXPECT_TRUE(first.waitForFinished(30000));
-    EXPECT_EQ(first.exitCode(), 0);
+    ProbeBundle::stop(first);
+}
+
+// A running program that is slow to answer (here stopped) keeps its place: a
+// later start waits for it instead of becoming a second program on the same
+// data, and the link is taken exactly once when it resumes.
+TEST(DeepLinkProcess, AStoppedProgramKeepsItsPlaceAndTakesTheLinkWhenItResumes) {
+    const QString link = "quillon://auth?token=tok-3&refresh=ref-3&state=s3";
+    ProbeBundle bundle;
+    QProcess first;
+    bundle.run(first, "first.log");
+    const QString appLog = bundle.read("app.log");
+    ASSERT_TRUE(appLog.startsWith("started ")) << appLog.toStdString();
+
+    ::kill(pid_t(first.processId()), SIGSTOP);
+    QProcess later;
+    bundle.start(later, {link}, "second.log");
+    // Far longer than the three seconds after which it used to take over.
+    EXPECT_FALSE(later.waitForFinished(5000));
+    EXPECT_EQ(later.state(), QProcess::Running);
+    ::kill(pid_t(first.processId()), SIGCONT);
+
+    bundle.expectHandedOver(later, "second.log");
+    bundle.expectLinks(link + "\n");
+    EXPECT_EQ(bundle.read("app.log"), appLog);
+
+    ProbeBundle::stop(first);
+}
+
+TEST(DeepLinkProcess, AProgramThatDiedIsReplacedAtOnce) {
+    const QString link = "quillon://auth?token=tok-4&refresh=ref-4&state=s4";
+    ProbeBundle bundle;
+    QProcess first;
+    bundle.run(first, "first.log");
+    first.kill();
+    ASSERT_TRUE(first.waitForFinished(30000));
+
+    QProcess next;
+    bundle.start(next, {link}, "next.log");
+    // At once: well before a later start would give up waiting for an answer.
+    ASSERT_TRUE(spinUntil([&] { return bundle.read("links.txt") == link + "\n"; },
+                          std::chrono::seconds(8)))
+        << bundle.read("next.log").toStdString();
+    EXPECT_TRUE(bundle.read("next.log").contains("library started"));
+    EXPECT_EQ(bundle.read("app.log"), QString("started %1\n").arg(next.processId()));
+
+    bundle.handOver("quillon://auth?token=tok-5&refresh=ref-5&state=s5", "third.log");
+    ASSERT_TRUE(spinUntil([&] { return bundle.read("links.txt").count('\n') == 2; }));
+    ProbeBundle::stop(next);
+}
+
+TEST(DeepLinkProcess, ALinkTooLongToHandOverIsRefusedWholeAndTheStartSaysSo) {
+    ProbeBundle bundle;
+    QProcess first;
+    bundle.run(first, "first.log");
+    const QString link = "quillon://auth?state=s6&token=" + QString(100 * 1024, 'x');
+    QProcess later;
+    bundle.start(later, {link}, "second.log");
+    ASSERT_TRUE(later.waitForFinished(30000));
+    EXPECT_NE(later.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(later.readAllStandardError()).contains("refused the link"));
+    bundle.expectLinks(QString());
+    EXPECT_TRUE(bundle.read("first.log").contains("dropped a message of a later start"));
+    EXPECT_FALSE(bundle.read("first.log").contains("xxxx"));
+    ProbeBundle::stop(first);
 }
 
 TEST(DeepLinkProcess, TheInstanceFolderIsPrivateToTheUser) {
     ProbeBundle bundle;
     QProcess first;
-    bundle.start(first, {}, "first.log");
-    ASSERT_TRUE(spinUntil([&] { return bundle.read("first.log").contains("library started"); },
-                          std::chrono::seconds(30)));
+    bundle.run(first, "first.log");
     EXPECT_EQ(QFile::permissions(bundle.dir.file("run")) & 0x0077, 0);
-    first.terminate();
-    EXPECT_TRUE(first.waitForFinished(30000));
+    ProbeBundle::stop(first);
 }
 
 }  // namespace

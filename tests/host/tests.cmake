@@ -4,6 +4,7 @@ quillon_add_test(host_test LABEL host SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/tunnel_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/approval_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/launch_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.cpp
   LIBS quillon-host)
 
 # The program runs its start-up, the engine core on its fixed port included.

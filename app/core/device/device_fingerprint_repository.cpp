@@ -2,8 +2,8 @@
 
 #include "core/preferences/preferences_entry.hpp"
 #include "core/preferences/preferences_store.hpp"
+#include "core/utils/hmac_sha256.hpp"
 #include "core/utils/off_ui_thread.hpp"
-#include "core/utils/open_ssl.hpp"
 #include "core/utils/secure_random.hpp"
 #include "device_info/linux_device_info.hpp"
 
@@ -22,15 +22,8 @@ const QString kFingerprintPrefix = QStringLiteral("mac_");
 QString hmacSha256Hex(const QString& key, const QString& data) {
     const QByteArray keyBytes = key.toUtf8();
     const QByteArray dataBytes = data.toUtf8();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    const OpenSsl& openSsl = OpenSsl::get();
-    if (!openSsl.hmac(openSsl.sha256(), keyBytes.constData(), static_cast<int>(keyBytes.size()),
-                      reinterpret_cast<const unsigned char*>(dataBytes.constData()),
-                      static_cast<std::size_t>(dataBytes.size()), digest, &size))
-        throw FailureException(PlainError{QStringLiteral("HMAC-SHA-256 failed")});
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex());
+    const std::string digest = HmacSha256::digest(std::string_view(keyBytes), std::string_view(dataBytes));
+    return QString::fromLatin1(QByteArray::fromStdString(digest).toHex());
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ std::optional<CustomToast> InAppNotificationController::show(const QString& mess
     if (!overlay) return std::nullopt;
     overlay->dismissAll();
     CustomToast toast{message, type, {}, duration};
-    overlay->show(toast);
+    overlay->showToast(toast);
     return toast;
 }
 

@@ -23,8 +23,8 @@ public:
     void dismissAll() override {
         if (m_layer) m_layer->dismissAll();
     }
-    void show(const CustomToast& toast) override {
-        if (m_layer) m_layer->show(toast);
+    void showToast(const CustomToast& toast) override {
+        if (m_layer) m_layer->showToast(toast);
     }
 
 private:
@@ -147,7 +147,7 @@ ToastLayer::~ToastLayer() {
     m_container.get<InAppNotificationController>().clearOverlay(m_overlay.get());
 }
 
-void ToastLayer::show(const CustomToast& toast) {
+void ToastLayer::showToast(const CustomToast& toast) {
     dismissAll();
     auto* card = new ToastCard(toast, this);
     m_card = card;

@@ -56,7 +56,7 @@ public:
                std::shared_ptr<TaskClock> clock = TaskClock::system());
     ~ToastLayer() override;
 
-    void show(const CustomToast& toast);
+    void showToast(const CustomToast& toast);
     void dismissAll();
     // The toast showing, if any.
     ToastCard* current() const { return m_card; }

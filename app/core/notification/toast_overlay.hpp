@@ -11,7 +11,7 @@ public:
     virtual ~ToastOverlay() = default;
     virtual void dismissAll() = 0;
     // Shows the toast at the bottom-start corner of the window.
-    virtual void show(const CustomToast& toast) = 0;
+    virtual void showToast(const CustomToast& toast) = 0;
 };
 
 }  // namespace quillon

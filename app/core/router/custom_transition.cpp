@@ -2,15 +2,7 @@
 
 #include <QWidget>
 
-#include <atomic>
-
 namespace quillon {
-namespace {
-std::atomic<bool> g_enabled{true};
-}
-
-void CustomTransition::setAnimationsEnabled(bool enabled) { g_enabled = enabled; }
-bool CustomTransition::animationsEnabled() { return g_enabled; }
 
 int CustomTransition::offsetAt(double progress, int width, bool forward, bool rightToLeft) {
     // Forward runs from one width away to 0; backward the other way.
@@ -19,14 +11,14 @@ int CustomTransition::offsetAt(double progress, int width, bool forward, bool ri
     return rightToLeft ? -edge : edge;
 }
 
-QPointer<QVariantAnimation> CustomTransition::slide(QWidget* page, bool forward,
+QPointer<QVariantAnimation> CustomTransition::slide(QWidget* page, bool forward, bool animated,
                                                     std::function<void()> done) {
     const auto place = [page, forward](double progress) {
         const QWidget* area = page->parentWidget();
         const int width = area ? area->width() : page->width();
         page->move(offsetAt(progress, width, forward, page->isRightToLeft()), 0);
     };
-    if (!animationsEnabled()) {
+    if (!animated) {
         place(1.0);
         if (done) done();
         return nullptr;

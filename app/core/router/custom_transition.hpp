@@ -16,14 +16,10 @@ public:
     static constexpr std::chrono::milliseconds kForward{150};
     static constexpr std::chrono::milliseconds kBackward{100};
 
-    // Off: every slide jumps to its end at once (tests, screenshots).
-    static void setAnimationsEnabled(bool enabled);
-    static bool animationsEnabled();
-
-    // Slides `page` in (forward) or out (backward) over its parent. `done`
-    // runs at the end, also when animations are off. The animation belongs
-    // to the page; a test can pause it and set its time.
-    static QPointer<QVariantAnimation> slide(QWidget* page, bool forward,
+    // Slides `page` in (forward) or out (backward) over its parent; not
+    // `animated`, it jumps to the end at once. `done` runs at the end. The
+    // animation belongs to the page; a test can pause it and set its time.
+    static QPointer<QVariantAnimation> slide(QWidget* page, bool forward, bool animated,
                                              std::function<void()> done = {});
 
     // The page's left edge at `progress` (0 start, 1 end) of a slide.

@@ -35,8 +35,10 @@ ColorScheme ColorScheme::fromSeed(QColor seed, ThemeBrightness brightness) {
         c.secondaryContainer = secondary(90), c.onSecondaryContainer = secondary(10);
         c.tertiary = tertiary(40), c.onTertiary = tertiary(100);
         c.error = errorTone(40), c.onError = errorTone(100);
+        c.errorContainer = errorTone(90), c.onErrorContainer = errorTone(10);
         c.surface = neutral(98), c.onSurface = neutral(10);
         c.surfaceVariant = neutralVariant(90), c.onSurfaceVariant = neutralVariant(30);
+        c.surfaceContainer = neutral(94);
         c.outline = neutralVariant(50), c.outlineVariant = neutralVariant(80);
         c.inverseSurface = neutral(20), c.onInverseSurface = neutral(95);
     } else {
@@ -46,8 +48,10 @@ ColorScheme ColorScheme::fromSeed(QColor seed, ThemeBrightness brightness) {
         c.secondaryContainer = secondary(30), c.onSecondaryContainer = secondary(90);
         c.tertiary = tertiary(80), c.onTertiary = tertiary(20);
         c.error = errorTone(80), c.onError = errorTone(20);
+        c.errorContainer = errorTone(30), c.onErrorContainer = errorTone(90);
         c.surface = neutral(6), c.onSurface = neutral(90);
         c.surfaceVariant = neutralVariant(30), c.onSurfaceVariant = neutralVariant(80);
+        c.surfaceContainer = neutral(12);
         c.outline = neutralVariant(60), c.outlineVariant = neutralVariant(30);
         c.inverseSurface = neutral(90), c.onInverseSurface = neutral(20);
     }

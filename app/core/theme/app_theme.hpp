@@ -18,8 +18,8 @@ struct ColorScheme {
     QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
     QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
     QColor tertiary, onTertiary;
-    QColor error, onError;
-    QColor surface, onSurface, surfaceVariant, onSurfaceVariant;
+    QColor error, onError, errorContainer, onErrorContainer;
+    QColor surface, onSurface, surfaceVariant, onSurfaceVariant, surfaceContainer;
     QColor outline, outlineVariant;
     QColor inverseSurface, onInverseSurface;
     QColor scrim;
@@ -39,6 +39,9 @@ struct ThemeData {
     ConnectionButtonTheme connectionButton;
 
     ThemeBrightness brightness() const { return scheme.brightness; }
+    bool isDark() const { return brightness() == ThemeBrightness::dark; }
+    // Placeholders and hints: black or white at 60 %, by brightness.
+    QColor hint() const { return isDark() ? QColor(255, 255, 255, 0x99) : QColor(0, 0, 0, 0x99); }
     bool operator==(const ThemeData&) const = default;
 };
 

@@ -10,6 +10,9 @@ namespace quillon {
 // installed Arabic-script face that reads Persian; else nothing, which
 // leaves the toolkit's default.
 struct FontFamilyChoice {
+    // The family that draws characters asked for in emoji presentation.
+    static constexpr auto kColourEmoji = "Noto Color Emoji";
+
     static QString resolve(const QString& preferred, const QStringList& installed);
     // The same against the fonts of this machine.
     static QString resolve(const QString& preferred);

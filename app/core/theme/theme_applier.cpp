@@ -2,6 +2,7 @@
 
 #include "core/localization/app_locale_x.hpp"
 #include "core/localization/locale_preferences.hpp"
+#include "core/theme/applied_theme.hpp"
 #include "core/theme/font_family_choice.hpp"
 #include "core/theme/theme_preferences.hpp"
 
@@ -31,7 +32,8 @@ QColor withAlpha(QColor c, double alpha) {
 ThemeApplier::ThemeApplier(Container& container, std::shared_ptr<SystemAppearance> appearance,
                            QObject* parent)
     : QObject(parent), m_appearance(std::move(appearance)), m_watch(this, container) {
-    connect(m_appearance.get(), &SystemAppearance::appearanceChanged, this, &ThemeApplier::update);
+    if (m_appearance)
+        connect(m_appearance.get(), &SystemAppearance::appearanceChanged, this, &ThemeApplier::update);
     m_watch.watch<ThemePreferences>([this](ThemePreferences& p) {
         m_appTheme.mode = p.state();
         if (m_ready) update();
@@ -45,7 +47,7 @@ ThemeApplier::ThemeApplier(Container& container, std::shared_ptr<SystemAppearanc
 }
 
 void ThemeApplier::update() {
-    const ThemeData next = m_appTheme.current(m_appearance->prefersDark());
+    const ThemeData next = m_appTheme.current(m_appearance && m_appearance->prefersDark());
     if (m_applied && next == m_theme) return;
     if (m_applied) Q_EMIT themeAboutToChange();
     m_theme = next;
@@ -87,6 +89,8 @@ QPalette ThemeApplier::paletteOf(const ThemeData& theme) {
 void ThemeApplier::apply(const ThemeData& theme) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
+    // Before the palette: widgets repaint and re-tint on its change event.
+    AppliedTheme::set(theme);
     // Fusion draws every control from the palette alone.
     if (app->style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
         app->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -14,8 +14,9 @@ namespace quillon {
 class Container;
 
 // Applies the chosen theme to the whole application: follows the theme mode,
-// the language (for the font family) and the desktop's appearance, and sets
-// the palette, the style sheet and the font once per change.
+// the language (for the font family) and the desktop's appearance (light
+// when none is given), and sets the palette, the style sheet and the font
+// once per change.
 class ThemeApplier : public QObject {
     Q_OBJECT
 
@@ -28,7 +29,8 @@ public:
     // The palette of a theme, the same in all three colour groups but for
     // the greyed texts of disabled controls.
     static QPalette paletteOf(const ThemeData& theme);
-    // Sets palette, style sheet and font of the application.
+    // Makes `theme` the one views read, and sets palette, style sheet and
+    // font of the application.
     static void apply(const ThemeData& theme);
 
 Q_SIGNALS:

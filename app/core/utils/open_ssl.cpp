@@ -13,6 +13,7 @@ OpenSsl load() {
     SharedLibrary::bind(functions.randBytes, library, "RAND_bytes");
     SharedLibrary::bind(functions.hmac, library, "HMAC");
     SharedLibrary::bind(functions.sha256, library, "EVP_sha256");
+    SharedLibrary::bind(functions.memcmp, library, "CRYPTO_memcmp");
     return functions;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
@@ -13,6 +14,7 @@ struct OpenSsl {
     decltype(&RAND_bytes) randBytes = nullptr;
     decltype(&HMAC) hmac = nullptr;
     decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&CRYPTO_memcmp) memcmp = nullptr;
 
     // Loads libcrypto the first time; safe from any thread. Throws
     // FailureException with the loader's message when it cannot, and tries

@@ -2,12 +2,12 @@
 
 #include "core/app_info/app_info.hpp"
 #include "core/localization/translations_notifier.hpp"
-#include "core/model/error_presenter.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/about/about_texts.hpp"
+#include "features/about/about_update_reaction.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
-#include "features/common/model/web_pages.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "features/common/widget/icon_button.hpp"
 #include "features/common/widget/icon_view.hpp"
@@ -32,13 +32,6 @@ namespace {
 constexpr int kAppTitlePx = 22;
 constexpr int kVersionPx = 14;
 constexpr int kSpinnerSide = 24;
-
-QCoro::Task<> showNewVersion(Container& c, QString current, RemoteVersionEntity release) {
-    auto dialog = c.get<DialogNotifier>().showNewVersion(false, std::move(current), std::move(release));
-    co_await std::move(dialog);
-}
-
-QCoro::Task<> runCheck(Container& c) { co_await c.get<AppUpdateNotifier>().check(); }
 
 }  // namespace
 
@@ -108,7 +101,7 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
     updateColumn->addWidget(divider(m_updateSection));
     body()->addWidget(m_updateSection);
 
-    const WebPages pages = WebPages::current();
+    const WebPages pages = container.get<ServiceEndpointsNotifier>().webPages();
     PrefTile* site = addLink(QStringLiteral("websiteTile"), pages.site());
     site->setTitle(about_texts::kWebsite);
     site->setSubtitle(pages.siteName());
@@ -165,25 +158,24 @@ void AboutPage::redrawUpdate() {
 }
 
 void AboutPage::react(const AppUpdateState& state) {
-    const bool changed = m_seen && !(*m_seen == state);
-    m_seen = state;
-    // Changes that happen while the screen is not shown pass unseen.
+    const auto previous = std::exchange(m_seen, state);
     Container* c = m_watch.container();
-    if (!changed || !c || !isVisible()) return;
+    if (!c) return;
     const auto& texts = c->get<TranslationsNotifier>().state();
     if (!texts.hasValue() || !texts.value()) return;
-    const Translations& t = *texts.value();
-    auto& toasts = c->get<InAppNotificationController>();
-    if (state.is<AppUpdateStateNotAvailable>()) {
-        toasts.showSuccessToast(t.pages().about().notAvailableMsg());
-    } else if (const auto* error = state.as<AppUpdateStateError>()) {
-        toasts.showErrorToast(ErrorPresenter::presentShortError(t, error->error));
-    } else {
-        const RemoteVersionEntity* release = nullptr;
-        if (const auto* available = state.as<AppUpdateStateAvailable>()) release = &available->versionInfo;
-        if (const auto* ignored = state.as<AppUpdateStateIgnored>()) release = &ignored->versionInfo;
+    // Changes that happen while the screen is not shown pass unseen.
+    const auto reaction = aboutUpdateReaction(previous, state, isVisible(), *texts.value());
+    if (const auto* toast = std::get_if<UpdateToast>(&reaction)) {
+        auto& toasts = c->get<InAppNotificationController>();
+        if (toast->type == AlertType::success)
+            toasts.showSuccessToast(toast->text);
+        else
+            toasts.showErrorToast(toast->text);
+    } else if (const auto* offer = std::get_if<UpdateOffer>(&reaction)) {
         const auto& info = c->get<AppInfo>().state();
-        if (release && info.hasValue()) runFor(this, showNewVersion(*c, info.value().presentVersion(), *release));
+        if (info.hasValue())
+            runFor(this, c->get<DialogNotifier>().showNewVersion(false, info.value().presentVersion(),
+                                                                 offer->release));
     }
 }
 
@@ -195,7 +187,8 @@ void AboutPage::copyAppInfo() {
 }
 
 void AboutPage::checkForUpdate() {
-    if (Container* c = m_watch.container()) runFor(this, runCheck(*c));
+    if (Container* c = m_watch.container())
+        runFor(this, c->get<AppUpdateNotifier>().check(), [](const AppUpdateState&) {});
 }
 
 }  // namespace quillon

@@ -1,15 +1,14 @@
 #include "features/intro/intro_page.hpp"
 
-#include "core/analytics/analytics_controller.hpp"
 #include "core/localization/translations_notifier.hpp"
-#include "core/notification/in_app_notification_controller.hpp"
-#include "core/preferences/general_preferences.hpp"
-#include "core/router/dialog/warp_license_dialog.hpp"
 #include "core/theme/app_theme.hpp"
 #include "core/widget/widget_task.hpp"
-#include "features/common/model/web_pages.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/common/widget/floating_action_button.hpp"
+#include "features/common/widget/link_focus_stops.hpp"
 #include "features/common/widget/logo_view.hpp"
+#include "features/common/widget/theme_colors.hpp"
+#include "features/intro/notifier/intro_completion_notifier.hpp"
 #include "features/settings/overview/enable_analytics_pref_tile.hpp"
 #include "features/settings/overview/locale_pref_tile.hpp"
 #include "gen/translations.hpp"
@@ -40,30 +39,6 @@ QLabel* noteLabel(const QString& objectName, int px, QWidget* parent) {
     f.setPixelSize(px);
     label->setFont(f);
     return label;
-}
-
-// Gives whether the intro is now completed. Crash reports the user turned
-// off are switched off again first; a failure there does not stop the intro.
-QCoro::Task<bool> completeIntro(Container& c, Logger& log) {
-    auto& analytics = c.get<AnalyticsController>();
-    const auto& allowed = analytics.state();
-    if (!(allowed.hasValue() && allowed.value())) {
-        log.info(QStringLiteral("disabling analytics per user request"));
-        std::optional<std::pair<Failure, QString>> failed;
-        try {
-            const auto result = co_await analytics.disableAnalytics();
-            if (!result) failed.emplace(result.error(), QString());
-        } catch (...) {
-            failed = currentFailure();
-        }
-        if (failed) log.error(QStringLiteral("could not disable analytics"), failed->first, failed->second);
-    }
-    try {
-        co_await Preferences::introCompleted().get(c).update(true);
-    } catch (...) {
-        co_return false;
-    }
-    co_return Preferences::introCompleted().get(c).state();
 }
 
 }  // namespace
@@ -110,22 +85,18 @@ IntroPage::IntroPage(Container& container, QWidget* parent) : QWidget(parent), m
     column->addWidget(new EnableAnalyticsPrefTile(container, m_column));
     column->addSpacing(24);
 
-    const QString targets[] = {kTermsTarget, kSiteTarget, kLicenseTarget};
-    for (std::size_t i = 0; i < m_targets.size(); ++i) {
-        auto* target = new LinkFocusTarget(targets[i], m_column);
+    m_stops = std::make_unique<LinkFocusStops>(
+        QStringList{kTermsTarget, kSiteTarget, kLicenseTarget}, m_column, [this] { redrawLinks(); },
+        [this](const QString& link) { open(link); });
+    for (std::size_t i = 0; i < m_stops->size(); ++i) {
+        auto* target = m_stops->at(i);
         target->setMinimumHeight(0);
         target->setMaximumHeight(QWIDGETSIZE_MAX);
         target->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        m_targets[i] = target;
-        connect(target, &LinkFocusTarget::focusedChanged, this, [this, i](bool focused) {
-            m_focused[i] = focused;
-            redrawLinks();
-        });
-        connect(target, &LinkFocusTarget::activated, this, &IntroPage::open);
     }
-    m_terms = noteLabel(QStringLiteral("introTerms"), kNotePx, m_targets[0]);
-    m_credits = noteLabel(QStringLiteral("introCredits"), kNotePx, m_targets[1]);
-    for (auto [label, target] : {std::pair{m_terms, m_targets[0]}, std::pair{m_credits, m_targets[1]}}) {
+    m_terms = noteLabel(QStringLiteral("introTerms"), kNotePx, m_stops->at(0));
+    m_credits = noteLabel(QStringLiteral("introCredits"), kNotePx, m_stops->at(1));
+    for (auto [label, target] : {std::pair{m_terms, m_stops->at(0)}, std::pair{m_credits, m_stops->at(1)}}) {
         label->setTextFormat(Qt::RichText);
         // The focus stops stand for the links; the labels take no focus.
         label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
@@ -136,33 +107,37 @@ IntroPage::IntroPage(Container& container, QWidget* parent) : QWidget(parent), m
         holder->setContentsMargins(0, 0, 0, 0);
         holder->addWidget(label);
     }
-    m_targets[2]->setFixedHeight(kLicenseSpace);
-    column->addWidget(m_targets[0]);
+    m_stops->at(2)->setFixedHeight(kLicenseSpace);
+    column->addWidget(m_stops->at(0));
     column->addSpacing(8);
-    column->addWidget(m_targets[1]);
-    column->addWidget(m_targets[2]);
+    column->addWidget(m_stops->at(1));
+    column->addWidget(m_stops->at(2));
 
     m_start = new FloatingActionButton(QStringLiteral("introStart"), QStringLiteral(":/assets/images/icons/rocket.svg"), this);
     connect(m_start, &QAbstractButton::clicked, this, &IntroPage::start);
 
+    m_watch.watch<IntroCompletionNotifier>([this](IntroCompletionNotifier& completion) {
+        m_starting = completion.starting();
+        m_start->setBusy(m_starting);
+    });
     m_watch.watchValue<TranslationsNotifier>([this](const std::shared_ptr<const Translations>& t) {
         if (t) retranslate(*t);
     });
 }
 
-QUrl IntroPage::pageOf(const QString& link) {
-    const WebPages pages = WebPages::current();
+QUrl IntroPage::pageOf(const QString& link) const {
+    Container* c = m_watch.container();
+    if (!c) return {};
+    const WebPages pages = c->get<ServiceEndpointsNotifier>().webPages();
     if (link == kTermsTarget) return pages.terms();
     if (link == kSiteTarget) return pages.site();
     if (link == kLicenseTarget) return pages.license();
     return {};
 }
 
-bool IntroPage::targetFocused(const QString& target) const {
-    for (std::size_t i = 0; i < m_targets.size(); ++i)
-        if (m_targets[i]->link() == target) return m_focused[i];
-    return false;
-}
+IntroPage::~IntroPage() = default;
+
+bool IntroPage::targetFocused(const QString& target) const { return m_stops->focused(target); }
 
 void IntroPage::retranslate(const Translations& t) {
     m_banner->setText(t.intro().banner());
@@ -180,10 +155,10 @@ void IntroPage::redrawLinks() {
     const Translations& t = *state.value();
     // The theme's primary colour, and its tertiary one while the line holds
     // the focus.
-    const QColor primary = palette().color(QPalette::Link);
-    const QColor tertiary = AppTheme{}.lightTheme().scheme.tertiary;
-    const QColor termsColor = m_focused[0] ? tertiary : primary;
-    const QColor creditsColor = m_focused[1] ? tertiary : primary;
+    const QColor primary = theme_colors::scheme().primary;
+    const QColor tertiary = theme_colors::scheme().tertiary;
+    const QColor termsColor = m_stops->focused(kTermsTarget) ? tertiary : primary;
+    const QColor creditsColor = m_stops->focused(kSiteTarget) ? tertiary : primary;
     m_terms->setText(t.intro().termsAndPolicyCaution(linkTo(kTermsTarget)).toHtml([&](const QString&) {
         return termsColor;
     }));
@@ -216,23 +191,7 @@ bool IntroPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void IntroPage::start() {
-    if (m_starting) return;
-    Container* c = m_watch.container();
-    if (!c) return;
-    m_starting = true;
-    m_start->setBusy(true);
-    runFor(this, completeIntro(*c, logger()), [this](bool completed) {
-        // Completed: the router leaves this screen. Otherwise Start is
-        // offered again with the reason.
-        if (completed) return;
-        m_starting = false;
-        m_start->setBusy(false);
-        Container* c = m_watch.container();
-        if (!c) return;
-        const auto& texts = c->get<TranslationsNotifier>().state();
-        if (texts.hasValue() && texts.value())
-            c->get<InAppNotificationController>().showErrorToast(texts.value()->errors().unexpected());
-    });
+    if (Container* c = m_watch.container()) c->get<IntroCompletionNotifier>().start();
 }
 
 void IntroPage::open(const QString& link) {

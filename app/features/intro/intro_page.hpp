@@ -7,7 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 
-#include <array>
+#include <memory>
 
 class QLabel;
 class QScrollArea;
@@ -15,7 +15,7 @@ class QScrollArea;
 namespace quillon {
 
 class FloatingActionButton;
-class LinkFocusTarget;
+class LinkFocusStops;
 class LogoView;
 class Translations;
 
@@ -35,9 +35,10 @@ public:
     static inline const QString kLicenseTarget = QStringLiteral("license");
 
     explicit IntroPage(Container& container, QWidget* parent = nullptr);
+    ~IntroPage() override;
 
     // The page a link or focus stop opens.
-    static QUrl pageOf(const QString& link);
+    QUrl pageOf(const QString& link) const;
     bool starting() const { return m_starting; }
     bool targetFocused(const QString& target) const;
 
@@ -58,8 +59,7 @@ private:
     QLabel* m_banner;
     QLabel* m_terms;
     QLabel* m_credits;
-    std::array<LinkFocusTarget*, 3> m_targets{};
-    std::array<bool, 3> m_focused{};
+    std::unique_ptr<LinkFocusStops> m_stops;
     FloatingActionButton* m_start;
     bool m_starting = false;
     HolderWatch m_watch;

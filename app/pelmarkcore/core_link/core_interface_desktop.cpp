@@ -1,6 +1,8 @@
 #include "pelmarkcore/core_link/core_interface_desktop.hpp"
 
 #include "core/model/grpc_error.hpp"
+#include "core/utils/hmac_sha256.hpp"
+#include "core/utils/secure_random.hpp"
 #include "pelmarkcore/core_link/grpc_core_api.hpp"
 #include "pelmarkcore/core_link/hello_client.hpp"
 #include "pelmarkcore/core_secret.hpp"
@@ -13,9 +15,12 @@ namespace quillon {
 
 namespace {
 
-const QString kHelloHost = QStringLiteral("127.0.0.1");
-const QString kCoreHost = QStringLiteral("localhost");
+// The API is called on the address whose engine proved itself: "localhost"
+// may also mean ::1, where another program could listen on the same port.
+const QString kEngineHost = QStringLiteral("127.0.0.1");
 constexpr int kIdleTimeoutMs = 300 * 1000;
+
+constexpr std::size_t kChallengeSize = 32;
 
 hello::HelloRequest helloRequest() {
     hello::HelloRequest request;
@@ -29,6 +34,28 @@ CoreInterfaceDesktop::CoreInterfaceDesktop(int port, NativeLibrary native)
     : m_port(port),
       m_native(native ? std::move(native) : NativeLibrary(&PelmarkCoreNativeLibrary::instance)) {}
 
+QString CoreInterfaceDesktop::impostorError() const {
+    return QStringLiteral(
+               "the program answering on 127.0.0.1:%1 is not the engine this app set up (it did "
+               "not prove it holds the engine's secret); nothing was sent to it. Another program "
+               "or user may hold the port: close it and start Quillon again.")
+        .arg(m_port);
+}
+
+Fallible<CoreInterfaceDesktop::Hello> CoreInterfaceDesktop::hello(
+    const HelloClient& client) const {
+    hello::HelloRequest request = helloRequest();
+    // Fresh for every hello, so an earlier answer cannot be replayed.
+    const std::string challenge = SecureRandom::bytes(kChallengeSize);
+    request.set_challenge(challenge);
+    Result<hello::HelloResponse> answer = co_await client.sayHello(std::move(request));
+    if (!answer) co_return fail(answer.error());
+    const bool proven =
+        HmacSha256::equal(answer->proof(), HmacSha256::digest(CoreSecret::value(), challenge));
+    answer->clear_proof();
+    co_return Hello{std::move(*answer), proven};
+}
+
 std::shared_ptr<grpc::Channel> CoreInterfaceDesktop::channel(const QString& host) const {
     // Plain TCP on loopback; the engine has no transport security. Each
     // channel keeps its own connections: one that failed while the engine was
@@ -41,10 +68,12 @@ std::shared_ptr<grpc::Channel> CoreInterfaceDesktop::channel(const QString& host
 }
 
 QCoro::Task<QString> CoreInterfaceDesktop::setup(Directories directories, bool debug) {
-    const HelloClient hello(channel(kHelloHost));
-    const hello::HelloRequest request = helloRequest();
-    const Result<hello::HelloResponse> alive = co_await hello.sayHello(request);
+    // Only an engine that proves it was set up with this process's secret gets
+    // the secret and the configurations: any local program could hold the port.
+    const HelloClient probe(channel(kEngineHost));
+    const Result<Hello> alive = co_await hello(probe);
     if (alive) {
+        if (!alive->proven) co_return impostorError();
         logger().info(QStringLiteral("core is already started!"));
     } else {
         // Any failure means the engine does not run here yet.
@@ -55,12 +84,13 @@ QCoro::Task<QString> CoreInterfaceDesktop::setup(Directories directories, bool d
         if (!error.isEmpty()) co_return error;
         // A fresh channel: the first one failed and would refuse calls until
         // its reconnection back-off ends.
-        const HelloClient started(channel(kHelloHost));
-        const Result<hello::HelloResponse> answer = co_await started.sayHello(request);
+        const HelloClient started(channel(kEngineHost));
+        const Result<Hello> answer = co_await hello(started);
         if (!answer) throw FailureException(answer.error());
-        logger().info(QString::fromStdString(answer->ShortDebugString()));
+        if (!answer->proven) co_return impostorError();
+        logger().info(QString::fromStdString(answer->response.ShortDebugString()));
     }
-    auto client = std::make_shared<GrpcCoreApi>(channel(kCoreHost), CoreSecret::value());
+    auto client = std::make_shared<GrpcCoreApi>(channel(kEngineHost), CoreSecret::value());
     setClients(client, client);
     co_return QString();
 }

@@ -69,7 +69,7 @@ TEST_F(CoreInterfaceTest, StartsTheEngineWithItsEightArgumentsAndOneClientForBot
     EXPECT_TRUE(
         infoLines().contains(QStringLiteral("CoreInterfaceDesktop: message: \"Hello, test\"")));
 
-    // The client reaches the engine on "localhost" with the secret.
+    // The client reaches the engine with the secret.
     const auto answer =
         await(recorded.fgClient()->changePelmarkSettings(R"({"mixed-port": 12334})"));
     ASSERT_TRUE(answer) << answer.error().toString().toStdString();

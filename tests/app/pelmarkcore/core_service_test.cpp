@@ -29,7 +29,7 @@ using Json = nlohmann::ordered_json;
 // The root view's toast layer, as far as the notification controller sees it.
 struct RecordedToasts : ToastOverlay {
     void dismissAll() override { ++dismissed; }
-    void show(const CustomToast& toast) override { shown.push_back(toast); }
+    void showToast(const CustomToast& toast) override { shown.push_back(toast); }
     int dismissed = 0;
     std::vector<CustomToast> shown;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QUuid>
 
 namespace quillon::test {
@@ -120,6 +121,69 @@ TEST(MemoryCredentialStore, FailsEveryCallWhileFailing) {
     EXPECT_FALSE(await(store.remove(QStringLiteral("k"))).has_value());
     store.setFailing(false);
     EXPECT_EQ(await(store.read(QStringLiteral("k"))).value_or(std::nullopt), QStringLiteral("v"));
+}
+
+// A gnome-keyring daemon on the session bus, unlocked with an empty password.
+class KeyringDaemon {
+public:
+    ~KeyringDaemon() { stop(); }
+
+    bool start() {
+        m_process.setStandardOutputFile(QProcess::nullDevice());
+        m_process.start(QStringLiteral("gnome-keyring-daemon"),
+                        {"--foreground", "--unlock", "--components=secrets"});
+        if (!m_process.waitForStarted()) return false;
+        // The password, on its input.
+        m_process.write("\n");
+        m_process.closeWriteChannel();
+        return spinUntil([] { return serving(); });
+    }
+    bool stop() {
+        if (m_process.state() == QProcess::NotRunning) return true;
+        m_process.terminate();
+        return m_process.waitForFinished(10000) && spinUntil([] { return !serving(); });
+    }
+
+private:
+    static bool serving() {
+        QProcess ask;
+        ask.start(QStringLiteral("dbus-send"),
+                  {"--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                   "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
+                   "string:org.freedesktop.secrets"});
+        return ask.waitForFinished(5000) && ask.readAllStandardOutput().contains("true");
+    }
+
+    QProcess m_process;
+};
+
+// Run in a session bus without a keyring (scripts/with-keyring --no-daemon).
+TEST(KeyringRestart, TheStoreOpensTheServiceAnewAfterTheDaemonRestarts) {
+    KeyringDaemon daemon;
+    ASSERT_TRUE(daemon.start());
+    const auto key =
+        QStringLiteral("quillon.test.%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    platform::SecretServiceCredentialStore store;
+    const auto written = await(store.write(key, QStringLiteral("before")));
+    ASSERT_TRUE(written.has_value()) << written.error().toStdString();
+
+    ASSERT_TRUE(daemon.stop());
+    ASSERT_TRUE(daemon.start());
+    const auto read = await(store.read(key));
+    ASSERT_TRUE(read.has_value()) << read.error().toStdString();
+    EXPECT_EQ(*read, QStringLiteral("before"));
+
+    ASSERT_TRUE(daemon.stop());
+    ASSERT_TRUE(daemon.start());
+    const auto rewritten = await(store.write(key, QStringLiteral("after")));
+    ASSERT_TRUE(rewritten.has_value()) << rewritten.error().toStdString();
+    EXPECT_EQ(await(store.read(key)).value_or(std::nullopt), QStringLiteral("after"));
+
+    ASSERT_TRUE(daemon.stop());
+    ASSERT_TRUE(daemon.start());
+    const auto removed = await(store.remove(key));
+    ASSERT_TRUE(removed.has_value()) << removed.error().toStdString();
+    EXPECT_EQ(await(store.read(key)).value_or(QStringLiteral("left")), std::nullopt);
 }
 
 // Run without a reachable session bus: every call fails with a reason.

@@ -8,10 +8,17 @@ target_link_libraries(credential_store_test PRIVATE quillon-test-support quillon
 quillon_strict(credential_store_test)
 add_test(NAME credential_store_test
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:credential_store_test>
-    --gtest_filter=-NoSessionBus*)
+    --gtest_filter=-NoSessionBus*:KeyringRestart*)
 add_test(NAME credential_store_no_bus_test
   COMMAND $<TARGET_FILE:credential_store_test> --gtest_filter=NoSessionBus*)
 set_tests_properties(credential_store_test credential_store_no_bus_test PROPERTIES
   LABELS engine TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 set_property(TEST credential_store_no_bus_test APPEND PROPERTY
   ENVIRONMENT "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/quillon-bus")
+# The keyring daemon restarted under a running store: the test starts, stops
+# and starts it again itself in a session of its own.
+add_test(NAME credential_store_restart_test
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring --no-daemon $<TARGET_FILE:credential_store_test>
+    --gtest_filter=KeyringRestart*)
+set_tests_properties(credential_store_restart_test PROPERTIES
+  LABELS engine TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -3,6 +3,7 @@
 #include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <nlohmann/json.hpp>
 
 #include "pelmark_core.h"
@@ -88,14 +89,30 @@ const Json kMinimalConfig = {
                                 {"server_port", 443},
                                 {"uuid", "2f1c8ba4-3a39-4b1e-9d36-67a4f1d07b21"}}})}};
 
-TEST_F(PelmarkCoreTest, AnswersHelloWithoutTheSecret) {
-    grpc::ClientContext context;
-    hello::HelloRequest request;
-    request.set_name("test");
-    hello::HelloResponse response;
-    const auto status = m_core.hello()->SayHello(&context, request, &response);
-    ASSERT_TRUE(status.ok()) << status.error_message();
-    EXPECT_NE(response.message().find("test"), std::string::npos);
+TEST_F(PelmarkCoreTest, AnswersHelloWithoutTheSecretAndProvesItHoldsIt) {
+    const std::string keyed(32, '\x01');
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    HMAC(EVP_sha256(), m_core.secret().data(), int(m_core.secret().size()),
+         reinterpret_cast<const unsigned char*>(keyed.data()), keyed.size(), digest, &size);
+    // The challenge, and the proof it gets: none without a challenge, nor for
+    // one longer than a caller needs.
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {keyed, std::string(reinterpret_cast<const char*>(digest), size)},
+        {std::string(65, 'c'), ""},
+    };
+    for (const auto& [challenge, proof] : cases) {
+        grpc::ClientContext context;
+        hello::HelloRequest request;
+        request.set_name("test");
+        request.set_challenge(challenge);
+        hello::HelloResponse response;
+        const auto status = m_core.hello()->SayHello(&context, request, &response);
+        ASSERT_TRUE(status.ok()) << status.error_message();
+        EXPECT_NE(response.message().find("test"), std::string::npos);
+        EXPECT_EQ(response.proof(), proof) << challenge.size();
+    }
 }
 
 TEST_F(PelmarkCoreTest, RefusesEveryCoreCallWithoutTheRightSecret) {

@@ -1,6 +1,7 @@
 # The engine core stand-in, loaded by file name and reached over gRPC.
 set(dir ${CMAKE_CURRENT_LIST_DIR})
-add_library(quillon-core-harness STATIC ${dir}/core_harness.hpp ${dir}/core_harness.cpp)
+add_library(quillon-core-harness STATIC ${dir}/core_harness.hpp ${dir}/core_harness.cpp
+  ${dir}/impostor_engine.hpp ${dir}/impostor_engine.cpp)
 target_include_directories(quillon-core-harness PUBLIC ${dir} ${CMAKE_SOURCE_DIR}/platform/pelmark_core)
 target_link_libraries(quillon-core-harness PUBLIC quillon-proto Qt6::Core ${CMAKE_DL_LIBS})
 set_target_properties(quillon-core-harness PROPERTIES AUTOMOC OFF)

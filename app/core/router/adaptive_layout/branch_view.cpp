@@ -1,6 +1,7 @@
 #include "core/router/adaptive_layout/branch_view.hpp"
 
 #include "core/router/custom_transition.hpp"
+#include "core/router/page_transitions_notifier.hpp"
 
 #include <QApplication>
 
@@ -40,7 +41,8 @@ void BranchView::follow(const std::vector<const Route*>& chain, const QString& l
         if (route && route->customTransition) {
             top.page->show();
             top.page->raise();
-            m_transition = CustomTransition::slide(top.page, false, [page = top.page] { page->deleteLater(); });
+            m_transition = CustomTransition::slide(top.page, false, animated(),
+                                                   [page = top.page] { page->deleteLater(); });
         } else {
             delete top.page;
         }
@@ -61,10 +63,14 @@ void BranchView::follow(const std::vector<const Route*>& chain, const QString& l
         // The page below stays in sight while the new one slides over it.
         QPointer<QWidget> below = m_entries[common - 1].page;
         below->show();
-        m_transition = CustomTransition::slide(m_entries.back().page, true, [this, below] {
+        m_transition = CustomTransition::slide(m_entries.back().page, true, animated(), [this, below] {
             if (below && below != topPage()) below->hide();
         });
     }
+}
+
+bool BranchView::animated() const {
+    return m_context.container.get<PageTransitionsNotifier>().animated();
 }
 
 void BranchView::place() {

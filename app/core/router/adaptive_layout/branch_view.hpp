@@ -45,6 +45,7 @@ private:
         QWidget* page;
     };
     void place();
+    bool animated() const;
 
     const PageFactories& m_pages;
     PageContext m_context;

@@ -3,37 +3,21 @@
 #include "core/localization/translations_notifier.hpp"
 #include "core/router/app_routes.hpp"
 #include "core/router/breakpoint.hpp"
-#include "features/shortcut/keyboard_const.hpp"
+#include "features/common/widget/tinted_icon.hpp"
+#include "features/shortcut/model/keyboard_const.hpp"
 #include "gen/translations.hpp"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QKeyEvent>
-#include <QPainter>
 #include <QStackedWidget>
-#include <QSvgRenderer>
 #include <QToolButton>
 
 namespace quillon {
 namespace {
 
 constexpr int kIconSize = 24;
-
-// The icon drawn in one colour, sharp at the screen's pixel ratio.
-QIcon tinted(const QString& path, const QColor& color, qreal ratio) {
-    QSvgRenderer svg(path);
-    QPixmap pixmap(QSize(kIconSize, kIconSize) * ratio);
-    pixmap.fill(Qt::transparent);
-    {
-        QPainter p(&pixmap);
-        svg.render(&p);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(pixmap.rect(), color);
-    }
-    pixmap.setDevicePixelRatio(ratio);
-    return QIcon(pixmap);
-}
 
 }  // namespace
 
@@ -131,7 +115,7 @@ void MyAdaptiveLayout::retitle() {
         b->setText(list[i].title);
         b->setToolTip(list[i].title);
         b->setAccessibleName(list[i].title);
-        b->setIcon(tinted(list[i].icon, color, devicePixelRatioF()));
+        b->setIcon(QIcon(tintedIcon(list[i].icon, color, kIconSize, devicePixelRatioF())));
     }
 }
 

@@ -15,7 +15,7 @@ constexpr ActionsAtClosing kRows[] = {ActionsAtClosing::ask, ActionsAtClosing::h
 ActionsAtClosingDialog::ActionsAtClosingDialog(DialogContext context,
                                                std::shared_ptr<DialogAnswer<ActionsAtClosing>> answer,
                                                ActionsAtClosing current)
-    : DialogCard(std::move(context)), m_answer(std::move(answer)) {
+    : AnsweringCard(std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("actionsAtClosingDialog"));
     m_rows = new QButtonGroup(this);
     for (auto action : kRows) {
@@ -28,8 +28,7 @@ ActionsAtClosingDialog::ActionsAtClosingDialog(DialogContext context,
     }
     connect(m_rows, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (!checked || closing()) return;
-        m_answer.answer(static_cast<ActionsAtClosing>(id));
-        closeCard();
+        finish(static_cast<ActionsAtClosing>(id));
     });
     setDefaultButton(nullptr);
     followTexts();

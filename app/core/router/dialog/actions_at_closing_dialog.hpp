@@ -10,7 +10,7 @@ namespace quillon {
 
 // The close action's picker: three radio rows, no buttons; choosing a row
 // answers its action.
-class ActionsAtClosingDialog : public DialogCard {
+class ActionsAtClosingDialog : public AnsweringCard<ActionsAtClosing> {
     Q_OBJECT
 
 public:
@@ -22,7 +22,6 @@ protected:
 
 private:
     QButtonGroup* m_rows;
-    DialogAnswerSlot<ActionsAtClosing> m_answer;
 };
 
 }  // namespace quillon

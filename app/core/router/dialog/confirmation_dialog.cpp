@@ -7,25 +7,40 @@
 
 namespace quillon {
 
+namespace {
+
+// A wrapped text that asks for its widest width; the room decides the rest.
+class WideText : public QLabel {
+public:
+    WideText(const QString& text, int width, QWidget* parent) : QLabel(text, parent), m_width(width) {
+        setWordWrap(true);
+        setMaximumWidth(width);
+    }
+    QSize sizeHint() const override { return {m_width, heightForWidth(m_width)}; }
+
+private:
+    int m_width;
+};
+
+}  // namespace
+
 ConfirmationDialog::ConfirmationDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                                        QString title, QString message)
-    : DialogCard(std::move(context)), m_answer(std::move(answer)) {
+    : AnsweringCard(std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("confirmationDialog"));
     titleLabel()->setText(title);
-    auto* text = new QLabel(message, this);
+    auto* text = new WideText(message, kMessageMaxWidth, this);
     text->setObjectName(QStringLiteral("confirmationMessage"));
-    text->setWordWrap(true);
-    text->setMinimumWidth(kMinWidth - 2 * kPadding);
+    text->setMinimumWidth(kMessageMinWidth);
+    setMaximumWidth(kMessageMaxWidth + 2 * kPadding);
     contentLayout()->addWidget(text);
     m_cancel = addAction(QStringLiteral("confirmationCancel"));
     m_ok = addAction(QStringLiteral("confirmationOk"));
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        m_answer.answer(false);
-        closeCard();
+        finish(false);
     });
     connect(m_ok, &QPushButton::clicked, this, [this] {
-        m_answer.answer(true);
-        closeCard();
+        finish(true);
     });
     followTexts();
 }

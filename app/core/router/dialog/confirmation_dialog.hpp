@@ -6,10 +6,14 @@
 namespace quillon {
 
 // The sign-out question: Cancel answers false, OK true.
-class ConfirmationDialog : public DialogCard {
+class ConfirmationDialog : public AnsweringCard<bool> {
     Q_OBJECT
 
 public:
+    // The message is laid out between these widths; the card grows with it.
+    static constexpr int kMessageMinWidth = 280;
+    static constexpr int kMessageMaxWidth = 560;
+
     ConfirmationDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                        QString title, QString message);
 
@@ -19,7 +23,6 @@ protected:
 private:
     DialogButton* m_cancel;
     DialogButton* m_ok;
-    DialogAnswerSlot<bool> m_answer;
 };
 
 }  // namespace quillon

@@ -10,7 +10,7 @@ namespace quillon {
 
 CustomAlertDialog::CustomAlertDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                                      std::optional<QString> title, QString content)
-    : DialogCard(std::move(context)), m_answer(std::move(answer)) {
+    : AnsweringCard(std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("customAlertDialog"));
     setTitleShown(title.has_value());
     if (title) titleLabel()->setText(*title);
@@ -26,16 +26,9 @@ CustomAlertDialog::CustomAlertDialog(DialogContext context, std::shared_ptr<Dial
     scroll->setLayoutDirection(Qt::LeftToRight);
     m_ok = addAction(QStringLiteral("alertOk"));
     connect(m_ok, &QPushButton::clicked, this, [this] {
-        m_answer.answer(true);
-        closeCard();
+        finish(true);
     });
     followTexts();
-}
-
-std::pair<std::optional<QString>, QString> CustomAlertDialog::fromErr(
-    const FailurePresentation& presentation) {
-    if (presentation.message) return {presentation.type, *presentation.message};
-    return {std::nullopt, presentation.type};
 }
 
 void CustomAlertDialog::retranslate(const Translations& t) { m_ok->setText(t.common().ok()); }

@@ -87,22 +87,31 @@ namespace {
 // a narrow window.
 class BodyScroll : public QScrollArea {
 public:
-    BodyScroll(int width, QWidget* parent) : QScrollArea(parent), m_width(width) {}
-    QSize sizeHint() const override { return {m_width, QScrollArea::sizeHint().height()}; }
+    BodyScroll(std::optional<int> width, QWidget* parent) : QScrollArea(parent), m_width(width) {}
+    QSize sizeHint() const override {
+        const QSize own = QScrollArea::sizeHint();
+        return {m_width.value_or(own.width()), own.height()};
+    }
+    // As tall as the wrapped body at the width it gets, so the card leaves
+    // no empty band under it; a short window still scrolls it.
+    bool hasHeightForWidth() const override { return widget() && widget()->hasHeightForWidth(); }
+    int heightForWidth(int width) const override {
+        return widget()->heightForWidth(width - 2 * frameWidth()) + 2 * frameWidth();
+    }
 
 private:
-    int m_width;
+    std::optional<int> m_width;
 };
 
 }  // namespace
 
-QScrollArea* DialogCard::addScrollingBody(QWidget* body, const QString& objectName, int width) {
+QScrollArea* DialogCard::addScrollingBody(QWidget* body, const QString& objectName, std::optional<int> width) {
     auto* scroll = new BodyScroll(width, this);
     scroll->setObjectName(objectName);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMaximumWidth(width);
+    if (width) scroll->setMaximumWidth(*width);
     scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     scroll->setWidget(body);
     scroll->viewport()->setAutoFillBackground(false);

@@ -2,6 +2,7 @@
 
 #include "core/router/dialog/dialog_button.hpp"
 #include "core/router/dialog/dialog_context.hpp"
+#include "core/widget/dialog_answer.hpp"
 #include "core/widget/holder_watch.hpp"
 
 #include <QFrame>
@@ -53,8 +54,10 @@ protected:
     QLabel* titleLabel() const { return m_title; }
     QVBoxLayout* contentLayout() const { return m_content; }
     // Puts `body` into the content in a scroll area that is `width` wide
-    // where the window has the room, narrower (its text wrapping) where not.
-    QScrollArea* addScrollingBody(QWidget* body, const QString& objectName, int width);
+    // where the window has the room, narrower (its text wrapping) where not;
+    // without a width, as wide as the body.
+    QScrollArea* addScrollingBody(QWidget* body, const QString& objectName,
+                                  std::optional<int> width = std::nullopt);
     DialogButton* addAction(const QString& objectName, DialogButton::Kind kind = DialogButton::Kind::text);
     void setDefaultButton(QAbstractButton* button) { m_default = button; }
 
@@ -79,6 +82,23 @@ private:
     QPointer<QAbstractButton> m_default;
     bool m_closing = false;
     HolderWatch m_watch;
+};
+
+// A card that gives its dialog's one answer: `finish` answers and closes;
+// a card closed any other way answers none.
+template <class T>
+class AnsweringCard : public DialogCard {
+protected:
+    AnsweringCard(DialogContext context, std::shared_ptr<DialogAnswer<T>> answer)
+        : DialogCard(std::move(context)), m_answer(std::move(answer)) {}
+
+    void finish(std::optional<T> value) {
+        m_answer.answer(std::move(value));
+        closeCard();
+    }
+
+private:
+    DialogAnswerSlot<T> m_answer;
 };
 
 }  // namespace quillon

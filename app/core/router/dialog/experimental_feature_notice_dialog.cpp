@@ -16,7 +16,7 @@ namespace quillon {
 
 ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(DialogContext context,
                                                                  std::shared_ptr<DialogAnswer<bool>> answer)
-    : DialogCard(std::move(context)), m_answer(std::move(answer)) {
+    : AnsweringCard(std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("experimentalFeatureNoticeDialog"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -47,19 +47,16 @@ ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(DialogContext c
     connect(m_settings, &QPushButton::clicked, this, [this] {
         if (closing()) return;
         const auto go = this->context().goNamed;
-        m_answer.answer(false);
-        closeCard();
+        finish(false);
         if (go) go(dialog_texts::kSettingsRouteName);
     });
     m_cancel = addAction(QStringLiteral("experimentalCancel"));
     m_connect = addAction(QStringLiteral("experimentalConnect"));
     connect(m_cancel, &QPushButton::clicked, this, [this] {
-        m_answer.answer(false);
-        closeCard();
+        finish(false);
     });
     connect(m_connect, &QPushButton::clicked, this, [this] {
-        m_answer.answer(true);
-        closeCard();
+        finish(true);
     });
     followTexts();
 }

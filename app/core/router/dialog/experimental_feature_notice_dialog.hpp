@@ -12,7 +12,7 @@ namespace quillon {
 // The notice before connecting with experimental options: Connect answers
 // true; cancel, and the Settings row (which then opens the settings), false.
 // "Don't show again" writes its setting at once.
-class ExperimentalFeatureNoticeDialog : public DialogCard {
+class ExperimentalFeatureNoticeDialog : public AnsweringCard<bool> {
     Q_OBJECT
 
 public:
@@ -34,7 +34,6 @@ private:
     QPushButton* m_settings;
     DialogButton* m_cancel;
     DialogButton* m_connect;
-    DialogAnswerSlot<bool> m_answer;
 };
 
 }  // namespace quillon

@@ -25,7 +25,7 @@ QString versionLine(const QString& caption, const QString& value) {
 
 NewVersionDialog::NewVersionDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                                    NewVersionRequest request)
-    : DialogCard(std::move(context)), m_request(std::move(request)), m_answer(std::move(answer)) {
+    : AnsweringCard(std::move(context), std::move(answer)), m_request(std::move(request)) {
     setObjectName(QStringLiteral("newVersionDialog"));
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("newVersionMessage"));
@@ -48,8 +48,7 @@ NewVersionDialog::NewVersionDialog(DialogContext context, std::shared_ptr<Dialog
     m_later = addAction(QStringLiteral("newVersionLater"));
     m_updateNow = addAction(QStringLiteral("newVersionUpdateNow"), DialogButton::Kind::filled);
     connect(m_later, &QPushButton::clicked, this, [this] {
-        m_answer.answer(false);
-        closeCard();
+        finish(false);
     });
     connect(m_updateNow, &QPushButton::clicked, this, &NewVersionDialog::onUpdateNow);
     followTexts();
@@ -66,8 +65,7 @@ void NewVersionDialog::onIgnore() {
     // Closes this dialog once the release is stored, whatever is on top by
     // then; nothing happens when it is already gone.
     runFor(this, updates.ignoreRelease(m_request.release), [this] {
-        m_answer.answer(false);
-        closeCard();
+        finish(false);
     });
 }
 

@@ -11,7 +11,7 @@ namespace quillon {
 // The offer of a newer release: Ignore (when allowed) stores the release as
 // ignored and then closes this dialog; Later closes it; Update now opens the
 // release's page and leaves it open.
-class NewVersionDialog : public DialogCard {
+class NewVersionDialog : public AnsweringCard<bool> {
     Q_OBJECT
 
 public:
@@ -36,7 +36,6 @@ private:
     DialogButton* m_later;
     DialogButton* m_updateNow;
     bool m_ignoring = false;
-    DialogAnswerSlot<bool> m_answer;
 };
 
 }  // namespace quillon

@@ -9,7 +9,7 @@
 namespace quillon {
 
 NoActiveProfileDialog::NoActiveProfileDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
-    : DialogCard(std::move(context)), m_answer(std::move(answer)) {
+    : AnsweringCard(std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("noActiveProfileDialog"));
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("noActiveProfileMessage"));
@@ -23,8 +23,7 @@ NoActiveProfileDialog::NoActiveProfileDialog(DialogContext context, std::shared_
             openLink(QUrl(t->dialogs().noActiveProfile().helpBtn().url()));
     });
     connect(m_ok, &QPushButton::clicked, this, [this] {
-        m_answer.answer(true);
-        closeCard();
+        finish(true);
     });
     followTexts();
 }

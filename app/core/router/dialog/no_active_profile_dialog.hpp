@@ -9,7 +9,7 @@ namespace quillon {
 
 // The hint that no profile is active: "Show me how" opens the help page and
 // stays; OK closes.
-class NoActiveProfileDialog : public DialogCard {
+class NoActiveProfileDialog : public AnsweringCard<bool> {
     Q_OBJECT
 
 public:
@@ -22,7 +22,6 @@ private:
     QLabel* m_message;
     DialogButton* m_help;
     DialogButton* m_ok;
-    DialogAnswerSlot<bool> m_answer;
 };
 
 }  // namespace quillon

@@ -12,7 +12,7 @@ namespace quillon {
 
 SettingPickerDialog::SettingPickerDialog(DialogContext context, std::shared_ptr<DialogAnswer<int>> answer,
                                          SettingPickerRequest request)
-    : DialogCard(std::move(context)), m_reset(std::move(request.reset)), m_answer(std::move(answer)) {
+    : AnsweringCard(std::move(context), std::move(answer)), m_reset(std::move(request.reset)) {
     setObjectName(QStringLiteral("settingPickerDialog"));
     titleLabel()->setText(request.title);
     auto* list = new QWidget;
@@ -29,23 +29,13 @@ SettingPickerDialog::SettingPickerDialog(DialogContext context, std::shared_ptr<
         m_rows->addButton(row, i);
         column->addWidget(row);
     }
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("pickerScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(list);
-    list->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
+    auto* scroll = addScrollingBody(list, QStringLiteral("pickerScroll"));
     // As tall as its rows, scrolling when the window is smaller.
     scroll->setMinimumHeight(std::min(list->sizeHint().height(), 240));
-    scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    contentLayout()->addWidget(scroll);
     // Only a change of selection answers: the current row keeps it open.
     connect(m_rows, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (!checked || closing()) return;
-        m_answer.answer(id);
-        closeCard();
+        finish(id);
     });
     m_resetButton = addAction(QStringLiteral("pickerReset"));
     m_cancel = addAction(QStringLiteral("pickerCancel"));

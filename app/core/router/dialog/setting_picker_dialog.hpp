@@ -11,7 +11,7 @@ namespace quillon {
 // One value out of a list: a radio row per choice, the current one selected.
 // Choosing another row answers its index; Reset starts the reset action and
 // closes without an answer, as Cancel does.
-class SettingPickerDialog : public DialogCard {
+class SettingPickerDialog : public AnsweringCard<int> {
     Q_OBJECT
 
 public:
@@ -26,7 +26,6 @@ private:
     QButtonGroup* m_rows;
     DialogButton* m_resetButton;
     DialogButton* m_cancel;
-    DialogAnswerSlot<int> m_answer;
 };
 
 }  // namespace quillon

@@ -3,72 +3,24 @@
 #include "core/router/dialog/dialog_texts.hpp"
 #include "gen/translations.hpp"
 
-#include <QKeyEvent>
 #include <QLabel>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace quillon {
 
-LinkFocusTarget::LinkFocusTarget(const QString& link, QWidget* parent) : QWidget(parent), m_link(link) {
-    setObjectName(QStringLiteral("focus-") + link);
-    setFocusPolicy(Qt::StrongFocus);
-    setFixedHeight(0);
-}
-
-bool LinkFocusTarget::isSelectKey(int key) {
-    return key == Qt::Key_Select || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab;
-}
-
-void LinkFocusTarget::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    Q_EMIT focusedChanged(true);
-}
-
-void LinkFocusTarget::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    Q_EMIT focusedChanged(false);
-}
-
-void LinkFocusTarget::keyPressEvent(QKeyEvent* event) {
-    // Held here so the dialog's Enter does not agree for the user: only the
-    // release acts.
-    if (isSelectKey(event->key())) {
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void LinkFocusTarget::keyReleaseEvent(QKeyEvent* event) {
-    if (isSelectKey(event->key()) && !event->isAutoRepeat()) {
-        event->accept();
-        Q_EMIT activated(m_link);
-        return;
-    }
-    QWidget::keyReleaseEvent(event);
-}
-
 WarpLicenseDialog::WarpLicenseDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
-    : DialogCard(std::move(context)), m_answer(std::move(answer)) {
+    : AnsweringCard(std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("warpLicenseDialog"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     // First in the focus chain: the terms, then the privacy policy.
-    const QString links[] = {dialog_texts::kWarpTermsLink, dialog_texts::kWarpPrivacyLink};
-    for (std::size_t i = 0; i < m_targets.size(); ++i) {
-        auto* target = new LinkFocusTarget(links[i], body);
-        m_targets[i] = target;
-        column->addWidget(target);
-        connect(target, &LinkFocusTarget::focusedChanged, this, [this, i](bool focused) {
-            m_focused[i] = focused;
-            redrawDescription();
-        });
-        connect(target, &LinkFocusTarget::activated, this, &WarpLicenseDialog::open);
-    }
+    m_stops = std::make_unique<LinkFocusStops>(
+        QStringList{dialog_texts::kWarpTermsLink, dialog_texts::kWarpPrivacyLink}, body,
+        [this] { redrawDescription(); }, [this](const QString& link) { open(link); });
+    for (std::size_t i = 0; i < m_stops->size(); ++i) column->addWidget(m_stops->at(i));
     m_description = new QLabel(body);
     m_description->setObjectName(QStringLiteral("warpDescription"));
     m_description->setWordWrap(true);
@@ -78,28 +30,22 @@ WarpLicenseDialog::WarpLicenseDialog(DialogContext context, std::shared_ptr<Dial
     m_description->setFocusPolicy(Qt::NoFocus);
     connect(m_description, &QLabel::linkActivated, this, &WarpLicenseDialog::open);
     column->addWidget(m_description);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("warpScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
+    // Room the scroll area has to spare stays under the text.
+    column->addStretch(1);
+    // The content is laid out between 280 and 560 wide; the card grows with it.
+    auto* scroll = addScrollingBody(body, QStringLiteral("warpScroll"), kContentMaxWidth);
+    // The focus stops stand for the text; the area takes no focus itself.
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(body);
-    scroll->setMinimumWidth(kMinWidth - 2 * kPadding);
-    scroll->setMaximumWidth(kMaxWidth - 2 * kPadding);
-    body->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    contentLayout()->addWidget(scroll);
+    scroll->setMinimumWidth(kContentMinWidth);
+    setMaximumWidth(kContentMaxWidth + 2 * kPadding);
 
     m_decline = addAction(QStringLiteral("warpDecline"));
     m_agree = addAction(QStringLiteral("warpAgree"));
     connect(m_decline, &QPushButton::clicked, this, [this] {
-        m_answer.answer(false);
-        closeCard();
+        finish(false);
     });
     connect(m_agree, &QPushButton::clicked, this, [this] {
-        m_answer.answer(true);
-        closeCard();
+        finish(true);
     });
     followTexts();
 }
@@ -110,11 +56,7 @@ QUrl WarpLicenseDialog::pageOf(const QString& link) {
     return {};
 }
 
-bool WarpLicenseDialog::linkFocused(const QString& link) const {
-    for (std::size_t i = 0; i < m_targets.size(); ++i)
-        if (m_targets[i]->link() == link) return m_focused[i];
-    return false;
-}
+bool WarpLicenseDialog::linkFocused(const QString& link) const { return m_stops->focused(link); }
 
 void WarpLicenseDialog::open(const QString& link) {
     const QUrl page = pageOf(link);

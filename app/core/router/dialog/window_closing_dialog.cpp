@@ -12,7 +12,7 @@
 namespace quillon {
 
 WindowClosingDialog::WindowClosingDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
-    : DialogCard(std::move(context)), m_answer(std::move(answer)) {
+    : AnsweringCard(std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("windowClosingDialog"));
     m_row = new QWidget(this);
     m_row->setObjectName(QStringLiteral("rememberRow"));
@@ -65,8 +65,7 @@ void WindowClosingDialog::onHide() {
     if (m_remember)
         detach(Preferences::actionAtClosing().get(container()).update(ActionsAtClosing::hide));
     const auto hide = context().hideWindow;
-    m_answer.answer(false);
-    closeCard();
+    finish(false);
     if (hide) detach(hide());
 }
 

@@ -10,7 +10,7 @@ namespace quillon {
 
 // Hide or exit, asked when the window's close button is pressed. "Remember
 // my choice" stores the chosen action under "action_at_close".
-class WindowClosingDialog : public DialogCard {
+class WindowClosingDialog : public AnsweringCard<bool> {
     Q_OBJECT
 
 public:
@@ -36,7 +36,6 @@ private:
     QLabel* m_label;
     DialogButton* m_close;
     DialogButton* m_hide;
-    DialogAnswerSlot<bool> m_answer;
 };
 
 }  // namespace quillon

@@ -12,7 +12,6 @@
 #include "core/router/dialog/dialog_layer.hpp"
 #include "core/router/router_view.hpp"
 #include "core/notification/toast_layer.hpp"
-#include "core/theme/system_appearance.hpp"
 #include "core/theme/theme_applier.hpp"
 #include "features/shortcut/widget/shortcut_wrapper.hpp"
 #include "features/window/notifier/window_notifier.hpp"
@@ -64,7 +63,8 @@ App::App(std::unique_ptr<Container> container, std::shared_ptr<platform::EngineC
     : QWidget(parent),
       m_engine(std::move(engine)),
       m_container(std::move(container)),
-      m_options(std::move(options)) {
+      m_options(std::move(options)),
+      m_deviceUsageWaits(m_options.clock) {
     setObjectName(QStringLiteral("app"));
     followApplicationPalette();
     auto* layout = new QVBoxLayout(this);
@@ -83,7 +83,7 @@ App::~App() {
     m_watch.reset();
     while (!children().isEmpty()) delete children().first();
     if (m_stateLog) m_container->removeObserver(m_stateLog.get());
-    m_pendingRefreshes.clear();
+    m_deviceUsageWaits = PendingWaits(m_options.clock);
     m_container.reset();
 }
 
@@ -122,7 +122,7 @@ void App::mount() {
     c.addObserver(m_stateLog.get());
 
     // The theme is in place before the first page is built.
-    auto* theme = new ThemeApplier(c, std::make_shared<PortalSystemAppearance>(), this);
+    auto* theme = new ThemeApplier(c, m_options.appearance, this);
     connect(theme, &ThemeApplier::themeApplied, this, &App::followApplicationPalette);
     connect(theme, &ThemeApplier::themeAboutToChange, this, [this] {
         if (isVisible() && !size().isEmpty()) new ThemeFade(this, m_options.clock);
@@ -203,13 +203,12 @@ void App::connectionChanged(const ConnectionNotifier& connection) {
 
 void App::refreshDeviceUsageAfterConnect() {
     // Each edge waits on its own; a wait is never cancelled, it only acts
-    // while the connection is still up. The waits go with the view (one
-    // small timer per connection kept until then).
-    m_pendingRefreshes.push_back(m_options.clock->schedule(deviceUsageDelay, [this] {
+    // while the connection is still up. The waits go with the view.
+    m_deviceUsageWaits.after(deviceUsageDelay, [this] {
         const auto& state = connectionNotifierProvider(*m_container).state();
         if (!state.hasValue() || !state.value().is<ConnectionStatus::Connected>()) return;
         runFor(this, m_container->get<DeviceUsageNotifier>().refresh(true, false));
-    }));
+    });
 }
 
 void App::updateChanged(const AppUpdateNotifier& update) {

@@ -3,6 +3,7 @@
 #include "bootstrap/bootstrap.hpp"
 #include "core/state/container.hpp"
 #include "core/localization/toolkit_locale.hpp"
+#include "core/utils/pending_waits.hpp"
 #include "core/utils/task_clock.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "features/connection/model/connection_status.hpp"
@@ -26,6 +27,7 @@ namespace quillon {
 class AppUpdateNotifier;
 class ConnectionNotifier;
 class SplashView;
+class SystemAppearance;
 
 // The library's root widget, a child of the engine's view. It owns the
 // state container and the engine client, so both go with the view. Until
@@ -42,6 +44,8 @@ public:
         // device usage refresh.
         std::shared_ptr<TaskClock> clock = TaskClock::system();
         LoggingStages logging = LoggingStages::controller();
+        // The desktop's light or dark preference; none: light.
+        std::shared_ptr<SystemAppearance> appearance;
     };
     static constexpr std::chrono::seconds deviceUsageDelay{5};
 
@@ -89,7 +93,7 @@ private:
     bool m_closing = false;
     QString m_lifecycle;
     std::optional<ConnectionStatus> m_lastStatus;
-    std::vector<std::shared_ptr<void>> m_pendingRefreshes;
+    PendingWaits m_deviceUsageWaits;
     ToolkitLocale m_toolkitLocale;
     std::unique_ptr<HolderWatch> m_watch;
 };

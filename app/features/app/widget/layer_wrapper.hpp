@@ -5,8 +5,8 @@
 
 namespace quillon {
 
-// A layer of the root view around its child, filling it. The window,
-// shortcut and toast layers start as this and grow their own behaviour.
+// A layer of the root view around its child, filling it; the connection
+// layer adds its own behaviour to it.
 class LayerWrapper : public QWidget {
 public:
     LayerWrapper(const QString& name, QWidget* child, QWidget* parent = nullptr) : QWidget(parent) {

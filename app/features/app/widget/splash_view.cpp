@@ -17,7 +17,11 @@ SplashView::SplashView(QWidget* parent) : QWidget(parent) {
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_message->hide();
-    layout->addWidget(m_message, 0, Qt::AlignCenter);
+    // Across the window's width, in the middle of its height: a wrapped label
+    // placed by alignment gets its own narrow hint instead.
+    layout->addStretch(1);
+    layout->addWidget(m_message);
+    layout->addStretch(1);
 }
 
 void SplashView::showFailure(const QString& logFile) {

@@ -2,7 +2,7 @@
 
 #include "core/http_client/http_client_provider.hpp"
 #include "features/app_update/model/app_update_failure.hpp"
-#include "features/auth/data/service_endpoints.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 
 namespace quillon {
 
@@ -75,7 +75,8 @@ AppUpdateRepositoryProvider::AppUpdateRepositoryProvider(
 AppUpdateRepository& AppUpdateRepositoryProvider::repository() {
     if (!m_repository)
         m_repository = std::make_unique<AppUpdateRepositoryImpl>(
-            container().get<HttpClientProvider>().client(), ServiceEndpoints::current().apiBase);
+            container().get<HttpClientProvider>().client(),
+            container().get<ServiceEndpointsNotifier>().state().apiBase);
     return *m_repository;
 }
 

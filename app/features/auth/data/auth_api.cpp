@@ -1,6 +1,7 @@
 #include "features/auth/data/auth_api.hpp"
 
 #include "features/auth/data/auth_storage.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/model/auth_exceptions.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 
@@ -84,7 +85,7 @@ AuthApi::AuthApi(Container& c)
                       return c.get<AuthNotifier>().updateTokens(std::move(tokens));
                   },
               },
-              ApiClientOptions{.baseUrl = ServiceEndpoints::current().apiBase}) {}
+              ApiClientOptions{.baseUrl = c.get<ServiceEndpointsNotifier>().state().apiBase}) {}
 
 AuthApi::AuthApi(Container& c, AuthApiCallbacks callbacks, ApiClientOptions options)
     : Holder(c),

@@ -3,7 +3,7 @@
 #include "core/utils/secure_random.hpp"
 #include "features/auth/data/auth_api.hpp"
 #include "features/auth/data/auth_storage.hpp"
-#include "features/auth/data/service_endpoints.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 
 #include <QPointer>
 #include <QTimer>
@@ -93,8 +93,9 @@ QCoro::Task<> AuthNotifier::bootstrap() {
 
 QCoro::Task<QUrl> AuthNotifier::beginBrowserSignIn() {
     const QString state = randomState();
+    const QUrl page = container().get<ServiceEndpointsNotifier>().state().signInPage(state);
     co_await container().get<AuthStorage>().writePendingState(state);
-    co_return ServiceEndpoints::current().signInPage(state);
+    co_return page;
 }
 
 QCoro::Task<bool> AuthNotifier::completeBrowserSignIn(QUrl callbackUri) {

@@ -93,6 +93,12 @@ QCoro::Task<> SubscriptionNotifier::recheck(bool forceImport) {
     co_await refreshOnce(forceImport);
 }
 
+QCoro::Task<> SubscriptionNotifier::recheckWithProfile() {
+    QPointer<SubscriptionNotifier> self(this);
+    co_await container().get<AuthNotifier>().refreshProfile();
+    if (self) co_await self->recheck();
+}
+
 QCoro::Task<> SubscriptionNotifier::refreshOnce(bool forceImport) {
     // Signed out: whatever a refresh found would be dropped.
     if (m_session == 0) co_return;

@@ -37,6 +37,9 @@ public:
     // then not applied), else runs one. Completes when that refresh is done;
     // never fails. Does nothing while signed out.
     virtual QCoro::Task<> recheck(bool forceImport = false);
+    // The account's e-mail first, then a recheck: the no-subscription
+    // screen's refresh. Never fails.
+    QCoro::Task<> recheckWithProfile();
 
     QString describeState() const override { return state().toString(); }
 

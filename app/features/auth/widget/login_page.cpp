@@ -1,36 +1,26 @@
 #include "features/auth/widget/login_page.hpp"
 
-#include "core/model/failure.hpp"
-#include "core/widget/widget_task.hpp"
-#include "features/auth/data/service_endpoints.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
+#include "features/auth/model/login_view.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
+#include "features/auth/notifier/login_page_notifier.hpp"
+#include "features/auth/widget/account_button.hpp"
 #include "features/auth/widget/account_page_layout.hpp"
 #include "features/auth/widget/login_page_texts.hpp"
+#include "features/common/widget/start_aligned.hpp"
+#include "features/common/widget/theme_colors.hpp"
+#include "features/common/widget/tinted_icon.hpp"
 #include "features/home/widget/window_scene.hpp"
-#include "utils/uri_utils.hpp"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
-#include <QStyle>
+#include <QPainter>
 
 namespace quillon {
 
 namespace texts = login_page_texts;
-
-namespace {
-
-// Opens the sign-in page; gives the error to show, if any.
-QCoro::Task<std::optional<QString>> openSignInPage(AuthNotifier& auth) {
-    try {
-        const QUrl page = co_await auth.beginBrowserSignIn();
-        if (!co_await UriUtils::tryLaunch(page)) co_return texts::browserFailed;
-        co_return std::nullopt;
-    } catch (...) {
-        co_return texts::errorPrefix + currentFailure().first.toString();
-    }
-}
-
-}  // namespace
+namespace tc = theme_colors;
 
 LoginPage::LoginPage(Container& container, QWidget* parent)
     : QWidget(parent), m_watch(this, container) {
@@ -41,63 +31,77 @@ LoginPage::LoginPage(Container& container, QWidget* parent)
     col->addWidget(account_page_layout::title(texts::title, this));
     col->addWidget(account_page_layout::body(texts::lead, this));
 
-    m_button = new QPushButton(this);
-    m_button->setObjectName(QStringLiteral("loginButton"));
-    m_button->setMinimumHeight(44);
+    m_button = new AccountButton(QStringLiteral("loginButton"), AccountButton::Kind::filled, this);
+    m_button->setIconName(QStringLiteral("open_in_new"));
     col->addWidget(m_button);
-    connect(m_button, &QPushButton::clicked, this, &LoginPage::signIn);
+    connect(m_button, &QAbstractButton::clicked, this, [this] {
+        if (Container* c = m_watch.container()) c->get<LoginPageNotifier>().openSignInPage();
+    });
 
     auto* hint = account_page_layout::body(
-        texts::hintBefore + ServiceEndpoints::current().webSiteName() + texts::hintAfter, this);
+        texts::hintBefore + container.get<ServiceEndpointsNotifier>().state().webSiteName() + texts::hintAfter, this);
     hint->setObjectName(QStringLiteral("loginHint"));
     col->addWidget(hint);
 
-    m_errorBox = new QWidget(this);
-    m_errorBox->setObjectName(QStringLiteral("loginErrorBox"));
-    auto* row = new QHBoxLayout(m_errorBox);
-    auto* icon = new QLabel(m_errorBox);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(18, 18));
-    m_error = new QLabel(m_errorBox);
-    m_error->setObjectName(QStringLiteral("loginError"));
-    m_error->setWordWrap(true);
-    row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(m_error, 1);
-    m_errorBox->setStyleSheet(QStringLiteral(
-        "#loginErrorBox { border: 1px solid #d9534f; border-radius: 8px; }"));
+    m_errorBox = new LoginErrorBox(this);
     col->addWidget(m_errorBox);
 
     auto* retry = account_page_layout::body(texts::retry, this);
     col->addWidget(retry);
 
-    m_watch.watch<AuthNotifier>([this](AuthNotifier& auth) {
-        const auto* out = auth.state().as<AuthSignedOut>();
-        m_authMessage = out ? out->message : std::nullopt;
-        redraw();
-    });
-}
-
-void LoginPage::signIn() {
-    if (m_opening || !m_watch.container()) return;
-    m_opening = true;
-    m_localError.reset();
-    redraw();
-    runFor(this, openSignInPage(m_watch.container()->get<AuthNotifier>()),
-           [this](std::optional<QString> error) {
-               m_localError = std::move(error);
-               m_opening = false;
-               redraw();
-           });
+    m_watch.watch<AuthNotifier>([this](AuthNotifier&) { redraw(); });
+    m_watch.watch<LoginPageNotifier>([this](LoginPageNotifier&) { redraw(); });
 }
 
 void LoginPage::redraw() {
-    m_button->setEnabled(!m_opening);
-    m_button->setText(m_opening ? texts::opening : texts::signIn);
-    m_button->setIcon(style()->standardIcon(m_opening ? QStyle::SP_BrowserReload
-                                                      : QStyle::SP_ArrowForward));
-    // The error of the last attempt, else the message of the sign-out.
-    const std::optional<QString> shown = m_localError ? m_localError : m_authMessage;
-    m_errorBox->setVisible(shown.has_value());
-    m_error->setText(shown.value_or(QString()));
+    Container* c = m_watch.container();
+    if (!c) return;
+    const auto view = LoginView::of(c->get<LoginPageNotifier>().state(), c->get<AuthNotifier>().state());
+    m_button->setEnabled(!view.busy);
+    m_button->setBusy(view.busy);
+    m_button->setText(view.buttonText);
+    m_errorBox->setVisible(view.error.has_value());
+    m_errorBox->setText(view.error.value_or(QString()));
+}
+
+LoginErrorBox::LoginErrorBox(QWidget* parent)
+    : QWidget(parent), m_icon(new QLabel(this)), m_text(new QLabel(this)) {
+    setObjectName(QStringLiteral("loginErrorBox"));
+    m_text->setObjectName(QStringLiteral("loginError"));
+    m_text->setWordWrap(true);
+    alignToLayoutStart(m_text);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    row->addWidget(m_text, 1);
+    retint();
+}
+
+void LoginErrorBox::setText(const QString& text) { m_text->setText(text); }
+
+QString LoginErrorBox::text() const { return m_text->text(); }
+
+void LoginErrorBox::retint() {
+    const QColor error = tc::scheme().error;
+    m_icon->setPixmap(tintedIcon(QStringLiteral("error"), error, 18, devicePixelRatioF()));
+    QPalette ink = m_text->palette();
+    ink.setColor(QPalette::WindowText, error);
+    m_text->setPalette(ink);
+}
+
+void LoginErrorBox::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) retint();
+}
+
+void LoginErrorBox::paintEvent(QPaintEvent*) {
+    const QColor error = tc::scheme().error;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(error, 1));
+    p.setBrush(tc::withAlpha(error, 0.08));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 
 }  // namespace quillon

@@ -5,16 +5,16 @@
 
 #include <QWidget>
 
-#include <memory>
-#include <optional>
-
 class QLabel;
-class QPushButton;
 
 namespace quillon {
 
+class AccountButton;
+class LoginErrorBox;
+
 // The sign-in screen: opens the sign-in page in the browser. The router
-// leaves it once the user is signed in.
+// leaves it once the user is signed in. The attempt itself runs in
+// `LoginPageNotifier`; the screen shows its state.
 class LoginPage : public QWidget {
     Q_OBJECT
 
@@ -22,16 +22,35 @@ public:
     explicit LoginPage(Container& container, QWidget* parent = nullptr);
 
 private:
-    void signIn();
     void redraw();
 
-    QPushButton* m_button;
-    QLabel* m_error;
-    QWidget* m_errorBox;
-    bool m_opening = false;
-    std::optional<QString> m_localError;
-    std::optional<QString> m_authMessage;
+    AccountButton* m_button;
+    LoginErrorBox* m_errorBox;
     HolderWatch m_watch;
+};
+
+// The box under the sign-in button that says what went wrong: an error icon
+// and the text in a rounded frame, both in the theme's error colour.
+class LoginErrorBox : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kRadius = 8;
+
+    explicit LoginErrorBox(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retint();
+
+    QLabel* m_icon;
+    QLabel* m_text;
 };
 
 }  // namespace quillon

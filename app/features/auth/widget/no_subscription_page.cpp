@@ -1,19 +1,18 @@
 #include "features/auth/widget/no_subscription_page.hpp"
 
 #include "core/widget/widget_task.hpp"
-#include "features/auth/data/service_endpoints.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
+#include "features/auth/widget/account_button.hpp"
 #include "features/auth/widget/account_page_layout.hpp"
 #include "features/auth/widget/no_subscription_page_texts.hpp"
+#include "features/common/model/local_date.hpp"
+#include "features/common/widget/icon_button.hpp"
 #include "features/home/widget/window_scene.hpp"
 #include "utils/uri_utils.hpp"
 
-#include <QDateTime>
 #include <QLabel>
-#include <QPushButton>
-#include <QStyle>
-#include <QToolButton>
 
 namespace quillon {
 
@@ -21,26 +20,11 @@ namespace texts = no_subscription_page_texts;
 
 namespace {
 
-QCoro::Task<> refreshSubscription(AuthNotifier& auth, SubscriptionNotifier& subscription) {
-    co_await auth.refreshProfile();
-    co_await subscription.recheck();
-}
-
-QToolButton* barButton(QStyle::StandardPixmap icon, const QString& tip, const QString& name,
-                       QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(parent->style()->standardIcon(icon));
+IconButton* barButton(const QString& icon, const QString& tip, const QString& name, QWidget* parent) {
+    auto* button = new IconButton(name, QStringLiteral(":/assets/images/icons/%1.svg").arg(icon), parent);
     button->setToolTip(tip);
-    button->setAutoRaise(true);
+    button->setAccessibleName(tip);
     return button;
-}
-
-// Two-digit day and month and four-digit year of the local date.
-QString localDate(const DateTime& time) {
-    return QDateTime::fromMSecsSinceEpoch(time.microsecondsSinceEpoch() / 1000)
-        .toLocalTime()
-        .toString(texts::dateFormat);
 }
 
 }  // namespace
@@ -59,10 +43,8 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
     f.setPointSizeF(f.pointSizeF() * 1.2);
     barTitle->setFont(f);
     bar->addWidget(barTitle, 1);
-    auto* refreshIcon =
-        barButton(QStyle::SP_BrowserReload, texts::refresh, QStringLiteral("refreshButton"), this);
-    auto* signOutIcon =
-        barButton(QStyle::SP_DialogCloseButton, texts::signOut, QStringLiteral("signOutButton"), this);
+    auto* refreshIcon = barButton(QStringLiteral("refresh"), texts::refresh, QStringLiteral("refreshButton"), this);
+    auto* signOutIcon = barButton(QStringLiteral("logout"), texts::signOut, QStringLiteral("signOutButton"), this);
     bar->addWidget(refreshIcon);
     bar->addWidget(signOutIcon);
     page->addLayout(bar);
@@ -75,15 +57,13 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
     col->addWidget(account_page_layout::title(texts::title, body));
     col->addWidget(account_page_layout::body(texts::lead, body));
 
-    auto* subscribe = new QPushButton(style()->standardIcon(QStyle::SP_DirHomeIcon), texts::subscribe, body);
-    subscribe->setObjectName(QStringLiteral("subscribeButton"));
-    subscribe->setMinimumHeight(44);
+    auto* subscribe = new AccountButton(QStringLiteral("subscribeButton"), AccountButton::Kind::filled, body);
+    subscribe->setIconName(QStringLiteral("shopping_bag"));
+    subscribe->setText(texts::subscribe);
     col->addWidget(subscribe);
-    auto* paid = new QPushButton(style()->standardIcon(QStyle::SP_DialogApplyButton), texts::alreadyPaid, body);
-    paid->setObjectName(QStringLiteral("alreadyPaidButton"));
-    paid->setMinimumHeight(44);
-    paid->setFlat(true);
-    paid->setStyleSheet(QStringLiteral("#alreadyPaidButton { border: 1px solid palette(mid); border-radius: 6px; }"));
+    auto* paid = new AccountButton(QStringLiteral("alreadyPaidButton"), AccountButton::Kind::outlined, body);
+    paid->setIconName(QStringLiteral("check_circle"));
+    paid->setText(texts::alreadyPaid);
     col->addWidget(paid);
 
     m_account = account_page_layout::body({}, body);
@@ -93,13 +73,14 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
     m_lastActive->setObjectName(QStringLiteral("lastActiveLine"));
     col->addWidget(m_lastActive);
 
-    connect(subscribe, &QPushButton::clicked, this, [this] {
-        // Its result is not needed: the browser either opens or it does not.
-        runFor(this, UriUtils::tryLaunch(ServiceEndpoints::current().billingPage()), [](bool) {});
-    });
-    connect(paid, &QPushButton::clicked, this, &NoSubscriptionPage::refresh);
-    connect(refreshIcon, &QToolButton::clicked, this, &NoSubscriptionPage::refresh);
-    connect(signOutIcon, &QToolButton::clicked, this, &NoSubscriptionPage::signOut);
+    connect(subscribe, &QAbstractButton::clicked, this,
+            [this, billing = container.get<ServiceEndpointsNotifier>().state().billingPage()] {
+                // Its result is not needed: the browser either opens or it does not.
+                runFor(this, UriUtils::tryLaunch(billing), [](bool) {});
+            });
+    connect(paid, &QAbstractButton::clicked, this, &NoSubscriptionPage::refresh);
+    connect(refreshIcon, &QAbstractButton::clicked, this, &NoSubscriptionPage::refresh);
+    connect(signOutIcon, &QAbstractButton::clicked, this, &NoSubscriptionPage::signOut);
 
     m_watch.watch<AuthNotifier>([this](AuthNotifier& auth) {
         const auto* in = auth.state().as<AuthSignedIn>();
@@ -112,7 +93,7 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
         const bool shown = summary && summary->expiresAt;
         m_lastActive->setVisible(shown);
         m_lastActive->setText(
-            shown ? texts::lastActivePrefix + localDate(*summary->expiresAt)
+            shown ? texts::lastActivePrefix + localDateText(*summary->expiresAt)
                   : QString());
     });
 }
@@ -120,7 +101,7 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
 void NoSubscriptionPage::refresh() {
     Container* c = m_watch.container();
     if (!c) return;
-    runFor(this, refreshSubscription(c->get<AuthNotifier>(), subscriptionNotifierProvider(*c)));
+    runFor(this, subscriptionNotifierProvider(*c).recheckWithProfile());
 }
 
 void NoSubscriptionPage::signOut() {

@@ -16,6 +16,5 @@ inline const QString subscribe = QStringLiteral(u"Оформить подпис�
 inline const QString alreadyPaid = QStringLiteral(u"Я уже оплатил — проверить");
 inline const QString accountPrefix = QStringLiteral(u"Аккаунт: ");
 inline const QString lastActivePrefix = QStringLiteral(u"Последняя подписка была активна до ");
-inline const QString dateFormat = QStringLiteral("dd.MM.yyyy");
 
 }  // namespace quillon::no_subscription_page_texts

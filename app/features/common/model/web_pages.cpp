@@ -4,8 +4,6 @@
 
 namespace quillon {
 
-WebPages WebPages::current() { return WebPages{ServiceEndpoints::current().webBase}; }
-
 QUrl WebPages::site() const { return serviceUrl(base, QStringLiteral("/")); }
 QUrl WebPages::terms() const { return serviceUrl(base, QStringLiteral("/legal/terms")); }
 QUrl WebPages::privacy() const { return serviceUrl(base, QStringLiteral("/legal/privacy")); }

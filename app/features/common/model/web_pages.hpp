@@ -9,8 +9,6 @@ namespace quillon {
 struct WebPages {
     QUrl base;
 
-    static WebPages current();
-
     QUrl site() const;
     QUrl terms() const;
     QUrl privacy() const;

@@ -1,6 +1,7 @@
 #include "features/common/widget/fade_text.hpp"
 
 #include "features/common/widget/frame_ticker.hpp"
+#include "features/common/widget/theme_colors.hpp"
 
 #include <QEvent>
 #include <QPainter>
@@ -13,7 +14,7 @@ FadeText::FadeText(AnimationClock clock, std::chrono::milliseconds duration, boo
       m_clock(std::move(clock)),
       m_duration(duration),
       m_crossFade(crossFade),
-      m_color([](const QPalette& p) { return p.color(QPalette::WindowText); }),
+      m_color([](const ColorScheme& s) { return s.onSurface; }),
       m_ticker(new FrameTicker(this, [this] {
           update();
           if (!isFading()) m_ticker->setWanted(false);
@@ -83,7 +84,7 @@ void FadeText::changeEvent(QEvent* event) {
 void FadeText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(m_color(palette()));
+    p.setPen(m_color(theme_colors::scheme()));
     const double in = m_in.value(m_clock());
     const auto draw = [&](const QString& text, double opacity) {
         if (opacity <= 0 || text.isEmpty()) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/theme/app_theme.hpp"
 #include "features/common/widget/tween.hpp"
 
 #include <QWidget>
@@ -16,7 +17,8 @@ class FadeText : public QWidget {
     Q_OBJECT
 
 public:
-    using ColorOf = std::function<QColor(const QPalette&)>;
+    // The colour from the scheme of the theme in place.
+    using ColorOf = std::function<QColor(const ColorScheme&)>;
 
     FadeText(AnimationClock clock, std::chrono::milliseconds duration, bool crossFade,
              QWidget* parent = nullptr);

@@ -1,11 +1,11 @@
 #include "features/common/widget/floating_action_button.hpp"
 
+#include "features/common/widget/button_content.hpp"
 #include "features/common/widget/progress_spinner.hpp"
 #include "features/common/widget/tinted_icon.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QStyle>
 
 namespace quillon {
 
@@ -47,16 +47,14 @@ QSize FloatingActionButton::sizeHint() const {
     return {kPadding * 2 + kIconSide + kGap + textWidth + 2 * kShadowSide, kHeight + kShadowBelow + kShadowAbove};
 }
 
-QRect FloatingActionButton::iconRect() const {
-    const QSize hint = sizeHint();
-    const int left = (width() - hint.width()) / 2 + kPadding;
-    QRect r(left, cardRect().center().y() - kIconSide / 2 + 1, kIconSide, kIconSide);
-    return QStyle::visualRect(layoutDirection(), rect(), r);
+ButtonContent FloatingActionButton::content() const {
+    return ButtonContent::place(cardRect().adjusted(kPadding, 0, -kPadding, 0), kIconSide, kGap,
+                                fontMetrics().horizontalAdvance(text()), layoutDirection());
 }
 
 void FloatingActionButton::resizeEvent(QResizeEvent* event) {
     QAbstractButton::resizeEvent(event);
-    m_spinner->setGeometry(iconRect());
+    m_spinner->setGeometry(content().icon);
 }
 
 void FloatingActionButton::paintEvent(QPaintEvent*) {
@@ -77,14 +75,11 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     p.drawRoundedRect(card, kRadius, kRadius);
     const QColor ink = pal.color(QPalette::HighlightedText);
-    const QRect icon = iconRect();
-    if (!m_busy) p.drawPixmap(icon.topLeft(), tintedIcon(m_icon, ink, kIconSide, devicePixelRatioF()));
+    const ButtonContent place = content();
+    if (!m_busy) p.drawPixmap(place.icon.topLeft(), tintedIcon(m_icon, ink, kIconSide, devicePixelRatioF()));
     p.setPen(ink);
     p.setFont(font());
-    const QRect c = cardRect();
-    QRect label(icon.right() + 1 + kGap, c.top(), c.right() - icon.right() - kGap, c.height());
-    if (isRightToLeft()) label = QRect(c.left(), c.top(), icon.left() - kGap - c.left(), c.height());
-    p.drawText(label, Qt::AlignVCenter | (isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft), text());
+    p.drawText(place.text, Qt::AlignVCenter | Qt::AlignHCenter, text());
 }
 
 }  // namespace quillon

@@ -5,6 +5,7 @@
 namespace quillon {
 
 class ProgressSpinner;
+struct ButtonContent;
 
 // A wide floating button: an icon and a label on the primary colour. While
 // busy, a spinner takes the icon's place.
@@ -30,7 +31,7 @@ protected:
 
 private:
     QRect cardRect() const;
-    QRect iconRect() const;
+    ButtonContent content() const;
 
     QString m_icon;
     bool m_busy = false;

@@ -30,8 +30,7 @@ void IconView::setMirroredInRtl(bool mirrored) {
 void IconView::paintEvent(QPaintEvent*) {
     if (m_path.isEmpty()) return;
     const QColor color = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, m_role);
-    // Drawn per paint: a handful of small icons costs less than keeping a
-    // cache keyed on colour and pixel ratio.
+    // The tinted pixmap comes from the shared icon cache.
     QPixmap pixmap = tintedIcon(m_path, color, kSide, devicePixelRatioF());
     QPainter p(this);
     if (m_mirror && isRightToLeft()) {

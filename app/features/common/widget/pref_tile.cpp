@@ -1,6 +1,7 @@
 #include "features/common/widget/pref_tile.hpp"
 
 #include "features/common/widget/icon_view.hpp"
+#include "features/common/widget/start_aligned.hpp"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -50,6 +51,7 @@ PrefTile::PrefTile(const QString& objectName, QWidget* parent) : QWidget(parent)
     for (QLabel* l : {m_title, m_subtitle}) {
         l->setTextFormat(Qt::PlainText);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
+        alignToLayoutStart(l);
         texts->addWidget(l);
     }
     m_row->addLayout(texts, 1);

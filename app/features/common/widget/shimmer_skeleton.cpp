@@ -31,7 +31,7 @@ void ShimmerSkeleton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath bar;
     bar.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(bar, theme_colors::withAlpha(theme_colors::hint(palette()), 0.16));
+    p.fillPath(bar, theme_colors::withAlpha(theme_colors::theme().hint(), 0.16));
 
     // A band at 45 degrees crossing from beyond the left edge to beyond the
     // right one.
@@ -40,7 +40,7 @@ void ShimmerSkeleton::paintEvent(QPaintEvent*) {
     const double centre = -w + progress() * (3 * w);
     QLinearGradient band(QPointF(centre - h, 0), QPointF(centre + h, h * 2));
     band.setSpread(QGradient::PadSpread);
-    const QColor shine = theme_colors::secondary(palette());
+    const QColor shine = theme_colors::scheme().secondary;
     band.setColorAt(0, theme_colors::withAlpha(shine, 0));
     band.setColorAt(0.5, theme_colors::withAlpha(shine, 0.35));
     band.setColorAt(1, theme_colors::withAlpha(shine, 0));

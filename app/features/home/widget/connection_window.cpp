@@ -35,7 +35,7 @@ ConnectionWindow::ConnectionWindow(AnimationClock clock, QWidget* parent)
     m_scene->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void ConnectionWindow::show(WindowState state, bool enabled, const QString& title) {
+void ConnectionWindow::present(WindowState state, bool enabled, const QString& title) {
     m_scene->setState(state);
     setEnabled(enabled);
     setAccessibleName(title);
@@ -113,7 +113,7 @@ void ConnectionWindow::paintEvent(QPaintEvent*) {
     QColor opaque = color;
     opaque.setAlpha(255);
     const QPixmap& mask = shadowMask();
-    if (m_tinted.isNull() || m_tintColor != opaque || m_tinted.cacheKey() == mask.cacheKey() ||
+    if (m_tinted.isNull() || m_tintColor != opaque ||
         m_tinted.devicePixelRatio() != mask.devicePixelRatio()) {
         m_tinted = mask.copy();
         QPainter t(&m_tinted);

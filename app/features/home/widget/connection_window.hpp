@@ -33,7 +33,7 @@ public:
     explicit ConnectionWindow(AnimationClock clock, QWidget* parent = nullptr);
 
     // A change from code on the first call jumps; later changes animate.
-    void show(WindowState state, bool enabled, const QString& title);
+    void present(WindowState state, bool enabled, const QString& title);
 
     WindowScene* scene() const { return m_scene; }
     // The shadow's colour and alpha now, for tests.

@@ -15,7 +15,7 @@ namespace tc = theme_colors;
 DeviceStatTile::DeviceStatTile(QString icon, const QString& label, QWidget* parent)
     : QWidget(parent),
       m_iconName(std::move(icon)),
-      m_accent(tc::primary),
+      m_accent([](const ColorScheme& s) { return s.primary; }),
       m_icon(new QLabel(this)),
       m_value(new QLabel(this)),
       m_label(new QLabel(label, this)) {
@@ -39,7 +39,7 @@ DeviceStatTile::DeviceStatTile(QString icon, const QString& label, QWidget* pare
     restyle();
 }
 
-void DeviceStatTile::show(const QString& value, ColorOf accent) {
+void DeviceStatTile::setValue(const QString& value, ColorOf accent) {
     m_value->setText(value);
     m_accent = std::move(accent);
     restyle();
@@ -47,14 +47,16 @@ void DeviceStatTile::show(const QString& value, ColorOf accent) {
 
 QString DeviceStatTile::value() const { return m_value->text(); }
 
+QColor DeviceStatTile::accent() const { return m_accent(tc::scheme()); }
+
 void DeviceStatTile::restyle() {
-    const QPalette p = palette();
-    m_icon->setPixmap(tintedIcon(m_iconName, m_accent(p), 18, devicePixelRatioF()));
-    QPalette value = p;
-    value.setColor(QPalette::WindowText, tc::onSurface(p));
+    const ColorScheme& s = tc::scheme();
+    m_icon->setPixmap(tintedIcon(m_iconName, m_accent(s), 18, devicePixelRatioF()));
+    QPalette value = palette();
+    value.setColor(QPalette::WindowText, s.onSurface);
     m_value->setPalette(value);
-    QPalette label = p;
-    label.setColor(QPalette::WindowText, tc::withAlpha(tc::onSurface(p), 0.56));
+    QPalette label = palette();
+    label.setColor(QPalette::WindowText, tc::withAlpha(s.onSurface, 0.56));
     m_label->setPalette(label);
     update();
 }
@@ -67,9 +69,9 @@ void DeviceStatTile::changeEvent(QEvent* event) {
 void DeviceStatTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = m_accent(palette());
-    p.setBrush(tc::withAlpha(accent, tc::isDark(palette()) ? 0.14 : 0.09));
-    p.setPen(QPen(tc::withAlpha(accent, 0.16), 1));
+    const QColor colour = accent();
+    p.setBrush(tc::withAlpha(colour, tc::isDark() ? 0.14 : 0.09));
+    p.setPen(QPen(tc::withAlpha(colour, 0.16), 1));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/theme/app_theme.hpp"
+
 #include <QWidget>
 
 #include <functional>
@@ -14,13 +16,14 @@ class DeviceStatTile : public QWidget {
     Q_OBJECT
 
 public:
-    using ColorOf = std::function<QColor(const QPalette&)>;
+    // The accent from the scheme of the theme in place.
+    using ColorOf = std::function<QColor(const ColorScheme&)>;
 
     DeviceStatTile(QString icon, const QString& label, QWidget* parent = nullptr);
 
-    void show(const QString& value, ColorOf accent);
+    void setValue(const QString& value, ColorOf accent);
     QString value() const;
-    QColor accent() const { return m_accent(palette()); }
+    QColor accent() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

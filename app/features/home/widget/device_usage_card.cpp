@@ -19,12 +19,6 @@ namespace quillon {
 
 namespace tc = theme_colors;
 
-namespace {
-
-QColor accentOf(const QPalette& p) { return tc::tertiary(p); }
-
-}  // namespace
-
 DeviceUsageCard::DeviceUsageCard(Container& container, AnimationClock clock, QWidget* parent)
     : QWidget(parent),
       m_refresh(new RefreshButton(clock, this)),
@@ -43,7 +37,7 @@ DeviceUsageCard::DeviceUsageCard(Container& container, AnimationClock clock, QWi
     auto* icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("devicesIcon"));
     icon->setPixmap(
-        tintedIcon(QStringLiteral("devices"), tc::primary(palette()), 20, devicePixelRatioF()));
+        tintedIcon(QStringLiteral("devices"), tc::scheme().primary, 20, devicePixelRatioF()));
     auto* title = new QLabel(home_texts::devicesTitle, this);
     QFont bold = title->font();
     bold.setBold(true);
@@ -63,18 +57,16 @@ DeviceUsageCard::DeviceUsageCard(Container& container, AnimationClock clock, QWi
     m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_statusGap->setFixedHeight(10);
 
+    // No spacing of the column's own: the status line's gap of 10 goes with
+    // the line, and nothing is added to it.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 16);
-    column->setSpacing(12);
+    column->setSpacing(0);
     column->addLayout(header);
+    column->addSpacing(12);
     column->addLayout(tiles);
-    column->setSpacing(12);
-    auto* statusBox = new QVBoxLayout;
-    statusBox->setSpacing(0);
-    statusBox->addWidget(m_statusGap);
-    statusBox->addWidget(m_status);
-    column->addLayout(statusBox);
-    column->setStretch(2, 0);
+    column->addWidget(m_statusGap);
+    column->addWidget(m_status);
 
     connect(m_refresh, &QAbstractButton::clicked, this, [this] {
         // The press runs the refresh without waiting for it.
@@ -96,10 +88,10 @@ void DeviceUsageCard::redraw(const DeviceUsageState& state) {
     m_refresh->setEnabled(m_view.canRefresh);
     m_refresh->setLoading(m_view.loading);
     const bool atLimit = m_view.atLimit;
-    m_online->show(m_view.activeText, [atLimit](const QPalette& p) {
-        return atLimit ? accentOf(p) : QColor::fromRgba(kOnlineGreen);
+    m_online->setValue(m_view.activeText, [atLimit](const ColorScheme& s) {
+        return atLimit ? s.tertiary : QColor::fromRgba(kOnlineGreen);
     });
-    m_limit->show(m_view.limitText, tc::primary);
+    m_limit->setValue(m_view.limitText, [](const ColorScheme& s) { return s.primary; });
 
     const bool hasLine = m_view.status.has_value();
     m_status->setVisible(hasLine);
@@ -110,13 +102,13 @@ void DeviceUsageCard::redraw(const DeviceUsageState& state) {
     f.setPointSizeF(f.pointSizeF() * 0.92);
     if (look == DeviceUsageView::Look::accent) f.setWeight(QFont::DemiBold);
     m_status->setFont(f);
-    m_status->setColor([look](const QPalette& p) {
+    m_status->setColor([look](const ColorScheme& s) {
         switch (look) {
-            case DeviceUsageView::Look::error: return tc::error(p);
-            case DeviceUsageView::Look::accent: return accentOf(p);
+            case DeviceUsageView::Look::error: return s.error;
+            case DeviceUsageView::Look::accent: return s.tertiary;
             case DeviceUsageView::Look::muted: break;
         }
-        return tc::withAlpha(tc::onSurface(p), 0.55);
+        return tc::withAlpha(s.onSurface, 0.55);
     });
     m_status->setText(m_view.status->text);
 }
@@ -126,14 +118,14 @@ void DeviceUsageCard::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) {
         auto* icon = findChild<QLabel*>(QStringLiteral("devicesIcon"));
         icon->setPixmap(
-            tintedIcon(QStringLiteral("devices"), tc::primary(palette()), 20, devicePixelRatioF()));
+            tintedIcon(QStringLiteral("devices"), tc::scheme().primary, 20, devicePixelRatioF()));
     }
 }
 
 void DeviceUsageCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = tc::isDark(palette());
+    const bool dark = tc::isDark();
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -3);
     // A soft shadow below: a few widening, fading outlines.
     for (int i = 1; i <= 3; ++i) {
@@ -141,8 +133,8 @@ void DeviceUsageCard::paintEvent(QPaintEvent*) {
         p.setBrush(tc::withAlpha(Qt::black, (dark ? 0.18 : 0.07) / (i + 1)));
         p.drawRoundedRect(box.translated(0, i).adjusted(-i / 2.0, 0, i / 2.0, 0), 8 + i, 8 + i);
     }
-    p.setBrush(tc::withAlpha(tc::surface(palette()), 0.82));
-    p.setPen(QPen(tc::withAlpha(tc::outlineVariant(palette()), 0.55), 1));
+    p.setBrush(tc::withAlpha(tc::scheme().surface, 0.82));
+    p.setPen(QPen(tc::withAlpha(tc::scheme().outlineVariant, 0.55), 1));
     p.drawRoundedRect(box, 8, 8);
 }
 

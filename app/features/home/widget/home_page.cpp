@@ -4,6 +4,7 @@
 #include "core/localization/translations_notifier.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
+#include "features/home/widget/app_version_label.hpp"
 #include "features/home/widget/connection_button.hpp"
 #include "features/home/widget/device_usage_card.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
@@ -57,8 +58,8 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
       m_options(std::move(options)),
       m_logo(new QLabel(this)),
       m_title(new QLabel(this)),
-      m_version(new QLabel(this)),
-      m_button(new ConnectionButton(container, {m_options.animation, m_options.tasks})),
+      m_version(new AppVersionLabel(this)),
+      m_button(new ConnectionButton(container, m_options.animation)),
       m_card(new DeviceUsageCard(container, m_options.animation)),
       m_indicatorGap(new QWidget),
       m_backdrop(new WorldMapBackdrop(&WorldMapBackdrop::renderWorldMap, this)),
@@ -68,12 +69,6 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
 
     // Title bar: logo, then the name with the version chip on its line.
     m_logo->setObjectName(QStringLiteral("homeLogo"));
-    m_version->setObjectName(QStringLiteral("appVersionLabel"));
-    m_version->setLayoutDirection(Qt::LeftToRight);
-    m_version->setContentsMargins(6, 1, 6, 1);
-    QFont chip = m_version->font();
-    chip.setPointSizeF(chip.pointSizeF() * 0.85);
-    m_version->setFont(chip);
     QFont name = m_title->font();
     name.setPointSizeF(name.pointSizeF() * 1.15);
     name.setWeight(QFont::DemiBold);
@@ -127,9 +122,6 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
     page->addLayout(titleBar);
     page->addWidget(scroll, 1);
 
-
-    if (!m_options.showCard)
-        m_options.showCard = [this](SystemExtensionApprovalDialog* card) { showOverPage(card); };
     const auto events = m_options.approvalEvents ? m_options.approvalEvents()
                                                  : PelmarkCoreService::systemExtensionNeedsApproval();
     QPointer<HomePage> self(this);
@@ -159,18 +151,9 @@ void HomePage::retitle() {
         const auto& info = c->get<AppInfo>().state();
         if (info.hasValue()) version = info.value().presentVersion();
     }
-    m_version->setText(version.trimmed().isEmpty() ? QString() : version);
-    m_version->setVisible(!version.trimmed().isEmpty());
+    m_version->setVersion(version);
     m_version->setAccessibleName(texts->common().version());
     m_logo->setPixmap(logoPixmap(24, devicePixelRatioF()));
-    QPalette p = palette();
-    p.setColor(QPalette::Window, tc::secondaryContainer(palette()));
-    p.setColor(QPalette::WindowText, tc::onSecondaryContainer(palette()));
-    m_version->setPalette(p);
-    m_version->setAutoFillBackground(false);
-    m_version->setStyleSheet(QStringLiteral("QLabel#appVersionLabel { border-radius: 4px; background: %1; color: %2; }")
-                                 .arg(tc::secondaryContainer(palette()).name(),
-                                      tc::onSecondaryContainer(palette()).name()));
 }
 
 void HomePage::modeChanged(bool tun) {
@@ -193,7 +176,7 @@ void HomePage::approvalRequested() {
     if (m_dialog || !c) return;
     auto* card = new SystemExtensionApprovalDialog(*c, {}, m_options.animation);
     m_dialog = card;
-    m_options.showCard(card);
+    showOverPage(card);
 }
 
 void HomePage::showOverPage(SystemExtensionApprovalDialog* card) {
@@ -235,7 +218,7 @@ void HomePage::paintEvent(QPaintEvent*) {
     // White replaces the colours in the dark theme, grey lies over them in
     // the light one.
     using Tint = WorldMapBackdrop::Tint;
-    const Tint tint = tc::isDark(palette())
+    const Tint tint = tc::isDark()
                           ? Tint{QColor(255, 255, 255, 38), QPainter::CompositionMode_SourceIn}
                           : Tint{QColor(128, 128, 128, 160), QPainter::CompositionMode_SourceAtop};
     const QPixmap map = m_backdrop->picture(size(), devicePixelRatioF(), tint);

@@ -3,7 +3,6 @@
 #include "core/model/stream.hpp"
 #include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
-#include "core/utils/task_clock.hpp"
 #include "features/common/widget/tween.hpp"
 
 #include <QPointer>
@@ -20,6 +19,7 @@ class QVBoxLayout;
 namespace quillon {
 
 class ActiveProxyDelayIndicator;
+class AppVersionLabel;
 class ConnectionButton;
 class DeviceUsageCard;
 class Translations;
@@ -28,11 +28,8 @@ class WorldMapBackdrop;
 
 struct HomePageOptions {
     AnimationClock animation = steadyAnimationClock();
-    std::shared_ptr<TaskClock> tasks = TaskClock::system();
     // The host's approval events; by default the core service's.
     std::function<Stream<std::monostate>()> approvalEvents;
-    // Puts the approval card on screen, modal; by default over this page.
-    std::function<void(SystemExtensionApprovalDialog*)> showCard;
 };
 
 // The screen at "/home": title bar, the world map behind, and in the middle
@@ -53,6 +50,7 @@ public:
     DeviceUsageCard* deviceCard() const { return m_card; }
     // The delay indicator while the mode is not VPN, else null.
     ActiveProxyDelayIndicator* delayIndicator() const { return m_indicator; }
+    AppVersionLabel* versionLabel() const { return m_version; }
     // The approval card while it is open.
     SystemExtensionApprovalDialog* approvalDialog() const;
 
@@ -71,7 +69,7 @@ private:
     HomePageOptions m_options;
     QLabel* m_logo;
     QLabel* m_title;
-    QLabel* m_version;
+    AppVersionLabel* m_version;
     ConnectionButton* m_button;
     DeviceUsageCard* m_card;
     QVBoxLayout* m_content;

@@ -31,13 +31,13 @@ void RefreshButton::setLoading(bool loading) {
 void RefreshButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPalette pal = palette();
-    const QColor primary = tc::primary(pal);
+    const ColorScheme& s = tc::scheme();
+    const QColor primary = s.primary;
     p.setPen(Qt::NoPen);
-    p.setBrush(isEnabled() ? tc::withAlpha(primary, 0.1) : tc::withAlpha(tc::surfaceContainer(pal), 0.7));
+    p.setBrush(isEnabled() ? tc::withAlpha(primary, 0.1) : tc::withAlpha(s.surfaceContainer, 0.7));
     p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
 
-    const QColor ink = isEnabled() ? primary : tc::withAlpha(tc::onSurface(pal), 0.38);
+    const QColor ink = isEnabled() ? primary : tc::withAlpha(s.onSurface, 0.38);
     const QRectF icon(14, (height() - 16) / 2.0, 16, 16);
     if (m_loading) {
         const double turn = static_cast<double>(m_clock().count() % 1000) / 1000.0;

@@ -33,13 +33,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(tc::primary(palette()));
+        p.setBrush(tc::scheme().primary);
         p.drawEllipse(QRectF(rect()));
         QFont f = font();
         f.setBold(true);
         f.setPointSizeF(f.pointSizeF() * 0.85);
         p.setFont(f);
-        p.setPen(tc::onPrimary(palette()));
+        p.setPen(tc::scheme().onPrimary);
         p.drawText(rect(), Qt::AlignCenter, QString::number(m_number));
     }
 
@@ -64,7 +64,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double turn = static_cast<double>(m_clock().count() % 1000) / 1000.0;
-        p.setPen(QPen(tc::onPrimary(palette()), 2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(tc::scheme().onPrimary, 2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(QRectF(rect()).adjusted(1, 1, -1, -1), static_cast<int>(-turn * 360 * 16),
                   270 * 16);
     }
@@ -153,7 +153,6 @@ void SystemExtensionApprovalDialog::onDonePressed() {
 void SystemExtensionApprovalDialog::answered(std::optional<bool> enabled) {
     if (enabled == true) {
         // Checking stays set until the card is gone.
-        Q_EMIT closed();
         deleteLater();
         return;
     }
@@ -166,9 +165,9 @@ void SystemExtensionApprovalDialog::answered(std::optional<bool> enabled) {
 void SystemExtensionApprovalDialog::restyle() {
     const QPalette p = palette();
     const qreal ratio = devicePixelRatioF();
-    m_icon->setPixmap(tintedIcon(QStringLiteral("shield"), tc::primary(p), 40, ratio));
+    m_icon->setPixmap(tintedIcon(QStringLiteral("shield"), tc::scheme().primary, 40, ratio));
     const bool warn = m_note != Note::info;
-    const QColor ink = warn ? tc::onErrorContainer(p) : tc::onSurfaceVariant(p);
+    const QColor ink = warn ? tc::scheme().onErrorContainer : tc::scheme().onSurfaceVariant;
     m_noteIcon->setPixmap(
         tintedIcon(warn ? QStringLiteral("error") : QStringLiteral("info"), ink, 18, ratio));
     m_noteText->setText(m_note == Note::info     ? home_texts::approvalInfo
@@ -191,8 +190,8 @@ void SystemExtensionApprovalDialog::restyle() {
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 10px;"
                        " padding: 0 22px; font-weight: 600; }"
                        "QPushButton:disabled { background: %3; }")
-            .arg(tc::primary(p).name(QColor::HexArgb), tc::onPrimary(p).name(QColor::HexArgb),
-                 tc::withAlpha(tc::primary(p), 0.6).name(QColor::HexArgb)));
+            .arg(tc::scheme().primary.name(QColor::HexArgb), tc::scheme().onPrimary.name(QColor::HexArgb),
+                 tc::withAlpha(tc::scheme().primary, 0.6).name(QColor::HexArgb)));
     update();
 }
 
@@ -205,11 +204,11 @@ void SystemExtensionApprovalDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(tc::surface(palette()));
+    p.setBrush(tc::scheme().surface);
     p.drawRoundedRect(QRectF(rect()), 16, 16);
     // The note box behind its icon and text.
     const bool warn = m_note != Note::info;
-    p.setBrush(warn ? tc::errorContainer(palette()) : tc::surfaceContainer(palette()));
+    p.setBrush(warn ? tc::scheme().errorContainer : tc::scheme().surfaceContainer);
     p.drawRoundedRect(QRectF(m_noteBox->geometry()), 8, 8);
 }
 

@@ -18,7 +18,7 @@ namespace quillon {
 
 // The card that asks the user to allow the packet-tunnel extension in the
 // system settings, with one action, "Готово", that asks the host whether it
-// is enabled now. It closes itself (`closed`, then deletion) once it is.
+// is enabled now. It deletes itself once it is.
 class SystemExtensionApprovalDialog : public QWidget {
     Q_OBJECT
 
@@ -38,10 +38,6 @@ public:
     Note note() const { return m_note; }
     // The press of "Готово".
     void onDonePressed();
-
-Q_SIGNALS:
-    // The extension is enabled; the card goes away after this.
-    void closed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

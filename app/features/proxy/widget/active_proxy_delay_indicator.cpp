@@ -1,6 +1,7 @@
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 
 #include "core/localization/translations_notifier.hpp"
+#include "features/common/widget/interaction_wash.hpp"
 #include "features/common/widget/shimmer_skeleton.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
@@ -10,6 +11,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 
 namespace quillon {
 
@@ -27,26 +29,32 @@ std::optional<DelayView> DelayView::of(const AsyncValue<OutboundInfo>& state,
 
 ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(Container& container, QWidget* parent,
                                                      AnimationClock clock)
-    : QPushButton(parent),
+    : QAbstractButton(parent),
       m_texts(std::make_shared<const Translations>()),
+      m_icon(new QLabel(this)),
       m_delay(new QLabel(this)),
       m_skeleton(new ShimmerSkeleton(std::move(clock), this)),
+      m_wash(new InteractionWash(this)),
       m_watch(this, container) {
     setObjectName(QStringLiteral("activeProxyDelayIndicator"));
-    setFlat(true);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QPushButton { border-radius: 8px; padding: 4px 10px; }"));
-    auto* icon = new QLabel(this);
-    icon->setObjectName(QStringLiteral("delayIcon"));
+    setFocusPolicy(Qt::StrongFocus);
+    m_icon->setObjectName(QStringLiteral("delayIcon"));
+    m_delay->setObjectName(QStringLiteral("delayText"));
+    // A button's children would draw in its button text colour.
+    m_delay->setForegroundRole(QPalette::WindowText);
+    QFont bold = m_delay->font();
+    bold.setBold(true);
+    m_delay->setFont(bold);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 2, 8, 2);
+    row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(6);
     row->addStretch();
-    row->addWidget(icon);
+    row->addWidget(m_icon);
     row->addWidget(m_delay);
     row->addWidget(m_skeleton);
     row->addStretch();
-    connect(this, &QPushButton::clicked, this, [this] {
+    connect(this, &QAbstractButton::clicked, this, [this] {
         if (auto* c = m_watch.container()) c->get<ActiveProxyNotifier>().urlTest();
     });
     m_watch.watchValue<TranslationsNotifier>(
@@ -65,26 +73,38 @@ void ActiveProxyDelayIndicator::redraw() {
     setVisible(m_view.has_value());
     if (!m_view) return;
     setAccessibleName(m_view->accessibleName);
-    auto* icon = findChild<QLabel*>(QStringLiteral("delayIcon"));
-    icon->setPixmap(tintedIcon(QStringLiteral("speed"), theme_colors::onSurfaceVariant(palette()),
-                               16, devicePixelRatioF()));
+    const ColorScheme& s = theme_colors::scheme();
+    m_icon->setPixmap(tintedIcon(QStringLiteral("speed"), s.onSurfaceVariant, 16, devicePixelRatioF()));
     const bool testing = m_view->kind == DelayView::Kind::testing;
     m_skeleton->setVisible(testing);
     m_delay->setVisible(!testing);
     m_delay->setText(m_view->text);
-    QFont bold = m_delay->font();
-    bold.setBold(true);
-    m_delay->setFont(bold);
-    QPalette colors = palette();
-    colors.setColor(QPalette::WindowText, m_view->kind == DelayView::Kind::timeout
-                                              ? theme_colors::error(palette())
-                                              : theme_colors::onSurface(palette()));
+    QPalette colors = m_delay->palette();
+    colors.setColor(QPalette::WindowText,
+                    m_view->kind == DelayView::Kind::timeout ? s.error : s.onSurface);
     m_delay->setPalette(colors);
+    updateGeometry();
+}
+
+QSize ActiveProxyDelayIndicator::sizeHint() const {
+    // A button's own hint knows nothing of the row inside it.
+    return layout()->sizeHint();
 }
 
 void ActiveProxyDelayIndicator::changeEvent(QEvent* event) {
-    QPushButton::changeEvent(event);
+    QAbstractButton::changeEvent(event);
     if (event->type() == QEvent::PaletteChange && m_view) redraw();
+}
+
+void ActiveProxyDelayIndicator::paintEvent(QPaintEvent*) {
+    // The tap area shows only under the pointer, pressed or focused.
+    const double wash = m_wash->alpha(isDown(), 0.06);
+    if (wash == 0.0) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(theme_colors::withAlpha(theme_colors::scheme().onSurface, wash));
+    p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
 }
 
 }  // namespace quillon

@@ -6,7 +6,7 @@
 
 #include "pelmarkcore/core_interface/outbound_group.hpp"
 
-#include <QPushButton>
+#include <QAbstractButton>
 
 #include <optional>
 
@@ -14,6 +14,7 @@ class QLabel;
 
 namespace quillon {
 
+class InteractionWash;
 class ShimmerSkeleton;
 class Translations;
 
@@ -36,18 +37,25 @@ struct DelayView {
 // The home screen's delay of the active proxy; a click starts a URL test.
 // While the delay is being tested a shimmering bar stands in its place; a
 // time-out shows in the theme's error colour. Texts follow the chosen
-// catalogue, in English until it is loaded.
-class ActiveProxyDelayIndicator : public QPushButton {
+// catalogue, in English until it is loaded. The whole row is one rounded
+// tap area, as wide as its content.
+class ActiveProxyDelayIndicator : public QAbstractButton {
     Q_OBJECT
 
 public:
     explicit ActiveProxyDelayIndicator(Container& container, QWidget* parent = nullptr,
                                        AnimationClock clock = steadyAnimationClock());
 
+    static constexpr int kRadius = 8;
+
     const std::optional<DelayView>& shown() const { return m_view; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void redraw();
@@ -55,8 +63,10 @@ private:
     AsyncValue<OutboundInfo> m_proxy;
     std::shared_ptr<const Translations> m_texts;
     std::optional<DelayView> m_view;
+    QLabel* m_icon;
     QLabel* m_delay;
     ShimmerSkeleton* m_skeleton;
+    InteractionWash* m_wash;
     HolderWatch m_watch;
 };
 

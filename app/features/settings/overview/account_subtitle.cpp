@@ -1,8 +1,8 @@
 #include "features/settings/overview/account_subtitle.hpp"
 
+#include "features/common/model/local_date.hpp"
 #include "features/settings/overview/settings_texts.hpp"
 
-#include <QDate>
 #include <QStringList>
 
 namespace quillon {
@@ -13,8 +13,7 @@ std::optional<QString> accountSubtitle(const AuthState& auth, const Subscription
     if (const auto* in = auth.as<AuthSignedIn>(); in && in->email) lines << *in->email;
     const auto& summary = subscription.summary();
     if (summary && summary->expiresAt) {
-        const auto f = summary->expiresAt->toLocal().fields();
-        const QString date = QDate(static_cast<int>(f.year), f.month, f.day).toString(settings_texts::kDatePattern);
+        const QString date = localDateText(*summary->expiresAt);
         lines << (summary->isActive(now) ? settings_texts::kSubscriptionUntil : settings_texts::kSubscriptionExpired) +
                      date;
     }

@@ -8,6 +8,5 @@ namespace quillon::settings_texts {
 inline const QString kSignOut = QStringLiteral("Выйти из аккаунта");
 inline const QString kSubscriptionUntil = QStringLiteral("Подписка до ");
 inline const QString kSubscriptionExpired = QStringLiteral("Подписка истекла ");
-inline const QString kDatePattern = QStringLiteral("dd.MM.yyyy");
 
 }  // namespace quillon::settings_texts

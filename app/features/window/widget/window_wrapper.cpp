@@ -2,6 +2,7 @@
 
 #include "core/preferences/general_preferences.hpp"
 #include "core/widget/widget_task.hpp"
+#include "features/window/model/close_response.hpp"
 #include "features/window/notifier/window_notifier.hpp"
 
 namespace quillon {
@@ -48,22 +49,17 @@ void WindowWrapper::saveGeometry() {
 void WindowWrapper::closeRequested() {
     Container* container = m_watch.container();
     if (!container) return;
-    if (!m_links.rootMounted || !m_links.rootMounted()) {
-        runFor(this, notifier().hide());
-        return;
-    }
-    switch (Preferences::actionAtClosing().get(*container).state()) {
-        case ActionsAtClosing::exit:
-            runFor(this, notifier().exit());
+    const bool mounted = m_links.rootMounted && m_links.rootMounted();
+    switch (closeResponse(mounted, Preferences::actionAtClosing().get(*container).state(),
+                          *m_closingDialog)) {
+        case CloseResponse::hide: runFor(this, notifier().hide()); return;
+        case CloseResponse::exit: runFor(this, notifier().exit()); return;
+        case CloseResponse::ask:
+            if (m_links.showWindowClosing)
+                runFor(this, whileOpen(m_closingDialog, m_links.showWindowClosing()));
             return;
-        case ActionsAtClosing::hide:
-            runFor(this, notifier().hide());
-            return;
-        case ActionsAtClosing::ask:
-            break;
+        case CloseResponse::nothing: return;
     }
-    if (*m_closingDialog || !m_links.showWindowClosing) return;
-    runFor(this, whileOpen(m_closingDialog, m_links.showWindowClosing()));
 }
 
 }  // namespace quillon

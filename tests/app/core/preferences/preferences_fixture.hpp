@@ -13,7 +13,9 @@ namespace quillon::test {
 class PreferencesFixture : public ::testing::Test {
 protected:
     explicit PreferencesFixture(Environment environment = Environment::dev)
-        : container(environment), store(std::make_shared<platform::MemoryKeyValueStore>()) {
+        : ownedContainer(std::make_unique<Container>(environment)),
+          container(*ownedContainer),
+          store(std::make_shared<platform::MemoryKeyValueStore>()) {
         container.overrideWith<PreferencesStore>(
             [s = store](Container& c) { return PreferencesStore::opened(c, s); });
     }
@@ -26,7 +28,10 @@ protected:
     }
 
     LogCapture logs;
-    Container container;
+    // Until a test hands it to a root view, which then owns it; the test
+    // must not reach `container` once that view is gone.
+    std::unique_ptr<Container> ownedContainer;
+    Container& container;
     std::shared_ptr<platform::MemoryKeyValueStore> store;
 };
 

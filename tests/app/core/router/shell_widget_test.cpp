@@ -2,6 +2,7 @@
 
 #include "core/router/adaptive_layout/my_adaptive_layout.hpp"
 #include "core/router/custom_transition.hpp"
+#include "core/router/page_transitions_notifier.hpp"
 #include "core/router/router_notifier.hpp"
 #include "core/router/router_view.hpp"
 
@@ -43,7 +44,7 @@ struct Shell : RouterRig {
     AppRouter* router = nullptr;
 
     explicit Shell(int width, PageFactories pages = {}) {
-        CustomTransition::setAnimationsEnabled(false);
+        c.get<PageTransitionsNotifier>().setAnimated(false);
         router = &routerNotifierProvider(c).router();
         signIn();
         width_(width);
@@ -56,7 +57,6 @@ struct Shell : RouterRig {
         QApplication::setActiveWindow(&window);
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
-    ~Shell() { CustomTransition::setAnimationsEnabled(true); }
     void width_(int w) { width(Breakpoint(w).activeBreakpoint()); }
     MyAdaptiveLayout* shell() const { return view->shell(); }
     QToolButton* destination(const char* name) const {
@@ -127,7 +127,7 @@ TEST(AdaptiveShell, AboutSlidesInForwardAndOutBackwardMirroredRightToLeft) {
         Shell s(868);
         s.window.setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
         s.router->go("/settings");
-        CustomTransition::setAnimationsEnabled(true);
+        s.c.get<PageTransitionsNotifier>().setAnimated(true);
         s.router->go("/settings/about");
         BranchView* branch = s.shell()->branch(1);
         QVariantAnimation* slide = branch->transition();

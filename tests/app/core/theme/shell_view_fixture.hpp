@@ -32,7 +32,10 @@ private:
 // window's size, with the English catalogue loaded and a theme applied.
 class ShellViewFixture : public ::testing::Test {
 protected:
-    ShellViewFixture() : container(Environment::dev), store(std::make_shared<GatedStore>()) {
+    ShellViewFixture()
+        : ownedContainer(std::make_unique<Container>(Environment::dev)),
+          container(*ownedContainer),
+          store(std::make_shared<GatedStore>()) {
         container.overrideWith<PreferencesStore>(
             [s = store](Container& c) { return PreferencesStore::opened(c, s); });
     }
@@ -67,7 +70,10 @@ protected:
     }
 
     LogCapture logs;
-    Container container;
+    // Until a test hands it to a root view, which then owns it; the test
+    // must not reach `container` once that view is gone.
+    std::unique_ptr<Container> ownedContainer;
+    Container& container;
     std::shared_ptr<GatedStore> store;
     QWidget root;
 };

@@ -2,6 +2,7 @@
 #include "core/localization/locale_preferences.hpp"
 #include "core/theme/font_family_choice.hpp"
 #include "core/theme/theme_preferences.hpp"
+#include "features/common/widget/theme_colors.hpp"
 
 #include <QApplication>
 
@@ -115,6 +116,49 @@ TEST_F(ThemeTest, FixedRolesOfEachBrightness) {
     EXPECT_EQ(followed.scheme.outline, system.outline);
     EXPECT_EQ(followed.scheme.primary, QColor(0x3B7DDD));
     EXPECT_EQ(followed.scheme.surface, QColor(0x1B1F27));
+}
+
+// What a view reads, by the name of a role, is the role of that name in the
+// scheme of the theme in place: the scheme itself, and the palette slots
+// that the style and the plainer widgets read.
+TEST_F(ThemeTest, EveryColourAViewReadsIsTheSchemesRoleOfThatName) {
+    using R = QColor ColorScheme::*;
+    const std::pair<QPalette::ColorRole, R> slots[] = {
+        {QPalette::WindowText, &ColorScheme::onSurface},  {QPalette::Text, &ColorScheme::onSurface},
+        {QPalette::Base, &ColorScheme::surface},          {QPalette::AlternateBase, &ColorScheme::surfaceVariant},
+        {QPalette::Button, &ColorScheme::surfaceVariant}, {QPalette::ButtonText, &ColorScheme::primary},
+        {QPalette::Highlight, &ColorScheme::primary},     {QPalette::HighlightedText, &ColorScheme::onPrimary},
+        {QPalette::BrightText, &ColorScheme::error},      {QPalette::Link, &ColorScheme::primary},
+        {QPalette::LinkVisited, &ColorScheme::secondary}, {QPalette::Mid, &ColorScheme::outline},
+        {QPalette::Midlight, &ColorScheme::outlineVariant},
+        {QPalette::PlaceholderText, &ColorScheme::onSurfaceVariant},
+        {QPalette::ToolTipBase, &ColorScheme::inverseSurface},
+        {QPalette::ToolTipText, &ColorScheme::onInverseSurface},
+    };
+    const AppTheme light{AppThemeMode::light, "Manrope"}, dark{AppThemeMode::dark, "Manrope"},
+        black{AppThemeMode::black, "Manrope"};
+    // The error colour of each brightness, and the roles the theme fixes.
+    const std::tuple<const char*, ThemeData, QRgb, QRgb> themes[] = {
+        {"light", light.lightTheme(), 0xB21A1A, 0x1F4FA8},
+        {"dark", dark.darkTheme(), 0xF2A6A6, 0xFFB089},
+        {"black", black.darkTheme(), 0xF2A6A6, 0xFFB089},
+    };
+    for (const auto& [name, theme, error, secondary] : themes) {
+        ThemeApplier::apply(theme);
+        const ColorScheme& read = theme_colors::scheme();
+        EXPECT_EQ(read, theme.scheme) << name;
+        EXPECT_EQ(theme_colors::isDark(), theme.isDark()) << name;
+        EXPECT_EQ(theme_colors::theme().hint(), theme.hint()) << name;
+        EXPECT_EQ(read.error.rgb(), QColor(error).rgb()) << name;
+        EXPECT_EQ(read.secondary.rgb(), QColor(secondary).rgb()) << name;
+        EXPECT_EQ(read.tertiary.rgb(), QColor(0xFF7A45).rgb()) << name;
+        EXPECT_EQ(read.primary.rgb(), QColor(0x3B7DDD).rgb()) << name;
+        const QPalette palette = QApplication::palette();
+        EXPECT_EQ(palette.color(QPalette::Window), theme.pageBackground) << name;
+        for (const auto& [slot, role] : slots)
+            EXPECT_EQ(palette.color(QPalette::Active, slot), theme.scheme.*role) << name << " slot " << slot;
+    }
+    ThemeApplier::apply(light.lightTheme());
 }
 
 TEST_F(ThemeTest, SystemModeFollowsTheDesktopAndAnUnknownModeDrawsToo) {

@@ -4,9 +4,13 @@
 #include "core/app_info/app_info.hpp"
 #include "core/http_client/http_client_provider.hpp"
 #include "core/model/error_presenter.hpp"
+#include "core/localization/locale_preferences.hpp"
+#include "core/localization/toolkit_locale.hpp"
 #include "features/about/about_page.hpp"
+#include "features/about/about_update_reaction.hpp"
+#include "gen/translations.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
-#include "features/common/model/web_pages.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/common/widget/pref_tile.hpp"
 
 #include <QAction>
@@ -24,6 +28,37 @@ using test::spin;
 using test::spinUntil;
 
 using test::FixedAppInfo;
+
+TEST(AboutUpdateReactionTest, OnlyAChangeWhileShownReacts) {
+    const Translations en;
+    RemoteVersionEntity release;
+    release.version = QStringLiteral("2.0.0");
+    const AppUpdateState checking = AppUpdateStateChecking{};
+    const AppUpdateState latest = AppUpdateStateNotAvailable{};
+    const AppUpdateState available = AppUpdateStateAvailable{release};
+    const AppUpdateState ignored = AppUpdateStateIgnored{release};
+    const AppUpdateState failed = AppUpdateStateError{AppUpdateFailure::unexpected()};
+    const struct {
+        const char* name;
+        std::optional<AppUpdateState> previous;
+        AppUpdateState next;
+        bool shown;
+        AboutUpdateReaction reaction;
+    } cases[] = {
+        {"first state seen", std::nullopt, latest, true, std::monostate{}},
+        {"unchanged", latest, latest, true, std::monostate{}},
+        {"hidden", checking, latest, false, std::monostate{}},
+        {"checking", latest, checking, true, std::monostate{}},
+        {"latest", checking, latest, true,
+         UpdateToast{QStringLiteral("Already using the latest version"), AlertType::success}},
+        {"failed", checking, failed, true,
+         UpdateToast{ErrorPresenter::presentShortError(en, AppUpdateFailure::unexpected()), AlertType::error}},
+        {"available", checking, available, true, UpdateOffer{release}},
+        {"ignored", checking, ignored, true, UpdateOffer{release}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(aboutUpdateReaction(c.previous, c.next, c.shown, en), c.reaction) << c.name;
+}
 
 class AboutPageTest : public test::ScreenFixture {
 protected:
@@ -134,9 +169,14 @@ TEST_F(AboutPageTest, ACheckThatEndsWhileTheScreenIsHiddenShowsNothing) {
 }
 
 TEST_F(AboutPageTest, LinksOpenTheWebSiteAndItsLegalPages) {
+    // The addresses the container hands out, not the process environment's.
+    ServiceEndpoints endpoints = ServiceEndpoints::current();
+    endpoints.webBase = QUrl(QStringLiteral("https://site.example"));
+    container.overrideWith<ServiceEndpointsNotifier>(
+        [endpoints](Container& c) { return std::make_unique<ServiceEndpointsNotifier>(c, endpoints); });
     mount();
-    const WebPages pages = WebPages::current();
-    EXPECT_EQ(find<PrefTile>("websiteTile")->subtitle(), pages.siteName());
+    const WebPages pages{endpoints.webBase};
+    EXPECT_EQ(find<PrefTile>("websiteTile")->subtitle(), QStringLiteral("site.example"));
     for (const char* tile : {"websiteTile", "termsTile", "privacyTile", "dataCollectionTile"})
         QTest::mouseClick(find<PrefTile>(tile), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return browser.opened.size() == 4; }));
@@ -155,6 +195,22 @@ TEST_F(AboutPageTest, OnlyTheGeneralReleaseChecksForUpdates) {
 TEST_F(AboutPageTest, Screenshots) {
     EXPECT_TRUE(test::await(container.get<AppInfo>().future()).has_value());
     screenshots(QStringLiteral("about"), [this] { return new AboutPage(container, [] {}); });
+}
+
+// In Arabic every row's text stands at the right, beside its icon, also the
+// rows whose texts are fixed Russian ones.
+TEST_F(AboutPageTest, InArabicEveryRowsTextStandsBesideItsIcon) {
+    ToolkitLocale toolkit;
+    test::await(container.get<LocalePreferences>().changeLocale(AppLocale::ar));
+    toolkit.apply(AppLocale::ar);
+    mount();
+    ASSERT_TRUE(page->isRightToLeft());
+    for (const char* label : {"websiteTileTitle", "websiteTileSubtitle", "termsTileTitle", "privacyTileTitle",
+                              "dataCollectionTileTitle"})
+        EXPECT_LE(inkFromStart(find<QLabel>(label)), 2) << label;
+    screenshot(QStringLiteral("about-ar"));
+    toolkit.apply(AppLocale::en);
+    test::await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ protected:
                                  Logger::setRoot(record, LoggerLevel::info);
                                  co_return;
                              }};
-        app = std::make_unique<App>(std::move(pending), host.library, App::Options{clock, stages});
+        app = std::make_unique<App>(std::move(pending), host.library, App::Options{clock, stages, {}});
         QObject::connect(app.get(), &App::startUpFailed, [this] { failed = true; });
         app->startUp();
     }
@@ -381,6 +381,13 @@ TEST_F(StartUpTest, AFailingSettingsStoreEndsStartUpWithTheWindowHiddenAndSaysSo
     ASSERT_NE(failure, nullptr);
     EXPECT_TRUE(failure->text().startsWith(splash_texts::failed));
     EXPECT_TRUE(recorder->all().filter("app: ").size() >= 1);  // the uncaught-error hook
+    // Shown, the message is laid across the window, not in a narrow column.
+    app->resize(868, 600);
+    app->show();
+    spin();
+    EXPECT_GE(failure->width(), 868 - 2 * 32) << failure->width();
+    EXPECT_LE(failure->height(), 4 * failure->fontMetrics().height()) << failure->height();
+    saveShot(*app, "startup_failure");
 }
 
 TEST_F(StartUpTest, AFailedCoreSetUpDoesNotEndStartUp) {

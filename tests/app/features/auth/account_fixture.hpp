@@ -24,7 +24,10 @@ protected:
 
     LogCapture logs;
     std::shared_ptr<platform::MemoryCredentialStore> credentials;
-    Container container{Environment::dev};
+    // Until a test hands it to a root view, which then owns it; the test
+    // must not reach `container` once that view is gone.
+    std::unique_ptr<Container> ownedContainer = std::make_unique<Container>(Environment::dev);
+    Container& container = *ownedContainer;
 };
 
 // The application's view of one local account service, over a base that

@@ -2,12 +2,15 @@
 
 #include "support/browser.hpp"
 #include "app/core/theme/shell_view_fixture.hpp"
+#include "app/features/common/texts_whole.hpp"
 #include "core/notification/toast_layer.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "features/common/notifier/dialog_presenter.hpp"
+#include "support/pixels.hpp"
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QLabel>
 #include <QDesktopServices>
 #include <QSet>
 #include <QTest>
@@ -123,8 +126,18 @@ protected:
         if (auto* card = toasts->current()) return card->toast();
         return std::nullopt;
     }
+    // How far the text of `label` stays from the side its layout starts at:
+    // the right in right-to-left, the left otherwise.
+    static int inkFromStart(QLabel* label) {
+        const QImage image = label->grab().toImage();
+        const QRect ink = inkBounds(image, image.pixelColor(0, 0));
+        if (ink.isEmpty()) return label->width();
+        return label->isRightToLeft() ? image.width() - 1 - ink.right() : ink.left();
+    }
+
     // The screen `make` builds, in the light and in the dark theme, under
-    // build/screenshots/<name>-light.png and -dark.png.
+    // build/screenshots/<name>-light.png and -dark.png. Each picture must
+    // show the theme's page colour in its bottom corner and every text whole.
     void screenshots(const QString& name, const std::function<QWidget*()>& make) {
         for (auto [brightness, suffix] : {std::pair{ThemeBrightness::light, "-light"},
                                           std::pair{ThemeBrightness::dark, "-dark"}}) {
@@ -133,6 +146,10 @@ protected:
             // The pointer rests where nothing reacts to it.
             QTest::mouseMove(&root, QPoint(root.width() / 2, root.height() - 120));
             screenshot(name + QLatin1String(suffix));
+            const QImage shot = root.grab().toImage();
+            const QRgb page_ = brightness == ThemeBrightness::dark ? AppTheme::kDarkPage : AppTheme::kLightPage;
+            EXPECT_EQ(shot.pixelColor(2, shot.height() - 3), QColor(page_)) << name.toStdString() << suffix;
+            expectTextsWhole(page, name + QLatin1String(suffix));
             delete page;
         }
         applyTheme(ThemeBrightness::light);

@@ -38,7 +38,7 @@ TEST(HomeConnectRoad, FromProxyModeVpnModeIsStoredBeforeTheHostIsAskedToStart) {
     });
 
     QWidget window;
-    auto* button = new ConnectionButton(c, {}, &window);
+    auto* button = new ConnectionButton(c, steadyAnimationClock(), &window);
     window.show();
     auto& connection = connectionNotifierProvider(c);
     const auto is = [&](auto member) {

@@ -4,6 +4,7 @@
 #include "app/features/auth/account_fixture.hpp"
 #include "app/features/connection/notifier/connection_fixture.hpp"
 #include "features/auth/notifier/device_usage_notifier.hpp"
+#include "features/home/notifier/connect_flow_notifier.hpp"
 #include "features/home/widget/connection_button.hpp"
 
 #include <QWidget>
@@ -86,7 +87,15 @@ struct HomeDialogs : RecordedDialogs {
         ++noActiveProfile;
         co_return;
     }
+    // Agreed to once `noticeGate` fires, or at once.
+    QCoro::Task<std::optional<bool>> showExperimentalFeatureNotice() override {
+        ++notices;
+        if (const auto gate = noticeGate) co_await *gate;
+        co_return true;
+    }
     int noActiveProfile = 0;
+    int notices = 0;
+    std::shared_ptr<Wakeup> noticeGate;
 };
 
 // Approval events as the host would raise them.
@@ -115,6 +124,8 @@ protected:
         container.overrideWith<DeviceUsageNotifier>([clock = tasks](Container& c) {
             return std::make_unique<DeviceUsageNotifier>(c, deviceClockOn(clock));
         });
+        container.overrideWith<ConnectFlowNotifier>(
+            [clock = tasks](Container& c) { return std::make_unique<ConnectFlowNotifier>(c, clock); });
     }
 
     void SetUp() override {
@@ -123,12 +134,11 @@ protected:
         quietProfiles->current = std::optional(localProfile("p1"));
     }
 
-    ConnectionButtonClocks clocks() const { return {animation.clock(), tasks}; }
 
     // The control on a shown window, once it shows the engine's first status.
     ConnectionButton& mountedButton(const Status& first) {
         repository().current = first;
-        auto* button = new ConnectionButton(container, clocks(), &window);
+        auto* button = new ConnectionButton(container, animation.clock(), &window);
         window.show();
         EXPECT_TRUE(spinUntil([&] { return !notifier().state().isLoading(); }));
         return *button;

@@ -3,7 +3,6 @@
 #include "core/theme/connection_button_theme.hpp"
 #include "features/home/widget/connection_window_view.hpp"
 #include "features/home/widget/device_usage_view.hpp"
-#include "features/home/widget/home_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,35 +15,32 @@ using Status = AsyncValue<ConnectionStatus>;
 
 Status failed() { return Status(Failure(PlainError{QStringLiteral("refused")})); }
 
+// The texts as the screen must say them, character for character.
 TEST(ConnectionWindowView, EachStatusHasItsPictureTextsAndAction) {
-    namespace t = home_texts;
     struct Case {
         const char* name;
         Status status;
         ConnectionWindowView expected;
     };
     const Case cases[] = {
-        {"error", failed(), {WindowState::error, t::errorTitle, t::errorSubtitle, Action::connectOrPrompt}},
+        {"error", failed(), {WindowState::error, QStringLiteral(u"Ставни заклинило"), QStringLiteral(u"Тапните, чтобы попробовать снова"), Action::connectOrPrompt}},
         {"connected", Status(S(S::Connected{})),
-         {WindowState::connected, t::connectedTitle, t::connectedSubtitle, Action::toggle}},
-        {"loading", Status(), {WindowState::connecting, t::connectingTitle, t::connectingSubtitle, Action::none}},
+         {WindowState::connected, QStringLiteral(u"Ясно. Свежий воздух"), QStringLiteral(u"Защищённое соединение"), Action::toggle}},
+        {"loading", Status(), {WindowState::connecting, QStringLiteral(u"Тучи расходятся…"), QStringLiteral(u" "), Action::none}},
         {"disconnected", Status(S(S::Disconnected{})),
-         {WindowState::disconnected, t::disconnectedTitle, t::disconnectedSubtitle, Action::connectOrPrompt}},
+         {WindowState::disconnected, QStringLiteral(u"За окном дождливо"), QStringLiteral(u"Нажмите, чтобы подключиться"), Action::connectOrPrompt}},
         {"disconnected by a failure",
          Status(S(S::Disconnected{ConnectionFailure(UnexpectedConnectionFailure{})})),
-         {WindowState::disconnected, t::disconnectedTitle, t::disconnectedSubtitle, Action::connectOrPrompt}},
+         {WindowState::disconnected, QStringLiteral(u"За окном дождливо"), QStringLiteral(u"Нажмите, чтобы подключиться"), Action::connectOrPrompt}},
         {"connecting", Status(S(S::Connecting{})),
-         {WindowState::connecting, t::connectingTitle, t::connectingSubtitle, Action::none}},
+         {WindowState::connecting, QStringLiteral(u"Тучи расходятся…"), QStringLiteral(u" "), Action::none}},
         {"disconnecting", Status(S(S::Disconnecting{})),
-         {WindowState::connecting, t::connectingTitle, t::connectingSubtitle, Action::none}},
+         {WindowState::connecting, QStringLiteral(u"Тучи расходятся…"), QStringLiteral(u" "), Action::none}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ConnectionWindowView::of(c.status, true, 0), c.expected);
     }
-    // The fixed texts, character for character.
-    EXPECT_EQ(t::connectingTitle, QString::fromUtf8("Тучи расходятся\u2026"));
-    EXPECT_EQ(t::connectingSubtitle, QStringLiteral(" "));
 }
 
 TEST(ConnectionWindowView, OutsideVpnModeAConnectionIsUpOnlyWithAMeasuredDelay) {
@@ -102,7 +98,6 @@ DeviceUsageState usage(std::optional<qint64> active, std::optional<qint64> allow
 TEST(DeviceUsageView, TheStatusLineIsTheFirstMatchingRow) {
     using Look = DeviceUsageView::Look;
     using Line = DeviceUsageView::StatusLine;
-    namespace t = home_texts;
     const QString limit =
         QStringLiteral("Подключено максимальное количество устройств одновременно.");
     struct Case {
@@ -117,13 +112,13 @@ TEST(DeviceUsageView, TheStatusLineIsTheFirstMatchingRow) {
          Line{limit + QStringLiteral(" Можно обновить через 10 сек."), Look::accent}},
         {"at limit", usage(4, 3, {}, true), Line{limit, Look::accent}},
         {"nothing before the first update", usage(std::nullopt, std::nullopt), std::nullopt},
-        {"updated", usage(1, 3, {}, true), Line{t::updated, Look::muted}},
+        {"updated", usage(1, 3, {}, true), Line{QStringLiteral(u"Данные обновлены"), Look::muted}},
         {"cooling down", usage(1, 3, std::chrono::seconds(1), true),
          Line{QStringLiteral("Можно обновить через 1 сек."), Look::muted}},
         {"seconds clamped to 10", usage(1, 3, std::chrono::seconds(40), true),
          Line{QStringLiteral("Можно обновить через 10 сек."), Look::muted}},
-        {"no limit is never at limit", usage(5, 0, {}, true), Line{t::updated, Look::muted}},
-        {"a missing limit is never at limit", usage(5, std::nullopt, {}, true), Line{t::updated, Look::muted}},
+        {"no limit is never at limit", usage(5, 0, {}, true), Line{QStringLiteral(u"Данные обновлены"), Look::muted}},
+        {"a missing limit is never at limit", usage(5, std::nullopt, {}, true), Line{QStringLiteral(u"Данные обновлены"), Look::muted}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,14 +1,17 @@
 // The home screen as a user sees it, saved under build/screenshots/: each
-// connection state in the light and the dark palette, and the approval card.
+// connection state in the light and the dark theme, and the approval card.
 #include "home_fixture.hpp"
 
+#include "app/features/common/texts_whole.hpp"
 #include "core/localization/locale_preferences.hpp"
 #include "core/localization/toolkit_locale.hpp"
+#include "core/theme/theme_applier.hpp"
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPalette>
 
 namespace quillon::test {
@@ -16,46 +19,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The two palettes of the theme, as far as these screens read them.
-QPalette paletteFor(bool dark) {
-    QPalette p;
-    const auto set = [&p](QPalette::ColorRole role, QRgb rgb) {
-        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            p.setColor(group, role, QColor::fromRgba(rgb));
-    };
-    set(QPalette::Highlight, 0xFF3B7DDD);
-    set(QPalette::HighlightedText, 0xFFFFFFFF);
-    if (dark) {
-        set(QPalette::Window, 0xFF0E1116);
-        set(QPalette::Base, 0xFF1B1F27);
-        set(QPalette::WindowText, 0xFFE4E6EB);
-        set(QPalette::Text, 0xFFE4E6EB);
-        set(QPalette::PlaceholderText, 0xFFB7BCC6);
-        set(QPalette::AlternateBase, 0xFF252A33);
-        set(QPalette::Button, 0xFF283349);
-        set(QPalette::ButtonText, 0xFFD6E2FA);
-        set(QPalette::Mid, 0xFF3A404C);
-        set(QPalette::Link, 0xFF9BB4DE);
-        set(QPalette::LinkVisited, 0xFFE8A47E);
-    } else {
-        set(QPalette::Window, 0xFFF8F4EC);
-        set(QPalette::Base, 0xFFF8F4EC);
-        set(QPalette::WindowText, 0xFF1E1F24);
-        set(QPalette::Text, 0xFF1E1F24);
-        set(QPalette::PlaceholderText, 0xFF4A4E57);
-        set(QPalette::AlternateBase, 0xFFEDE7DB);
-        set(QPalette::Button, 0xFFDCE5F7);
-        set(QPalette::ButtonText, 0xFF16305C);
-        set(QPalette::Mid, 0xFFCBC4B6);
-        set(QPalette::Link, 0xFF4F6489);
-        set(QPalette::LinkVisited, 0xFFB4582F);
-    }
-    return p;
-}
-
 class HomeScreenshotsTest : public HomeFixture, public ::testing::WithParamInterface<bool> {
 protected:
     bool dark() const { return GetParam(); }
+    // The application's own theme, as the root view applies it.
+    ThemeData theme() const {
+        const AppTheme app{dark() ? AppThemeMode::dark : AppThemeMode::light, QStringLiteral("Manrope")};
+        return dark() ? app.darkTheme() : app.lightTheme();
+    }
+    ~HomeScreenshotsTest() override { ThemeApplier::apply(AppTheme{}.lightTheme()); }
     QString suffix() const { return dark() ? QStringLiteral("dark") : QStringLiteral("light"); }
 
     // Waits until the picture settled, then saves it; gives the image.
@@ -76,9 +48,9 @@ protected:
     HomePage& mountedPage() {
         signedIn();
         repository().current = Status::Disconnected{};
-        window.setPalette(paletteFor(dark()));
+        ThemeApplier::apply(theme());
         auto* page = new HomePage(container,
-                                  {animation.clock(), tasks, [events = approvals] { return events.stream(); }, {}},
+                                  {animation.clock(), [events = approvals] { return events.stream(); }},
                                   &window);
         window.resize(720, 780);
         page->resize(window.size());
@@ -94,7 +66,7 @@ protected:
 
 TEST_P(HomeScreenshotsTest, EachConnectionState) {
     auto& page = mountedPage();
-    const QColor pageColour = paletteFor(dark()).color(QPalette::Window);
+    const QColor pageColour = theme().pageBackground;
     const auto corner = [&](const QImage& image) { return image.pixelColor(2, image.height() - 3); };
 
     const QImage disconnected = shoot(page, QStringLiteral("disconnected"));
@@ -118,9 +90,26 @@ TEST_P(HomeScreenshotsTest, EachConnectionState) {
 
 TEST_P(HomeScreenshotsTest, TheApprovalCard) {
     auto& page = mountedPage();
+    const QImage before = shoot(page, QStringLiteral("before_approval_card"));
     approvals.raise();
-    ASSERT_TRUE(page.approvalDialog());
-    shoot(page, QStringLiteral("approval_card"));
+    auto* card = page.approvalDialog();
+    ASSERT_TRUE(card);
+    const QImage image = shoot(page, QStringLiteral("approval_card"));
+    // At most 420 wide, inside the page and centred on it, every text whole.
+    const QRect box(card->mapTo(&page, QPoint(0, 0)), card->size());
+    EXPECT_LE(box.width(), 420);
+    EXPECT_TRUE(page.rect().contains(box));
+    EXPECT_LE(std::abs(box.center().x() - page.width() / 2), 1);
+    QStringList texts;
+    for (const auto* label : card->findChildren<QLabel*>())
+        if (label->isVisibleTo(card)) texts << label->text();
+    for (const char* text : {"Требуется разрешение системы", "Включите тумблер справа от Quillon.",
+                             "Это разовое действие — после первого включения VPN будет подключаться автоматически."})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    expectTextsWhole(card, QStringLiteral("approval card"));
+    // The page under it is dimmed.
+    const QPoint corner(2, image.height() - 3);
+    EXPECT_LT(image.pixelColor(corner).lightness(), before.pixelColor(corner).lightness());
 }
 
 // The open screen switched to languages of other scripts; Arabic and Persian
@@ -133,14 +122,20 @@ TEST_P(HomeScreenshotsTest, InOtherLanguagesAndDirections) {
                                std::pair{AppLocale(AppLocale::zhCn), "zh_CN"}}) {
         await(container.get<LocalePreferences>().changeLocale(locale));
         toolkit.apply(locale);
-        EXPECT_EQ(page.isRightToLeft(), locale == AppLocale::ar || locale == AppLocale::fa) << tag;
+        const bool rtl = locale == AppLocale::ar || locale == AppLocale::fa;
+        EXPECT_EQ(page.isRightToLeft(), rtl) << tag;
         shoot(page, QStringLiteral("disconnected_") + QLatin1String(tag));
+        // The title bar mirrors: the logo leads on the reading side.
+        const QWidget* logo = page.findChild<QWidget*>(QStringLiteral("homeLogo"));
+        ASSERT_TRUE(logo);
+        EXPECT_EQ(logo->mapTo(&page, logo->rect().center()).x() > page.width() / 2, rtl) << tag;
+        expectTextsWhole(&page, QLatin1String(tag));
     }
     await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
     toolkit.apply(AppLocale::en);
 }
 
-INSTANTIATE_TEST_SUITE_P(Palettes, HomeScreenshotsTest, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Themes, HomeScreenshotsTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Dark" : "Light"; });
 
 }  // namespace

@@ -2,16 +2,29 @@
 // over a scripted engine link, the account on the local account service.
 #include "home_fixture.hpp"
 
+#include "app/features/proxy/proxy_fakes.hpp"
+#include "core/localization/locale_preferences.hpp"
+#include "core/theme/theme_applier.hpp"
+#include "support/pixels.hpp"
+
+#include "features/app/widget/app.hpp"
 #include "features/common/widget/fade_text.hpp"
+#include "features/common/widget/shimmer_skeleton.hpp"
+#include "features/home/widget/app_version_label.hpp"
 #include "features/home/widget/connection_window.hpp"
 #include "features/home/widget/device_usage_card.hpp"
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/home_texts.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 #include "features/home/widget/window_scene.hpp"
+#include "features/proxy/notifier/active_proxy_notifier.hpp"
+#include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 #include "features/settings/data/config_options.hpp"
+#include "features/settings/notifier/experimental_features_notifier.hpp"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
 #include <QPointer>
 
 namespace quillon::test {
@@ -20,7 +33,34 @@ namespace {
 using namespace std::chrono_literals;
 namespace t = home_texts;
 
-class HomeWidgetsTest : public HomeFixture {};
+class HomeWidgetsTest : public HomeFixture {
+protected:
+    ~HomeWidgetsTest() override { ThemeApplier::apply(AppTheme{}.lightTheme()); }
+
+    // The home page outside VPN mode, its delay indicator fed by the test.
+    HomePage& proxyModePage() {
+        container.overrideWith<ServiceRunning>(
+            [](Container& c) { return std::make_unique<FakeServiceRunning>(c, true); });
+        container.overrideWith<ProxyRepositoryProvider>(
+            [r = proxies](Container& c) { return std::make_unique<ProxyRepositoryProvider>(c, r); });
+        await(ConfigOptions::serviceMode().get(container).update(ServiceMode::proxy));
+        signedIn();
+        repository().current = Status::Disconnected{};
+        auto* page = new HomePage(container, {animation.clock(), [e = ApprovalEvents{}] { return e.stream(); }},
+                                  &window);
+        window.resize(720, 780);
+        page->resize(window.size());
+        window.show();
+        EXPECT_TRUE(spinUntil([&] { return proxies->listening(); }));
+        return *page;
+    }
+    void delay(int ms) {
+        proxies->push(ProxyRepository::Groups{group({proxy("a", ms)})});
+        spin();
+    }
+
+    std::shared_ptr<FakeProxyRepository> proxies = std::make_shared<FakeProxyRepository>();
+};
 
 TEST_F(HomeWidgetsTest, TheControlShowsEachStatusWithItsPictureTitleAndTap) {
     auto& button = mountedButton(Status::Disconnected{});
@@ -33,20 +73,20 @@ TEST_F(HomeWidgetsTest, TheControlShowsEachStatusWithItsPictureTitleAndTap) {
         bool enabled;
     };
     const Case cases[] = {
-        {"disconnected", [] {}, WindowState::disconnected, t::disconnectedTitle, true},
+        {"disconnected", [] {}, WindowState::disconnected, QStringLiteral(u"За окном дождливо"), true},
         {"connecting", [&] { repository().report(Status::Connecting{}); }, WindowState::connecting,
-         t::connectingTitle, false},
+         QStringLiteral(u"Тучи расходятся…"), false},
         {"connected", [&] { repository().report(Status::Connected{}); }, WindowState::connected,
-         t::connectedTitle, true},
+         QStringLiteral(u"Ясно. Свежий воздух"), true},
         {"disconnecting", [&] { repository().report(Status::Disconnecting{}); },
-         WindowState::connecting, t::connectingTitle, false},
+         WindowState::connecting, QStringLiteral(u"Тучи расходятся…"), false},
         {"error",
          [&] {
              repository().report(Status::Disconnected{});
              repository().connectScript.fails = Failure(PlainError{"refused"});
              press();
          },
-         WindowState::error, t::errorTitle, true},
+         WindowState::error, QStringLiteral(u"Ставни заклинило"), true},
     };
     for (const auto& c : cases) {
         c.reach();
@@ -59,7 +99,7 @@ TEST_F(HomeWidgetsTest, TheControlShowsEachStatusWithItsPictureTitleAndTap) {
 }
 
 TEST_F(HomeWidgetsTest, WhileTheStatusLoadsThePictureShowsConnectingAndTakesNoTap) {
-    auto* button = new ConnectionButton(container, clocks(), &window);
+    auto* button = new ConnectionButton(container, animation.clock(), &window);
     window.show();
     ASSERT_TRUE(notifier().state().isLoading());
     EXPECT_EQ(button->window()->scene()->state(), WindowState::connecting);
@@ -146,15 +186,15 @@ TEST_F(HomeWidgetsTest, TheDeviceCardCoolsDownSecondBySecond) {
     window.show();
     auto* refresh = card->findChild<QAbstractButton*>("refreshDevicesButton");
     ASSERT_TRUE(refresh);
-    ASSERT_TRUE(spinUntil([&] { return card->view().canRefresh && card->view().activeText != t::noValue; }));
+    ASSERT_TRUE(spinUntil([&] { return card->view().canRefresh && card->view().activeText != QStringLiteral(u"—"); }));
     EXPECT_EQ(card->view().activeText, "1");
     EXPECT_EQ(card->view().limitText, "3");
-    EXPECT_EQ(card->statusText(), t::updated);
+    EXPECT_EQ(card->statusText(), QStringLiteral(u"Данные обновлены"));
     EXPECT_TRUE(refresh->isEnabled());
 
     const auto requests = service.requests(apiPath("/vpn/stats/")).size();
     refresh->click();
-    ASSERT_TRUE(spinUntil([&] { return card->statusText() == t::refreshIn + "10" + t::seconds; }));
+    ASSERT_TRUE(spinUntil([&] { return card->statusText() == QStringLiteral(u"Можно обновить через 10 сек."); }));
     EXPECT_EQ(service.requests(apiPath("/vpn/stats/")).size(), requests + 1);
     EXPECT_FALSE(refresh->isEnabled());
     refresh->click();  // held back while it cools down
@@ -163,10 +203,10 @@ TEST_F(HomeWidgetsTest, TheDeviceCardCoolsDownSecondBySecond) {
 
     for (int left = 9; left >= 1; --left) {
         tasks->advance(1s);
-        EXPECT_EQ(card->statusText(), t::refreshIn + QString::number(left) + t::seconds);
+        EXPECT_EQ(card->statusText(), QStringLiteral(u"Можно обновить через %1 сек.").arg(left));
     }
     tasks->advance(1s);
-    EXPECT_EQ(card->statusText(), t::updated);
+    EXPECT_EQ(card->statusText(), QStringLiteral(u"Данные обновлены"));
     EXPECT_TRUE(refresh->isEnabled());
 }
 
@@ -174,7 +214,7 @@ TEST_F(HomeWidgetsTest, TwoQuickApprovalEventsOpenOneCardAndALaterOneOpensItAgai
     ApprovalEvents events;
     repository().current = Status::Disconnected{};
     auto* page = new HomePage(container,
-                              {animation.clock(), tasks, [&] { return events.stream(); }, {}},
+                              {animation.clock(), [&] { return events.stream(); }},
                               &window);
     window.resize(720, 760);
     window.show();
@@ -224,8 +264,6 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
     using Note = SystemExtensionApprovalDialog::Note;
     ScriptedCheck host({false, std::nullopt, true});
     QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock(), &window);
-    bool closed = false;
-    QObject::connect(dialog, &SystemExtensionApprovalDialog::closed, [&] { closed = true; });
     window.show();
     auto* done = dialog->findChild<QAbstractButton*>("approvalDoneButton");
 
@@ -246,11 +284,11 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
     EXPECT_EQ(dialog->note(), Note::checkFailed);
     EXPECT_EQ(dialog->findChild<QWidget*>("approvalNote")->property("text").toString(),
               t::approvalCheckFailed);
-    EXPECT_FALSE(closed);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(dialog);
 
     done->click();
     host.answer();
-    EXPECT_TRUE(closed);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(dialog);
     EXPECT_EQ(host.calls, 3);
@@ -259,13 +297,142 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
 TEST_F(HomeWidgetsTest, AnAnswerForAGoneCardIsDropped) {
     ScriptedCheck host({true});
     QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock(), &window);
-    bool closed = false;
-    QObject::connect(dialog, &SystemExtensionApprovalDialog::closed, [&] { closed = true; });
     dialog->onDonePressed();
     delete dialog.data();
+    // The answer must not reach the card (the sanitizer build sees it).
     host.answer();
-    EXPECT_FALSE(closed);
+    EXPECT_EQ(host.calls, 1);
 }
+
+// Outside VPN mode the indicator is as wide as what it shows: every delay
+// up to the time-out and the time-out itself, in English and in Russian.
+TEST_F(HomeWidgetsTest, TheDelayIndicatorShowsItsWholeTextInTheLaidOutScreen) {
+    auto& page = proxyModePage();
+    auto* indicator = page.delayIndicator();
+    ASSERT_TRUE(indicator);
+    auto* text = indicator->findChild<QLabel*>("delayText");
+    for (auto locale : {AppLocale::en, AppLocale::ru}) {
+        await(container.get<LocalePreferences>().changeLocale(locale));
+        for (int ms : {1, 183, 9999, 64999, 65000, 70000}) {
+            delay(ms);
+            ASSERT_TRUE(text->isVisible()) << ms;
+            const int needed = text->fontMetrics().horizontalAdvance(text->text());
+            EXPECT_GE(text->width(), needed) << text->text().toStdString();
+            const QRect onPage(indicator->mapTo(&page, text->geometry().topLeft()), text->size());
+            EXPECT_TRUE(page.rect().contains(onPage)) << ms;
+        }
+        delay(0);
+        auto* bar = indicator->findChild<ShimmerSkeleton*>();
+        ASSERT_TRUE(bar && bar->isVisible());
+        EXPECT_EQ(bar->width(), ShimmerSkeleton::kBar.width());
+    }
+}
+
+// The colours views read are the real theme's roles, and a switch of theme
+// reaches every element that once set a style sheet of its own: the version
+// chip, the limit tile and sentence, the time-out, read from pixels.
+TEST_F(HomeWidgetsTest, TheScreenRecoloursWithEachThemeByRole) {
+    service.update([](auto& account) { account.stats["active_devices"] = 3; });
+    auto& page = proxyModePage();
+    ASSERT_TRUE(spinUntil([&] { return page.deviceCard()->view().atLimit; }));
+    delay(70000);
+    const auto* chip = page.versionLabel();
+    ASSERT_TRUE(chip->isVisible());
+    const auto* online = page.deviceCard()->findChild<QWidget*>("onlineDevicesTile");
+    const auto* status = page.deviceCard()->findChild<QWidget*>("deviceStatusLine");
+    const auto* timeout = page.delayIndicator()->findChild<QLabel*>("delayText");
+    const auto area = [&](const QWidget* w) { return QRect(w->mapTo(&page, QPoint(0, 0)), w->size()); };
+    const AppTheme modes[] = {{AppThemeMode::light, "Manrope"}, {AppThemeMode::dark, "Manrope"},
+                              {AppThemeMode::black, "Manrope"}};
+    for (const auto& mode : modes) {
+        const ThemeData theme = mode.mode == AppThemeMode::light ? mode.lightTheme() : mode.darkTheme();
+        const ColorScheme& s = theme.scheme;
+        ThemeApplier::apply(theme);
+        animation.advance(1s);
+        const QImage shot = page.grab().toImage();
+        const QString name = nameOf(mode.mode);
+        QDir().mkpath(QStringLiteral(QUILLON_SCREENSHOT_DIR));
+        shot.save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/home_proxy_limit_%1.png").arg(name));
+        // The chip: its box and its text in the secondary container's pair.
+        EXPECT_TRUE(near(shot.pixelColor(area(chip).topLeft() + QPoint(2, chip->height() / 2)),
+                         s.secondaryContainer, 2)) << name.toStdString();
+        EXPECT_TRUE(hasColour(shot, s.onSecondaryContainer, area(chip), 24)) << name.toStdString();
+        // At the limit: the tile's icon and the sentence in the tertiary colour.
+        EXPECT_TRUE(hasColour(shot, s.tertiary, area(online), 12)) << name.toStdString();
+        EXPECT_TRUE(hasColour(shot, s.tertiary, area(status), 24)) << name.toStdString();
+        EXPECT_FALSE(hasColour(shot, s.secondary, area(status), 24)) << name.toStdString();
+        // The time-out in the error colour, nothing of it in the text colour.
+        EXPECT_TRUE(hasColour(shot, s.error, area(timeout), 24)) << name.toStdString();
+        EXPECT_FALSE(hasColour(shot, s.onSurface, area(timeout), 24)) << name.toStdString();
+        // The page itself.
+        EXPECT_TRUE(near(shot.pixelColor(1, shot.height() - 2), theme.pageBackground, 12)) << name.toStdString();
+    }
+}
+
+// The status line keeps its own gap of 10 under the tiles, no more.
+TEST_F(HomeWidgetsTest, TheDeviceStatusLineSitsTenBelowTheTiles) {
+    auto& page = proxyModePage();
+    auto* card = page.deviceCard();
+    ASSERT_TRUE(spinUntil([&] { return !card->statusText().isEmpty(); }));
+    spin();
+    const auto* tile = card->findChild<QWidget*>("onlineDevicesTile");
+    const auto* status = card->findChild<QWidget*>("deviceStatusLine");
+    EXPECT_EQ(status->geometry().top() - tile->geometry().bottom() - 1, 10);
+}
+
+// The root view owns the container: when it goes while the connect road
+// waits, the road ends without touching a holder again (the sanitizer
+// build sees any read of the freed container).
+enum class RoadWait { recheck, profile, notice };
+
+class ConnectRoadRootGoneTest : public HomeWidgetsTest, public ::testing::WithParamInterface<RoadWait> {};
+
+class ExperimentalOn : public ExperimentalFeaturesNotifier {
+public:
+    explicit ExperimentalOn(Container& c) : ExperimentalFeaturesNotifier(c) { setState(true); }
+};
+
+TEST_P(ConnectRoadRootGoneTest, TheRoadEndsQuietly) {
+    const RoadWait wait = GetParam();
+    container.overrideWith<ExperimentalFeaturesNotifier>(
+        [](Container& c) { return std::make_unique<ExperimentalOn>(c); });
+    if (wait != RoadWait::notice) {
+        quietProfiles->current = std::optional<ProfileEntity>();
+        quietProfiles->answersReloads = false;
+    }
+    const auto gate = Wakeup::make();
+    if (wait == RoadWait::recheck) subscription().gate = gate;
+    if (wait == RoadWait::notice) homeDialogs->noticeGate = gate;
+    repository().current = Status::Disconnected{};
+    App::Options options;
+    options.clock = tasks;
+    auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, std::move(options));
+    auto* button = new ConnectionButton(container, animation.clock(), root.get());
+    root->show();
+    ASSERT_TRUE(spinUntil([&] { return button->isEnabledForTaps(); }));
+    button->window()->click();
+    ASSERT_TRUE(spinUntil([&] {
+        return wait == RoadWait::notice ? homeDialogs->notices == 1 : subscription().rechecks.size() == 1;
+    }));
+
+    root.reset();
+    gate->fire();
+    tasks->advance(ConnectFlowNotifier::kProfileWait);
+    spin();
+    EXPECT_EQ(homeDialogs->noActiveProfile, 0);
+    EXPECT_TRUE(logs.lines(LoggerLevel::error).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ConnectRoadRootGoneTest,
+                         ::testing::Values(RoadWait::recheck, RoadWait::profile, RoadWait::notice),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case RoadWait::recheck: return "Recheck";
+                                 case RoadWait::profile: return "Profile";
+                                 case RoadWait::notice: return "Notice";
+                             }
+                             return "";
+                         });
 
 }  // namespace
 }  // namespace quillon::test

@@ -3,8 +3,9 @@
 #include "core/localization/locale_preferences.hpp"
 #include "core/localization/translations_notifier.hpp"
 #include "core/preferences/general_preferences.hpp"
-#include "core/router/dialog/warp_license_dialog.hpp"
-#include "features/common/model/web_pages.hpp"
+#include "features/common/widget/link_focus_stops.hpp"
+#include "features/app/widget/app.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/common/widget/floating_action_button.hpp"
 #include "features/common/widget/logo_view.hpp"
 #include "features/common/widget/pref_tile.hpp"
@@ -77,6 +78,35 @@ TEST_P(IntroStartTest, StartCompletesTheIntroOnceAndKeepsCrashReportsAsChosen) {
 INSTANTIATE_TEST_SUITE_P(CrashReports, IntroStartTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "SwitchedOff" : "LeftOn"; });
 
+// The root view owns the container: when it goes while Start waits for a
+// write (crash reports off, or the intro flag), the completion ends without
+// touching a holder again (the sanitizer build sees any read of the freed
+// container).
+TEST_P(IntroStartTest, TheRootViewGoingWhileStartWaitsEndsItQuietly) {
+    const bool switchOff = GetParam();
+    // The root view owns what the page shows; the toasts go first.
+    toasts.reset();
+    auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, App::Options{});
+    auto* intro = new IntroPage(container, root.get());
+    root->resize(520, 720);
+    root->show();
+    ASSERT_TRUE(spinUntil([&] { return analyticsOn(); }));
+    if (switchOff) {
+        intro->findChild<SwitchTile*>("enableAnalyticsPrefTile")->toggle()->click();
+        ASSERT_TRUE(spinUntil([&] { return !analyticsOn(); }));
+    }
+    const QString held = switchOff ? QStringLiteral("enable_analytics") : QStringLiteral("intro_completed");
+    const int writes = counting->writes.value(held);
+    counting->hold();
+    QTest::mouseClick(intro->findChild<FloatingActionButton*>("introStart"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return counting->writes.value(held) == writes + 1; }));
+
+    root.reset();
+    counting->open();
+    spin();
+    EXPECT_TRUE(logs.lines(LoggerLevel::error).isEmpty());
+}
+
 TEST_F(IntroPageTest, AFailedWriteOfTheIntroFlagOffersStartAgainWithAnErrorToast) {
     counting->failing << QStringLiteral("intro_completed");
     mount();
@@ -106,7 +136,7 @@ TEST_F(IntroPageTest, TheLanguageTileStoresThePickedLocale) {
 
 TEST_F(IntroPageTest, SelectKeysOpenTheFocusedLineOnRelease) {
     mount();
-    const WebPages pages = WebPages::current();
+    const WebPages pages = container.get<ServiceEndpointsNotifier>().webPages();
     // A press alone opens nothing.
     target(IntroPage::kTermsTarget)->setFocus();
     spin();
@@ -152,6 +182,27 @@ TEST_F(IntroPageTest, TheLogoTakesFourTenthsOfTheColumnUpTo248) {
         spin();
         EXPECT_EQ(find<LogoView>("logo")->width(), side) << width;
     }
+}
+
+// The credits' heart (U+2764 U+FE0F) is the red emoji, not a plain glyph in
+// the text's colour.
+TEST_F(IntroPageTest, TheCreditsHeartIsDrawnInColour) {
+    for (auto brightness : {ThemeBrightness::light, ThemeBrightness::dark}) {
+        applyTheme(brightness);
+        mount();
+        auto* credits = find<QLabel>("introCredits");
+        ASSERT_TRUE(credits->text().contains(QStringLiteral(u"\u2764\uFE0F")));
+        const QImage image = credits->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+            }
+        EXPECT_GE(red, 12) << (brightness == ThemeBrightness::dark ? "dark" : "light");
+        delete page;
+    }
+    applyTheme(ThemeBrightness::light);
 }
 
 TEST_F(IntroPageTest, Screenshots) {

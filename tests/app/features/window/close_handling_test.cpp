@@ -1,5 +1,6 @@
 #include "app/features/window/window_fixture.hpp"
 #include "core/preferences/general_preferences.hpp"
+#include "features/window/model/close_response.hpp"
 #include "features/window/notifier/window_closing_choice.hpp"
 #include "features/window/widget/window_wrapper.hpp"
 
@@ -9,6 +10,26 @@ namespace quillon::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+TEST(CloseResponseTest, TheCloseButtonsRule) {
+    using A = ActionsAtClosing;
+    using R = CloseResponse;
+    const struct {
+        bool mounted;
+        A action;
+        bool questionOpen;
+        R response;
+    } cases[] = {
+        {false, A::ask, false, R::hide},   {false, A::exit, false, R::hide},
+        {false, A::ask, true, R::hide},    {true, A::exit, false, R::exit},
+        {true, A::exit, true, R::exit},    {true, A::hide, false, R::hide},
+        {true, A::hide, true, R::hide},    {true, A::ask, false, R::ask},
+        {true, A::ask, true, R::nothing},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(closeResponse(c.mounted, c.action, c.questionOpen), c.response)
+            << c.mounted << ' ' << int(c.action) << ' ' << c.questionOpen;
+}
 
 class CloseHandlingTest : public WindowFixture {
 protected:

@@ -1,4 +1,5 @@
 #include "app/features/window/window_fixture.hpp"
+#include "features/common/widget/link_focus_stops.hpp"
 #include "features/shortcut/model/keyboard_const.hpp"
 #include "features/shortcut/widget/shortcut_wrapper.hpp"
 #include "features/window/data/qt_window_control.hpp"
@@ -43,6 +44,22 @@ TEST(ShortcutRulesTest, CtrlMustBeTheOnlyModifier) {
               (QSet<int>{Qt::Key_Select, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab}));
     EXPECT_EQ(KeyboardConst::horizontalArrows(), (QSet<int>{Qt::Key_Left, Qt::Key_Right}));
     EXPECT_EQ(KeyboardConst::verticalArrows(), (QSet<int>{Qt::Key_Up, Qt::Key_Down}));
+}
+
+// The link stops of the intro and the WARP dialog take the select set:
+// only the release of one of those keys opens the link.
+TEST(LinkFocusTargetTest, OnlyAReleasedSelectKeyOpensTheLink) {
+    QWidget parent;
+    LinkFocusTarget target(QStringLiteral("terms"), &parent);
+    QStringList opened;
+    QObject::connect(&target, &LinkFocusTarget::activated, [&](const QString& link) { opened << link; });
+    for (int key : {Qt::Key_Select, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Space, Qt::Key_A}) {
+        opened.clear();
+        QTest::keyPress(&target, Qt::Key(key));
+        EXPECT_TRUE(opened.isEmpty()) << key;
+        QTest::keyRelease(&target, Qt::Key(key));
+        EXPECT_EQ(opened, KeyboardConst::select().contains(key) ? QStringList{"terms"} : QStringList{}) << key;
+    }
 }
 
 class ShortcutWrapperTest : public WindowFixture {

@@ -1,5 +1,6 @@
 #include "support/browser.hpp"
 #include "app/core/theme/shell_view_fixture.hpp"
+#include "app/features/common/texts_whole.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
 #include "core/notification/toast_layer.hpp"
 #include "core/preferences/general_preferences.hpp"
@@ -193,6 +194,37 @@ TEST_F(DialogLayerTest, ConfirmationIsTrueOnlyOnOk) {
         ASSERT_TRUE(spinUntil([&] { return answer->done; }));
         EXPECT_EQ(answer->value, expected);
     }
+}
+
+// The sign-out message and the WARP consent are laid out between 280 and
+// 560 wide: as wide as they can in a wide window, the card around them.
+TEST_F(DialogLayerTest, TheSignOutMessageAndTheWarpContentTakeTheirWidth) {
+    root.resize(900, 720);
+    mount();
+    auto confirmed = start(dialogs().showConfirmation());
+    spin();
+    EXPECT_EQ(find<QLabel>("confirmationMessage")->width(), 560);
+    EXPECT_EQ(top()->width(), 560 + 2 * DialogCard::kPadding);
+    screenshot("dialog_sign_out_wide");
+    click("confirmationCancel");
+    ASSERT_TRUE(spinUntil([&] { return confirmed->done; }));
+
+    auto agreed = start(dialogs().showWarpLicense());
+    spin();
+    EXPECT_EQ(find("warpScroll")->width(), 560);
+    EXPECT_GE(find("warpDescription")->width(), 540);
+    click("warpDecline");
+    ASSERT_TRUE(spinUntil([&] { return agreed->done; }));
+
+    // A narrow window keeps them at 280 at least.
+    root.resize(440, 720);
+    auto again = start(dialogs().showConfirmation());
+    spin();
+    EXPECT_GE(find<QLabel>("confirmationMessage")->width(), 280);
+    EXPECT_LE(top()->width(), 440);
+    screenshot("dialog_sign_out");
+    click("confirmationCancel");
+    ASSERT_TRUE(spinUntil([&] { return again->done; }));
 }
 
 TEST_F(DialogLayerTest, PickerAnswersAnotherRowAndResetClosesEmpty) {
@@ -474,19 +506,38 @@ TEST_F(DialogLayerTest, WarpLinksFollowTheKeyboardFocus) {
 TEST_F(DialogLayerTest, DialogsInTheDarkTheme) {
     applyTheme(ThemeBrightness::dark);
     mount();
+    // Each card: inside the window, a dark surface, its title in a light
+    // colour and every text whole.
+    const auto shoot = [&](const char* name) {
+        screenshot(name);
+        const QImage image = root.grab().toImage();
+        auto* card = top();
+        ASSERT_TRUE(card) << name;
+        const QRect box(card->mapTo(&root, QPoint(0, 0)), card->size());
+        EXPECT_TRUE(root.rect().contains(box)) << name;
+        EXPECT_LT(image.pixelColor(box.center().x(), box.top() + 6).lightness(), 80) << name;
+        if (auto* title = card->findChild<QLabel*>("dialogTitle"); title && title->isVisible()) {
+            const QRect text(title->mapTo(&root, QPoint(0, 0)), title->size());
+            int brightest = 0;
+            for (int y = text.top(); y <= text.bottom(); ++y)
+                for (int x = text.left(); x <= text.right(); ++x)
+                    brightest = std::max(brightest, image.pixelColor(x, y).lightness());
+            EXPECT_GT(brightest, 180) << name;
+        }
+        test::expectTextsWhole(card, QString::fromLatin1(name));
+    };
     auto confirm = start(dialogs().showConfirmation());
-    screenshot("dialog_confirmation_dark");
+    shoot("dialog_confirmation_dark");
     key(Qt::Key_Escape);
     auto offer = startVoid(dialogs().showNewVersion(true, "2.0.0 dev", release("https://example.com/r")));
-    screenshot("dialog_new_version_dark");
+    shoot("dialog_new_version_dark");
     click("newVersionLater");
     auto alert = startVoid(dialogs().showCustomAlertFromErr({"Connection failed", QString("line\n").repeated(60)}));
-    screenshot("dialog_alert_long_dark");
     // A long body scrolls inside the card, which stays inside the window.
-    EXPECT_LE(top()->geometry().bottom(), root.height());
+    shoot("dialog_alert_long_dark");
     key(Qt::Key_Escape);
     auto warp = start(dialogs().showWarpLicense());
-    screenshot("dialog_warp_license_dark");
+    shoot("dialog_warp_license_dark");
     key(Qt::Key_Escape);
     EXPECT_TRUE(spinUntil([&] { return confirm->done && *offer && *alert && warp->done; }));
 }

@@ -8,6 +8,7 @@
 #include "features/connection/data/connection_repository_impl.hpp"
 #include "features/settings/data/config_option_repository.hpp"
 #include "features/settings/notifier/warp_license_notifier.hpp"
+#include "impostor_engine.hpp"
 #include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/core_text_failure.hpp"
 
@@ -279,6 +280,23 @@ TEST_F(ConnectionRepositoryTest, AFailedSetUpEndsTheConnectAndTheNextConnectTrie
     EXPECT_FALSE(repository().lastAppliedOptions());
     ASSERT_TRUE(await(repository().connect(profile)));
     EXPECT_EQ(setups->calls, 3);
+}
+
+TEST_F(ConnectionRepositoryTest, AProgramOnTheEnginePortEndsTheConnectAndGetsNothing) {
+    ImpostorEngine impostor(port, ImpostorEngine::Proof::Wrong);
+    ASSERT_TRUE(impostor.listening());
+    const auto failed = await(repository().connect(withConfig(local("1"))));
+    const ConnectionFailure failure = connectionFailureOf(failed);
+    EXPECT_TRUE(failure.is<UnexpectedConnectionFailure>());
+    EXPECT_TRUE(failure.toString().contains(
+        QStringLiteral("is not the engine this app set up")))
+        << failure.toString().toStdString();
+    EXPECT_EQ(count(kOptionsLine), 0);
+    EXPECT_FALSE(messenger->methods().contains("start"));
+    const auto calls = impostor.calls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].method, "/hello.Hello/SayHello");
+    EXPECT_EQ(calls[0].metadata.count("x-core-secret"), 0u);
 }
 
 TEST_F(ConnectionRepositoryTest, AReconnectSkipsTheSetUpAndChecksLikeAConnect) {

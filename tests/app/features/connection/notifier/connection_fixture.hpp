@@ -99,10 +99,13 @@ public:
     QCoro::Task<> recheck(bool forceImport) override {
         rechecks.push_back(forceImport);
         if (raises) throw FailureException(*raises);
-        co_return;
+        // Nothing of the holder is read after the wait: it may be gone.
+        if (const auto wait = gate) co_await *wait;
     }
     std::vector<bool> rechecks;
     std::optional<Failure> raises;
+    // Each recheck waits here while set.
+    std::shared_ptr<Wakeup> gate;
 
 protected:
     void created() override {}

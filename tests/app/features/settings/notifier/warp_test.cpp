@@ -28,7 +28,7 @@ void failNext(const char* method, const char* message) {
 class Toasts : public ToastOverlay {
 public:
     void dismissAll() override {}
-    void show(const CustomToast& toast) override { shown.push_back(toast); }
+    void showToast(const CustomToast& toast) override { shown.push_back(toast); }
     std::vector<CustomToast> shown;
 };
 

@@ -18,7 +18,6 @@
 #include "features/settings/overview/account_subtitle.hpp"
 #include "features/settings/overview/general_page.hpp"
 #include "features/settings/overview/settings_page.hpp"
-#include "features/settings/overview/settings_texts.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -81,8 +80,8 @@ TEST(AccountSubtitleTest, ShowsTheEmailAndTheSubscriptionEndInLocalTime) {
         if (expiry) s.expiresAt = DateTime::parse(*expiry);
         return std::optional(s);
     };
-    const QString until = settings_texts::kSubscriptionUntil;
-    const QString expired = settings_texts::kSubscriptionExpired;
+    const QString until = QStringLiteral(u"Подписка до ");
+    const QString expired = QStringLiteral(u"Подписка истекла ");
     struct Case {
         const char* name;
         std::optional<QString> email;
@@ -269,7 +268,7 @@ TEST_F(SettingsPagesTest, TheSettingsScreenLeadsToAboutAndSignsOutOnlyWhenConfir
     signInWithSubscriptionUntil(QStringLiteral("2099-03-04T20:00:00Z"));
     mountSettings();
     EXPECT_EQ(find<PrefTile>("accountTile")->subtitle(),
-              "user@example.com\n" + settings_texts::kSubscriptionUntil + "05.03.2099");
+              "user@example.com\n" + QStringLiteral(u"Подписка до ") + "05.03.2099");
 
     tap("aboutSection");
     EXPECT_EQ(routes, QStringList{route::about});
@@ -285,7 +284,7 @@ TEST_F(SettingsPagesTest, TheSettingsScreenLeadsToAboutAndSignsOutOnlyWhenConfir
     ASSERT_TRUE(spinUntil([&] { return auth().state().is<AuthSignedOut>(); }));
     EXPECT_EQ(dialogs->opened.count(QStringLiteral("confirmation")), 3);
     // Signed out, only the subscription line is left.
-    EXPECT_EQ(find<PrefTile>("accountTile")->subtitle(), settings_texts::kSubscriptionUntil + "05.03.2099");
+    EXPECT_EQ(find<PrefTile>("accountTile")->subtitle(), QStringLiteral(u"Подписка до ") + "05.03.2099");
 }
 
 // A desktop that asks for the light appearance.
@@ -335,6 +334,23 @@ TEST_F(SettingsPagesTest, TheOpenScreenFollowsAnotherLanguageAndItsDirection) {
         EXPECT_EQ(page->isRightToLeft(), locale == AppLocale::ar || locale == AppLocale::fa) << tag;
         screenshot(QStringLiteral("general_settings-") + QLatin1String(tag));
     }
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
+    toolkit.apply(AppLocale::en);
+}
+
+// The account tile's fixed Russian texts stand beside its icon in Arabic,
+// at the right like every Arabic row.
+TEST_F(SettingsPagesTest, InArabicTheAccountTilesTextsStandBesideItsIcon) {
+    signInWithSubscriptionUntil(QStringLiteral("2099-03-04T20:00:00Z"));
+    ToolkitLocale toolkit;
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::ar));
+    toolkit.apply(AppLocale::ar);
+    auto* page = show(new SettingsPage(container, {}));
+    ASSERT_TRUE(page->isRightToLeft());
+    ASSERT_TRUE(spinUntil([&] { return !find<PrefTile>("accountTile")->subtitle().isEmpty(); }));
+    for (const char* label : {"accountTileTitle", "accountTileSubtitle", "aboutSectionTitle"})
+        EXPECT_LE(inkFromStart(find<QLabel>(label)), 2) << label;
+    screenshot(QStringLiteral("settings-ar"));
     await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
     toolkit.apply(AppLocale::en);
 }

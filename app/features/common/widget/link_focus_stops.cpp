@@ -1,0 +1,60 @@
+#include "features/common/widget/link_focus_stops.hpp"
+
+#include "features/shortcut/model/keyboard_const.hpp"
+
+#include <QKeyEvent>
+
+namespace quillon {
+
+LinkFocusTarget::LinkFocusTarget(const QString& link, QWidget* parent) : QWidget(parent), m_link(link) {
+    setObjectName(QStringLiteral("focus-") + link);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedHeight(0);
+}
+
+void LinkFocusTarget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    m_focused = true;
+    Q_EMIT focusedChanged(true);
+}
+
+void LinkFocusTarget::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    m_focused = false;
+    Q_EMIT focusedChanged(false);
+}
+
+void LinkFocusTarget::keyPressEvent(QKeyEvent* event) {
+    if (KeyboardConst::select().contains(event->key())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void LinkFocusTarget::keyReleaseEvent(QKeyEvent* event) {
+    if (KeyboardConst::select().contains(event->key()) && !event->isAutoRepeat()) {
+        event->accept();
+        Q_EMIT activated(m_link);
+        return;
+    }
+    QWidget::keyReleaseEvent(event);
+}
+
+LinkFocusStops::LinkFocusStops(const QStringList& links, QWidget* parent, std::function<void()> redraw,
+                               std::function<void(const QString&)> open) {
+    for (const QString& link : links) {
+        auto* target = new LinkFocusTarget(link, parent);
+        m_targets.push_back(target);
+        QObject::connect(target, &LinkFocusTarget::focusedChanged, parent, [redraw](bool) { redraw(); });
+        QObject::connect(target, &LinkFocusTarget::activated, parent, open);
+    }
+}
+
+bool LinkFocusStops::focused(const QString& link) const {
+    for (const auto* target : m_targets)
+        if (target->link() == link) return target->focused();
+    return false;
+}
+
+}  // namespace quillon

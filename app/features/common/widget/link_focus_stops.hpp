@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace quillon {
+
+// An invisible stop of the keyboard focus that stands for one link: the
+// release of a select key (`KeyboardConst::select`) on it opens the link.
+// The press is taken too, so a dialog's Enter does not act for the user.
+class LinkFocusTarget : public QWidget {
+    Q_OBJECT
+
+public:
+    LinkFocusTarget(const QString& link, QWidget* parent);
+    const QString& link() const { return m_link; }
+    // As its last focus event said.
+    bool focused() const { return m_focused; }
+
+Q_SIGNALS:
+    void focusedChanged(bool focused);
+    void activated(const QString& link);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    QString m_link;
+    bool m_focused = false;
+};
+
+// The focus stops of a text's links, in focus order: the view redraws the
+// text when one gains or loses the focus, and opens a link when its stop
+// is activated.
+class LinkFocusStops {
+public:
+    LinkFocusStops(const QStringList& links, QWidget* parent, std::function<void()> redraw,
+                   std::function<void(const QString&)> open);
+
+    LinkFocusTarget* at(std::size_t index) const { return m_targets[index]; }
+    std::size_t size() const { return m_targets.size(); }
+    bool focused(const QString& link) const;
+
+private:
+    std::vector<LinkFocusTarget*> m_targets;
+};
+
+}  // namespace quillon

@@ -1,0 +1,61 @@
+#include "features/intro/notifier/intro_completion_notifier.hpp"
+
+#include "core/analytics/analytics_controller.hpp"
+#include "core/localization/translations_notifier.hpp"
+#include "core/logger/logger.hpp"
+#include "core/notification/in_app_notification_controller.hpp"
+#include "core/preferences/general_preferences.hpp"
+#include "gen/translations.hpp"
+
+#include <QPointer>
+
+namespace quillon {
+
+namespace {
+
+// The lines belong to the screen whose button started the completion.
+Logger& log() { return Logger::named(QStringLiteral("IntroPage")); }
+
+}  // namespace
+
+void IntroCompletionNotifier::created() { container().setAutoDispose(*this); }
+
+void IntroCompletionNotifier::start() {
+    if (starting()) return;
+    setState(true);
+    complete();
+}
+
+// After every wait the holder may be gone, and the container with it:
+// `self` is asked first, and holders are looked up again, never kept.
+QCoro::Task<> IntroCompletionNotifier::complete() {
+    QPointer<IntroCompletionNotifier> self(this);
+    const auto& allowed = container().get<AnalyticsController>().state();
+    if (!(allowed.hasValue() && allowed.value())) {
+        log().info(QStringLiteral("disabling analytics per user request"));
+        std::optional<std::pair<Failure, QString>> failed;
+        try {
+            const auto result = co_await container().get<AnalyticsController>().disableAnalytics();
+            if (!result) failed.emplace(result.error(), QString());
+        } catch (...) {
+            failed = currentFailure();
+        }
+        if (failed) log().error(QStringLiteral("could not disable analytics"), failed->first, failed->second);
+        if (!self) co_return;
+    }
+    bool completed = false;
+    try {
+        co_await Preferences::introCompleted().get(container()).update(true);
+        if (!self) co_return;
+        completed = Preferences::introCompleted().get(container()).state();
+    } catch (...) {
+        if (!self) co_return;
+    }
+    if (completed) co_return;
+    setState(false);
+    const auto& texts = container().get<TranslationsNotifier>().state();
+    if (texts.hasValue() && texts.value())
+        container().get<InAppNotificationController>().showErrorToast(texts.value()->errors().unexpected());
+}
+
+}  // namespace quillon

@@ -1,0 +1,132 @@
+#include "host_log.hpp"
+#include "single_instance.hpp"
+
+#include "support/support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <future>
+
+namespace quillon::test {
+namespace {
+
+using namespace std::chrono_literals;
+using Claim = SingleInstance::Claim;
+
+// The running instance on this thread's loop, and later starts on threads
+// of their own, as they block the way a later program does.
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    SingleInstanceTest() {
+        HostLog::setCapture([this](const QString& line) { lines << line; });
+        QObject::connect(&running, &SingleInstance::linkReceived,
+                         [this](const QString& link) { received << link; });
+    }
+    ~SingleInstanceTest() override { HostLog::setCapture({}); }
+
+    Claim laterStart(const QString& link) {
+        auto claim = std::async(std::launch::async, [this, link] {
+            SingleInstance later(home.file("run"));
+            return later.claim(link, 10s);
+        });
+        EXPECT_TRUE(spinUntil([&] { return claim.wait_for(0s) == std::future_status::ready; }));
+        return claim.get();
+    }
+
+    TempHome home;
+    SingleInstance running{home.file("run")};
+    QStringList received, lines;
+};
+
+TEST_F(SingleInstanceTest, ALaterStartHandsItsLinkToTheOneHoldingTheLock) {
+    ASSERT_EQ(running.claim(QString()), Claim::Instance);
+    EXPECT_TRUE(QFile::exists(running.lockPath()));
+    EXPECT_EQ(laterStart("quillon://auth?token=t1&state=s1"), Claim::HandedOver);
+    EXPECT_EQ(laterStart(QString()), Claim::HandedOver);
+    spin(20ms);
+    EXPECT_EQ(received, QStringList{"quillon://auth?token=t1&state=s1"});
+    EXPECT_TRUE(lines.contains("[SingleInstance] started again without a link"));
+}
+
+TEST_F(SingleInstanceTest, AMessageOverTheLimitIsDroppedWholeAndTheSenderTold) {
+    ASSERT_EQ(running.claim(QString()), Claim::Instance);
+    const QString prefix = "quillon://auth?state=s&token=";
+    const auto link = [&](qsizetype bytes) { return prefix + QString(bytes - prefix.size(), 'a'); };
+    const struct {
+        qsizetype bytes;
+        Claim claim;
+    } cases[] = {
+        {SingleInstance::kMaxMessage, Claim::HandedOver},
+        {SingleInstance::kMaxMessage + 1, Claim::TooLong},
+        {100 * 1024, Claim::TooLong},
+    };
+    for (const auto& c : cases) {
+        received.clear();
+        lines.clear();
+        EXPECT_EQ(laterStart(link(c.bytes)), c.claim) << c.bytes;
+        spin(20ms);
+        if (c.claim == Claim::HandedOver) {
+            EXPECT_EQ(received, QStringList{link(c.bytes)}) << c.bytes;
+            continue;
+        }
+        EXPECT_TRUE(received.isEmpty()) << c.bytes;
+        EXPECT_TRUE(lines.contains(
+            "[SingleInstance] warning: dropped a message of a later start longer than 16384 bytes"))
+            << lines.join('\n').toStdString();
+        EXPECT_FALSE(lines.join('\n').contains("aaaa")) << c.bytes;
+    }
+}
+
+TEST_F(SingleInstanceTest, ALaterStartThatGetsNoAnswerGivesUpAndLeavesTheSocket) {
+    ASSERT_EQ(running.claim(QString()), Claim::Instance);
+    // This thread's loop does not run while the later start waits: the
+    // instance cannot answer, like one that is stopped.
+    SingleInstance later(home.file("run"));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(later.claim("quillon://auth?token=t2&state=s2", 300ms), Claim::NoAnswer);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
+    EXPECT_TRUE(QFile::exists(running.socketPath()));
+
+    // Back to work, it drops the link its sender gave up on, and still takes
+    // the next one.
+    spin(50ms);
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_TRUE(
+        lines.contains("[SingleInstance] dropped the message of a later start that stopped waiting"));
+    EXPECT_EQ(laterStart("quillon://auth?token=t3&state=s3"), Claim::HandedOver);
+    spin(20ms);
+    EXPECT_EQ(received, QStringList{"quillon://auth?token=t3&state=s3"});
+}
+
+TEST_F(SingleInstanceTest, ALockLeftByAnEarlierRunWithThisProcessIdIsTakenOver) {
+    ASSERT_TRUE(QDir().mkdir(home.file("run")));
+    QFile::setPermissions(home.file("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile left(running.lockPath());
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
+               QCoreApplication::applicationName().toUtf8() + "\n\n");
+    left.close();
+    EXPECT_EQ(running.claim(QString(), 300ms), Claim::Instance);
+    EXPECT_EQ(laterStart("quillon://auth?token=t5&state=s5"), Claim::HandedOver);
+}
+
+TEST_F(SingleInstanceTest, ASocketLeftByAnEndedProgramIsTakenOver) {
+    {
+        SingleInstance ended(home.file("run"));
+        ASSERT_EQ(ended.claim(QString()), Claim::Instance);
+    }
+    // A socket file nobody listens on, as a crash leaves it.
+    QFile leftOver(running.socketPath());
+    ASSERT_TRUE(leftOver.open(QIODevice::WriteOnly));
+    leftOver.close();
+    ASSERT_EQ(running.claim(QString()), Claim::Instance);
+    EXPECT_EQ(laterStart("quillon://auth?token=t4&state=s4"), Claim::HandedOver);
+    spin(20ms);
+    EXPECT_EQ(received, QStringList{"quillon://auth?token=t4&state=s4"});
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+#include <cstdlib>
+
+namespace quillon::test {
+
+// Whether two colours differ by at most `tolerance` in each channel.
+inline bool near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Whether some pixel of `image` in `area` (the whole image when empty) has
+// `colour`, give or take `tolerance`: the solid core of a text or an icon.
+inline bool hasColour(const QImage& image, const QColor& colour, QRect area = {}, int tolerance = 10) {
+    area = area.isEmpty() ? image.rect() : area.intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (near(image.pixelColor(x, y), colour, tolerance)) return true;
+    return false;
+}
+
+// The smallest rectangle holding every pixel that is not `background`.
+inline QRect inkBounds(const QImage& image, const QColor& background, int tolerance = 24) {
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (!near(image.pixelColor(x, y), background, tolerance)) ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+}  // namespace quillon::test

@@ -6,6 +6,7 @@
 #include "core/model/grpc_error.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
 #include "core/preferences/debug_mode_notifier.hpp"
+#include "core/utils/off_ui_thread.hpp"
 #include "core/utils/private_files.hpp"
 #include "features/settings/data/config_options.hpp"
 #include "pelmarkcore/core_interface/lazy_core_interface.hpp"
@@ -528,33 +529,39 @@ QCoro::Task<QString> PelmarkCoreService::buildMacConfigContent(QString profilePa
     const Directories directories = co_await std::move(loaded);
     const QString output =
         QDir(directories.workingDir).filePath(QStringLiteral("current-config.json"));
-
-    const QString downloaded = downloadedPath(profilePath);
-    if (QFile::exists(downloaded)) {
-        const QString prepared =
-            MacTunnelConfig::prepare(readText(downloaded), isManaged, deviceId);
-        if (MacTunnelConfig::looksLikeFullTunnelConfig(prepared)) {
+    // Reading, preparing and writing the configuration is file work and JSON
+    // on texts of their own: it runs off the UI thread, one step after the
+    // other as before.
+    const auto prepareInto = [output, isManaged, deviceId](QString source, bool whole) {
+        return offUiThread([=]() -> std::optional<QString> {
+            if (whole && !QFile::exists(source)) return std::nullopt;
+            const QString prepared = MacTunnelConfig::prepare(readText(source), isManaged, deviceId);
+            if (whole && !MacTunnelConfig::looksLikeFullTunnelConfig(prepared)) return std::nullopt;
             writeText(output, prepared);
-            logger().info(QStringLiteral("macOS tunnel config source: sibling tmp"));
-            co_return prepared;
-        }
+            return prepared;
+        });
+    };
+
+    auto fromDownload = prepareInto(downloadedPath(profilePath), true);
+    if (auto prepared = co_await std::move(fromDownload)) {
+        logger().info(QStringLiteral("macOS tunnel config source: sibling tmp"));
+        co_return *prepared;
     }
 
     auto check = validateConfigByPath(output, profilePath);
     const Result<void> checked = co_await std::move(check);
     if (!checked) throw FailureException(CoreTextFailure{checked.error().toString()});
 
-    const QString generated = MacTunnelConfig::prepare(readText(output), isManaged, deviceId);
-    if (MacTunnelConfig::looksLikeFullTunnelConfig(generated)) {
-        writeText(output, generated);
+    auto fromEngine = prepareInto(output, true);
+    if (auto generated = co_await std::move(fromEngine)) {
         logger().info(QStringLiteral("macOS tunnel config source: generated runtime"));
-        co_return generated;
+        co_return *generated;
     }
 
-    const QString fallback = MacTunnelConfig::prepare(readText(profilePath), isManaged, deviceId);
-    writeText(output, fallback);
+    auto fromProfile = prepareInto(profilePath, false);
+    const std::optional<QString> fallback = co_await std::move(fromProfile);
     logger().warning(QStringLiteral("macOS tunnel config source fell back to profile json"));
-    co_return fallback;
+    co_return *fallback;
 }
 
 }  // namespace quillon

@@ -4,7 +4,9 @@
 // pre-connect check and the tunnel configuration on the way. The tunnel
 // stand-in connects without delay, so the figures are the program's own.
 // The anchor, taken after each connect in the same run: one blocking gRPC
-// call on loopback to a server that answers at once.
+// call on loopback to a server that answers at once. Also the CPU the UI
+// thread spends from the press to the host's "start" (the host runs on that
+// thread too).
 #include "hello.grpc.pb.h"
 #include "paired_samples.hpp"
 #include "signed_in_rig.hpp"
@@ -15,11 +17,38 @@
 
 #include <grpcpp/grpcpp.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <ctime>
+#include <functional>
+#include <vector>
+
 using namespace quillon;
 using namespace std::chrono_literals;
 using test::MainRoadRig;
 
 namespace {
+
+std::chrono::nanoseconds threadCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// Runs the loop until `done`, sleeping between events as the program's loop
+// does, so the UI thread's CPU is its own work, not the wait's.
+bool settle(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(std::chrono::seconds(10));
+    QTimer wake;  // the deadline is noticed even when nothing happens
+    wake.start(100);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 template <class Member>
 bool holds(ConnectionNotifier& connection) {
@@ -72,10 +101,10 @@ void ToggleConnection(benchmark::State& state) {
     auto& connection = r->get<ConnectionNotifier>();
     LoopbackCall anchor;
     quillon::bench::PairedSamples toHostStart;
+    std::vector<double> uiCpu;
     double toHostStartMs = 0;
     for (auto _ : state) {
-        if (!MainRoadRig::waitUntil(
-                [&] { return holds<ConnectionStatus::Disconnected>(connection); })) {
+        if (!settle([&] { return holds<ConnectionStatus::Disconnected>(connection); })) {
             state.SkipWithError("the connection never came to rest");
             break;
         }
@@ -86,9 +115,9 @@ void ToggleConnection(benchmark::State& state) {
             1e3));
         const std::size_t starts = r->hostStarts().size();
         const auto pressed = MainRoadRig::Clock::now();
+        const auto cpuBefore = threadCpu();
         MainRoadRig::wait(connection.toggleConnection());
-        if (!MainRoadRig::waitUntil(
-                [&] { return holds<ConnectionStatus::Connected>(connection); })) {
+        if (!settle([&] { return holds<ConnectionStatus::Connected>(connection); })) {
             state.SkipWithError("the connection did not come up");
             break;
         }
@@ -100,6 +129,9 @@ void ToggleConnection(benchmark::State& state) {
         }
         const double ms =
             std::chrono::duration<double, std::milli>(hostStarts.back() - pressed).count();
+        uiCpu.push_back(std::chrono::duration<double, std::milli>(
+                            r->hostStartThreadCpu().back() - cpuBefore)
+                            .count());
         toHostStartMs += ms;
         toHostStart.subject(ms);
         state.SetIterationTime(std::chrono::duration<double>(connected - pressed).count());
@@ -107,6 +139,7 @@ void ToggleConnection(benchmark::State& state) {
         MainRoadRig::wait(connection.toggleConnection());
     }
     toHostStart.report(state, "host_start_ms");
+    state.counters["ui_cpu_ms_p50"] = quillon::bench::PairedSamples::percentile(uiCpu, 0.5);
     // Per connect, like the time to Connected.
     state.counters["to_host_start_ms"] =
         benchmark::Counter(toHostStartMs, benchmark::Counter::kAvgIterations);

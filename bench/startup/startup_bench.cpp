@@ -1,9 +1,9 @@
 // Start-up of `quillon` against a bare Qt Widgets window, each started as a
 // fresh process, in turns, so load on the machine weighs on both alike:
 // the window's first painted frame, the library's root view's first painted
-// frame, and the resident memory one second after the last of them (the
-// memory anchor is the bare window serving gRPC on loopback). The programs
-// mark their frames on stderr when QUILLON_FRAME_MARKS is set.
+// frame, and the resident and proportional memory one second after the last
+// of them (the memory anchor is the bare window serving gRPC on loopback).
+// The programs mark their frames on stderr when QUILLON_FRAME_MARKS is set.
 //
 // Runs under an Xvfb of its own when the machine has one; with
 // QUILLON_STARTUP_PLATFORM=offscreen, or without Xvfb, on Qt's offscreen
@@ -84,16 +84,27 @@ struct Launch {
     std::optional<double> windowMs;
     std::optional<double> rootMs;
     double rssMb = 0;
+    double pssMb = 0;
     QString error;
 };
 
-double resident(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+// A "<field>: <n> kB" line of a /proc file, in MB.
+double megabytes(const QString& file, const QByteArray& field) {
+    QFile status(file);
     if (!status.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').first().toDouble() / 1024;
     return 0;
+}
+
+double resident(qint64 pid) {
+    return megabytes(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:");
+}
+
+// Shared pages count by the share of each program that maps them.
+double proportional(qint64 pid) {
+    return megabytes(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), "Pss:");
 }
 
 // Starts `program`, waits for its window's frame and (for up to `rootWait`
@@ -146,6 +157,7 @@ Launch launch(const QString& program, const QStringList& args, const QProcessEnv
             start + std::chrono::microseconds(qint64(last * 1000)) + std::chrono::seconds(1);
         std::this_thread::sleep_until(settle);
         result.rssMb = resident(process.processId());
+        result.pssMb = proportional(process.processId());
     }
     process.terminate();
     if (!process.waitForFinished(10000)) {
@@ -175,7 +187,7 @@ void StartUpAgainstBareWindow(benchmark::State& state) {
                   bareServing = bin + "/bare_window_grpc";
     using std::chrono::milliseconds;
 
-    PairedSamples window, root, memory;
+    PairedSamples window, root, memory, proportionalMemory;
     std::vector<double> bareMemory;
     QString error;
     for (auto _ : state) {
@@ -196,6 +208,8 @@ void StartUpAgainstBareWindow(benchmark::State& state) {
             }
             memory.subject(app.rssMb);
             memory.anchor(served.rssMb);
+            proportionalMemory.subject(app.pssMb);
+            proportionalMemory.anchor(served.pssMb);
             bareMemory.push_back(anchor.rssMb);
         }
         if (!error.isEmpty()) {
@@ -206,6 +220,7 @@ void StartUpAgainstBareWindow(benchmark::State& state) {
         // The root view's frame is absent when the library shows nothing of its own.
         if (root.hasSamples()) root.report(state, "root_ms", "root_");
         memory.report(state, "rss_mb", "rss_");
+        proportionalMemory.report(state, "pss_mb", "pss_");
         state.counters["bare_rss_mb_p50"] = PairedSamples::percentile(bareMemory, 0.5);
     }
     QString label = display.label() + QStringLiteral(", %1 rounds").arg(rounds);

@@ -20,7 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-constexpr auto kStreamPoll = std::chrono::milliseconds(100);
+// The streams wake when a line or a change comes; this wait only bounds how
+// long a call the client dropped keeps its thread (the sync API tells of a
+// cancel only when asked), so an idle engine wakes twice a minute, not ten
+// times a second.
+constexpr auto kStreamPoll = std::chrono::seconds(30);
 constexpr auto kProbeTimeout = std::chrono::milliseconds(3000);
 constexpr std::uintmax_t kMaxConfigSize = 16 * 1024 * 1024;
 

@@ -25,6 +25,7 @@
 #include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 
+#include <ctime>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -87,8 +88,13 @@ MainRoadRig::MainRoadRig(Options options) : m_options(options) {
     HostLog::copyToFile(hostLog());
     HostLog::setCapture([trace = m_trace](const QString& line) {
         const auto now = Clock::now();
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
         std::lock_guard lock(trace->mutex);
-        if (line == QLatin1String("[MethodHandler] method start")) trace->starts.push_back(now);
+        if (line != QLatin1String("[MethodHandler] method start")) return;
+        trace->starts.push_back(now);
+        trace->startThreadCpu.push_back(std::chrono::seconds(cpu.tv_sec) +
+                                        std::chrono::nanoseconds(cpu.tv_nsec));
     });
 
     network.setConnectDelay(options.tunnelConnectDelay);
@@ -243,6 +249,11 @@ bool MainRoadRig::waitUntil(const std::function<bool()>& done, std::chrono::mill
 std::vector<MainRoadRig::Clock::time_point> MainRoadRig::hostStarts() const {
     std::lock_guard lock(m_trace->mutex);
     return m_trace->starts;
+}
+
+std::vector<std::chrono::nanoseconds> MainRoadRig::hostStartThreadCpu() const {
+    std::lock_guard lock(m_trace->mutex);
+    return m_trace->startThreadCpu;
 }
 
 QString MainRoadRig::workingDir() const {

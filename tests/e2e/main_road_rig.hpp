@@ -95,6 +95,8 @@ public:
 
     // When the host's method handler took each "start" call.
     std::vector<Clock::time_point> hostStarts() const;
+    // The CPU time the handling thread (the UI thread) had used by then.
+    std::vector<std::chrono::nanoseconds> hostStartThreadCpu() const;
 
     QString home() const { return m_home.path(); }
     QString workingDir() const;
@@ -115,6 +117,7 @@ private:
     struct HostTrace {
         mutable std::mutex mutex;
         std::vector<Clock::time_point> starts;
+        std::vector<std::chrono::nanoseconds> startThreadCpu;
     };
 
     QTemporaryDir m_home;

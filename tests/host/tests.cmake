@@ -57,12 +57,16 @@ set_tests_properties(sign_in_process_test PROPERTIES LABELS host TIMEOUT 300
 # drives it: close requests of a window manager, the tray, pointer and keys;
 # signed in with the local account service in a throw-away keyring.
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
+# The desktop around a program; the idle benchmark uses it too.
+add_library(quillon-virtual-display STATIC ${CMAKE_CURRENT_LIST_DIR}/virtual_display.hpp
+  ${CMAKE_CURRENT_LIST_DIR}/virtual_display.cpp)
+target_include_directories(quillon-virtual-display PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(quillon-virtual-display PUBLIC quillon-test-support PkgConfig::XCB)
+quillon_strict(quillon-virtual-display)
 add_executable(window_close_process_test
-  ${CMAKE_CURRENT_LIST_DIR}/virtual_display.hpp
-  ${CMAKE_CURRENT_LIST_DIR}/virtual_display.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window_close_process_test.cpp)
-target_link_libraries(window_close_process_test PRIVATE quillon-test-support quillon-app
-  quillon-credential-store quillon-key-value-store quillon-account-service-process PkgConfig::XCB)
+target_link_libraries(window_close_process_test PRIVATE quillon-virtual-display quillon-app
+  quillon-credential-store quillon-key-value-store quillon-account-service-process)
 quillon_strict(window_close_process_test)
 target_compile_definitions(window_close_process_test PRIVATE QUILLON_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
   QUILLON_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")

@@ -244,6 +244,16 @@ void VirtualDisplay::requestClose(Window window) {
     xcb_flush(m_connection);
 }
 
+void VirtualDisplay::minimise(Window window) {
+    constexpr std::uint32_t iconic = 3;
+    const std::uint32_t state[] = {iconic, XCB_WINDOW_NONE};
+    const std::uint32_t wmState = atom("WM_STATE");
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, wmState, wmState, 32, 2,
+                        state);
+    xcb_unmap_window(m_connection, window);
+    xcb_flush(m_connection);
+}
+
 void VirtualDisplay::move(Window window, QPoint to) {
     const std::uint32_t values[] = {static_cast<std::uint32_t>(to.x()),
                                     static_cast<std::uint32_t>(to.y())};

@@ -57,6 +57,9 @@ public:
     // A WM_DELETE_WINDOW client message, as a window manager sends it when
     // the user presses the window's close button.
     void requestClose(Window window);
+    // Minimises the window as a window manager does: WM_STATE becomes
+    // Iconic, then the window is unmapped.
+    void minimise(Window window);
     // Moves the window, as a user dragging it would.
     void move(Window window, QPoint to);
     // Pointer and keys of the user, through xdotool (its arguments); false

@@ -3,6 +3,7 @@
 #include "core/preferences/preferences_entry.hpp"
 #include "core/preferences/preferences_store.hpp"
 #include "core/utils/hmac_sha256.hpp"
+#include "core/utils/off_ui_thread.hpp"
 #include "core/utils/secure_random.hpp"
 #include "device_info/linux_device_info.hpp"
 
@@ -69,7 +70,17 @@ Fallible<QString> DeviceFingerprintRepository::getOrCreate() {
     // Removing an absent key would still cost the store a write.
     if (m_store->get(legacyFingerprintKey())) co_await m_store->remove(legacyFingerprintKey());
 
-    std::optional<QString> raw = machineIdentifier();
+    // The device's files are read off the UI thread.
+    std::optional<platform::DeviceData> data;
+    try {
+        auto reading = offUiThread([info = m_deviceInfo] { return info->read(); });
+        data = co_await std::move(reading);
+    } catch (...) {
+        const auto [error, stack] = currentFailure();
+        logger().debug(QStringLiteral("no device data, using the installation key: ") +
+                       error.toString());
+    }
+    std::optional<QString> raw = data ? std::optional(machineIdentifier(*data)) : std::nullopt;
     if (!raw) {
         Result<QString> install = co_await installIdentifier();
         if (!install) co_return fail(install.error());
@@ -79,16 +90,7 @@ Fallible<QString> DeviceFingerprintRepository::getOrCreate() {
     co_return kFingerprintPrefix + hmacSha256Hex(key, *raw);
 }
 
-std::optional<QString> DeviceFingerprintRepository::machineIdentifier() const {
-    platform::DeviceData data;
-    try {
-        data = m_deviceInfo->read();
-    } catch (...) {
-        const auto [error, stack] = currentFailure();
-        logger().debug(QStringLiteral("no device data, using the installation key: ") +
-                       error.toString());
-        return std::nullopt;
-    }
+QString DeviceFingerprintRepository::machineIdentifier(const platform::DeviceData& data) {
     if (const QString guid = data.systemGuid.trimmed(); !guid.isEmpty())
         return kMachinePrefix + guid;
     const QString hardware =

@@ -41,7 +41,7 @@ public:
 private:
     struct PendingKey;
 
-    std::optional<QString> machineIdentifier() const;
+    static QString machineIdentifier(const platform::DeviceData& data);
     Fallible<QString> installIdentifier();
 
     std::shared_ptr<platform::KeyValueStore> m_store;

@@ -549,6 +549,39 @@ TEST_F(PelmarkCoreTest, LogListenerStreamsBoxLogLinesFromItsLevelUp) {
     EXPECT_EQ(status->error_code(), grpc::StatusCode::CANCELLED);
 }
 
+TEST_F(PelmarkCoreTest, ALogListenerGetsABurstWholeAndInOrderWhenAnotherIsCancelled) {
+    auto listen = [&](grpc::ClientContext* context) {
+        m_core.authorize(*context);
+        pcore::LogRequest request;
+        request.set_level(pcore::WARNING);
+        return m_stub->LogListener(context, request);
+    };
+    StreamReader<pcore::LogMessage> kept(listen), dropped(listen);
+    // Both listen once each has heard a warning.
+    for (bool keptHeard = false, droppedHeard = false; !keptHeard || !droppedHeard;) {
+        parse(m_core.working() / "missing.json", m_core.working() / "x");
+        keptHeard = keptHeard || kept.next(std::chrono::milliseconds(200));
+        droppedHeard = droppedHeard || dropped.next(std::chrono::milliseconds(200));
+    }
+    dropped.context().TryCancel();
+    const auto status = dropped.finished();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->error_code(), grpc::StatusCode::CANCELLED);
+    while (kept.next(std::chrono::milliseconds(100))) {
+    }
+
+    constexpr int kBurst = 40;
+    for (int i = 0; i < kBurst; ++i)
+        parse(m_core.working() / ("burst-" + std::to_string(i) + ".json"), m_core.working() / "x");
+    for (int i = 0; i < kBurst; ++i) {
+        const auto message = kept.next();
+        ASSERT_TRUE(message) << "line " << i << " never came";
+        EXPECT_NE(message->message().find("burst-" + std::to_string(i) + ".json"),
+                  std::string::npos)
+            << message->message();
+    }
+}
+
 TEST_F(PelmarkCoreTest, StandInControlFailsTheNextCallOnce) {
     EXPECT_EQ(m_core.failNext("SayHello", "no"), -1);
     parseConfig(kMinimalConfig);  // gives the url test something to measure

@@ -1,7 +1,8 @@
 #include "features/common/widget/logo_view.hpp"
 
+#include "features/common/widget/tinted_icon.hpp"
+
 #include <QPainter>
-#include <QSvgRenderer>
 
 namespace quillon {
 
@@ -11,12 +12,13 @@ LogoView::LogoView(QWidget* parent) : QWidget(parent) {
 }
 
 void LogoView::paintEvent(QPaintEvent*) {
-    QSvgRenderer svg(kPath);
     const int side = qMin(width(), height());
-    const QRectF box((width() - side) / 2.0, (height() - side) / 2.0, side, side);
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    svg.render(&p, box);
+    if (side <= 0) return;
+    // Rendered once per size and ratio, not parsed at every paint.
+    const QPixmap logo = logoPixmap(side, devicePixelRatioF());
+    const QSizeF shown = QSizeF(logo.size()) / logo.devicePixelRatio();
+    QPainter(this).drawPixmap(
+        QPointF((width() - shown.width()) / 2.0, (height() - shown.height()) / 2.0), logo);
 }
 
 }  // namespace quillon

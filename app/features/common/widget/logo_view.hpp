@@ -10,8 +10,6 @@ class LogoView : public QWidget {
     Q_OBJECT
 
 public:
-    static inline const QString kPath = QStringLiteral(":/assets/images/logo.svg");
-
     explicit LogoView(QWidget* parent = nullptr);
 
 protected:

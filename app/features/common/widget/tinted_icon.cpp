@@ -35,6 +35,9 @@ QPixmap tintedIcon(const QString& nameOrPath, const QColor& color, int size, qre
 }
 
 QPixmap logoPixmap(int height, qreal ratio) {
+    const QString key = QStringLiteral("logo:%1:%2").arg(height).arg(ratio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
     QSvgRenderer svg(QStringLiteral(":/assets/images/logo.svg"));
     const QSizeF natural = svg.defaultSize();
     const double width = natural.height() > 0 ? height * natural.width() / natural.height() : height;
@@ -47,6 +50,7 @@ QPixmap logoPixmap(int height, qreal ratio) {
     }
     QPixmap pixmap = QPixmap::fromImage(image);
     pixmap.setDevicePixelRatio(ratio);
+    QPixmapCache::insert(key, pixmap);
     return pixmap;
 }
 

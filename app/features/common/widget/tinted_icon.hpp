@@ -12,7 +12,7 @@ namespace quillon {
 QPixmap tintedIcon(const QString& nameOrPath, const QColor& color, int size, qreal ratio);
 
 // The logo, fitted whole into a box of the given height, width from its
-// aspect ratio.
+// aspect ratio; cached per height and ratio.
 QPixmap logoPixmap(int height, qreal ratio);
 
 }  // namespace quillon

@@ -9,6 +9,7 @@
 #include "features/home/widget/connection_button.hpp"
 #include "features/home/widget/device_usage_card.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
+#include "features/home/widget/world_map_backdrop.hpp"
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 #include "features/settings/data/config_options.hpp"
 #include "gen/translations.hpp"
@@ -40,9 +41,10 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
       m_button(new ConnectionButton(container, m_options.animation)),
       m_card(new DeviceUsageCard(container, m_options.animation)),
       m_indicatorGap(new QWidget),
+      m_backdrop(new WorldMapBackdrop(&WorldMapBackdrop::renderWorldMap, this)),
       m_watch(this, container) {
     setObjectName(QStringLiteral("homePage"));
-    m_map = QPixmap(QStringLiteral(":/assets/images/world_map.png"));
+    connect(m_backdrop, &WorldMapBackdrop::pictureMade, this, qOverload<>(&QWidget::update));
 
     // Title bar: logo, then the name with the version chip on its line.
     m_logo->setObjectName(QStringLiteral("homeLogo"));
@@ -160,42 +162,28 @@ void HomePage::approvalRequested() {
 
 void HomePage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) {
-        m_tintedMap = {};
-        withTexts(m_watch, [this](const Translations& t) { retitle(t); });
-    }
+    if (event->type() == QEvent::PaletteChange) withTexts(m_watch, [this](const Translations& t) { retitle(t); });
 }
 
 void HomePage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Window));
-    if (m_map.isNull()) return;
-    const bool dark = tc::isDark();
-    if (m_tintedMap.isNull() || m_tintedFor != size() || m_tintedDark != dark) {
-        // Scaled to cover the page; white replaces the colours in the dark
-        // theme, grey lies over them in the light one.
-        const QSize pixels = (QSizeF(size()) * devicePixelRatioF()).toSize();
-        QImage image = m_map.toImage()
-                           .scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
-                           .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter t(&image);
-            if (dark) {
-                t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-                t.fillRect(image.rect(), QColor(255, 255, 255, 38));
-            } else {
-                t.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-                t.fillRect(image.rect(), QColor(128, 128, 128, 160));
-            }
-        }
-        m_tintedMap = QPixmap::fromImage(image);
-        m_tintedMap.setDevicePixelRatio(devicePixelRatioF());
-        m_tintedFor = size();
-        m_tintedDark = dark;
-    }
+    // White replaces the colours in the dark theme, grey lies over them in
+    // the light one.
+    using Tint = WorldMapBackdrop::Tint;
+    const Tint tint = tc::isDark()
+                          ? Tint{QColor(255, 255, 255, 38), QPainter::CompositionMode_SourceIn}
+                          : Tint{QColor(128, 128, 128, 160), QPainter::CompositionMode_SourceAtop};
+    const QPixmap map = m_backdrop->picture(size(), devicePixelRatioF(), tint);
+    if (map.isNull()) return;
+    // Covering the page, centred; a picture made for another size stands in
+    // stretched until the page's own lands.
+    const QSizeF shown =
+        (QSizeF(map.size()) / map.devicePixelRatio()).scaled(size(), Qt::KeepAspectRatioByExpanding);
     p.setOpacity(kMapOpacity);
-    const QSizeF shown = QSizeF(m_tintedMap.size()) / m_tintedMap.devicePixelRatio();
-    p.drawPixmap(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), m_tintedMap);
+    p.drawPixmap(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2),
+                        shown),
+                 map, QRectF(map.rect()));
 }
 
 }  // namespace quillon

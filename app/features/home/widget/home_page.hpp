@@ -5,7 +5,6 @@
 #include "core/widget/holder_watch.hpp"
 #include "features/common/widget/tween.hpp"
 
-#include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
@@ -25,6 +24,7 @@ class ConnectionButton;
 class DeviceUsageCard;
 class Translations;
 class SystemExtensionApprovalDialog;
+class WorldMapBackdrop;
 
 struct HomePageOptions {
     AnimationClock animation = steadyAnimationClock();
@@ -73,10 +73,7 @@ private:
     QWidget* m_indicatorGap;
     ActiveProxyDelayIndicator* m_indicator = nullptr;
     QPointer<SystemExtensionApprovalDialog> m_dialog;
-    QPixmap m_map;
-    QPixmap m_tintedMap;
-    QSize m_tintedFor;
-    bool m_tintedDark = false;
+    WorldMapBackdrop* m_backdrop;
     Subscription m_approvals;
     HolderWatch m_watch;
 };

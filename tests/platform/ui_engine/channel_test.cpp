@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QThread>
+#include <QWidget>
 
 #include <thread>
 
@@ -59,7 +60,7 @@ TEST(ChannelTest, CallsReachTheOtherSideAndEveryAnswerKindComesBack) {
 }
 
 TEST(ChannelTest, TheUnansweredCallSwitchKeepsOnlyThatCallsAnswerFromTheLibrary) {
-    int stopAnswers = 0;
+    QList<MethodResponse> stopAnswers;
     {
         qputenv("QUILLON_ENGINE_UNANSWERED_CALL", "com.pelmark.app/method#stop");
         Ends ends;
@@ -75,16 +76,65 @@ TEST(ChannelTest, TheUnansweredCallSwitchKeepsOnlyThatCallsAnswerFromTheLibrary)
         other.setMethodCallHandler(answer);
 
         MethodChannel library(ends.library, "com.pelmark.app/method");
-        library.invokeMethod("stop", {}, [&](const MethodResponse&) { ++stopAnswers; });
+        library.invokeMethod("stop", {}, [&](const MethodResponse& r) { stopAnswers << r; });
         // Calls behind it, of the same method elsewhere too, are answered (and
         // answers keep their order, so the stop's would be in by then).
         EXPECT_TRUE(await(library.call("start")).isSuccess());
         EXPECT_TRUE(await(MethodChannel(ends.library, "other").call("stop")).isSuccess());
         EXPECT_EQ(reached, QStringList({"stop", "start", "stop"}));
+        EXPECT_TRUE(stopAnswers.isEmpty());
     }
-    // Not even the engine's end answers the held call.
+    // Only the library's end, as it goes, answers the held call: with nothing.
     test::spin(std::chrono::milliseconds(20));
-    EXPECT_EQ(stopAnswers, 0);
+    ASSERT_EQ(stopAnswers.size(), 1);
+    EXPECT_TRUE(stopAnswers[0].isNotImplemented());
+}
+
+TEST(ChannelTest, TheLibrarysEndAnswersItsPendingCallsWithNothingWhenItClosesOrTheViewGoes) {
+    auto* view = new QWidget;
+    Engine engine(view);
+    auto first = EngineClient::connect(engine.api());
+    auto second = EngineClient::connect(engine.api());
+    // The host keeps every call and answers none until told.
+    std::vector<MethodResult> held;
+    MethodChannel(engine.messenger(), "held").setMethodCallHandler(
+        [&](const MethodCall&, MethodResult result) { held.push_back(result); });
+    QStringList answers;
+    auto record = [&](const QString& who) {
+        return [&answers, who](const MethodResponse& r) {
+            answers << who + (r.isNotImplemented() ? ": nothing" : ": answered");
+        };
+    };
+    // The library listens to the host on a channel of its own.
+    int hostCalls = 0;
+    MethodChannel(first, "to library").setMethodCallHandler([&](const MethodCall&, MethodResult r) {
+        ++hostCalls;
+        r.success();
+    });
+    MethodChannel(first, "held").invokeMethod("a", {}, record("first"));
+    MethodChannel(second, "held").invokeMethod("b", {}, record("second"));
+    ASSERT_TRUE(test::spinUntil([&] { return held.size() == 2; }));
+
+    // Closing one end answers its call at once, and only its call.
+    first->close();
+    EXPECT_EQ(answers, QStringList{"first: nothing"});
+    // The host's late answer finds nothing left to answer.
+    held[0].success(true);
+    test::spin(std::chrono::milliseconds(20));
+    EXPECT_EQ(answers, QStringList{"first: nothing"});
+    // Its handlers went with it, and a later call hears nothing back.
+    EXPECT_TRUE(await(MethodChannel(engine.messenger(), "to library").call("x")).isNotImplemented());
+    EXPECT_EQ(hostCalls, 0);
+    EXPECT_TRUE(await(MethodChannel(first, "held").call("c")).isNotImplemented());
+    EXPECT_EQ(held.size(), 2u);
+
+    // The view going takes the engine with it: the other end's call is answered.
+    delete view;
+    EXPECT_EQ(answers, QStringList({"first: nothing", "second: nothing"}));
+    EXPECT_EQ(second->view(), nullptr);
+    held[1].success(true);
+    test::spin(std::chrono::milliseconds(20));
+    EXPECT_EQ(answers.size(), 2);
 }
 
 TEST(ChannelTest, AnswersFromOtherThreadsArriveOnTheUiThreadOnce) {

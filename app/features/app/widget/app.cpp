@@ -79,11 +79,14 @@ App::~App() {
     // nothing of this view to act on.
     m_closing = true;
     if (m_bootstrap) m_bootstrap->abandon();
-    // The views go first, then the holders they showed, then the engine.
+    // The views go first, then the engine's link, then the holders.
     m_watch.reset();
     while (!children().isEmpty()) delete children().first();
     if (m_stateLog) m_container->removeObserver(m_stateLog.get());
     m_deviceUsageWaits = PendingWaits(m_options.clock);
+    // Calls the host never answered end now, with nothing, while the holders
+    // that wait for them are still there.
+    if (m_engine) m_engine->close();
     m_container.reset();
 }
 

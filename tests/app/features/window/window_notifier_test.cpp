@@ -192,7 +192,9 @@ TEST_F(WindowOperationsTest, ExitGivesAHangingDisconnectTwoSeconds) {
     EXPECT_TRUE(window->destroyed);
     EXPECT_EQ(logs.lines(LoggerLevel::warning),
               QStringList{"WindowNotifier: error aborting connection on quit"});
+    // The disconnect the exit stopped waiting for still ends, on a later turn.
     world.abortGate->fire();
+    spin();
 }
 
 TEST_F(WindowOperationsTest, AFailedDisconnectIsLoggedAndTheExitGoesOn) {

@@ -1,5 +1,6 @@
 #include "features/shortcut/widget/shortcut_wrapper.hpp"
 
+#include "core/router/dialog/dialog_layer.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/shortcut/model/keyboard_const.hpp"
 #include "features/window/notifier/window_notifier.hpp"
@@ -36,6 +37,9 @@ bool ShortcutWrapper::eventFilter(QObject* watched, QEvent* event) {
             if (Container* c = m_watch.container()) runFor(this, windowNotifierProvider(*c).hide());
             return true;
         case ShortcutIntent::openSettings:
+            // Under an open dialog the key is swallowed: it must not move the
+            // page behind the barrier.
+            if (const auto* layer = DialogLayer::of(widget); layer && layer->top()) return true;
             if (m_openSettings) m_openSettings();
             return true;
         case ShortcutIntent::activate:

@@ -1,4 +1,6 @@
 #include "app/features/window/window_fixture.hpp"
+#include "core/router/dialog/custom_alert_dialog.hpp"
+#include "core/router/dialog/dialog_layer.hpp"
 #include "features/common/widget/link_focus_stops.hpp"
 #include "features/shortcut/model/keyboard_const.hpp"
 #include "features/shortcut/widget/shortcut_wrapper.hpp"
@@ -6,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
@@ -101,6 +104,25 @@ TEST_F(ShortcutWrapperTest, CtrlWHidesWhereverTheFocusIsAndCtrlShiftWDoesNot) {
     EXPECT_EQ(field->text(), "");
     QTest::keyClick(field, Qt::Key_A);
     EXPECT_EQ(field->text(), "a");
+}
+
+TEST_F(ShortcutWrapperTest, TheSettingsKeyDoesNothingUnderAnOpenDialog) {
+    int settingsAsked = 0;
+    ShortcutWrapper shortcuts(world.container, &top, [&] { ++settingsAsked; });
+    auto* layer = new DialogLayer(world.container, &top);
+    layer->setGeometry(top.rect());
+    auto answer = DialogAnswer<bool>::make();
+    layer->push(new CustomAlertDialog(DialogContext{&world.container, {}, {}, {}}, answer, std::nullopt, QStringLiteral("text")));
+    spin();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_TRUE(focused);
+    QTest::keyClick(focused, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settingsAsked, 0);
+    answer->dismiss();
+    delete layer;
+    spin();
+    QTest::keyClick(field, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(settingsAsked, 1);
 }
 
 TEST_F(ShortcutWrapperTest, SelectActivatesTheFocusedButton) {

@@ -61,16 +61,14 @@ struct VpnStatsResponse {
 
     static VpnStatsResponse fromJson(const nlohmann::ordered_json& body);
     // The managed configuration's address when there is a non-empty token.
-    std::optional<QUrl> importUrl(
-        const ServiceEndpoints& endpoints = ServiceEndpoints::current()) const;
+    std::optional<QUrl> importUrl(const ServiceEndpoints& endpoints) const;
     // Shows whether a token came, never the token.
     QString toString() const;
     bool operator==(const VpnStatsResponse&) const = default;
 };
 
 // The managed configuration's address for a subscription token.
-QUrl subscriptionUrlFromToken(const QString& token,
-                              const ServiceEndpoints& endpoints = ServiceEndpoints::current());
+QUrl subscriptionUrlFromToken(const QString& token, const ServiceEndpoints& endpoints);
 
 namespace lenient {
 // The value's text form; none for a missing value or null.

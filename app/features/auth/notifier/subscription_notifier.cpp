@@ -2,6 +2,7 @@
 
 #include "core/directories/app_directories.hpp"
 #include "features/auth/data/auth_api.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/profile/notifier/active_profile.hpp"
 #include "features/profile/notifier/add_profile_notifier.hpp"
@@ -169,7 +170,7 @@ QCoro::Task<> SubscriptionNotifier::keepManagedProfile(quint64 session, bool for
     QPointer<SubscriptionNotifier> self(this);
     auto live = [&] { return self && current(session); };
 
-    const std::optional<QUrl> importUrl = stats.importUrl();
+    const std::optional<QUrl> importUrl = stats.importUrl(container().get<ServiceEndpointsNotifier>().state());
     if (!importUrl) {
         if (summary && summary->isActive()) {
             logger().warning(QStringLiteral(

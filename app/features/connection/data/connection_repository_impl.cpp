@@ -4,6 +4,7 @@
 #include "core/directories/app_directories.hpp"
 #include "core/directories/loaded_working_dir.hpp"
 #include "features/auth/data/auth_api.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/model/auth_api_models.hpp"
 #include "features/auth/model/auth_exceptions.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
@@ -112,7 +113,7 @@ Fallible<void> ConnectionRepositoryImpl::bringUp(ProfileEntity profile, Launch l
 
     const QString path = m_paths.file(profile.id());
     const QString name = profile.name();
-    const bool managed = isManagedQuillonProfile(profile);
+    const bool managed = isManagedQuillonProfile(profile, container().get<ServiceEndpointsNotifier>().state());
     if (launch == Launch::start) {
         // Its failure is a ConnectionFailure already.
         auto start = m_core.start(path, name, managed);
@@ -197,7 +198,7 @@ Fallible<void> ConnectionRepositoryImpl::applyConfigOption(ProfileEntity profile
 }
 
 Fallible<void> ConnectionRepositoryImpl::preflightManagedProfile(ProfileEntity profile) {
-    if (!isManagedQuillonProfile(profile)) co_return {};
+    if (!isManagedQuillonProfile(profile, container().get<ServiceEndpointsNotifier>().state())) co_return {};
     QPointer<ConnectionRepositoryImpl> self(this);
     std::optional<Failure> failure;
     std::optional<QString> expired;

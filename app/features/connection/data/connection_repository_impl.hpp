@@ -32,9 +32,7 @@ public:
     // The profile of the maker's managed configuration: a remote profile
     // whose address has the endpoint's scheme, host and path and a "token"
     // query parameter (any value).
-    static bool isManagedQuillonProfile(
-        const ProfileEntity& profile,
-        const ServiceEndpoints& endpoints = ServiceEndpoints::current());
+    static bool isManagedQuillonProfile(const ProfileEntity& profile, const ServiceEndpoints& endpoints);
 
     QString describeState() const override;
 

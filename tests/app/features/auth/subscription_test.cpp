@@ -4,6 +4,7 @@
 #include "app/core/utils/fake_task_clock.hpp"
 #include "app/features/profile/engine_profile_fixture.hpp"
 #include "bootstrap/composition_root.hpp"
+#include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/profile/notifier/active_profile.hpp"
 #include "features/profile/notifier/add_profile_notifier.hpp"
@@ -48,8 +49,9 @@ protected:
     }
 
     QString token() const { return QString::fromStdString(service.account().subscriptionToken); }
-    QString managedUrl() const {
-        return subscriptionUrlFromToken(token()).toString(QUrl::FullyEncoded);
+    QString managedUrl() {
+        return subscriptionUrlFromToken(token(), container.get<ServiceEndpointsNotifier>().state())
+            .toString(QUrl::FullyEncoded);
     }
     // The tokens the managed configuration was fetched with.
     QStringList fetchedTokens() const {

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QPointer>
 
+#include <utility>
+
 namespace quillon {
 
 namespace {
@@ -528,6 +530,7 @@ QCoro::Task<QString> PelmarkCoreService::buildMacConfigContent(QString profilePa
     const Directories directories = co_await std::move(loaded);
     const QString output =
         QDir(directories.workingDir).filePath(QStringLiteral("current-config.json"));
+    if (!std::exchange(m_tunnelLeftoversRemoved, true)) PrivateFiles::removeLeftovers(output);
 
     const QString downloaded = downloadedPath(profilePath);
     if (QFile::exists(downloaded)) {

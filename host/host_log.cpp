@@ -1,5 +1,7 @@
 #include "host_log.hpp"
 
+#include "key_value_store/owner_only_files.hpp"
+
 #include <QFile>
 
 #include <mutex>
@@ -44,6 +46,8 @@ void HostLog::copyToFile(const QString& path) {
     std::lock_guard lock(s.mutex);
     s.file.reset();
     if (path.isEmpty()) return;
+    // Owner-only like the app's logs; an existing file is given that mode too.
+    if (!platform::OwnerOnlyFiles::createFile(path).isEmpty()) return;
     auto file = std::make_unique<QFile>(path);
     if (file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         s.file = std::move(file);

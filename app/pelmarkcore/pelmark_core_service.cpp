@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QPointer>
 
+#include <utility>
+
 namespace quillon {
 
 namespace {
@@ -529,6 +531,8 @@ QCoro::Task<QString> PelmarkCoreService::buildMacConfigContent(QString profilePa
     const Directories directories = co_await std::move(loaded);
     const QString output =
         QDir(directories.workingDir).filePath(QStringLiteral("current-config.json"));
+    if (!std::exchange(m_tunnelLeftoversRemoved, true)) PrivateFiles::removeLeftovers(output);
+
     // Reading, preparing and writing the configuration is file work and JSON
     // on texts of their own: it runs off the UI thread, one step after the
     // other as before.

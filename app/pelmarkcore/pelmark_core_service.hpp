@@ -114,6 +114,9 @@ private:
     std::map<QString, std::optional<Subscription>> m_subscriptions;
     OutboundGroups m_lastGroups;
     bool m_hostCallsAnswered = false;
+    // Whether the leftovers of an earlier run's cut-short tunnel
+    // configuration writes are gone.
+    bool m_tunnelLeftoversRemoved = false;
 };
 
 }  // namespace quillon

@@ -56,15 +56,18 @@ QString OwnerOnlyFiles::createFile(const QString& path, bool truncate) {
 
 void OwnerOnlyFiles::removeLeftovers(const QString& path) {
     const QFileInfo target(path);
-    const QString name = QRegularExpression::escape(target.fileName());
-    // Ours, and those of the earlier writer, which put six letters or digits
-    // after the name.
-    static const QString ours = QRegularExpression::escape(kTemporaryMark);
+    removeLeftovers(target.absolutePath(), QRegularExpression::escape(target.fileName()));
+}
+
+void OwnerOnlyFiles::removeLeftovers(const QString& folder, const QString& targetNames) {
+    // Exactly the names OwnerOnlySaveFile makes: the mark, then the six
+    // letters or digits mkostemp puts in place of its X's.
+    static const QString mark = QRegularExpression::escape(kTemporaryMark);
     const QRegularExpression leftover(
-        QStringLiteral("^%1(%2.{6}|\\.[A-Za-z0-9]{6})$").arg(name, ours));
-    QDir folder = target.absoluteDir();
-    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (leftover.match(entry).hasMatch()) folder.remove(entry);
+        QStringLiteral("^(?:%1)%2[A-Za-z0-9]{6}$").arg(targetNames, mark));
+    QDir dir(folder);
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (leftover.match(entry).hasMatch()) dir.remove(entry);
 }
 
 OwnerOnlySaveFile::OwnerOnlySaveFile(QString path) : m_path(std::move(path)) {}

@@ -19,6 +19,9 @@ public:
     // Removes the temporary files that writes to `path` left beside it when
     // their process died midway.
     static void removeLeftovers(const QString& path);
+    // The same for every file in `folder` whose whole name matches the
+    // regular expression `targetNames`.
+    static void removeLeftovers(const QString& folder, const QString& targetNames);
 };
 
 // A new content for a file: written beside it into a file created with mode

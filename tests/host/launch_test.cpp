@@ -1,6 +1,7 @@
 #include "host_harness.hpp"
 
 #include "generated_plugin_registrant.hpp"
+#include "host_log.hpp"
 #include "launch_at_login_channel.hpp"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,30 @@ namespace {
 
 using namespace std::chrono_literals;
 using platform::MethodError;
+
+// Like the app's logs, the host's copy is for the owner only, also when the
+// file was there before.
+TEST(HostLogTest, TheCopyToAFileIsTheOwnersOnly) {
+    TempHome home;
+    const QString fresh = home.file(QStringLiteral("host.log"));
+    const QString earlier = home.file(QStringLiteral("earlier.log"));
+    {
+        QFile f(earlier);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("before\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(earlier, QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ReadGroup | QFile::ReadOther));
+    for (const QString& path : {fresh, earlier}) {
+        HostLog::copyToFile(path);
+        HostLog::write(QStringLiteral("[Test] a line"));
+        HostLog::copyToFile({});
+        EXPECT_EQ(modeOf(path), 0600) << path.toStdString();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll().endsWith("[Test] a line\n"));
+    }
+}
 
 TEST(LaunchTest, OnlyAStandardisedPathUnderVolumesCountsAsADiskImage) {
     const std::pair<const char*, bool> cases[] = {

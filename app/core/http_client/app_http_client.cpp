@@ -2,6 +2,7 @@
 
 #include "core/logger/logger.hpp"
 #include "core/model/format_error.hpp"
+#include "core/utils/wakeup.hpp"
 #include "key_value_store/owner_only_files.hpp"
 #include "utils/uri_utils.hpp"
 
@@ -13,8 +14,6 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
-
-#include <QCoroTimer>
 
 #include <algorithm>
 #include <array>
@@ -59,7 +58,11 @@ struct AppHttpClient::Request {
 AppHttpClient::AppHttpClient(QString userAgent, HttpClientOptions options, QObject* parent)
     : QObject(parent), m_userAgent(std::move(userAgent)), m_options(std::move(options)) {}
 
-AppHttpClient::~AppHttpClient() = default;
+// Calls in flight end here, as cancelled, before the client's members go:
+// their waits resume at once rather than on a later turn that may not come.
+AppHttpClient::~AppHttpClient() {
+    m_closing.cancel();
+}
 
 void AppHttpClient::setProxyPort(int port) {
     m_proxyPort.store(port);
@@ -68,22 +71,27 @@ void AppHttpClient::setProxyPort(int port) {
 }
 
 QCoro::Task<bool> AppHttpClient::isPortOpen(int port) {
-    if (port <= 0 || port > 65535) co_return false;
+    if (port <= 0 || port > 65535 || closed()) co_return false;
     QTcpSocket socket;
     socket.setProxy(QNetworkProxy::NoProxy);
     // Whichever comes first: connected, refused, or the time-out. (Waiting for
     // the connection alone would sit out the whole time-out on a refusal.)
-    QTimer outcome;
-    outcome.setSingleShot(true);
+    const auto answered = Wakeup::make();
+    QTimer limit;
+    limit.setSingleShot(true);
+    limit.setTimerType(Qt::PreciseTimer);
     bool open = false;
-    QObject::connect(&socket, &QTcpSocket::connected, &outcome, [&] {
+    QObject::connect(&socket, &QTcpSocket::connected, &limit, [&open, answered] {
         open = true;
-        outcome.start(0);
+        answered->fire();
     });
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &outcome, [&] { outcome.start(0); });
-    outcome.start(m_options.probeTimeout);
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &limit,
+                     [answered] { answered->fire(); });
+    limit.callOnTimeout([answered] { answered->fire(); });
+    m_closing.onCancel(&limit, [answered] { answered->fireNow(); });
+    limit.start(m_options.probeTimeout);
     socket.connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port));
-    co_await outcome;
+    co_await *answered;
     if (open)
         socket.disconnectFromHost();  // a polite close for the engine's port
     else
@@ -126,7 +134,7 @@ QCoro::Task<HttpResponse> AppHttpClient::send(Request request) {
     QPointer<AppHttpClient> self(this);
     const bool viaProxy = co_await isPortOpen(proxyPort());
     for (size_t retries = 0;; ++retries) {
-        if (!self) raise(released(request.url));
+        if (!self || closed()) raise(released(request.url));
         std::optional<HttpError> error;
         try {
             co_return co_await attempt(request, viaProxy, self);
@@ -188,6 +196,7 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
             .headers = headers,
             .sink = file ? &file->device() : nullptr,
             .token = request.token,
+            .closing = m_closing,
             .connectTimeout = m_options.connectTimeout,
             .receiveTimeout = m_options.receiveTimeout,
             .deadline = deadline,
@@ -198,12 +207,12 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
                                      static_cast<quint16>(proxyPort()))
                      : QNetworkProxy(QNetworkProxy::NoProxy);
         HttpExchange hop = co_await HttpExchange::run(proxy, sent);
-        if (!self) raise(released(request.url));
+        if (!self || closed()) raise(released(request.url));
         // Like "PROXY localhost:<port>; DIRECT": an unreachable proxy means go
         // direct.
         if (viaProxy && hop.abort == HttpExchange::Abort::none && proxyUnreachable(hop.error))
             hop = co_await HttpExchange::run(QNetworkProxy(QNetworkProxy::NoProxy), sent);
-        if (!self) raise(released(request.url));
+        if (!self || closed()) raise(released(request.url));
 
         if (auto failed = hop.failure(request.url, sent)) raise(std::move(*failed));
 
@@ -265,12 +274,16 @@ QCoro::Task<> AppHttpClient::pause(std::chrono::milliseconds delay,
         co_await m_options.sleep(delay);
         co_return;
     }
+    const auto over = Wakeup::make();
     QTimer timer;
     timer.setSingleShot(true);
-    timer.start(delay);
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.callOnTimeout([over] { over->fire(); });
     // A cancelled request stops waiting; its next exchange reports it.
-    if (token) token->onCancel(&timer, [&timer] { timer.start(0); });
-    co_await timer;
+    if (token) token->onCancel(&timer, [over] { over->fire(); });
+    m_closing.onCancel(&timer, [over] { over->fireNow(); });
+    timer.start(delay);
+    co_await *over;
 }
 
 }  // namespace quillon

@@ -82,16 +82,19 @@ private:
     struct Request;
 
     QCoro::Task<HttpResponse> send(Request request);
-    // `self` reads null once the client is gone: the request then ends
-    // as cancelled.
+    // `self` reads null once the client is gone, and the client's end
+    // cancels it: the request then ends as cancelled.
     QCoro::Task<HttpResponse> attempt(const Request& request, bool viaProxy,
                                       QPointer<AppHttpClient> self);
     static HttpError released(const QUrl& url);
     QCoro::Task<> pause(std::chrono::milliseconds delay, std::optional<CancelToken> token);
+    bool closed() const { return m_closing.isCancelled(); }
 
     QString m_userAgent;
     HttpClientOptions m_options;
     std::atomic<int> m_proxyPort{0};
+    // Cancelled by the destructor: every call in flight ends with it.
+    CancelToken m_closing;
 };
 
 }  // namespace quillon

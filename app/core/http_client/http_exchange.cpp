@@ -4,17 +4,20 @@
 
 #include "core/model/format_error.hpp"
 
-#include <QMetaEnum>
-#include <QSslError>
-#include <QSslSocket>
-#include <QTimer>
+#include "core/http_client/curl_api.hpp"
+#include "core/utils/wakeup.hpp"
 
-#include <QCoroTimer>
+#include <QMetaEnum>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace quillon {
 
@@ -84,151 +87,186 @@ QString seconds(std::chrono::milliseconds d) {
 }
 
 // Most bytes of status line and headers an answer may have.
-constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
+constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
 QString byteCount(qint64 n) {
     constexpr qint64 mib = 1024 * 1024;
     return n % mib == 0 ? QStringLiteral("%1 MiB").arg(n / mib) : QStringLiteral("%1 bytes").arg(n);
 }
 
-QNetworkReply::NetworkError networkError(QAbstractSocket::SocketError e, bool toProxy) {
-    switch (e) {
-        case QAbstractSocket::ConnectionRefusedError:
-            return toProxy ? QNetworkReply::ProxyConnectionRefusedError
-                           : QNetworkReply::ConnectionRefusedError;
-        case QAbstractSocket::HostNotFoundError:
-            return toProxy ? QNetworkReply::ProxyNotFoundError : QNetworkReply::HostNotFoundError;
-        case QAbstractSocket::RemoteHostClosedError:
-            return toProxy ? QNetworkReply::ProxyConnectionClosedError
-                           : QNetworkReply::RemoteHostClosedError;
-        case QAbstractSocket::SocketTimeoutError:
-            return QNetworkReply::TimeoutError;
-        case QAbstractSocket::SslHandshakeFailedError:
-        case QAbstractSocket::SslInternalError:
-        case QAbstractSocket::SslInvalidUserDataError:
-            return QNetworkReply::SslHandshakeFailedError;
-        case QAbstractSocket::ProxyConnectionRefusedError:
-            return QNetworkReply::ProxyConnectionRefusedError;
-        case QAbstractSocket::ProxyConnectionClosedError:
-            return QNetworkReply::ProxyConnectionClosedError;
-        case QAbstractSocket::ProxyNotFoundError:
+// What a finished transfer's code means, for the request's kind of route.
+QNetworkReply::NetworkError networkError(CURLcode code, bool viaProxy) {
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return QNetworkReply::HostNotFoundError;
+        case CURLE_COULDNT_RESOLVE_PROXY:
             return QNetworkReply::ProxyNotFoundError;
-        case QAbstractSocket::ProxyConnectionTimeoutError:
-            return QNetworkReply::ProxyTimeoutError;
-        case QAbstractSocket::ProxyAuthenticationRequiredError:
-            return QNetworkReply::ProxyAuthenticationRequiredError;
-        case QAbstractSocket::ProxyProtocolError:
+        case CURLE_COULDNT_CONNECT:
+            // Through a proxy, libcurl connects to the proxy only.
+            return viaProxy ? QNetworkReply::ProxyConnectionRefusedError
+                            : QNetworkReply::ConnectionRefusedError;
+        case CURLE_PROXY:
             return QNetworkReply::UnknownProxyError;
-        case QAbstractSocket::NetworkError:
-            return QNetworkReply::TemporaryNetworkFailureError;
+        case CURLE_OPERATION_TIMEDOUT:
+            return QNetworkReply::TimeoutError;
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_SEND_ERROR:
+            return QNetworkReply::RemoteHostClosedError;
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_SSL_CRL_BADFILE:
+            return QNetworkReply::SslHandshakeFailedError;
+        case CURLE_WEIRD_SERVER_REPLY:
+        case CURLE_UNSUPPORTED_PROTOCOL:  // bytes that are no HTTP
+        case CURLE_BAD_CONTENT_ENCODING:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+        case CURLE_RANGE_ERROR:
+        case CURLE_HTTP_RETURNED_ERROR:
+            return QNetworkReply::ProtocolFailure;
         default:
             return QNetworkReply::UnknownNetworkError;
     }
 }
 
-// HTTP/1.1 over one socket: writes the request once, reads one answer, with
-// "Connection: close" so the answer ends the connection. Headers are kept as
-// they came (repeats apart, empty values kept), which a higher-level client
-// would fold together.
-class HttpWire {
+// One try over libcurl's multi interface, on the thread that runs it: its
+// sockets are watched by the Qt loop and every callback comes on this
+// thread, so a time-out, a cancellation or the caller's end stops it at
+// once, and nothing of it is left behind. The answer's head is read from the
+// header lines as they came, so repeated and empty values stay.
+class CurlTransfer {
 public:
-    HttpWire(const HttpExchange::Request& request, const QNetworkProxy& proxy, HttpExchange& hop,
-             std::function<void()> finished)
-        : m_request(request), m_hop(hop), m_finished(std::move(finished)) {
-        const bool tls = request.url.scheme() == QLatin1String("https");
-        const bool proxied = proxy.type() == QNetworkProxy::HttpProxy;
-        // Plain HTTP through the proxy goes to the proxy with the whole
-        // address; TLS asks it for a tunnel (the socket does that itself).
-        m_toProxyDirectly = proxied && !tls;
-        m_toProxy = proxied;
-        if (tls)
-            m_socket = std::make_unique<QSslSocket>();
-        else
-            m_socket = std::make_unique<QTcpSocket>();
-        m_socket->setProxy(proxied && tls ? proxy : QNetworkProxy(QNetworkProxy::NoProxy));
-        if (m_toProxyDirectly) {
-            m_host = proxy.hostName();
-            m_port = proxy.port();
-        } else {
-            m_host = request.url.host();
-            m_port = static_cast<quint16>(request.url.port(tls ? 443 : 80));
-        }
-
+    CurlTransfer(const HttpExchange::Request& request, const QNetworkProxy& proxy,
+                 HttpExchange& hop, std::function<void()> finished)
+        : m_api(CurlApi::get()),
+          m_request(request),
+          m_hop(hop),
+          m_finished(std::move(finished)),
+          m_viaProxy(proxy.type() == QNetworkProxy::HttpProxy) {
         m_connectTimer.setSingleShot(true);
         m_receiveTimer.setSingleShot(true);
+        m_curlTimer.setSingleShot(true);
+        for (QTimer* timer : {&m_connectTimer, &m_receiveTimer, &m_curlTimer})
+            timer->setTimerType(Qt::PreciseTimer);
         m_receiveTimer.setInterval(request.receiveTimeout);
         m_connectTimer.callOnTimeout([this] { abort(HttpExchange::Abort::connectTimeout); });
         m_receiveTimer.callOnTimeout([this] { abort(HttpExchange::Abort::receiveTimeout); });
+        m_curlTimer.callOnTimeout([this] { drive(CURL_SOCKET_TIMEOUT, 0); });
 
-        QTcpSocket* socket = m_socket.get();
-        if (auto* secure = qobject_cast<QSslSocket*>(socket)) {
-            QObject::connect(secure, &QSslSocket::encrypted, secure, [this] { sendRequest(); });
-            QObject::connect(secure, &QSslSocket::sslErrors, secure,
-                             [this](const QList<QSslError>& errors) {
-                                 QStringList texts;
-                                 for (const auto& e : errors) texts << e.errorString();
-                                 m_hop.detail = texts.join(QStringLiteral("; "));
-                             });
-        } else {
-            QObject::connect(socket, &QTcpSocket::connected, socket, [this] { sendRequest(); });
-        }
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this](qint64 n) {
-            m_unwritten -= n;
-            if (m_unwritten <= 0) heard();
-        });
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this] { take(); });
-        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { ended(); });
-        QObject::connect(socket, &QTcpSocket::errorOccurred, socket,
-                         [this](QAbstractSocket::SocketError e) {
-                             if (e == QAbstractSocket::RemoteHostClosedError)
-                                 ended();
-                             else
-                                 fail(networkError(e, m_toProxy && !m_requestSent));
-                         });
-        if (request.token)
-            request.token->onCancel(socket, [this] { abort(HttpExchange::Abort::cancelled); });
+        m_multi = m_api.multi_init();
+        m_easy = m_api.easy_init();
+        if (!m_multi || !m_easy) throw std::bad_alloc();
+        m_api.multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlTransfer::onSocket);
+        m_api.multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        m_api.multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlTransfer::onTimer);
+        m_api.multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+        configure(proxy);
     }
+
+    ~CurlTransfer() {
+        if (m_added) m_api.multi_remove_handle(m_multi, m_easy);
+        m_api.easy_cleanup(m_easy);
+        m_api.multi_cleanup(m_multi);
+        m_api.slist_free_all(m_headerList);
+    }
+
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
 
     void start() {
         m_connectTimer.start(m_request.connectTimeout);
-        if (auto* secure = qobject_cast<QSslSocket*>(m_socket.get()))
-            secure->connectToHostEncrypted(m_host, m_port);
-        else
-            m_socket->connectToHost(m_host, m_port);
+        // Adding asks for a time-out of 0 through onTimer: the transfer
+        // begins on the next turn of the loop.
+        if (m_api.multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+            m_hop.detail = QStringLiteral("libcurl refused the transfer");
+            fail(QNetworkReply::UnknownNetworkError);
+            return;
+        }
+        m_added = true;
     }
 
-    // The deadline passed, unless the exchange ended first.
-    void expire() { abort(HttpExchange::Abort::deadline); }
-
-    ~HttpWire() { close(); }
+    void abort(HttpExchange::Abort why) {
+        if (m_done || m_hop.abort != HttpExchange::Abort::none) return;
+        m_hop.abort = why;
+        // Inside libcurl the callbacks refuse to go on; it returns, then stops.
+        if (!m_inCurl) stop();
+    }
 
 private:
-    void close() {
-        m_done = true;
-        m_connectTimer.stop();
-        m_receiveTimer.stop();
-        m_socket->disconnect();
-        m_socket->abort();
+    struct Watch {
+        std::unique_ptr<QSocketNotifier> read;
+        std::unique_ptr<QSocketNotifier> write;
+    };
+
+    void set(CURLoption option, long value) { m_api.easy_setopt(m_easy, option, value); }
+    void set(CURLoption option, const char* value) { m_api.easy_setopt(m_easy, option, value); }
+    template <class T>
+    void set(CURLoption option, T* value) {
+        m_api.easy_setopt(m_easy, option, value);
     }
 
-    enum class Phase { head, fixedBody, chunkSize, chunkData, chunkDataEnd, trailers, toClose };
-
-    void sendRequest() {
+    void configure(const QNetworkProxy& proxy) {
         const QUrl& url = m_request.url;
-        QByteArray out = m_request.method + ' ';
-        if (m_toProxyDirectly)
-            out += url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
-        else {
-            QByteArray target =
-                url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-            out += target.isEmpty() ? QByteArray("/") : target;
+        m_target = url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+        set(CURLOPT_URL, m_target.constData());
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
+        set(CURLOPT_PATH_AS_IS, 1L);
+        set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+        // A connection of its own, closed after the answer: nothing is sent
+        // twice underneath.
+        set(CURLOPT_FRESH_CONNECT, 1L);
+        set(CURLOPT_FORBID_REUSE, 1L);
+        set(CURLOPT_FOLLOWLOCATION, 0L);
+        set(CURLOPT_NOSIGNAL, 1L);
+        set(CURLOPT_ERRORBUFFER, m_errorText);
+        // Over the cap by its Content-Length: stop before reading it.
+        m_api.easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_request.maxBodyBytes));
+
+        // Plain HTTP goes to the proxy with the whole address; HTTPS asks it
+        // for a tunnel. Proxies from the environment are never used.
+        if (m_viaProxy) {
+            m_proxy = QStringLiteral("http://%1:%2")
+                          .arg(proxy.hostName())
+                          .arg(proxy.port())
+                          .toUtf8();
+            set(CURLOPT_PROXY, m_proxy.constData());
+            set(CURLOPT_NOPROXY, "");
+            set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        } else {
+            set(CURLOPT_PROXY, "");
         }
-        out += " HTTP/1.1\r\nHost: ";
-        QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
-        if (host.contains(':')) host = '[' + host + ']';
-        out += host;
-        if (url.port() != -1) out += ':' + QByteArray::number(url.port());
-        out += "\r\n";
+
+        const QByteArray& method = m_request.method;
+        const bool sendsBody = !m_request.body.isEmpty() || method == "POST" || method == "PUT" ||
+                               method == "PATCH";
+        if (method == "HEAD") {
+            set(CURLOPT_NOBODY, 1L);
+        } else if (sendsBody) {
+            m_api.easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                              curl_off_t(m_request.body.size()));
+            set(CURLOPT_POSTFIELDS, m_request.body.constData());
+            if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.constData());
+        } else if (method != "GET") {
+            set(CURLOPT_CUSTOMREQUEST, method.constData());
+        }
+        setHeaders(sendsBody);
+
+        set(CURLOPT_HEADERFUNCTION, &CurlTransfer::onHeader);
+        set(CURLOPT_HEADERDATA, this);
+        set(CURLOPT_WRITEFUNCTION, &CurlTransfer::onBody);
+        set(CURLOPT_WRITEDATA, this);
+        set(CURLOPT_PREREQFUNCTION, &CurlTransfer::onReady);
+        set(CURLOPT_PREREQDATA, this);
+    }
+
+    void setHeaders(bool sendsBody) {
         // A header given again replaces the earlier value, in its place.
         HttpRequestHeaders headers;
         for (const auto& [name, value] : m_request.headers) {
@@ -240,245 +278,264 @@ private:
             else
                 same->second = value;
         }
+        const auto given = [&](QLatin1String name) {
+            return std::ranges::any_of(headers, [&](const auto& h) {
+                return h.first.compare(name, Qt::CaseInsensitive) == 0;
+            });
+        };
+        const auto add = [this](const QByteArray& line) {
+            m_headerList = m_api.slist_append(m_headerList, line.constData());
+        };
         for (const auto& [name, value] : headers)
-            out += name.toUtf8() + ": " + value.toUtf8() + "\r\n";
-        const bool sendsBody = !m_request.body.isEmpty() || m_request.method == "POST" ||
-                               m_request.method == "PUT" || m_request.method == "PATCH";
-        if (sendsBody)
-            out += "Content-Length: " + QByteArray::number(m_request.body.size()) + "\r\n";
-        out += "Connection: close\r\n\r\n";
-        out += m_request.body;
-        m_unwritten = out.size();
-        m_requestSent = true;
-        m_socket->write(out);
+            // "Name;" is libcurl's way to send a header without a value.
+            add(value.isEmpty() ? name.toUtf8() + ';' : name.toUtf8() + ": " + value.toUtf8());
+        // Only what the caller asked for: none of libcurl's own defaults.
+        if (!given(QLatin1String("accept"))) add("Accept:");
+        if (sendsBody && !given(QLatin1String("content-type"))) add("Content-Type:");
+        add("Expect:");
+        add("Connection: close");
+        set(CURLOPT_HTTPHEADER, m_headerList);
     }
 
-    // The request is out, or the answer has begun: from now on only silence counts.
+    // The connection (and any TLS or proxy tunnel) is ready for the request.
+    static int onReady(void* self, char*, char*, int, int) {
+        static_cast<CurlTransfer*>(self)->heard();
+        return CURL_PREREQFUNC_OK;
+    }
+
+    static size_t onHeader(char* data, size_t, size_t size, void* self) {
+        return static_cast<CurlTransfer*>(self)->takeHeader(QByteArray(data, qsizetype(size)))
+                   ? size
+                   : 0;
+    }
+
+    static size_t onBody(char* data, size_t, size_t size, void* self) {
+        return static_cast<CurlTransfer*>(self)->deliver(data, qint64(size)) ? size : 0;
+    }
+
+    static int onSocket(CURL*, curl_socket_t fd, int what, void* self, void*) {
+        static_cast<CurlTransfer*>(self)->watch(fd, what);
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long timeoutMs, void* self) {
+        auto* transfer = static_cast<CurlTransfer*>(self);
+        if (timeoutMs < 0)
+            transfer->m_curlTimer.stop();
+        else
+            transfer->m_curlTimer.start(int(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+        return 0;
+    }
+
+    // From now on only silence counts.
     void heard() {
         m_connectTimer.stop();
         if (!m_done) m_receiveTimer.start();
     }
 
-    void take() {
-        if (m_done) return;
+    // One line of the answer's head as it came, line end included; false to
+    // stop the transfer.
+    bool takeHeader(QByteArray line) {
+        if (stopping()) return false;
         heard();
-        m_in += m_socket->readAll();
-        parse();
-    }
-
-    void ended() {
-        if (m_done) return;
-        m_in += m_socket->readAll();
-        parse();
-        if (m_done) return;
-        if (m_phase == Phase::toClose)
-            finish();
-        else
-            fail(m_toProxy && !m_requestSent ? QNetworkReply::ProxyConnectionClosedError
-                                             : QNetworkReply::RemoteHostClosedError);
-    }
-
-    void parse() {
-        while (!m_done) {
-            switch (m_phase) {
-                case Phase::head: {
-                    const qsizetype end = m_in.indexOf("\r\n\r\n");
-                    if (end < 0) {
-                        if (m_in.size() > kMaxHeaderBytes) tooLarge(QStringLiteral("headers"));
-                        return;
-                    }
-                    if (end > kMaxHeaderBytes) return tooLarge(QStringLiteral("headers"));
-                    const QByteArray head = m_in.left(end);
-                    m_in.remove(0, end + 4);
-                    if (!readHead(head)) return fail(QNetworkReply::ProtocolFailure);
-                    break;
-                }
-                case Phase::fixedBody: {
-                    const qint64 n = std::min<qint64>(m_left, m_in.size());
-                    if (n == 0) return;
-                    if (!deliver(m_in.left(n))) return;
-                    m_in.remove(0, n);
-                    m_left -= n;
-                    if (m_left == 0) return finish();
-                    break;
-                }
-                case Phase::chunkSize: {
-                    const qsizetype end = m_in.indexOf("\r\n");
-                    if (end < 0) {
-                        if (m_in.size() > kMaxHeaderBytes) fail(QNetworkReply::ProtocolFailure);
-                        return;
-                    }
-                    const QByteArray line = m_in.left(end).split(';').first().trimmed();
-                    m_in.remove(0, end + 2);
-                    bool ok = false;
-                    m_left = line.toLongLong(&ok, 16);
-                    if (!ok || m_left < 0) return fail(QNetworkReply::ProtocolFailure);
-                    m_phase = m_left == 0 ? Phase::trailers : Phase::chunkData;
-                    break;
-                }
-                case Phase::chunkData: {
-                    const qint64 n = std::min<qint64>(m_left, m_in.size());
-                    if (n == 0) return;
-                    if (!deliver(m_in.left(n))) return;
-                    m_in.remove(0, n);
-                    m_left -= n;
-                    if (m_left == 0) m_phase = Phase::chunkDataEnd;
-                    break;
-                }
-                case Phase::chunkDataEnd:
-                    if (m_in.size() < 2) return;
-                    if (!m_in.startsWith("\r\n")) return fail(QNetworkReply::ProtocolFailure);
-                    m_in.remove(0, 2);
-                    m_phase = Phase::chunkSize;
-                    break;
-                case Phase::trailers: {
-                    const qsizetype end = m_in.indexOf("\r\n");
-                    if (end < 0) {
-                        if (m_in.size() > kMaxHeaderBytes) tooLarge(QStringLiteral("headers"));
-                        return;
-                    }
-                    m_in.remove(0, end + 2);
-                    if (end == 0) return finish();
-                    break;
-                }
-                case Phase::toClose:
-                    if (m_in.isEmpty()) return;
-                    if (!deliver(m_in)) return;
-                    m_in.clear();
-                    return;
-            }
+        m_headerBytes += line.size();
+        if (m_headerBytes > kMaxHeaderBytes) {
+            tooLarge(QStringLiteral("headers over %1").arg(byteCount(kMaxHeaderBytes)));
+            return false;
         }
-    }
+        if (m_headEnded) return true;  // trailers of a chunked body: not part of the head
+        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
 
-    // The status line and headers of one answer; false when they are no HTTP.
-    bool readHead(const QByteArray& head) {
-        const QList<QByteArray> lines = head.split('\n');
-        const QByteArray statusLine = lines.first().trimmed();
-        if (!statusLine.startsWith("HTTP/1.")) return false;
-        const QList<QByteArray> parts = statusLine.split(' ');
-        if (parts.size() < 2) return false;
-        bool ok = false;
-        const int status = parts[1].toInt(&ok);
-        if (!ok || status < 100 || status > 999) return false;
-        const qsizetype reasonAt = statusLine.indexOf(' ', statusLine.indexOf(' ') + 1);
-
-        HttpHeaderMap headers;
-        QStringList* last = nullptr;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            QByteArray line = lines[i];
-            if (line.endsWith('\r')) line.chop(1);
-            if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-                // An old-style continuation of the header before.
-                if (!last || last->isEmpty()) return false;
-                last->last() += QLatin1Char(' ') + QString::fromUtf8(line.trimmed());
-                continue;
-            }
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0) return false;
-            const QString name = QString::fromLatin1(line.left(colon)).trimmed().toLower();
-            last = &headers[name];
-            *last << QString::fromUtf8(line.mid(colon + 1).trimmed());
-        }
-
-        // An interim answer ("100 Continue"); the real one follows.
-        if (status < 200 && status != 101) return true;
-
-        m_hop.status = status;
-        m_hop.reason = reasonAt < 0 ? QString() : QString::fromUtf8(statusLine.mid(reasonAt + 1));
-        m_hop.headers = std::move(headers);
-        const auto header = [&](const char* name) -> QString {
-            const auto it = m_hop.headers.find(QString::fromLatin1(name));
-            return it == m_hop.headers.end() ? QString() : it->second.join(QStringLiteral(", "));
-        };
-        if (m_request.method == "HEAD" || status == 204 || status == 304 || status < 200) {
-            m_phase = Phase::fixedBody;
-            m_left = 0;
-            finish();
+        if (line.startsWith("HTTP/")) {
+            // A new answer: the first, or the one after an interim "100 Continue".
+            const QList<QByteArray> parts = line.split(' ');
+            m_status = parts.size() > 1 ? parts[1].toInt() : 0;
+            const qsizetype reasonAt = line.indexOf(' ', line.indexOf(' ') + 1);
+            m_reason = reasonAt < 0 ? QString() : QString::fromUtf8(line.mid(reasonAt + 1));
+            m_headers.clear();
+            m_last = nullptr;
             return true;
         }
-        if (header("transfer-encoding").toLower().contains(QLatin1String("chunked"))) {
-            m_phase = Phase::chunkSize;
-        } else if (const QString length = header("content-length"); !length.isEmpty()) {
-            bool valid = false;
-            m_left = length.toLongLong(&valid);
-            if (!valid || m_left < 0) return false;
-            if (m_left > m_request.maxBodyBytes) {
-                tooLarge(QStringLiteral("body"));
-                return true;
-            }
-            m_phase = Phase::fixedBody;
-            if (m_left == 0) finish();
-        } else {
-            m_phase = Phase::toClose;
+        if (line.isEmpty()) {
+            if (m_status >= 100 && m_status < 200 && m_status != 101) return true;
+            m_headEnded = true;
+            m_hop.status = m_status;
+            m_hop.reason = m_reason;
+            m_hop.headers = std::move(m_headers);
+            return true;
         }
+        if (line[0] == ' ' || line[0] == '\t') {
+            // An old-style continuation of the header before.
+            if (!m_last || m_last->isEmpty()) return protocolFailure();
+            m_last->last() += QLatin1Char(' ') + QString::fromUtf8(line.trimmed());
+            return true;
+        }
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) return protocolFailure();
+        m_last = &m_headers[QString::fromLatin1(line.left(colon)).trimmed().toLower()];
+        *m_last << QString::fromUtf8(line.mid(colon + 1).trimmed());
         return true;
     }
 
-    // Hands body bytes on; false once the exchange stopped.
-    bool deliver(const QByteArray& data) {
-        m_bodyBytes += data.size();
+    // Hands body bytes on; false once the transfer must stop.
+    bool deliver(const char* data, qint64 size) {
+        if (stopping()) return false;
+        heard();
+        m_bodyBytes += size;
         if (m_bodyBytes > m_request.maxBodyBytes) {
-            tooLarge(QStringLiteral("body"));
+            tooLarge(QStringLiteral("over %1").arg(byteCount(m_request.maxBodyBytes)));
             return false;
         }
         if (m_request.sink && m_hop.status >= 200 && m_hop.status <= 299) {
-            if (m_request.sink->write(data) != data.size()) {
+            if (m_request.sink->write(data, size) != size) {
                 m_hop.detail = m_request.sink->errorString();
                 abort(HttpExchange::Abort::sinkFailed);
                 return false;
             }
         } else {
-            m_hop.body += data;
+            m_hop.body.append(data, qsizetype(size));
         }
         return true;
     }
 
-    void tooLarge(const QString& what) {
-        m_hop.detail = what == QLatin1String("headers")
-                           ? QStringLiteral("headers over %1").arg(byteCount(kMaxHeaderBytes))
-                           : QStringLiteral("over %1").arg(byteCount(m_request.maxBodyBytes));
-        abort(HttpExchange::Abort::tooLarge);
+    void watch(curl_socket_t fd, int what) {
+        Watch& watched = m_watches[fd];
+        if (what == CURL_POLL_REMOVE) {
+            retire(watched);
+            m_watches.erase(fd);
+            return;
+        }
+        const auto notifier = [&](std::unique_ptr<QSocketNotifier>& n, QSocketNotifier::Type type,
+                                  int events, bool wanted) {
+            if (!n && wanted) {
+                n = std::make_unique<QSocketNotifier>(qintptr(fd), type);
+                QObject::connect(n.get(), &QSocketNotifier::activated, n.get(),
+                                 [this, fd, events] { drive(fd, events); });
+            }
+            if (n) n->setEnabled(wanted);
+        };
+        notifier(watched.read, QSocketNotifier::Read, CURL_CSELECT_IN, what & CURL_POLL_IN);
+        notifier(watched.write, QSocketNotifier::Write, CURL_CSELECT_OUT, what & CURL_POLL_OUT);
     }
 
-    void abort(HttpExchange::Abort why) {
+    // A notifier may be the one whose signal is running: it is switched off
+    // now and deleted with the transfer.
+    void retire(Watch& watched) {
+        for (auto* n : {&watched.read, &watched.write}) {
+            if (!*n) continue;
+            (*n)->setEnabled(false);
+            m_retired.push_back(std::move(*n));
+        }
+    }
+
+    // Lets libcurl act on a socket's readiness or its time-out, then sees
+    // whether the transfer ended.
+    void drive(curl_socket_t fd, int events) {
         if (m_done) return;
-        m_hop.abort = why;
-        stop();
+        int running = 0;
+        m_inCurl = true;
+        m_api.multi_socket_action(m_multi, fd, events, &running);
+        m_inCurl = false;
+        if (stopping()) return stop();
+        int left = 0;
+        while (CURLMsg* message = m_api.multi_info_read(m_multi, &left))
+            if (message->msg == CURLMSG_DONE) return complete(message->data.result);
+    }
+
+    void complete(CURLcode code) {
+        if (code == CURLE_OK) {
+            long status = 0;
+            m_api.easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+            if (!m_headEnded) {
+                // The connection closed inside the head: no whole answer.
+                m_hop.detail = QStringLiteral("the answer ended inside its head");
+                return fail(QNetworkReply::RemoteHostClosedError);
+            }
+            m_hop.status = int(status);
+            return stop();
+        }
+        if (code == CURLE_FILESIZE_EXCEEDED) {
+            tooLarge(QStringLiteral("over %1").arg(byteCount(m_request.maxBodyBytes)));
+            return stop();
+        }
+        const QNetworkReply::NetworkError error = networkError(code, m_viaProxy);
+        // What libcurl saw, where our own words say too little.
+        if (error == QNetworkReply::SslHandshakeFailedError ||
+            error == QNetworkReply::ProtocolFailure ||
+            error == QNetworkReply::UnknownNetworkError) {
+            const QString seen = QString::fromUtf8(m_errorText);
+            m_hop.detail =
+                seen.isEmpty() ? QString::fromUtf8(m_api.easy_strerror(code)) : seen;
+        }
+        fail(error);
+    }
+
+    bool stopping() const {
+        return m_done || m_hop.abort != HttpExchange::Abort::none || m_failed;
+    }
+
+    bool protocolFailure() {
+        m_hop.error = QNetworkReply::ProtocolFailure;
+        m_hop.detail = QStringLiteral("malformed header line");
+        m_failed = true;
+        return false;
+    }
+
+    void tooLarge(const QString& what) {
+        m_hop.detail = what;
+        abort(HttpExchange::Abort::tooLarge);
     }
 
     void fail(QNetworkReply::NetworkError error) {
         if (m_done) return;
         m_hop.error = error;
-        stop();
-    }
-
-    void finish() {
-        if (m_done) return;
-        stop();
+        m_failed = true;
+        if (!m_inCurl) stop();
     }
 
     void stop() {
-        close();
+        if (m_done) return;
+        m_done = true;
+        m_connectTimer.stop();
+        m_receiveTimer.stop();
+        m_curlTimer.stop();
+        if (m_added) {
+            m_api.multi_remove_handle(m_multi, m_easy);
+            m_added = false;
+        }
+        for (auto& [fd, watched] : m_watches) retire(watched);
+        m_watches.clear();
         m_finished();
     }
 
+    const CurlApi& m_api;
     const HttpExchange::Request& m_request;
     HttpExchange& m_hop;
     std::function<void()> m_finished;
-    QString m_host;
-    quint16 m_port = 0;
-    bool m_toProxy = false;          // the connection is made to (or through) a proxy
-    bool m_toProxyDirectly = false;  // plain HTTP handed to the proxy whole
-    bool m_requestSent = false;
+    bool m_viaProxy = false;
+    CURLM* m_multi = nullptr;
+    CURL* m_easy = nullptr;
+    curl_slist* m_headerList = nullptr;
+    QByteArray m_target;
+    QByteArray m_proxy;
+    char m_errorText[CURL_ERROR_SIZE] = {};
+    bool m_added = false;
+    bool m_inCurl = false;
     bool m_done = false;
-    qint64 m_unwritten = 0;
-    Phase m_phase = Phase::head;
-    qint64 m_left = 0;  // of the body or of the current chunk
+    bool m_failed = false;
+    // The head of the answer being read.
+    int m_status = 0;
+    QString m_reason;
+    HttpHeaderMap m_headers;
+    QStringList* m_last = nullptr;
+    bool m_headEnded = false;
+    qint64 m_headerBytes = 0;
     qint64 m_bodyBytes = 0;
-    QByteArray m_in;
+    std::map<curl_socket_t, Watch> m_watches;
+    std::vector<std::unique_ptr<QSocketNotifier>> m_retired;
     QTimer m_connectTimer;
     QTimer m_receiveTimer;
-    std::unique_ptr<QTcpSocket> m_socket;  // a QSslSocket for https
+    QTimer m_curlTimer;  // libcurl's own next time-out
 };
 
 }  // namespace
@@ -526,24 +583,41 @@ std::optional<HttpError> HttpExchange::failure(const QUrl& url, const Request& r
 
 QCoro::Task<HttpExchange> HttpExchange::run(QNetworkProxy proxy, Request request) {
     HttpExchange hop;
-    if (request.token && request.token->isCancelled()) {
+    const auto cancelled = [](const std::optional<CancelToken>& t) { return t && t->isCancelled(); };
+    if (cancelled(request.token) || cancelled(request.closing)) {
         hop.abort = Abort::cancelled;
         co_return hop;
     }
-    // Declared before the wire, which may still signal while it goes.
-    QTimer outcome;
-    outcome.setSingleShot(true);
-    {
-        HttpWire wire(request, proxy, hop, [&outcome] { outcome.start(0); });
-        // Runs until the wire finishes or the deadline passes.
-        const qint64 left = request.deadline.remainingTime();  // -1: none
-        outcome.start(left < 0 || left > std::numeric_limits<int>::max()
-                          ? std::numeric_limits<int>::max()
-                          : int(left));
-        wire.start();
-        co_await outcome;
-        wire.expire();
+    const std::shared_ptr<Wakeup> ended = Wakeup::make();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    QObject scope;  // ends the cancel hooks with this try
+    std::optional<CurlTransfer> made;
+    try {
+        made.emplace(request, proxy, hop, [ended] { ended->fire(); });
+    } catch (const FailureException& e) {  // libcurl could not be loaded
+        hop.error = QNetworkReply::UnknownNetworkError;
+        hop.detail = e.failure().toString();
+        co_return hop;
     }
+    {
+        CurlTransfer& transfer = *made;
+        deadline.callOnTimeout([&transfer] { transfer.abort(Abort::deadline); });
+        if (request.token)
+            request.token->onCancel(&scope, [&transfer] { transfer.abort(Abort::cancelled); });
+        if (request.closing)
+            request.closing->onCancel(&scope, [&transfer, ended] {
+                transfer.abort(Abort::cancelled);
+                ended->fireNow();
+            });
+        const qint64 left = request.deadline.remainingTime();  // -1: none
+        if (left >= 0) deadline.start(int(std::min<qint64>(left, std::numeric_limits<int>::max())));
+        transfer.start();
+        co_await *ended;
+        deadline.stop();
+    }
+    made.reset();
     co_return hop;
 }
 

@@ -29,10 +29,11 @@ using HttpRequestHeaders = std::vector<std::pair<QString, QString>>;
 bool isHttpAddress(const QUrl& url);
 
 // One request and its answer, before any redirect is followed, sent once
-// over a connection of its own: nothing underneath sends it again, so every
-// transmission is one the caller counted. Until the request is out (or the
-// first sign of an answer) the connect time-out runs; from then on, the
-// receive time-out between two chunks; the deadline over all of it.
+// over a connection of its own (libcurl, driven from the Qt loop): nothing
+// underneath sends it again, so every transmission is one the caller
+// counted. Until the connection is ready for the request the connect
+// time-out runs; from then on, the receive time-out between two chunks; the
+// deadline over all of it.
 struct HttpExchange {
     enum class Abort {
         none,
@@ -52,6 +53,10 @@ struct HttpExchange {
         // Takes the body of a 2xx answer in place of `body` below.
         QIODevice* sink = nullptr;
         std::optional<CancelToken> token = {};
+        // Cancelled when the caller goes away: the exchange then ends as
+        // cancelled before `cancel` returns, so nothing of it outlives the
+        // caller.
+        std::optional<CancelToken> closing = {};
         std::chrono::milliseconds connectTimeout = std::chrono::seconds(15);
         std::chrono::milliseconds receiveTimeout = std::chrono::seconds(15);
         // The whole try, redirects included: the caller starts it once and

@@ -29,13 +29,6 @@ TextSpan CatalogueRoot::entryRich(int index, const SpanBuilders& builders) const
 }
 
 std::optional<TextEntry> CatalogueRoot::lookup(QStringView key) const {
-    if (const auto* own = m_own->find(key)) return valueOf(*own, *m_own);
-    if (m_english == m_own) return std::nullopt;
-    if (const auto* english = m_english->find(key)) return valueOf(*english, *m_english);
-    return std::nullopt;
-}
-
-std::optional<TextEntry> CatalogueRoot::flatLookup(QStringView key) const {
     const auto* entry = m_own->find(key);
     if (!entry) return std::nullopt;
     return valueOf(*entry, *m_own);

@@ -9,8 +9,8 @@
 namespace quillon {
 
 // What every catalogue root shares: its locale, its own table and the English
-// one. Typed access and lookup by key read the own table first and English
-// for the rest; flatLookup reads the own table only.
+// one. Typed access reads the own table first and English for the rest;
+// lookup by key reads the own table only.
 class CatalogueRoot : protected TextResolver {
 public:
     virtual ~CatalogueRoot();
@@ -19,17 +19,13 @@ public:
 
     AppLocale locale() const { return m_locale; }
 
-    // The entry for a dotted key (exact, case sensitive): this locale's own,
-    // else the English one, else nothing. A function value is bound to this
-    // root and must not outlive it.
+    // The entry for a dotted key (exact, case sensitive) in this locale's own
+    // table; nothing for a key it leaves to English. A function value is
+    // bound to this root and must not outlive it.
     std::optional<TextEntry> lookup(QStringView key) const;
     std::optional<TextEntry> lookup(const QString& key) const { return lookup(QStringView(key)); }
     std::optional<TextEntry> operator[](QStringView key) const { return lookup(key); }
     std::optional<TextEntry> operator[](const QString& key) const { return lookup(QStringView(key)); }
-
-    // The entry of this locale's own table only; nothing for a key it leaves
-    // to English.
-    std::optional<TextEntry> flatLookup(QStringView key) const;
 
 protected:
     CatalogueRoot(AppLocale locale, std::shared_ptr<const CatalogueTable> english,

@@ -89,13 +89,16 @@ const PreferenceAccessor<QSizeF, QString>& Preferences::windowSize() {
         .mapFrom =
             [](const QString& text) {
                 const auto [width, height] = preference::parseDecimalPair(text);
+                // Stored as given, but a window of no width or height cannot
+                // be restored: read as unset.
+                if (!(width > 0 && height > 0))
+                    throw FailureException(
+                        PlainError{QStringLiteral("a window size must be positive")});
                 return QSizeF(width, height);
             },
         .mapTo = [](const QSizeF& size) -> std::optional<QString> {
             return preference::formatDecimalPair(size.width(), size.height());
         },
-        // A window of no width or height cannot be restored: read as unset.
-        .validator = [](const QSizeF& size) { return size.width() > 0 && size.height() > 0; },
     });
     return accessor;
 }

@@ -55,6 +55,14 @@ QByteArray PrivateFiles::read(const QString& path) {
     return content;
 }
 
+void PrivateFiles::removeLeftovers(const QString& path) {
+    platform::OwnerOnlyFiles::removeLeftovers(path);
+}
+
+void PrivateFiles::removeLeftovers(const QString& folder, const QString& names) {
+    platform::OwnerOnlyFiles::removeLeftovers(folder, names);
+}
+
 void PrivateFiles::removeIfExists(const QString& path) {
     QFile file(path);
     if (!file.exists()) return;

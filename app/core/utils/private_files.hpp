@@ -22,6 +22,12 @@ struct PrivateFiles {
     static bool restrict(const QString& path);
     // The whole file; throws FailureException when it cannot be read.
     static QByteArray read(const QString& path);
+    // Deletes what writes to `path` left beside it when their process died
+    // midway; for a writer's first use of its file.
+    static void removeLeftovers(const QString& path);
+    // The same for every file in `folder` whose whole name matches the
+    // regular expression `names`; for a writer's first use of its folder.
+    static void removeLeftovers(const QString& folder, const QString& names);
     // Deletes the file when it exists; throws FailureException when it
     // exists and cannot be deleted.
     static void removeIfExists(const QString& path);

@@ -146,6 +146,26 @@ TEST_F(TunnelStartTest, ACompleteDownloadIsStartedAsItIsWithoutTheEngine) {
     ASSERT_TRUE(reached(statuses, CoreStarted{}));
 }
 
+// A write of the configuration killed midway leaves its temporary file; the
+// first start removes those, and only those.
+TEST_F(TunnelStartTest, TheFirstStartRemovesLeftoversOfCutShortConfigurationWrites) {
+    writeConfig("3.tmp.json", kComplete);
+    const QDir working(directories().workingDir);
+    const QStringList leftovers{"current-config.json.tmp-Ab12Cd", "current-config.json.tmp-zzzzzz"};
+    const QStringList others{"current-config.json.tmp-Ab12C", "current-config.json.tmp-Ab12Cd.x",
+                             "current-config.json.backup", "preferences.json.tmp-Ab12Cd",
+                             "box.log"};
+    for (const QString& name : leftovers + others) {
+        QFile f(working.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"half\": ");
+    }
+    ASSERT_TRUE(await(service().start(working.filePath("configs/3.json"), "Home", false)));
+    for (const QString& name : leftovers) EXPECT_FALSE(working.exists(name)) << name.toStdString();
+    for (const QString& name : others) EXPECT_TRUE(working.exists(name)) << name.toStdString();
+    EXPECT_TRUE(working.exists("current-config.json"));
+}
+
 TEST_F(TunnelStartTest, AStartThatFailsEndsStoppedWithTheReason) {
     initEngine();
     auto statuses = watchStatuses();

@@ -92,9 +92,18 @@ TEST_F(JsonFileStoreTest, OpeningRemovesLeftoversOfWritesCutShort) {
         JsonFileKeyValueStore store(path());
         ASSERT_TRUE(test::await(store.set("k", qint64(1))));
     }
-    const QStringList leftovers{"preferences.json.tmp-a1B2c3", "preferences.json.Xy7Zq2"};
-    const QStringList others{"preferences.json.corrupt-20240101-000000", "other.json.tmp-a1B2c3",
-                             "preferences.json.tmp-", "preferences.jsonX.Xy7Zq2", "notes.txt"};
+    const QStringList leftovers{"preferences.json.tmp-a1B2c3", "preferences.json.tmp-ZZZZZZ"};
+    const QStringList others{"preferences.json.corrupt-20240101-000000",
+                             "other.json.tmp-a1B2c3",
+                             "preferences.json.tmp-",
+                             "preferences.json.tmp-a1B2c",
+                             "preferences.json.tmp-a1B2c3d",
+                             "preferences.json.tmp-a1-2c3",
+                             "preferences.json.backup",
+                             "preferences.json.old123",
+                             "preferences.json.Xy7Zq2",
+                             "xpreferences.json.tmp-a1B2c3",
+                             "notes.txt"};
     for (const QString& name : leftovers + others) {
         QFile f(QDir(folder()).filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

@@ -54,6 +54,10 @@ ProfileRepositoryImpl::ProfileRepositoryImpl(ProfileDataSource& dataSource,
 Fallible<void> ProfileRepositoryImpl::init() {
     try {
         PrivateFiles::makeDirectory(m_paths.directory());
+        // Downloads and local imports killed mid-write: of the temporary
+        // files "<id>.tmp.json" and the line files "<id>.tmp.json.<n>".
+        PrivateFiles::removeLeftovers(m_paths.directory(),
+                                      QStringLiteral(R"(.+\.tmp\.json(?:\.[0-9]+)?)"));
     } catch (...) {
         co_return fail(unexpectedNow());
     }

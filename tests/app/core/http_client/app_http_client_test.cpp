@@ -561,6 +561,36 @@ TEST(HttpClientRelease, ARequestWhoseClientGoesEndsCancelledAndSendsNothing) {
     EXPECT_EQ(server.hits(), 0u);
 }
 
+// Nothing of a call outlives its client: one waiting for its answer and one
+// waiting to retry both end, cancelled, before the client's destructor
+// returns, and a download leaves no file behind.
+TEST(HttpClientRelease, CallsInFlightEndBeforeTheClientIsGone) {
+    test::TempHome home;
+    HttpTestServer server([&](const httplib::Request& req, httplib::Response& res) {
+        if (req.path == "/busy") {
+            res.status = 503;
+            return;
+        }
+        server.hold();
+        res.set_content("late", "text/plain");
+    });
+    HttpClientOptions o;
+    o.retryDelays = {std::chrono::seconds(30)};
+    auto client = std::make_unique<AppHttpClient>(kAgent, o);
+    const QString path = home.file(QStringLiteral("configs/5.tmp.json"));
+    auto answering = client->download(server.url(QStringLiteral("/held")), path);
+    auto retrying = client->get(server.url(QStringLiteral("/busy")));
+    ASSERT_TRUE(test::spinUntil([&] { return server.hits() == 2; }));
+    test::spin(std::chrono::milliseconds(50));  // the 503 is read, the retry waits
+    client.reset();
+    EXPECT_TRUE(answering.isReady());
+    EXPECT_TRUE(retrying.isReady());
+    EXPECT_EQ(httpErrorOf(std::move(answering)).kind, HttpErrorKind::cancelled);
+    EXPECT_EQ(httpErrorOf(std::move(retrying)).kind, HttpErrorKind::cancelled);
+    EXPECT_EQ(server.hits(), 2u);
+    EXPECT_TRUE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files).isEmpty());
+}
+
 TEST(HttpClientProvider, KeepsOneClientAndFeedsItEachNewPort) {
     Container c(Environment::dev);
     c.overrideWith<HttpClientProvider>(

@@ -93,21 +93,22 @@ TEST(FurtherLocales, EveryLocaleHoldsTheKeyListInOrderWithTheEnglishKinds) {
     }
 }
 
-TEST(FurtherLocales, EnglishOnlyKeysAnswerInEnglishThroughTheRoot) {
+// Typed access falls back to English; lookup by key answers only the
+// locale's own keys.
+TEST(FurtherLocales, EnglishOnlyKeysAnswerInEnglishTypedAndNothingByKey) {
     for (const auto locale : furtherLocales()) {
         SCOPED_TRACE(locale.toString().toStdString());
         const auto t = build(locale);
-        EXPECT_EQ(textOf((*t)["pages.proxies.sortOptions.usage"]), "By usage");
-        EXPECT_EQ(textOf((*t)["dialogs.proxyInfo.download"]), "Download:");
-        EXPECT_EQ(textOf((*t)["dialogs.proxyInfo.upload"]), "Upload:");
         EXPECT_EQ(t->pages().proxies().sortOptions().usage(), "By usage");
-        for (const auto& key : kEnglishOnly) EXPECT_FALSE(t->flatLookup(key).has_value()) << key.toStdString();
+        EXPECT_EQ(t->dialogs().proxyInfo().download(), "Download:");
+        EXPECT_EQ(t->dialogs().proxyInfo().upload(), "Upload:");
+        for (const auto& key : kEnglishOnly) EXPECT_FALSE((*t)[key].has_value()) << key.toStdString();
         // The locale's own text wins over English.
         EXPECT_NE(textOf((*t)["pages.settings.general.locale"]), "Language");
     }
 }
 
-TEST(FurtherLocales, WhatIsNotAKeyYieldsNothingFromEitherTable) {
+TEST(FurtherLocales, WhatIsNotAKeyYieldsNothing) {
     const QString protocol = QStringLiteral("pages.settings.routing.routeRule.rule.protocol.");
     for (const auto locale : furtherLocales()) {
         SCOPED_TRACE(locale.toString().toStdString());
@@ -115,9 +116,8 @@ TEST(FurtherLocales, WhatIsNotAKeyYieldsNothingFromEitherTable) {
         for (const auto* key : {"", "pages.settings", "Common.ok", "common.ok ", "common.nothing",
                                 "pages.settings.routing.routeRule.rule.protocol"}) {
             EXPECT_FALSE((*t)[QString::fromUtf8(key)].has_value()) << key;
-            EXPECT_FALSE(t->flatLookup(QString::fromUtf8(key)).has_value()) << key;
         }
-        EXPECT_TRUE(t->flatLookup(protocol).has_value());
+        EXPECT_TRUE(t->lookup(protocol).has_value());
         EXPECT_EQ(textOf((*t)[protocol]), t->pages().settings().routing().routeRule().rule().protocol().empty_());
     }
 }
@@ -129,11 +129,12 @@ TEST(FurtherLocales, TypedAccessEqualsLookupByKeyForEveryText) {
         const auto& t = *root;
         for (const auto& entry : Translations::englishTable()->entries()) {
             if (entry.kind() != EntryKind::text && entry.kind() != EntryKind::composed) continue;
-            const auto typed = textAt(entry.index());
-            EXPECT_EQ(typed, textOf(t[entry.key()])) << entry.key().toStdString();
-            if (!kEnglishOnly.contains(entry.key())) {
-                EXPECT_EQ(typed, textOf(t.flatLookup(entry.key()))) << entry.key().toStdString();
-            }
+            // The keys left to English have a typed text but no entry of the
+            // locale's own.
+            if (kEnglishOnly.contains(entry.key()))
+                EXPECT_FALSE(t[entry.key()].has_value()) << entry.key().toStdString();
+            else
+                EXPECT_EQ(textAt(entry.index()), textOf(t[entry.key()])) << entry.key().toStdString();
         }
     }
 }
@@ -175,7 +176,6 @@ TEST(FurtherLocales, TypedMethodsEqualTheFunctionsByKey) {
         for (const auto& [key, args, typed] : calls) {
             const auto text = typed(*t);
             EXPECT_EQ(functionOf((*t)[key]).text(args), text) << key;
-            EXPECT_EQ(functionOf(t->flatLookup(QString::fromUtf8(key))).text(args), text) << key;
             // Arguments go in as they are, with the locale's text around them.
             if (!QString::fromUtf8(key).startsWith("common.interval.")) {
                 for (const auto& value : args) EXPECT_TRUE(text.contains(value.toString())) << key;
@@ -202,7 +202,7 @@ TEST(FurtherLocales, RichTextsByTypeAndByKeyCallEachBuilderOnceInOrder) {
         typedLog.calls.clear();
         keyedLog.calls.clear();
         const auto info = t->intro().info(typedLog.builder("tap_source"), typedLog.builder("tap_license"));
-        EXPECT_EQ(functionOf(t->flatLookup(u"intro.info"))
+        EXPECT_EQ(functionOf(t->lookup(u"intro.info"))
                       .spans({{"tap_license", keyedLog.builder("tap_license")},
                               {"tap_source", keyedLog.builder("tap_source")}}),
                   info);
@@ -344,7 +344,7 @@ TEST(FurtherLocales, EachRootHandsOutItsLocalesOwnNamespaceClasses) {
     const auto& general = ru->pages().settings().general();
     EXPECT_TRUE((isExactly<TranslationsPagesSettingsGeneralRu>(general)));
     EXPECT_EQ(&general, &ru->pages().settings().general());
-    EXPECT_EQ(general.locale(), textOf(ru->flatLookup(u"pages.settings.general.locale")));
+    EXPECT_EQ(general.locale(), textOf(ru->lookup(u"pages.settings.general.locale")));
     EXPECT_NE(general.locale(), Translations().pages().settings().general().locale());
     EXPECT_TRUE((isExactly<TranslationsPagesSettingsGeneralThemeModesRu>(general.themeModes())));
     EXPECT_TRUE(isExactly<TranslationsCommonRu>(ru->common()));
@@ -381,7 +381,7 @@ TEST(FurtherLocales, WhatALocaleLacksStaysWithTheEnglishAccessor) {
     const auto& sortOptions = ru->pages().proxies().sortOptions();
     EXPECT_TRUE(isExactly<TranslationsPagesProxiesSortOptionsRu>(sortOptions));
     EXPECT_EQ(sortOptions.usage(), "By usage");
-    EXPECT_EQ(sortOptions.unsorted(), textOf(ru->flatLookup(u"pages.proxies.sortOptions.unsorted")));
+    EXPECT_EQ(sortOptions.unsorted(), textOf(ru->lookup(u"pages.proxies.sortOptions.unsorted")));
 }
 
 }  // namespace

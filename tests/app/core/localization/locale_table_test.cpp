@@ -52,19 +52,18 @@ TEST(LocaleTable, ReplacesWhatItHoldsAndLeavesTheRestEnglish) {
               "Valid \"Domain Suffix\" like\n.com or .ir");
 }
 
-TEST(LocaleTable, LookupFallsBackToEnglishAndTheFlatTableDoesNot) {
+TEST(LocaleTable, LookupByKeyAnswersOnlyTheTablesOwnKeys) {
     const auto t = russian();
     EXPECT_EQ(textOf(t["common.appTitle"]), "Квиллон");
-    EXPECT_EQ(textOf(t["pages.proxies.sortOptions.usage"]), "By usage");
-    EXPECT_EQ(textOf(t["common.ok"]), "OK");
+    EXPECT_FALSE(t["pages.proxies.sortOptions.usage"].has_value());
+    EXPECT_FALSE(t["common.ok"].has_value());
     EXPECT_FALSE(t["common.nothing"].has_value());
-    EXPECT_EQ(textOf(t.flatLookup(u"common.appTitle")), "Квиллон");
-    EXPECT_FALSE(t.flatLookup(u"pages.proxies.sortOptions.usage").has_value());
-    EXPECT_FALSE(t.flatLookup(u"common.ok").has_value());
+    EXPECT_EQ(t.common().ok(), "OK");
     const auto result = functionOf(t["pages.proxies.delay.result"]);
     EXPECT_EQ(result.text({{"delay", 85}}), t.pages().proxies().delay().result(85));
-    // An English function found through the fallback uses the English rule.
-    EXPECT_EQ(functionOf(t["common.interval.hour"]).text({{"n", 5}}), "5 hours");
+    // An English text reached through typed access uses the English rule.
+    EXPECT_FALSE(t["common.interval.hour"].has_value());
+    EXPECT_EQ(t.common().interval().hour(5), "5 hours");
 }
 
 TEST(LocaleTable, EnglishComposedTextsFollowTheLocalesTexts) {

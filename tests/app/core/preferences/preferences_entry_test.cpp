@@ -108,9 +108,11 @@ TEST_F(PreferencesEntryTest, WindowGeometryTexts) {
     auto size = entry(Preferences::windowSize());
     EXPECT_TRUE(test::await(size.write(QSizeF(1024.5, 3))));
     EXPECT_EQ(stored("window_size"), StoredValue(QStringLiteral("1024.5,3.0")));
-    // A size of no width or height can't be restored: refused, and read as unset.
-    EXPECT_FALSE(test::await(size.write(QSizeF(1024.5, -3))));
-    EXPECT_EQ(stored("window_size"), StoredValue(QStringLiteral("1024.5,3.0")));
+    // A size of no width or height is stored as given, and read as unset:
+    // it can't be restored.
+    EXPECT_TRUE(test::await(size.write(QSizeF(0.1, -3))));
+    EXPECT_EQ(stored("window_size"), StoredValue(QStringLiteral("0.1,-3.0")));
+    EXPECT_EQ(size.read(), QSizeF(868, 668));
     for (const char* unreadable : {"wide,tall", "1024.5,-3.0", "0.0,668.0", "inf,668.0"}) {
         put("window_size", QString::fromLatin1(unreadable));
         EXPECT_EQ(size.read(), QSizeF(868, 668)) << unreadable;

@@ -57,6 +57,25 @@ TEST_F(ProfileRepositoryTest, ImportsASubscriptionCheckedByTheEngine) {
         EXPECT_FALSE(line.contains("s3cr3t")) << line.toStdString();
 }
 
+// Downloads and local imports killed mid-write leave their temporary files
+// under "configs"; opening the folder removes exactly those.
+TEST_F(ProfileRepositoryTest, OpeningTheFolderRemovesLeftoversOfWritesCutShort) {
+    const QStringList leftovers{"a1.tmp.json.tmp-Ab12Cd", "a1.tmp.json.3.tmp-zzzzzz"};
+    const QStringList others{"a1.json",          "a1.tmp.json",           "a1.tmp.json.3",
+                             "a1.json.tmp-Ab12Cd", "a1.tmp.json.tmp-Ab12C", "a1.tmp.json.backup",
+                             "a1.tmp.jsonx.tmp-Ab12Cd", "notes.txt"};
+    const QDir folder(paths().directory());
+    for (const QString& name : leftovers + others) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("vless://a\nvl");
+    }
+    ok(repository().init());
+    QStringList expected = others;
+    expected.sort();
+    EXPECT_EQ(configFiles(), expected);
+}
+
 TEST_F(ProfileRepositoryTest, ImportingAgainRefreshesTheSameRow) {
     test::SubscriptionServer sub;
     const UserOverride named{1, QStringLiteral("Quillon"), false, 1, std::nullopt, std::nullopt};

@@ -102,6 +102,9 @@ TEST(TimeLimit, ASecondLimitNeverEndsTheWaitBeforeASecond) {
     EXPECT_FALSE(answer.has_value());
     clock->advance(1ms);
     EXPECT_EQ(answer, std::optional<std::optional<int>>(std::optional<int>()));
+    // The late task still ends, after its waiter left.
+    clock->advance(4000ms);
+    EXPECT_TRUE(task.isReady());
 }
 
 TEST(TimeLimit, SystemTimersArePreciseBelowTwentySeconds) {

@@ -1,6 +1,7 @@
 #include "hello_service.hpp"
 
 #include <openssl/evp.h>
+#include <openssl/crypto.h>
 #include <openssl/hmac.h>
 
 namespace quillon::platform::pelmark {
@@ -18,6 +19,9 @@ grpc::Status HelloService::SayHello(grpc::ServerContext*, const hello::HelloRequ
              reinterpret_cast<const unsigned char*>(challenge.data()), challenge.size(), digest,
              &length) != nullptr)
         response->set_proof(digest, length);
+    // OpenSSL keeps an error queue per thread until the thread ends; gRPC's
+    // pool threads may outlive the process's end checks, so let it go now.
+    OPENSSL_thread_stop();
     return grpc::Status::OK;
 }
 

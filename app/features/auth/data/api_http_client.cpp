@@ -54,6 +54,9 @@ QUrl ApiHttpClient::urlOf(const ApiRequest& request) const {
 }
 
 QCoro::Task<HttpResponse> ApiHttpClient::send(ApiRequest request) {
+    // The client may be gone when an exchange resumes this: nothing of it is
+    // read after the first wait.
+    const auto options = m_options;
     const QUrl first = urlOf(request);
     auto error = [&](HttpErrorKind kind, const QString& message,
                      std::optional<HttpResponse> response = {}) {
@@ -74,23 +77,23 @@ QCoro::Task<HttpResponse> ApiHttpClient::send(ApiRequest request) {
         headers.emplace_back(QStringLiteral("Accept"), QStringLiteral("application/json"));
 
     const QString shown = UriUtils::redacted(first);
-    const QDeadlineTimer deadline(m_options.callTimeout);
+    const QDeadlineTimer deadline(options.callTimeout);
     for (int redirects = 0;; ++redirects) {
         HttpExchange::Request sent{.url = url,
                                    .method = method,
                                    .headers = headers,
                                    .body = body,
                                    .token = request.cancelToken,
-                                   .connectTimeout = m_options.connectTimeout,
-                                   .receiveTimeout = m_options.receiveTimeout,
+                                   .connectTimeout = options.connectTimeout,
+                                   .receiveTimeout = options.receiveTimeout,
                                    .deadline = deadline,
-                                   .maxBodyBytes = m_options.maxAnswerBytes};
+                                   .maxBodyBytes = options.maxAnswerBytes};
         // Straight to the service: the local engine's proxy is the general
         // client's business.
         HttpExchange hop = co_await HttpExchange::run(QNetworkProxy(QNetworkProxy::NoProxy), sent);
         if (auto failed = hop.failure(first, sent)) raise(std::move(*failed));
 
-        auto redirect = hop.redirect(url, redirects, m_options.maxRedirects, shown, headers);
+        auto redirect = hop.redirect(url, redirects, options.maxRedirects, shown, headers);
         if (!redirect) raise(error(HttpErrorKind::unknown, redirect.error().message));
         if (const auto next = *redirect) {
             const bool keepsMethod =

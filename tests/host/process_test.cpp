@@ -50,6 +50,23 @@ TEST(ProcessTest, EndsInOrderOnSigterm) {
     EXPECT_TRUE(run.log().contains("[AppDelegate] quitting, code=0"));
 }
 
+// The library the program loads exports little more than its entry point; the
+// engine link it opens must still find what it calls back.
+TEST(ProcessTest, TheLoadedLibrarySetsTheEngineUpThroughItsLink) {
+    HostRun run;
+    run.process.start();
+    const auto appLog = [&] {
+        QFile f(run.home.file("support/app.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return appLog().contains("initializing [system tray]"); },
+                          std::chrono::seconds(30)))
+        << appLog().toStdString();
+    EXPECT_TRUE(appLog().contains("Pelmark-core setup done")) << appLog().toStdString();
+    run.process.terminate();
+    ASSERT_TRUE(run.process.waitForFinished(30000));
+}
+
 TEST(ProcessTest, AMissingPropertyEndsStartUpWithAClearMessage) {
     TempHome bundle;
     ASSERT_TRUE(QFile::copy(QUILLON_BIN_DIR "/quillon", bundle.file("quillon")));

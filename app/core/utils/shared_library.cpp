@@ -11,12 +11,18 @@ namespace quillon {
 
 namespace {
 
+// The file of the library this code is in.
+QString ownFile() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ownFile), &info) == 0 || !info.dli_fname) return {};
+    return QString::fromUtf8(info.dli_fname);
+}
+
 // The folder of the library this code is in. Sanitisers intercept dlopen,
 // which hides our run path from the loader; our libraries sit beside us.
 QString ownFolder() {
-    Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&ownFolder), &info) == 0 || !info.dli_fname) return {};
-    return QFileInfo(QString::fromUtf8(info.dli_fname)).absolutePath();
+    const QString file = ownFile();
+    return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
 }
 
 }  // namespace
@@ -37,6 +43,14 @@ void* SharedLibrary::open(const QString& fileName) {
         dlerror();
     }
     throw FailureException(PlainError{error});
+}
+
+void SharedLibrary::shareOwnExports() {
+    const QByteArray file = ownFile().toUtf8();
+    // Already loaded, so this only widens its scope; the handle is kept, as
+    // the library stays for the life of the process anyway.
+    if (file.isEmpty() || !dlopen(file.constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL))
+        throw FailureException(PlainError{lastError()});
 }
 
 void* SharedLibrary::find(void* handle, const char* name) {

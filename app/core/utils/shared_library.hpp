@@ -23,6 +23,12 @@ public:
         function = reinterpret_cast<Function>(require(handle, name));
     }
 
+    // Makes what the app library exports visible to libraries opened after
+    // this call. The engine opens the app library with local scope, and the
+    // engine link it opens calls back into it. Throws FailureException with
+    // the loader's message.
+    static void shareOwnExports();
+
     // The loader's last error text.
     static QString lastError();
 };

@@ -17,6 +17,7 @@ std::unique_ptr<CoreInterface> LazyCoreInterface::load() const {
     };
     void* handle = nullptr;
     try {
+        SharedLibrary::shareOwnExports();
         handle = SharedLibrary::open(m_fileName);
     } catch (const FailureException& error) {
         throw failed(error.failure().toString());

@@ -27,5 +27,5 @@ add_dependencies(core_service_test pelmark-core)
 
 # The app library opens its heavy dependencies when it first uses them.
 add_test(NAME app_library_defers_heavy_libraries
-  COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:quillon-app> -P ${dir}/deferred_libraries.cmake)
+  COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:quillon-app-module> -P ${dir}/deferred_libraries.cmake)
 set_tests_properties(app_library_defers_heavy_libraries PROPERTIES LABELS engine)

@@ -6,7 +6,9 @@
 
 #include <mutex>
 
+#include <paths.h>
 #include <syslog.h>
+#include <unistd.h>
 
 namespace quillon {
 namespace {
@@ -18,6 +20,18 @@ struct Sinks {
     std::function<void(const QString&)> capture;
 };
 
+// Without a system-log socket the C library opens and tries to connect a
+// socket for every line; looking for the socket is one cheap call, and a
+// logging daemon that starts later is still found.
+void toSystemLog(bool& opened, const QByteArray& line) {
+    if (::access(_PATH_LOG, W_OK) != 0) return;
+    if (!opened) {
+        openlog("quillon", LOG_PID, LOG_USER);
+        opened = true;
+    }
+    syslog(LOG_NOTICE, "%s", line.constData());
+}
+
 Sinks& sinks() {
     static Sinks s;
     return s;
@@ -28,12 +42,8 @@ Sinks& sinks() {
 void HostLog::write(const QString& line) {
     auto& s = sinks();
     std::lock_guard lock(s.mutex);
-    if (!s.opened) {
-        openlog("quillon", LOG_PID, LOG_USER);
-        s.opened = true;
-    }
     const QByteArray utf8 = line.toUtf8();
-    syslog(LOG_NOTICE, "%s", utf8.constData());
+    toSystemLog(s.opened, utf8);
     if (s.file) {
         s.file->write(utf8 + '\n');
         s.file->flush();

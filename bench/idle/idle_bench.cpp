@@ -1,26 +1,47 @@
 // What `quillon` costs while nobody looks, against a bare Qt Widgets window
 // that serves gRPC on loopback, both running side by side on one Xvfb (with
-// a tray) over the same span: first shown with nothing animating (the
-// first-run intro), then minimised as a window manager does it (WM_STATE
-// Iconic, then unmapped). The CPU share of one core comes from
-// /proc/PID/stat; the wake-ups from the voluntary context switches of every
-// thread. QUILLON_IDLE_SECONDS sets each span (default 60), QUILLON_IDLE_SETTLE
-// the rest after the window shows (default 5); QUILLON_IDLE_THREADS=1 lists
-// each thread's share on stderr.
+// a tray) over the same span. Two runs, each with a fresh program and anchor:
+// - IdleAgainstBareWindow: the first-run intro, shown (nothing animates),
+//   then minimised;
+// - SignedInHomeAgainstBareWindow: signed in against the local account
+//   service, the home screen shown disconnected (the window scene's rain
+//   animates), then connected (the host's 1 s statistics poll runs too),
+//   then both windows minimised: connected, then disconnected again.
+// Minimised means as a window manager does it: WM_STATE Iconic, then
+// unmapped. The CPU share of one core is summed over the threads from
+// /proc/PID/task/*/schedstat (ns; /proc/PID/stat's ticks are reported
+// beside it); the wake-ups are the voluntary context switches of every
+// thread.
+//
+// QUILLON_IDLE_SECONDS sets each span (default 60), QUILLON_IDLE_SETTLE the
+// rest before each span (default 8: the device usage refresh 5 s after a
+// connect falls in it); QUILLON_IDLE_THREADS=1 lists each thread's share on
+// stderr.
 //
 // The engine core listens on its fixed port, so run it where no other copy
-// of the program runs (a network namespace of its own, say), and under
-// scripts/with-keyring for a session bus.
+// of the program runs, with a session bus and keyring of its own, pinned to
+// two cores:
+//   unshare -rn sh -c 'ip link set lo up &&
+//     exec taskset -c 2,3 scripts/with-keyring build/bin/idle_bench'
+// (--benchmark_filter=SignedIn for the home screen alone; about 10 minutes
+// for both at the default spans.)
+#include "account_service_process.hpp"
 #include "support/support.hpp"
 #include "virtual_display.hpp"
+
+#include "credential_store/secret_service_credential_store.hpp"
+#include "features/auth/data/auth_storage.hpp"
+#include "key_value_store/json_file_key_value_store.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -39,7 +60,7 @@ namespace {
 
 struct ThreadCount {
     QString name;
-    double cpuSeconds = 0;
+    double cpuSeconds = 0;  // from the scheduler, in ns
     qint64 wakeups = 0;
 };
 
@@ -66,6 +87,13 @@ std::optional<double> cpuOf(const QByteArray& stat, QString* name = nullptr) {
     return (fields[11].toDouble() + fields[12].toDouble()) / tick;
 }
 
+// The time on a CPU of a /proc schedstat line (ns), in seconds: the ticks of
+// stat come in 10 ms steps, 0.017 % of a core over a minute, too coarse
+// beside a goal of 0.1 %.
+double runSecondsOf(const QByteArray& schedstat) {
+    return schedstat.split(' ').value(0).toDouble() / 1e9;
+}
+
 qint64 voluntarySwitches(const QByteArray& status) {
     for (const QByteArray& line : status.split('\n'))
         if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toLongLong();
@@ -78,7 +106,8 @@ Sample sample(qint64 pid) {
     s.cpuSeconds = cpuOf(readFile(base + "/stat")).value_or(0);
     for (const QString& tid : QDir(base + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         ThreadCount t;
-        t.cpuSeconds = cpuOf(readFile(base + "/task/" + tid + "/stat"), &t.name).value_or(0);
+        cpuOf(readFile(base + "/task/" + tid + "/stat"), &t.name);
+        t.cpuSeconds = runSecondsOf(readFile(base + "/task/" + tid + "/schedstat"));
         t.wakeups = voluntarySwitches(readFile(base + "/task/" + tid + "/status"));
         s.threads[tid.toInt()] = t;
     }
@@ -86,31 +115,40 @@ Sample sample(qint64 pid) {
 }
 
 struct Share {
-    double cpuPercent = 0;
+    double cpuPercent = 0;      // summed over the threads, from the scheduler
+    double tickCpuPercent = 0;  // of the process, in ticks
     double wakeupsPerSecond = 0;
 };
 
 // Threads that started during the span count from zero; those that ended
-// are lost to the wake-ups (not to the CPU, which the process line keeps).
+// are lost to the wake-ups and to the scheduler's sum (not to the ticks,
+// which the process line keeps).
 Share shareOf(const Sample& before, const Sample& after, double seconds, const char* program,
               const char* phase) {
     Share share;
-    share.cpuPercent = 100 * (after.cpuSeconds - before.cpuSeconds) / seconds;
+    share.tickCpuPercent = 100 * (after.cpuSeconds - before.cpuSeconds) / seconds;
     const bool list = qEnvironmentVariableIntValue("QUILLON_IDLE_THREADS") > 0;
-    if (list) std::fprintf(stderr, "%s, %s: %.3f %% of a core\n", program, phase, share.cpuPercent);
     qint64 wakeups = 0;
+    double run = 0;
+    QString lines;
     for (const auto& [tid, now] : after.threads) {
         const auto was = before.threads.find(tid);
         const ThreadCount zero;
         const ThreadCount& then = was == before.threads.end() ? zero : was->second;
         const qint64 woke = now.wakeups - then.wakeups;
         wakeups += woke;
+        run += now.cpuSeconds - then.cpuSeconds;
         if (list && (woke > 0 || now.cpuSeconds > then.cpuSeconds))
-            std::fprintf(stderr, "  %7d %-16s %8.2f wake-ups/s %8.1f ms CPU\n", tid,
-                         qPrintable(now.name), double(woke) / seconds,
-                         1000 * (now.cpuSeconds - then.cpuSeconds));
+            lines += QString::asprintf("  %7d %-16s %8.2f wake-ups/s %8.1f ms CPU\n", tid,
+                                       qPrintable(now.name), double(woke) / seconds,
+                                       1000 * (now.cpuSeconds - then.cpuSeconds));
     }
     share.wakeupsPerSecond = double(wakeups) / seconds;
+    share.cpuPercent = 100 * run / seconds;
+    if (list)
+        std::fprintf(stderr, "%s, %s: %.3f %% of a core (ticks %.3f %%), %.2f wake-ups/s\n%s",
+                     program, phase, share.cpuPercent, share.tickCpuPercent, share.wakeupsPerSecond,
+                     qPrintable(lines));
     return share;
 }
 
@@ -145,8 +183,8 @@ void rest(std::chrono::milliseconds span) {
 }
 
 // Waits `span` and gives what each program took meanwhile.
-std::pair<Share, Share> measure(const Program& app, const Program& anchor, std::chrono::seconds span,
-                                const char* phase) {
+std::pair<Share, Share> measure(const Program& app, const Program& anchor,
+                                std::chrono::seconds span, const char* phase) {
     const Sample appBefore = sample(app.pid()), anchorBefore = sample(anchor.pid());
     const auto start = std::chrono::steady_clock::now();
     rest(span);
@@ -160,65 +198,206 @@ void report(benchmark::State& state, const std::string& phase, const Share& app,
             const Share& anchor) {
     state.counters[phase + "_cpu_pct"] = app.cpuPercent;
     state.counters[phase + "_anchor_cpu_pct"] = anchor.cpuPercent;
-    state.counters[phase + "_cpu_ratio"] = anchor.cpuPercent > 0 ? app.cpuPercent / anchor.cpuPercent : 0;
+    state.counters[phase + "_tick_cpu_pct"] = app.tickCpuPercent;
+    state.counters[phase + "_anchor_tick_cpu_pct"] = anchor.tickCpuPercent;
+    state.counters[phase + "_cpu_ratio"] =
+        anchor.cpuPercent > 0 ? app.cpuPercent / anchor.cpuPercent : 0;
     state.counters[phase + "_wakeups_per_s"] = app.wakeupsPerSecond;
     state.counters[phase + "_anchor_wakeups_per_s"] = anchor.wakeupsPerSecond;
 }
 
-void IdleAgainstBareWindow(benchmark::State& state) {
-    const int asked = qEnvironmentVariableIntValue("QUILLON_IDLE_SECONDS");
-    const std::chrono::seconds span(asked > 0 ? asked : 60);
-    const int settleAsked = qEnvironmentVariableIntValue("QUILLON_IDLE_SETTLE");
-    const std::chrono::seconds settle(settleAsked > 0 ? settleAsked : 5);
+struct Spans {
+    std::chrono::seconds measured;
+    std::chrono::seconds settle;
+};
 
-    VirtualDisplay display;
-    if (!display.ready() || !display.ownTray()) {
-        state.SkipWithError(("no virtual display: " + display.error()).toStdString().c_str());
-        return;
-    }
-    QTemporaryDir home;
+Spans spansAsked() {
+    const int measured = qEnvironmentVariableIntValue("QUILLON_IDLE_SECONDS");
+    const int settle = qEnvironmentVariableIntValue("QUILLON_IDLE_SETTLE");
+    return {std::chrono::seconds(measured > 0 ? measured : 60),
+            std::chrono::seconds(settle > 0 ? settle : 8)};
+}
+
+// Both programs see `display` and keep their files in `home`: nothing of the
+// user's is read or written.
+QProcessEnvironment environmentFor(const VirtualDisplay& display, const QString& home) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("DISPLAY", display.name());
     env.remove("WAYLAND_DISPLAY");
-    // Nothing of the user's is read or written.
-    env.insert("QUILLON_HOME", home.path());
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("xdg-config"));
-    env.insert("XDG_DATA_HOME", home.filePath("xdg-data"));
-    env.insert("XDG_CACHE_HOME", home.filePath("xdg-cache"));
+    env.insert("QUILLON_HOME", home);
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/xdg-config");
+    env.insert("XDG_DATA_HOME", home + "/xdg-data");
+    env.insert("XDG_CACHE_HOME", home + "/xdg-cache");
+    return env;
+}
 
-    const QString bin = QCoreApplication::applicationDirPath();
-    for (auto _ : state) {
-        Program app(bin + "/quillon", env), anchor(bin + "/bare_window_grpc", env);
-        std::optional<VirtualDisplay::Window> appWindow, anchorWindow;
+QString binary(const char* name) {
+    return QCoreApplication::applicationDirPath() + "/" + name;
+}
+
+// The app and the anchor, each with its window on screen.
+struct Pair {
+    Program app, anchor;
+    VirtualDisplay::Window appWindow = 0, anchorWindow = 0;
+
+    explicit Pair(const QProcessEnvironment& env)
+        : app(binary("quillon"), env), anchor(binary("bare_window_grpc"), env) {}
+
+    // False, with the reason on `state`, when a window never showed.
+    bool shown(VirtualDisplay& display, benchmark::State& state) {
+        std::optional<VirtualDisplay::Window> a, b;
         quillon::test::spinUntil(
             [&] {
-                if (!appWindow) appWindow = display.managedWindowOf(app.pid());
-                if (!anchorWindow) anchorWindow = display.managedWindowOf(anchor.pid());
-                return (appWindow && anchorWindow) || !app.running() || !anchor.running();
+                if (!a) a = display.managedWindowOf(app.pid());
+                if (!b) b = display.managedWindowOf(anchor.pid());
+                return (a && b) || !app.running() || !anchor.running();
             },
             30s);
-        if (!appWindow || !anchorWindow) {
-            const QString windows = display.describe();
-            state.SkipWithError(("a window never showed; windows:\n" + windows).toStdString().c_str());
-            break;
+        if (!a || !b) {
+            state.SkipWithError(
+                ("a window never showed; windows:\n" + display.describe()).toStdString().c_str());
+            return false;
         }
-        rest(settle);
-        const auto [shown, shownAnchor] = measure(app, anchor, span, "shown");
-        display.minimise(*appWindow);
-        display.minimise(*anchorWindow);
+        appWindow = *a;
+        anchorWindow = *b;
+        return true;
+    }
+    void minimise(VirtualDisplay& display) {
+        display.minimise(appWindow);
+        display.minimise(anchorWindow);
         rest(1s);
-        const auto [minimised, minimisedAnchor] = measure(app, anchor, span, "minimised");
-        if (!app.running() || !anchor.running()) {
-            state.SkipWithError("a program ended while measured");
-            break;
-        }
+    }
+    bool running() const { return app.running() && anchor.running(); }
+};
+
+bool failed(benchmark::State& state, bool ok, const QString& what) {
+    if (!ok) state.SkipWithError(what.toStdString().c_str());
+    return !ok;
+}
+
+void IdleAgainstBareWindow(benchmark::State& state) {
+    const Spans spans = spansAsked();
+    VirtualDisplay display;
+    if (failed(state, display.ready() && display.ownTray(),
+               "no virtual display: " + display.error()))
+        return;
+    QTemporaryDir home;
+    const QProcessEnvironment env = environmentFor(display, home.path());
+    for (auto _ : state) {
+        Pair pair(env);
+        if (!pair.shown(display, state)) break;
+        rest(spans.settle);
+        const auto [shown, shownAnchor] = measure(pair.app, pair.anchor, spans.measured, "shown");
+        pair.minimise(display);
+        const auto [minimised, minimisedAnchor] =
+            measure(pair.app, pair.anchor, spans.measured, "minimised");
+        if (failed(state, pair.running(), "a program ended while measured")) break;
         report(state, "shown", shown, shownAnchor);
         report(state, "minimised", minimised, minimisedAnchor);
     }
-    state.SetLabel(QStringLiteral("%1 s a phase").arg(span.count()).toStdString());
+    state.SetLabel(QStringLiteral("%1 s a phase").arg(spans.measured.count()).toStdString());
 }
 BENCHMARK(IdleAgainstBareWindow)->Iterations(1)->Unit(benchmark::kSecond);
+
+QString appLogIn(const QString& home) {
+    QDirIterator it(home, {"app.log"}, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? QString::fromUtf8(readFile(it.next())) : QString();
+}
+
+// A later start with `link`, which it hands to the running program.
+bool handOver(const QProcessEnvironment& env, const QString& link) {
+    QProcess later;
+    later.setProcessEnvironment(env);
+    later.setStandardOutputFile(QProcess::nullDevice());
+    later.setStandardErrorFile(QProcess::nullDevice());
+    later.start(binary("quillon"), {link});
+    return later.waitForFinished(30000) && later.exitCode() == 0;
+}
+
+// The connection item of the tray menu, picked as a user does.
+bool toggleFromTray(VirtualDisplay& display, qint64 pid) {
+    return display.openTrayMenu(pid) && display.input({"key", "Down", "Return"});
+}
+
+void SignedInHomeAgainstBareWindow(benchmark::State& state) {
+    const Spans spans = spansAsked();
+    VirtualDisplay display;
+    if (failed(state, display.ready() && display.ownTray(),
+               "no virtual display: " + display.error()))
+        return;
+    quillon::test::AccountServiceProcess service;
+    if (failed(state, !service.addresses.isEmpty(), "the local account service did not start"))
+        return;
+    QTemporaryDir home;
+    QProcessEnvironment env = environmentFor(display, home.path());
+    for (const auto& key : service.addresses.keys()) env.insert(key, service.addresses.value(key));
+    // The sign-in the program began: its state waits in the keyring, and the
+    // intro is done, so the sign-in screen comes up first.
+    quillon::platform::SecretServiceCredentialStore keyring;
+    const auto pending = quillon::test::await(
+        keyring.write(quillon::AuthStorage::pendingStateKey, QStringLiteral("state-1")));
+    if (failed(state, pending.has_value(),
+               "no keyring (run under scripts/with-keyring): " +
+                   (pending ? QString() : pending.error())))
+        return;
+    QDir().mkpath(home.filePath("support"));
+    quillon::platform::JsonFileKeyValueStore settings(home.filePath("support/preferences.json"));
+    if (failed(state, quillon::test::await(settings.set("intro_completed", true)),
+               "the settings could not be written"))
+        return;
+    // The window's badge shows the delay while connected, "-ms" otherwise.
+    const QRegularExpression connectedBadge(QStringLiteral(" \\d+ms$"));
+
+    for (auto _ : state) {
+        Pair pair(env);
+        if (!pair.shown(display, state)) break;
+        const auto connected = [&] {
+            return connectedBadge.match(display.title(pair.appWindow)).hasMatch();
+        };
+        if (failed(state, handOver(env, service.callbackFor("state-1")),
+                   "the sign-in link was refused"))
+            break;
+        if (failed(
+                state,
+                quillon::test::spinUntil(
+                    [&] { return appLogIn(home.path()).contains("Pelmark-core setup done"); }, 30s),
+                "never signed in; app log:\n" + appLogIn(home.path())))
+            break;
+        rest(spans.settle);
+        const auto [homeShown, homeAnchor] =
+            measure(pair.app, pair.anchor, spans.measured, "home shown");
+
+        if (failed(
+                state,
+                toggleFromTray(display, pair.app.pid()) && quillon::test::spinUntil(connected, 30s),
+                "never connected; title: " + display.title(pair.appWindow)))
+            break;
+        rest(spans.settle);
+        const auto [on, onAnchor] =
+            measure(pair.app, pair.anchor, spans.measured, "connected shown");
+
+        pair.minimise(display);
+        const auto [onMinimised, onMinimisedAnchor] =
+            measure(pair.app, pair.anchor, spans.measured, "connected minimised");
+
+        if (failed(state,
+                   toggleFromTray(display, pair.app.pid()) &&
+                       quillon::test::spinUntil([&] { return !connected(); }, 30s),
+                   "never disconnected; title: " + display.title(pair.appWindow)))
+            break;
+        rest(spans.settle);
+        const auto [homeMinimised, homeMinimisedAnchor] =
+            measure(pair.app, pair.anchor, spans.measured, "home minimised");
+        if (failed(state, pair.running(), "a program ended while measured")) break;
+        report(state, "home_shown", homeShown, homeAnchor);
+        report(state, "connected_shown", on, onAnchor);
+        report(state, "connected_minimised", onMinimised, onMinimisedAnchor);
+        report(state, "home_minimised", homeMinimised, homeMinimisedAnchor);
+    }
+    state.SetLabel(QStringLiteral("%1 s a phase").arg(spans.measured.count()).toStdString());
+}
+BENCHMARK(SignedInHomeAgainstBareWindow)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -289,4 +289,32 @@ QImage VirtualDisplay::grab(QRect area) {
         .copy();
 }
 
+bool VirtualDisplay::drawn(QRect area) {
+    const QImage shown = grab(area);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixel(x, y) != shown.pixel(0, 0)) return true;
+    return false;
+}
+
+bool VirtualDisplay::openTrayMenu(qint64 pid) {
+    std::optional<QRect> icon;
+    if (!spinUntil([&] {
+            const auto icons = trayIcons();
+            if (!icons.empty()) icon = icons.front();
+            return icon.has_value();
+        }))
+        return false;
+    const QPoint middle = icon->center();
+    if (!input(
+            {"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "3"}))
+        return false;
+    // The menu is a popup of the program.
+    return spinUntil([&] {
+        for (const auto& top : mappedWindowsOf(pid))
+            if (top.overrideRedirect && drawn(top.box)) return true;
+        return false;
+    });
+}
+
 }  // namespace quillon::test

@@ -69,6 +69,12 @@ public:
     QString describe();
     // What the screen shows in `area` (the whole screen when null).
     QImage grab(QRect area = {});
+    // Whether `area` shows more than one colour: a window that has drawn its
+    // content, not just its background.
+    bool drawn(QRect area);
+    // Right-clicks the first docked tray icon and waits until the menu that
+    // `pid` pops up for it is drawn, so keys go to it; false when none came.
+    bool openTrayMenu(qint64 pid);
 
 private:
     std::uint32_t atom(const char* name);

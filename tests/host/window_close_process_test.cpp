@@ -86,15 +86,6 @@ void saveScreen(VirtualDisplay& display, const QString& name) {
     EXPECT_TRUE(display.grab().save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/") + name));
 }
 
-// Whether the area shows more than one colour: a window that has drawn its
-// content, not just its background.
-bool drawn(const QImage& area) {
-    for (int y = 0; y < area.height(); ++y)
-        for (int x = 0; x < area.width(); ++x)
-            if (area.pixel(x, y) != area.pixel(0, 0)) return true;
-    return false;
-}
-
 class WindowCloseProcess : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -111,7 +102,7 @@ protected:
             [&] {
                 window = display.managedWindowOf(program.process.processId());
                 return window && program.mounted() &&
-                       drawn(display.grab(display.geometry(*window).value_or(QRect(0, 0, 1, 1))));
+                       display.drawn(display.geometry(*window).value_or(QRect(0, 0, 1, 1)));
             },
             30s))
             << program.hostLog().toStdString() << program.output().toStdString();
@@ -163,21 +154,8 @@ TEST_F(WindowCloseProcess, ExitEndsTheProgramWhenTheDisconnectHangsAndKeepsTheSe
 
     // Connect through the tray menu: a right click on the icon, then its
     // first item from the keyboard.
-    std::optional<QRect> icon;
-    ASSERT_TRUE(spinUntil([&] {
-        const auto icons = display.trayIcons();
-        if (!icons.empty()) icon = icons.front();
-        return icon.has_value();
-    })) << display.describe().toStdString();
-    const QPoint middle = icon->center();
-    ASSERT_TRUE(display.input(
-        {"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "3"}));
-    // The menu is a popup of the program; keys go to it once it is drawn.
-    ASSERT_TRUE(spinUntil([&] {
-        for (const auto& top : display.mappedWindowsOf(program.process.processId()))
-            if (top.overrideRedirect && drawn(display.grab(top.box))) return true;
-        return false;
-    })) << display.describe().toStdString();
+    ASSERT_TRUE(display.openTrayMenu(program.process.processId()))
+        << display.describe().toStdString();
     saveScreen(display, "window_close_tray_menu.png");
     ASSERT_TRUE(display.input({"key", "Down", "Return"}));
     // Connected: the window's badge shows the delay, "-ms" otherwise.

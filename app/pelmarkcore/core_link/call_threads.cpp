@@ -1,6 +1,7 @@
 #include "pelmarkcore/core_link/call_threads.hpp"
 
 #include <grpcpp/client_context.h>
+#include <grpcpp/completion_queue.h>
 
 namespace quillon {
 
@@ -25,7 +26,19 @@ CallThreads::~CallThreads() {
     // before gRPC's own teardown. A gRPC that no longer answers is not
     // waited for.
     std::unique_lock lock(m_mutex);
-    m_ended.wait_for(lock, std::chrono::seconds(5), [this] { return m_open == 0; });
+    const bool ended =
+        m_ended.wait_for(lock, std::chrono::seconds(5), [this] { return m_open == 0; });
+    if (!m_queue) return;
+    m_queue->Shutdown();
+    lock.unlock();
+    if (ended) {
+        m_queueReader.join();
+        m_queue.reset();
+    } else {
+        // A call gRPC never ends keeps the queue open: left to the exit.
+        m_queueReader.detach();
+        (void)m_queue.release();
+    }
 }
 
 bool CallThreads::start(std::shared_ptr<grpc::ClientContext> context, std::function<void()> work) {
@@ -40,17 +53,24 @@ bool CallThreads::start(std::shared_ptr<grpc::ClientContext> context, std::funct
     return true;
 }
 
-bool CallThreads::startAsync(Completion& call, const std::function<void()>& begin) {
+bool CallThreads::startAsync(Completion& call,
+                             const std::function<void(grpc::CompletionQueue&)>& begin) {
+    grpc::CompletionQueue* queue;
     {
         std::lock_guard lock(m_mutex);
         if (m_closing) return false;
+        if (!m_queue) {
+            m_queue = std::make_unique<grpc::CompletionQueue>();
+            m_queueReader = std::thread([this] { readQueue(); });
+        }
+        queue = m_queue.get();
         m_started.insert(&call);
         ++m_open;
     }
     // Not under the lock: a call that fails at once ends inside `begin`. A
     // call cancelled before it starts ends as soon as it does.
     try {
-        begin();
+        begin(*queue);
     } catch (...) {
         std::lock_guard lock(m_mutex);
         m_started.erase(&call);
@@ -75,6 +95,13 @@ void CallThreads::end(Completion& call) noexcept {
 std::size_t CallThreads::running() const {
     std::lock_guard lock(m_mutex);
     return m_running.size() + m_queued.size() + m_open;
+}
+
+void CallThreads::readQueue() {
+    void* tag = nullptr;
+    bool ok = false;
+    // Blocks without a deadline: nothing wakes it but an answer or the end.
+    while (m_queue->Next(&tag, &ok)) end(*static_cast<Completion*>(tag));
 }
 
 void CallThreads::serve() {

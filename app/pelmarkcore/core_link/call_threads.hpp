@@ -12,7 +12,8 @@
 
 namespace grpc {
 class ClientContext;
-}
+class CompletionQueue;
+}  // namespace grpc
 
 namespace quillon {
 
@@ -20,9 +21,11 @@ namespace quillon {
 // engine. A blocking call or stream read gets a thread to itself for as long
 // as it runs; a thread whose call has ended waits for the next one, so a call
 // seldom pays for starting a thread. Asynchronous calls are started by their
-// caller and end on whichever gRPC thread reads their answer, which spares
-// each call a hand over to a thread of its own. When the process ends, calls
-// still running are cancelled and waited for.
+// caller and end on the one thread that reads their completion queue, which
+// spares each call a hand over to a thread of its own; that thread sleeps
+// until an answer comes (gRPC's callback form would start readers of its
+// own that wake every second whether or not a call is out). When the
+// process ends, calls still running are cancelled and waited for.
 class CallThreads {
 public:
     // An asynchronous call.
@@ -30,9 +33,11 @@ public:
     public:
         virtual ~Completion() = default;
         virtual grpc::ClientContext& context() = 0;
-        // Runs once, on a gRPC thread, when the call has ended; it may
+        // Runs once, on the queue's thread, when the call has ended; it may
         // delete the completion.
         virtual void finished() noexcept = 0;
+        // The tag of the call's end on the queue.
+        void* tag() { return this; }
     };
 
     static CallThreads& instance();
@@ -46,12 +51,10 @@ public:
     // call it makes. False, and nothing runs, once the process is ending.
     bool start(std::shared_ptr<grpc::ClientContext> context, std::function<void()> work);
 
-    // Starts an asynchronous call on the calling thread: `begin` makes it,
-    // and the call's own callback hands it to `end`. False, and nothing
-    // runs, once the process is ending.
-    bool startAsync(Completion& call, const std::function<void()>& begin);
-    // Counts the call out and runs its `finished`.
-    void end(Completion& call) noexcept;
+    // Starts an asynchronous call on the calling thread: `begin` makes it on
+    // the queue it is given, with its end tagged `call.tag()`. False, and
+    // nothing runs, once the process is ending.
+    bool startAsync(Completion& call, const std::function<void(grpc::CompletionQueue&)>& begin);
 
     // How many calls have not finished yet.
     std::size_t running() const;
@@ -62,6 +65,9 @@ private:
         std::function<void()> work;
     };
     void serve();
+    void readQueue();
+    // Counts the call out and runs its `finished`.
+    void end(Completion& call) noexcept;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -75,6 +81,9 @@ private:
     std::unordered_set<Completion*> m_started;
     // Started and not yet through `finished`.
     std::size_t m_open = 0;
+    // Made with the first asynchronous call.
+    std::unique_ptr<grpc::CompletionQueue> m_queue;
+    std::thread m_queueReader;
 };
 
 }  // namespace quillon

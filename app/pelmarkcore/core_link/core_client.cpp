@@ -15,22 +15,22 @@ std::map<std::string, std::string> CoreClient::authorized() const {
 
 Fallible<pcore::CoreInfoResponse> CoreClient::changePelmarkSettings(
     pcore::ChangePelmarkSettingsRequest request) const {
-    return grpc_calls::unary(m_stub, &Stub::async::ChangePelmarkSettings, std::move(request),
+    return grpc_calls::unary(m_stub, &Stub::PrepareAsyncChangePelmarkSettings, std::move(request),
                              authorized());
 }
 
 Fallible<pcore::ParseResponse> CoreClient::parse(pcore::ParseRequest request) const {
-    return grpc_calls::unary(m_stub, &Stub::async::Parse, std::move(request), authorized());
+    return grpc_calls::unary(m_stub, &Stub::PrepareAsyncParse, std::move(request), authorized());
 }
 
 Fallible<pcore::WarpGenerationResponse> CoreClient::generateWarpConfig(
     pcore::GenerateWarpConfigRequest request) const {
-    return grpc_calls::unary(m_stub, &Stub::async::GenerateWarpConfig, std::move(request),
+    return grpc_calls::unary(m_stub, &Stub::PrepareAsyncGenerateWarpConfig, std::move(request),
                              authorized());
 }
 
 Fallible<pcommon::Response> CoreClient::urlTest(pcore::UrlTestRequest request) const {
-    return grpc_calls::unary(m_stub, &Stub::async::UrlTest, std::move(request), authorized());
+    return grpc_calls::unary(m_stub, &Stub::PrepareAsyncUrlTest, std::move(request), authorized());
 }
 
 Stream<pcore::LogMessage> CoreClient::logListener(pcore::LogRequest request) const {

@@ -8,7 +8,8 @@
 
 #include <google/protobuf/message.h>
 #include <grpcpp/client_context.h>
-#include <grpcpp/support/client_callback.h>
+#include <grpcpp/completion_queue.h>
+#include <grpcpp/support/async_unary_call.h>
 #include <grpcpp/support/status.h>
 #include <grpcpp/support/sync_stream.h>
 
@@ -19,7 +20,7 @@
 #include <string>
 
 // gRPC calls driven from the UI thread: a unary call starts there and ends on
-// the gRPC thread that reads its answer, a stream is read on a thread of its
+// the thread that reads the calls' completion queue, a stream is read on a thread of its
 // own, and what they give comes back to the caller's event loop.
 namespace quillon::grpc_calls {
 
@@ -35,15 +36,15 @@ void readUnknownEnumsAsZero(google::protobuf::Message& message);
 std::shared_ptr<grpc::ClientContext> makeContext(const CallMetadata& metadata);
 
 template <class Stub, class Request, class Response>
-using AsyncUnaryMethod = void (Stub::async::*)(grpc::ClientContext*, const Request*, Response*,
-                                               std::function<void(grpc::Status)>);
+using AsyncUnaryMethod = std::unique_ptr<grpc::ClientAsyncResponseReader<Response>> (Stub::*)(
+    grpc::ClientContext*, const Request&, grpc::CompletionQueue*);
 
 template <class Stub, class Request, class Message>
 using StreamMethod = std::unique_ptr<grpc::ClientReader<Message>> (Stub::*)(grpc::ClientContext*,
                                                                             const Request&);
 
-// A unary call, alive from its start until it ends: then, on the gRPC thread
-// that read the answer, it leaves the outcome with the awaiter, resumes it on
+// A unary call, alive from its start until it ends: then, on the thread that
+// read the answer from the queue, it leaves the outcome with the awaiter, resumes it on
 // the awaiting thread's event loop, and is gone.
 template <class Response>
 class PendingUnary final : public CallThreads::Completion {
@@ -57,12 +58,12 @@ public:
     grpc::ClientContext& context() override { return m_context; }
 
     template <class Stub, class Request>
-    void begin(Stub& stub, AsyncUnaryMethod<Stub, Request, Response> method,
-               const Request& request) {
-        (stub.async()->*method)(&m_context, &request, &m_response, [this](grpc::Status status) {
-            m_status = std::move(status);
-            CallThreads::instance().end(*this);
-        });
+    void begin(Stub& stub, AsyncUnaryMethod<Stub, Request, Response> method, const Request& request,
+               grpc::CompletionQueue& queue) {
+        m_reader = (stub.*method)(&m_context, request, &queue);
+        m_reader->StartCall();
+        // The call may end, and this go, before Finish returns.
+        m_reader->Finish(&m_response, &m_status, tag());
     }
 
     void finished() noexcept override {
@@ -90,6 +91,8 @@ private:
     grpc::ClientContext m_context;
     Response m_response;
     grpc::Status m_status;
+    // Lives in the call's memory: goes before the context.
+    std::unique_ptr<grpc::ClientAsyncResponseReader<Response>> m_reader;
 };
 
 // Starts the call on the awaiting thread and suspends the awaiting coroutine
@@ -109,11 +112,12 @@ public:
         try {
             auto call = std::make_unique<PendingUnary<Response>>(m_metadata, LoopRelay::current(),
                                                                  waiting, m_outcome);
-            const bool started = CallThreads::instance().startAsync(*call, [&] {
-                // Its callback owns it from here; the request is copied as
-                // the call starts.
-                call.release()->begin(*m_stub, m_method, m_request);
-            });
+            const bool started =
+                CallThreads::instance().startAsync(*call, [&](grpc::CompletionQueue& queue) {
+                    // Its end owns it from here; the request is copied as
+                    // the call starts.
+                    call.release()->begin(*m_stub, m_method, m_request, queue);
+                });
             if (started) return true;
             m_outcome = fail(GrpcError{int(grpc::StatusCode::CANCELLED),
                                        QStringLiteral("the application is ending")});
@@ -133,7 +137,7 @@ private:
 };
 
 // One unary call: the decoded response, or the call's GrpcError. `method` is
-// the call's callback form on the stub's `async()`.
+// the stub's `PrepareAsync…` form of the call.
 template <class Stub, class Request, class Response>
 Fallible<Response> unary(std::shared_ptr<Stub> stub,
                          AsyncUnaryMethod<Stub, Request, Response> method, Request request,

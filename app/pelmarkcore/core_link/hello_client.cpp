@@ -8,7 +8,8 @@ HelloClient::HelloClient(const std::shared_ptr<grpc::Channel>& channel)
     : m_stub(hello::Hello::NewStub(channel)) {}
 
 Fallible<hello::HelloResponse> HelloClient::sayHello(hello::HelloRequest request) const {
-    return grpc_calls::unary(m_stub, &hello::Hello::Stub::async::SayHello, std::move(request), {});
+    return grpc_calls::unary(m_stub, &hello::Hello::Stub::PrepareAsyncSayHello, std::move(request),
+                             {});
 }
 
 }  // namespace quillon

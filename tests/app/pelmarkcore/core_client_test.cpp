@@ -287,7 +287,18 @@ private:
     int m_inside = 0;
 };
 
-TEST(CoreClientCalls, UnaryCallsRunSideBySideAndAnswerOnTheLoopThatAwaitsThem) {
+// How many threads of this process carry `name`.
+int threadsNamed(const QByteArray& name) {
+    int found = 0;
+    for (const QString& tid :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) ++found;
+    }
+    return found;
+}
+
+TEST(CoreClientCalls, UnaryCallsRunSideBySideAnswerOnTheLoopThatAwaitsThemAndStartNoPollingThread) {
     constexpr int kUiCalls = 4;
     GatheringEngine engine(kUiCalls + 1);
     int port = 0;
@@ -332,6 +343,9 @@ TEST(CoreClientCalls, UnaryCallsRunSideBySideAndAnswerOnTheLoopThatAwaitsThem) {
         EXPECT_EQ((*answers[i].result)->code(), pcommon::OK) << i;
         EXPECT_EQ(answers[i].thread, i < kUiCalls ? qApp->thread() : &worker) << i;
     }
+    // gRPC's callback form starts readers ("nexting_thread") that wake every
+    // second for the life of the process, calls or not.
+    EXPECT_EQ(threadsNamed("nexting_thread"), 0);
     server->Shutdown();
 }
 

@@ -55,7 +55,9 @@ QCoro::Task<T> firstValue(Stream<T> stream) {
             if (state->wake->fired()) return;
             state->error.emplace(PlainError{QStringLiteral("the stream ended without a value")},
                                  QString());
-            state->wake->fire();
+            // An end may come from an owner that is going away: resume now,
+            // not on a turn of the loop that may never come.
+            state->wake->fireNow();
         }});
     auto wake = state->wake;
     co_await *wake;

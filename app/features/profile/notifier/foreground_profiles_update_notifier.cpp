@@ -1,6 +1,5 @@
 #include "features/profile/notifier/foreground_profiles_update_notifier.hpp"
 
-#include "core/db/db.hpp"
 #include "core/model/date_time.hpp"
 #include "core/model/stream_ops.hpp"
 #include "core/preferences/general_preferences.hpp"
@@ -129,9 +128,7 @@ QCoro::Task<bool> ForegroundProfilesUpdateNotifier::refreshDueProfiles() {
     } catch (...) {
         co_return false;
     }
-    // The database's end hands over a value still on its way: gone with it,
-    // as the container is going.
-    if (!self || !container().contains<Db>()) co_return false;
+    if (!self) co_return false;
     const auto& profiles = *listed;
     if (!profiles) {
         log.error(QStringLiteral("error getting profiles"), profiles.error());

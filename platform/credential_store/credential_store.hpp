@@ -21,10 +21,10 @@ public:
     virtual ~CredentialStore() = default;
 
     // The stored text (possibly empty), or nothing when the key holds none.
-    virtual QCoro::Task<CredentialResult<std::optional<QString>>> read(const QString& key) = 0;
-    virtual QCoro::Task<CredentialResult<void>> write(const QString& key, const QString& value) = 0;
+    virtual QCoro::Task<CredentialResult<std::optional<QString>>> read(QString key) = 0;
+    virtual QCoro::Task<CredentialResult<void>> write(QString key, QString value) = 0;
     // Removing a key that holds nothing succeeds.
-    virtual QCoro::Task<CredentialResult<void>> remove(const QString& key) = 0;
+    virtual QCoro::Task<CredentialResult<void>> remove(QString key) = 0;
 };
 
 }  // namespace quillon::platform

@@ -9,9 +9,9 @@ namespace quillon::platform {
 // Keeps credentials in memory only; for tests. Calls can be made to fail.
 class MemoryCredentialStore : public CredentialStore {
 public:
-    QCoro::Task<CredentialResult<std::optional<QString>>> read(const QString& key) override;
-    QCoro::Task<CredentialResult<void>> write(const QString& key, const QString& value) override;
-    QCoro::Task<CredentialResult<void>> remove(const QString& key) override;
+    QCoro::Task<CredentialResult<std::optional<QString>>> read(QString key) override;
+    QCoro::Task<CredentialResult<void>> write(QString key, QString value) override;
+    QCoro::Task<CredentialResult<void>> remove(QString key) override;
 
     // While set, every call fails and changes nothing.
     void setFailing(bool failing) { m_failing = failing; }

@@ -146,7 +146,7 @@ QFuture<T> SecretServiceCredentialStore::onWorker(std::function<T()> job) {
 }
 
 QCoro::Task<CredentialResult<std::optional<QString>>> SecretServiceCredentialStore::read(
-    const QString& key) {
+    QString key) {
     using Result = CredentialResult<std::optional<QString>>;
     auto done = onWorker<Result>([this, key = key.toUtf8()]() -> Result {
         constexpr auto what = "cannot read from the keyring";
@@ -164,8 +164,8 @@ QCoro::Task<CredentialResult<std::optional<QString>>> SecretServiceCredentialSto
     co_return co_await done;
 }
 
-QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::write(const QString& key,
-                                                                        const QString& value) {
+QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::write(QString key,
+                                                                        QString value) {
     using Result = CredentialResult<void>;
     auto done =
         onWorker<Result>([this, key = key.toUtf8(), value = value.toUtf8(),
@@ -183,7 +183,7 @@ QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::write(const QS
     co_return co_await done;
 }
 
-QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::remove(const QString& key) {
+QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::remove(QString key) {
     using Result = CredentialResult<void>;
     auto done = onWorker<Result>([this, key = key.toUtf8()]() -> Result {
         constexpr auto what = "cannot remove from the keyring";

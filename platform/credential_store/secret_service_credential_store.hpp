@@ -23,9 +23,9 @@ public:
     // Waits for the calls already made.
     ~SecretServiceCredentialStore() override;
 
-    QCoro::Task<CredentialResult<std::optional<QString>>> read(const QString& key) override;
-    QCoro::Task<CredentialResult<void>> write(const QString& key, const QString& value) override;
-    QCoro::Task<CredentialResult<void>> remove(const QString& key) override;
+    QCoro::Task<CredentialResult<std::optional<QString>>> read(QString key) override;
+    QCoro::Task<CredentialResult<void>> write(QString key, QString value) override;
+    QCoro::Task<CredentialResult<void>> remove(QString key) override;
 
 private:
     template <class T>

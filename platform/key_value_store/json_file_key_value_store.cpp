@@ -250,11 +250,11 @@ QStringList JsonFileKeyValueStore::keys() const {
     return out;
 }
 
-QCoro::Task<bool> JsonFileKeyValueStore::set(const QString& key, StoredValue value) {
+QCoro::Task<bool> JsonFileKeyValueStore::set(QString key, StoredValue value) {
     return change(key, std::move(value));
 }
 
-QCoro::Task<bool> JsonFileKeyValueStore::remove(const QString& key) {
+QCoro::Task<bool> JsonFileKeyValueStore::remove(QString key) {
     return change(key, std::nullopt);
 }
 

@@ -41,8 +41,8 @@ public:
     QStringList keys() const override;
     // A change is visible to `get` once the file holding it is on disk; a
     // change that could not be written is not applied.
-    QCoro::Task<bool> set(const QString& key, StoredValue value) override;
-    QCoro::Task<bool> remove(const QString& key) override;
+    QCoro::Task<bool> set(QString key, StoredValue value) override;
+    QCoro::Task<bool> remove(QString key) override;
 
     const QString& path() const { return m_path; }
     const std::optional<Recovery>& recovery() const { return m_recovery; }

@@ -24,8 +24,8 @@ public:
 
     virtual std::optional<StoredValue> get(const QString& key) const = 0;
     virtual QStringList keys() const = 0;
-    virtual QCoro::Task<bool> set(const QString& key, StoredValue value) = 0;
-    virtual QCoro::Task<bool> remove(const QString& key) = 0;
+    virtual QCoro::Task<bool> set(QString key, StoredValue value) = 0;
+    virtual QCoro::Task<bool> remove(QString key) = 0;
 };
 
 }  // namespace quillon::platform

@@ -14,13 +14,13 @@ QStringList MemoryKeyValueStore::keys() const {
     return out;
 }
 
-QCoro::Task<bool> MemoryKeyValueStore::set(const QString& key, StoredValue value) {
+QCoro::Task<bool> MemoryKeyValueStore::set(QString key, StoredValue value) {
     if (m_failWrites) co_return false;
     m_values[key] = std::move(value);
     co_return true;
 }
 
-QCoro::Task<bool> MemoryKeyValueStore::remove(const QString& key) {
+QCoro::Task<bool> MemoryKeyValueStore::remove(QString key) {
     if (m_failWrites) co_return false;
     m_values.erase(key);
     co_return true;

@@ -11,8 +11,8 @@ class MemoryKeyValueStore : public KeyValueStore {
 public:
     std::optional<StoredValue> get(const QString& key) const override;
     QStringList keys() const override;
-    QCoro::Task<bool> set(const QString& key, StoredValue value) override;
-    QCoro::Task<bool> remove(const QString& key) override;
+    QCoro::Task<bool> set(QString key, StoredValue value) override;
+    QCoro::Task<bool> remove(QString key) override;
 
     // While set, every write and removal reports false and changes nothing.
     void setFailWrites(bool fail) { m_failWrites = fail; }

@@ -51,6 +51,16 @@ Db::Db(Container& container, QString directory)
 
 Db::~Db() {
     m_worker.reset();
+    // Every job has run, so each waiter gets its own result. They resume
+    // now, while the holders that started them may still exist; what they
+    // start from here fails at once.
+    for (auto& [call, resume] : std::exchange(m_waiting, {})) resume();
+    for (auto& [id, end] : std::exchange(m_watches, {})) end();
+}
+
+void Db::handOver(quint64 call) {
+    auto waiting = m_waiting.extract(call);
+    if (!waiting.empty()) waiting.mapped()();
 }
 
 Connection Db::openFile(const QString& directory) {

@@ -6,16 +6,16 @@
 #include "core/model/stream.hpp"
 #include "core/state/holder.hpp"
 
-#include <QFuture>
 #include <QMetaObject>
 #include <QPointer>
-#include <QPromise>
 #include <QStringList>
 
-#include <QCoroFuture>
+#include <QCoroTask>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 
 namespace quillon {
@@ -35,7 +35,9 @@ public:
     explicit Db(Container& container);
     // The file in `directory`; for tests and benchmarks.
     Db(Container& container, QString directory);
-    // Finishes the work already sent, then closes the file.
+    // Finishes the work already sent and closes the file, then hands every
+    // result still on its way to its waiter and ends every watch, before it
+    // returns: nothing is left waiting on a database that is gone.
     ~Db() override;
 
     // Runs `work` on the worker. Errors thrown by it (or by opening the
@@ -61,18 +63,32 @@ public:
     static Connection openFile(const QString& directory);
 
 private:
+    // One statement's result: made on the worker, handed to its waiter on
+    // this thread.
+    template <class T>
+    struct Pending {
+        std::mutex mutex;
+        std::optional<Result<T>> result;
+        std::shared_ptr<Wakeup> ready = Wakeup::make();
+    };
+
+    static Failure closed() { return PlainError{QStringLiteral("the database is closed")}; }
     template <class T>
     static Result<T> perform(const Connection* c, const Failure* openError,
                              const std::function<T(const Connection&)>& work, bool inTransaction);
     template <class T>
-    static Fallible<T> awaitFuture(QFuture<Result<T>> future) {
-        co_return co_await future;
-    }
+    static Fallible<T> awaitPending(std::shared_ptr<Pending<T>> pending);
     template <class T>
     Fallible<T> submit(std::function<T(const Connection&)> work, bool inTransaction);
+    void handOver(quint64 call);
 
     std::unique_ptr<DbWorker> m_worker;
     quint64 m_lastWatcher = 0;
+    quint64 m_lastCall = 0;
+    // What resumes the waiter of each result not handed over yet, and what
+    // ends each live watch; run when the database goes.
+    std::map<quint64, std::function<void()>> m_waiting;
+    std::map<quint64, std::function<void()>> m_watches;
 };
 
 template <class T>
@@ -97,16 +113,38 @@ Result<T> Db::perform(const Connection* c, const Failure* openError,
 }
 
 template <class T>
+Fallible<T> Db::awaitPending(std::shared_ptr<Pending<T>> pending) {
+    const auto ready = pending->ready;
+    co_await *ready;
+    std::optional<Result<T>> result;
+    {
+        std::lock_guard lock(pending->mutex);
+        result = std::move(pending->result);
+    }
+    if (!result) co_return fail(closed());
+    co_return std::move(*result);
+}
+
+template <class T>
 Fallible<T> Db::submit(std::function<T(const Connection&)> work, bool inTransaction) {
-    auto promise = std::make_shared<QPromise<Result<T>>>();
-    QFuture<Result<T>> future = promise->future();
-    promise->start();
-    m_worker->post([promise, work = std::move(work), inTransaction](const Connection* c,
-                                                                    const Failure* error) {
-        promise->addResult(perform<T>(c, error, work, inTransaction));
-        promise->finish();
+    auto pending = std::make_shared<Pending<T>>();
+    if (!m_worker) {
+        pending->ready->fireNow();
+        return awaitPending<T>(std::move(pending));
+    }
+    const quint64 call = ++m_lastCall;
+    m_waiting.emplace(call, [ready = pending->ready] { ready->fireNow(); });
+    m_worker->post([this, call, pending, work = std::move(work), inTransaction](const Connection* c,
+                                                                                const Failure* error) {
+        Result<T> result = perform<T>(c, error, work, inTransaction);
+        {
+            std::lock_guard lock(pending->mutex);
+            pending->result = std::move(result);
+        }
+        // The worker ends before the database does, so `this` is alive here.
+        QMetaObject::invokeMethod(this, [this, call] { handOver(call); }, Qt::QueuedConnection);
     });
-    return awaitFuture<T>(std::move(future));
+    return awaitPending<T>(std::move(pending));
 }
 
 template <class T>
@@ -114,14 +152,18 @@ Stream<T> Db::watch(QStringList tables, std::function<T(const Connection&)> quer
     QPointer<Db> self(this);
     const QSet<QString> tableSet(tables.begin(), tables.end());
     return Stream<T>([self, tableSet, query](StreamSink<T> sink) -> Subscription {
-        if (!self) {
-            if (sink.error) sink.error(PlainError{QStringLiteral("the database is closed")}, {});
+        if (!self || !self->m_worker) {
+            if (sink.error) sink.error(closed(), {});
             return {};
         }
         Db* db = self.data();
         // Read and written on this thread only.
         auto live = std::make_shared<bool>(true);
         const quint64 id = ++db->m_lastWatcher;
+        db->m_watches.emplace(id, [live, done = sink.done] {
+            *live = false;
+            if (done) done();
+        });
         db->m_worker->addWatcher(
             id, tableSet, [db, live, sink, query](const Connection* c, const Failure* error) {
                 Result<T> result = perform<T>(c, error, query, false);
@@ -139,7 +181,7 @@ Stream<T> Db::watch(QStringList tables, std::function<T(const Connection&)> quer
             });
         return Subscription([self, live, id] {
             *live = false;
-            if (self) self->m_worker->removeWatcher(id);
+            if (self && self->m_watches.erase(id) && self->m_worker) self->m_worker->removeWatcher(id);
         });
     });
 }

@@ -52,10 +52,12 @@ QCoro::Task<T> firstValue(Stream<T> stream) {
             state->wake->fire();
         },
         [state] {
-            if (state->wake->fired()) return;
-            state->error.emplace(PlainError{QStringLiteral("the stream ended without a value")},
-                                 QString());
-            state->wake->fire();
+            if (!state->wake->fired())
+                state->error.emplace(PlainError{QStringLiteral("the stream ended without a value")},
+                                     QString());
+            // An end may come from an owner that is going away: resume now,
+            // also with a value whose turn of the loop has not come yet.
+            state->wake->fireNow();
         }});
     auto wake = state->wake;
     co_await *wake;

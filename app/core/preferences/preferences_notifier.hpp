@@ -46,7 +46,10 @@ public:
     // A refused or failed write keeps the state and raises nothing.
     QCoro::Task<> update(T value) {
         QPointer<Holder> self(this);
-        const bool stored = co_await m_entry.write(value);
+        // The write runs on a copy: the holder, and its entry with it, may
+        // go while the store writes.
+        const PreferencesEntry<T, S> entry = m_entry;
+        const bool stored = co_await entry.write(value);
         if (stored && self) this->setState(std::move(value));
     }
 

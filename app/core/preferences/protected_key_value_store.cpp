@@ -28,7 +28,7 @@ QStringList ProtectedKeyValueStore::keys() const {
     return out;
 }
 
-QCoro::Task<bool> ProtectedKeyValueStore::set(const QString& key, platform::StoredValue value) {
+QCoro::Task<bool> ProtectedKeyValueStore::set(QString key, platform::StoredValue value) {
     const auto* text = std::get_if<QString>(&value);
     if (!text) co_return false;
     const QString secret = *text;
@@ -45,7 +45,7 @@ QCoro::Task<bool> ProtectedKeyValueStore::set(const QString& key, platform::Stor
     co_return true;
 }
 
-QCoro::Task<bool> ProtectedKeyValueStore::remove(const QString& key) {
+QCoro::Task<bool> ProtectedKeyValueStore::remove(QString key) {
     auto credentials = m_credentials;
     auto plain = m_plain;
     const auto removed = co_await credentials->remove(key);

@@ -25,8 +25,8 @@ public:
     // The keys that hold a protected value.
     QStringList keys() const override;
     // Only texts can be protected; any other kind is refused.
-    QCoro::Task<bool> set(const QString& key, platform::StoredValue value) override;
-    QCoro::Task<bool> remove(const QString& key) override;
+    QCoro::Task<bool> set(QString key, platform::StoredValue value) override;
+    QCoro::Task<bool> remove(QString key) override;
 
 private:
     std::shared_ptr<platform::CredentialStore> m_credentials;

@@ -37,8 +37,11 @@ void PeriodicTask::start() {
 QCoro::Task<> PeriodicTask::stop() {
     m_stopping = true;
     if (!m_started || m_ended->fired()) co_return;
-    // At once: the owner may be going away with the event loop.
-    if (m_interruptible && m_waiting) m_waiting->fireNow();
+    // At once: the owner may be going away with the event loop. A run that
+    // has ended holds the wait no longer, though its end is still on its way.
+    const bool runOver = m_runEnded && m_runEnded->fired();
+    if (m_waiting && (m_interruptible || runOver)) m_waiting->fireNow();
+    if (runOver) m_runEnded->fireNow();
     auto ended = m_ended;
     co_await *ended;
 }
@@ -63,7 +66,14 @@ QCoro::Task<> PeriodicTask::runBody(std::shared_ptr<PeriodicTask> self) {
         log().warning(QStringLiteral("[%1] run failed").arg(self->m_settings.name), error, trace);
     }
     self->m_runSucceeded = succeeded;
-    ended->fire();
+    if (!self->m_stopping) {
+        ended->fire();
+        co_return;
+    }
+    // Stopping: the owner may be going away with the event loop, so the loop
+    // hears of the end at once.
+    ended->fireNow();
+    if (auto waiting = self->m_waiting) waiting->fireNow();
 }
 
 QCoro::Task<> PeriodicTask::loop(std::shared_ptr<PeriodicTask> self) {
@@ -100,7 +110,7 @@ QCoro::Task<> PeriodicTask::loop(std::shared_ptr<PeriodicTask> self) {
         else if (self->m_runSucceeded)
             self->m_status.state = State::finished;
     }
-    self->m_ended->fire();
+    self->m_ended->fireNow();
 }
 
 QCoro::Task<> PeriodicTask::relay(std::shared_ptr<Wakeup> from, std::shared_ptr<Wakeup> to) {

@@ -82,6 +82,7 @@ QCoro::Task<> ForegroundProfilesUpdateNotifier::cycle(
 }
 
 QCoro::Task<> ForegroundProfilesUpdateNotifier::updateProfiles() {
+    QPointer<ForegroundProfilesUpdateNotifier> self(this);
     const QString key = QString::fromLatin1(lastCheckKey);
     auto clock = m_clock;
     auto store = container().get<PreferencesStore>().sharedStore();
@@ -96,26 +97,39 @@ QCoro::Task<> ForegroundProfilesUpdateNotifier::updateProfiles() {
         log.debug(QStringLiteral("too soon! previous run: [%1]").arg(previous->toString()));
     } else {
         log.debug(QStringLiteral("running, previous run: [%1]").arg(dateText(previous)));
+        bool ran = true;
         try {
-            co_await refreshDueProfiles();
+            auto refresh = refreshDueProfiles();
+            ran = co_await std::move(refresh);
         } catch (...) {
             failure = currentFailure();
         }
+        // Gone, or the database went first (the container is going): nothing
+        // ran, so nothing is recorded, and no write is left waiting.
+        if (!self || !ran) co_return;
     }
     auto write = store->set(key, clock->now().toLocal().toIso8601String());
     co_await std::move(write);
     if (failure) throw FailureException(failure->first, failure->second);
 }
 
-QCoro::Task<> ForegroundProfilesUpdateNotifier::refreshDueProfiles() {
+QCoro::Task<bool> ForegroundProfilesUpdateNotifier::refreshDueProfiles() {
     QPointer<ForegroundProfilesUpdateNotifier> self(this);
     Logger& log = logger();
     const auto& provider = profileRepositoryProvider(container());
     (void)provider.repository();  // raises while it is not ready
     const std::shared_ptr<ProfileRepository> repository = provider.state().value();
 
+    // Errors come as values; only the database's end ends the stream.
     auto listing = firstValue(repository->watchAll());
-    const auto profiles = co_await std::move(listing);
+    std::optional<Result<std::vector<ProfileEntity>>> listed;
+    try {
+        listed = co_await std::move(listing);
+    } catch (...) {
+        co_return false;
+    }
+    if (!self) co_return false;
+    const auto& profiles = *listed;
     if (!profiles) {
         log.error(QStringLiteral("error getting profiles"), profiles.error());
         throw FailureException(profiles.error());
@@ -136,7 +150,7 @@ QCoro::Task<> ForegroundProfilesUpdateNotifier::refreshDueProfiles() {
         const QString name = remote->name;
         auto refresh = repository->upsertRemote(remote->url, std::nullopt);
         const auto result = co_await std::move(refresh);
-        if (!self) co_return;
+        if (!self) co_return false;
         if (result) {
             log.debug(QStringLiteral("profile [%1] updated successfully").arg(id));
         } else {
@@ -145,6 +159,7 @@ QCoro::Task<> ForegroundProfilesUpdateNotifier::refreshDueProfiles() {
         }
         setState(AsyncValue(ProfileUpdateResult{name, result.has_value()}));
     }
+    co_return true;
 }
 
 }  // namespace quillon

@@ -52,7 +52,8 @@ protected:
 private:
     void build();
     static QCoro::Task<> cycle(QPointer<ForegroundProfilesUpdateNotifier> self);
-    QCoro::Task<> refreshDueProfiles();
+    // False when the database went while it waited: nothing ran.
+    QCoro::Task<bool> refreshDueProfiles();
 
     std::shared_ptr<TaskClock> m_clock;
     std::shared_ptr<PeriodicTask> m_worker;

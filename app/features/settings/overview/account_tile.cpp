@@ -3,21 +3,11 @@
 #include "core/widget/widget_task.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "features/settings/notifier/settings_choices_controller.hpp"
 #include "features/settings/overview/account_subtitle.hpp"
 #include "features/settings/overview/settings_texts.hpp"
 
 namespace quillon {
-
-namespace {
-
-QCoro::Task<> confirmAndSignOut(Container& c) {
-    const bool confirmed = co_await c.get<DialogNotifier>().showConfirmation();
-    if (!confirmed) co_return;
-    co_await c.get<AuthNotifier>().signOut();
-}
-
-}  // namespace
 
 AccountTile::AccountTile(Container& container, QWidget* parent)
     : PrefTile(QStringLiteral("accountTile"), parent), m_watch(this, container) {
@@ -37,7 +27,7 @@ void AccountTile::redraw() {
 }
 
 void AccountTile::signOut() {
-    if (Container* c = m_watch.container()) runFor(this, confirmAndSignOut(*c));
+    if (Container* c = m_watch.container()) runFor(this, c->get<SettingsChoicesController>().confirmAndSignOut());
 }
 
 }  // namespace quillon

@@ -3,20 +3,10 @@
 #include "core/preferences/general_preferences.hpp"
 #include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "features/settings/notifier/settings_choices_controller.hpp"
 #include "gen/translations.hpp"
 
 namespace quillon {
-
-namespace {
-
-QCoro::Task<> pickClosingAction(Container& c) {
-    const ActionsAtClosing current = Preferences::actionAtClosing().get(c).state();
-    const auto chosen = co_await c.get<DialogNotifier>().showActionAtClosing(current);
-    if (chosen) co_await Preferences::actionAtClosing().get(c).update(*chosen);
-}
-
-}  // namespace
 
 ClosingPrefTile::ClosingPrefTile(Container& container, QWidget* parent)
     : PrefTile(QStringLiteral("closingPrefTile"), parent), m_watch(this, container) {
@@ -37,7 +27,7 @@ void ClosingPrefTile::redraw() {
 }
 
 void ClosingPrefTile::pick() {
-    if (Container* c = m_watch.container()) runFor(this, pickClosingAction(*c));
+    if (Container* c = m_watch.container()) runFor(this, c->get<SettingsChoicesController>().pickClosingAction());
 }
 
 }  // namespace quillon

@@ -4,32 +4,10 @@
 #include "core/localization/locale_preferences.hpp"
 #include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "features/settings/notifier/settings_choices_controller.hpp"
 #include "gen/translations.hpp"
 
 namespace quillon {
-
-namespace {
-
-QCoro::Task<> changeLocale(Container& c, AppLocale locale) {
-    co_await c.get<LocalePreferences>().changeLocale(locale);
-}
-
-QCoro::Task<> pickLocale(Container& c, QString title) {
-    const AppLocale selected = c.get<LocalePreferences>().state();
-    const auto& all = AppLocale::values();
-    // Named first: this compiler mishandles temporaries of an awaited call.
-    std::vector<AppLocale> options(all.begin(), all.end());
-    std::function<QString(const AppLocale&)> label = [](const AppLocale& l) { return AppLocaleX::localeName(l); };
-    std::function<QCoro::Task<>()> reset = [&c] { return changeLocale(c, AppLocale::en); };
-    auto picker = c.get<DialogNotifier>().showSettingPicker<AppLocale>(std::move(title), selected, std::move(options),
-                                                                        std::move(label), std::move(reset));
-    const auto chosen = co_await std::move(picker);
-    // The same locale again is a change too: the picker's choice is passed on as it is.
-    if (chosen) co_await changeLocale(c, *chosen);
-}
-
-}  // namespace
 
 LocalePrefTile::LocalePrefTile(Container& container, QWidget* parent)
     : PrefTile(QStringLiteral("localePrefTile"), parent), m_watch(this, container) {
@@ -49,7 +27,7 @@ void LocalePrefTile::redraw() {
 void LocalePrefTile::pick() {
     Container* c = m_watch.container();
     if (!c) return;
-    runFor(this, pickLocale(*c, title()));
+    runFor(this, c->get<SettingsChoicesController>().pickLocale(title()));
 }
 
 }  // namespace quillon

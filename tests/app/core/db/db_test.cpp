@@ -1,6 +1,7 @@
 // The database file, its worker, and watched queries.
 #include "app/core/db/db_fixture.hpp"
 #include "core/db/sqlite_failure.hpp"
+#include "core/model/stream_ops.hpp"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -207,6 +208,51 @@ TEST_F(DbFixture, WatchedQueryErrorIsAnErrorEvent) {
     ASSERT_TRUE(test::spinUntil([&] { return errors == 1; }));
     test::await(db().run<void>([](const Connection& c) { insertProfile(c, "a"); }));
     EXPECT_TRUE(test::spinUntil([&] { return errors == 2; }));
+}
+
+QCoro::Task<> keepAnswer(Fallible<int> call, std::optional<Result<int>>& answer) {
+    answer = co_await std::move(call);
+}
+
+QCoro::Task<> keepFirst(Stream<qint64> stream, std::optional<bool>& failed) {
+    auto first = firstValue(std::move(stream));
+    try {
+        co_await std::move(first);
+        failed = false;
+    } catch (const FailureException&) {
+        failed = true;
+    }
+}
+
+// Whoever waits on the database when it goes is answered before its
+// destructor returns, with no turn of the loop: a statement's waiter gets the
+// statement's own result, a watch ends, and a wait for a watch's first value
+// fails.
+TEST_F(DbFixture, GoingEndsEveryWaitOnItBeforeItIsGone) {
+    auto owned = std::make_unique<Db>(container(), directory());
+    const auto count = [](const Connection& c) {
+        auto s = c.prepare("SELECT count(*) FROM profile_entries;");
+        s.step();
+        return s.int64(0);
+    };
+    std::optional<Result<int>> answer;
+    keepAnswer(owned->run<int>([](const Connection& c) { return c.userVersion(); }), answer);
+    int values = 0;
+    int ends = 0;
+    auto subscription = owned->watch<qint64>({"profile_entries"}, count)
+                            .listen({[&](const qint64&) { ++values; }, {}, [&] { ++ends; }});
+    std::optional<bool> firstFailed;
+    keepFirst(owned->watch<qint64>({"profile_entries"}, count), firstFailed);
+
+    owned.reset();
+    EXPECT_EQ(answer, Result<int>(Db::schemaVersion));
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(firstFailed, std::optional<bool>(true));
+    // Nothing of the gone database arrives later.
+    test::spin(std::chrono::milliseconds(20));
+    EXPECT_EQ(values, 0);
+    EXPECT_EQ(ends, 1);
+    subscription.cancel();
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(DeviceFingerprintTest, IsStableAcrossCallsAndSettingsLossWhileTheMachineI
 // A store whose writes take a while, like the file store's.
 class SlowStore : public platform::MemoryKeyValueStore {
 public:
-    QCoro::Task<bool> set(const QString& key, platform::StoredValue value) override {
+    QCoro::Task<bool> set(QString key, platform::StoredValue value) override {
         co_await QCoro::sleepFor(std::chrono::milliseconds(20));
         const bool stored = co_await MemoryKeyValueStore::set(key, std::move(value));
         co_return stored;

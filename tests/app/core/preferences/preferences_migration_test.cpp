@@ -18,11 +18,11 @@ class InterruptedStore : public platform::MemoryKeyValueStore {
 public:
     int failAt = 0;
     int changes = 0;
-    QCoro::Task<bool> set(const QString& key, StoredValue value) override {
+    QCoro::Task<bool> set(QString key, StoredValue value) override {
         if (++changes == failAt) co_return false;
         co_return co_await MemoryKeyValueStore::set(key, std::move(value));
     }
-    QCoro::Task<bool> remove(const QString& key) override {
+    QCoro::Task<bool> remove(QString key) override {
         if (++changes == failAt) co_return false;
         co_return co_await MemoryKeyValueStore::remove(key);
     }

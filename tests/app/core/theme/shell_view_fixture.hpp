@@ -15,7 +15,7 @@ namespace quillon::test {
 // A settings store whose writes wait, while a gate is set, until it opens.
 class GatedStore : public platform::MemoryKeyValueStore {
 public:
-    QCoro::Task<bool> set(const QString& key, platform::StoredValue value) override {
+    QCoro::Task<bool> set(QString key, platform::StoredValue value) override {
         if (auto gate = m_gate) co_await *gate;
         co_return co_await MemoryKeyValueStore::set(key, std::move(value));
     }

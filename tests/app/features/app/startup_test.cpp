@@ -88,7 +88,7 @@ QCoro::Task<> nothing() { co_return; }
 // A keyring whose reads wait until the test lets them through.
 class HeldCredentialStore : public platform::MemoryCredentialStore {
 public:
-    QCoro::Task<platform::CredentialResult<std::optional<QString>>> read(const QString& key) override {
+    QCoro::Task<platform::CredentialResult<std::optional<QString>>> read(QString key) override {
         ++waiting;
         Gate gate{*this};
         co_await gate;

@@ -30,8 +30,7 @@ using test::Browser;
 class RefusingStore : public platform::MemoryCredentialStore {
 public:
     QString refusedKey;
-    QCoro::Task<platform::CredentialResult<void>> write(const QString& key,
-                                                        const QString& value) override {
+    QCoro::Task<platform::CredentialResult<void>> write(QString key, QString value) override {
         if (key == refusedKey) co_return std::unexpected(QStringLiteral("locked"));
         co_return co_await MemoryCredentialStore::write(key, value);
     }

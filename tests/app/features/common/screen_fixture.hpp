@@ -74,7 +74,7 @@ public:
     QSet<QString> failing;
     QHash<QString, int> writes;
 
-    QCoro::Task<bool> set(const QString& key, platform::StoredValue value) override {
+    QCoro::Task<bool> set(QString key, platform::StoredValue value) override {
         ++writes[key];
         if (failing.contains(key)) co_return false;
         co_return co_await GatedStore::set(key, std::move(value));

@@ -152,7 +152,7 @@ TEST_F(CloseHandlingTest, MovesResizesAndMaximisingAreSaved) {
 // Holds every write until the test lets it through.
 class GatedStore : public platform::MemoryKeyValueStore {
 public:
-    QCoro::Task<bool> set(const QString& key, platform::StoredValue value) override {
+    QCoro::Task<bool> set(QString key, platform::StoredValue value) override {
         const auto gate = this->gate;
         if (gate) co_await *gate;
         co_return co_await MemoryKeyValueStore::set(key, std::move(value));

@@ -41,8 +41,7 @@ void saveShot(QWidget& w, const QString& name) {
 // Writes take a while, as a keyring's do: the browser opens after them.
 class SlowStore : public platform::MemoryCredentialStore {
 public:
-    QCoro::Task<platform::CredentialResult<void>> write(const QString& key,
-                                                        const QString& value) override {
+    QCoro::Task<platform::CredentialResult<void>> write(QString key, QString value) override {
         co_await QCoro::sleepFor(30ms);
         co_return co_await MemoryCredentialStore::write(key, value);
     }

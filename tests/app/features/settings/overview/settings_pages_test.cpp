@@ -8,16 +8,23 @@
 #include "core/localization/translations_notifier.hpp"
 #include "core/preferences/general_preferences.hpp"
 #include "core/router/app_routes.hpp"
+#include "core/router/dialog/dialog_layer.hpp"
 #include "core/theme/theme_applier.hpp"
 #include "core/theme/theme_preferences.hpp"
 #include "credential_store/memory_credential_store.hpp"
 #include "features/auth/data/auth_storage.hpp"
 #include "features/auto_start/data/launch_at_login.hpp"
 #include "features/auto_start/notifier/auto_start_notifier.hpp"
+#include "features/app/widget/app.hpp"
 #include "features/common/widget/switch_tile.hpp"
+#include "features/settings/overview/account_tile.hpp"
+#include "features/settings/overview/closing_pref_tile.hpp"
+#include "features/settings/overview/locale_pref_tile.hpp"
+#include "features/settings/overview/theme_mode_pref_tile.hpp"
 #include "features/settings/overview/account_subtitle.hpp"
 #include "features/settings/overview/general_page.hpp"
 #include "features/settings/overview/settings_page.hpp"
+#include "support/freed_memory.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -354,6 +361,62 @@ TEST_F(SettingsPagesTest, InArabicTheAccountTilesTextsStandBesideItsIcon) {
     await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
     toolkit.apply(AppLocale::en);
 }
+
+// A choice made in a dialog, and the root view going before it is carried
+// out.
+struct LateChoice {
+    const char* name;
+    QWidget* (*tile)(Container&, QWidget*);
+    const char* answer;
+    // The setting it would have stored; none for signing out.
+    const char* key;
+};
+
+void PrintTo(const LateChoice& choice, std::ostream* os) { *os << choice.name; }
+
+class SettingsChoiceRootGoneTest : public SettingsPagesTest, public ::testing::WithParamInterface<LateChoice> {};
+
+// The root view owns the container: the choice is dropped, and nothing reads
+// the freed container (freed memory is scribbled over, so any such read
+// fails).
+TEST_P(SettingsChoiceRootGoneTest, TheChoiceIsDroppedQuietly) {
+    const LateChoice& choice = GetParam();
+    const test::FreedMemoryScribbled scribbled;
+    signInWithSubscriptionUntil(QStringLiteral("2099-03-04T20:00:00Z"));
+    // The root view shows its own toasts; its dialogs come in a layer over it.
+    toasts.reset();
+    auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, App::Options{});
+    auto* tile = static_cast<PrefTile*>(choice.tile(container, root.get()));
+    new DialogLayer(container, root.get(), DialogContext{});
+    root->resize(520, 720);
+    root->show();
+    spin();
+    const int writes = choice.key ? counting->writes.value(choice.key) : 0;
+    QTest::mouseClick(tile, Qt::LeftButton);
+    QAbstractButton* answer = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (answer = root->findChild<QAbstractButton*>(choice.answer)) != nullptr; }));
+    // Answered, and the root view goes before the answer arrives.
+    answer->click();
+    root.reset();
+    spin();
+    if (choice.key) {
+        EXPECT_EQ(counting->writes.value(choice.key), writes);
+    }
+    EXPECT_TRUE(logs.lines(LoggerLevel::error).isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, SettingsChoiceRootGoneTest,
+    ::testing::Values(
+        LateChoice{"Theme", [](Container& c, QWidget* p) -> QWidget* { return new ThemeModePrefTile(c, p); },
+                   "pickerRow2", "theme_mode"},
+        LateChoice{"Locale", [](Container& c, QWidget* p) -> QWidget* { return new LocalePrefTile(c, p); },
+                   "pickerRow7", "locale"},
+        LateChoice{"Closing", [](Container& c, QWidget* p) -> QWidget* { return new ClosingPrefTile(c, p); },
+                   "actionAtClosing_hide", "action_at_close"},
+        LateChoice{"SignOut", [](Container& c, QWidget* p) -> QWidget* { return new AccountTile(c, p); },
+                   "confirmationOk", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillon

@@ -82,6 +82,12 @@ bool isUnavailable(const Failure& error) {
 
 // The host's message of an error answer, or `fallback` when it gave none;
 // nothing when the error is not an answer of the host.
+// The service can go while a step waits (its container ends with the root
+// view); a step that resumes without it ends there, reading nothing of it.
+void requireAlive(const QPointer<PelmarkCoreService>& self) {
+    if (!self) throw FailureException(CoreTextFailure{QStringLiteral("the engine service went")});
+}
+
 std::optional<QString> hostMessage(const Failure& error, const QString& fallback) {
     const auto* answer = error.as<HostCallError>();
     if (!answer) return std::nullopt;
@@ -317,8 +323,10 @@ Fallible<void> PelmarkCoreService::start(QString profilePath, QString profileNam
     try {
         auto identify = deviceId();
         const QString id = co_await std::move(identify);
+        requireAlive(self);
         auto build = buildMacConfigContent(profilePath, isManaged, id);
         const QString config = co_await std::move(build);
+        requireAlive(self);
         auto call = container().get<HostChannels>().invoke(QStringLiteral("start"),
                                                            startArguments(config, id, profileName));
         co_await std::move(call);
@@ -356,20 +364,23 @@ Fallible<void> PelmarkCoreService::stop() {
 
 Fallible<void> PelmarkCoreService::restart(QString profilePath, QString profileName,
                                            bool isManaged) {
+    QPointer<PelmarkCoreService> self(this);
     logger().debug(QStringLiteral("restarting"));
     auto identify = deviceId();
     const QString id = co_await std::move(identify);
+    requireAlive(self);
     auto build = buildMacConfigContent(profilePath, isManaged, id);
     const QString config = co_await std::move(build);
+    requireAlive(self);
     setStatus(CoreStarting{});
 
     std::optional<Failure> failure;
     try {
-        const HostChannels& host = container().get<HostChannels>();
-        auto stopCall = host.invoke(QStringLiteral("stop"));
+        auto stopCall = container().get<HostChannels>().invoke(QStringLiteral("stop"));
         co_await std::move(stopCall);
-        auto startCall =
-            host.invoke(QStringLiteral("start"), startArguments(config, id, profileName));
+        requireAlive(self);
+        auto startCall = container().get<HostChannels>().invoke(
+            QStringLiteral("start"), startArguments(config, id, profileName));
         co_await std::move(startCall);
     } catch (...) {
         failure = currentFailure().first;
@@ -527,8 +538,10 @@ QCoro::Task<std::optional<bool>> PelmarkCoreService::checkSystemExtensionEnabled
 
 QCoro::Task<QString> PelmarkCoreService::buildMacConfigContent(QString profilePath, bool isManaged,
                                                                QString deviceId) {
+    QPointer<PelmarkCoreService> self(this);
     auto loaded = workingDirectories();
     const Directories directories = co_await std::move(loaded);
+    requireAlive(self);
     const QString output =
         QDir(directories.workingDir).filePath(QStringLiteral("current-config.json"));
     if (!std::exchange(m_tunnelLeftoversRemoved, true)) PrivateFiles::removeLeftovers(output);
@@ -547,23 +560,29 @@ QCoro::Task<QString> PelmarkCoreService::buildMacConfigContent(QString profilePa
     };
 
     auto fromDownload = prepareInto(downloadedPath(profilePath), true);
-    if (auto prepared = co_await std::move(fromDownload)) {
+    auto prepared = co_await std::move(fromDownload);
+    requireAlive(self);
+    if (prepared) {
         logger().info(QStringLiteral("macOS tunnel config source: sibling tmp"));
         co_return *prepared;
     }
 
     auto check = validateConfigByPath(output, profilePath);
     const Result<void> checked = co_await std::move(check);
+    requireAlive(self);
     if (!checked) throw FailureException(CoreTextFailure{checked.error().toString()});
 
     auto fromEngine = prepareInto(output, true);
-    if (auto generated = co_await std::move(fromEngine)) {
+    auto generated = co_await std::move(fromEngine);
+    requireAlive(self);
+    if (generated) {
         logger().info(QStringLiteral("macOS tunnel config source: generated runtime"));
         co_return *generated;
     }
 
     auto fromProfile = prepareInto(profilePath, false);
     const std::optional<QString> fallback = co_await std::move(fromProfile);
+    requireAlive(self);
     logger().warning(QStringLiteral("macOS tunnel config source fell back to profile json"));
     co_return *fallback;
 }

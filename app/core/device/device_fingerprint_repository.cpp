@@ -66,16 +66,28 @@ DeviceFingerprintRepository::DeviceFingerprintRepository(
       m_deviceInfo(std::move(deviceInfo)),
       m_newInstallKey(std::move(newInstallKey)) {}
 
+// The holder can go while this waits (its container ends with the root
+// view): after every wait `self` is asked first, and the store is kept.
 Fallible<QString> DeviceFingerprintRepository::getOrCreate() {
+    QPointer<Holder> self(this);
+    const auto store = m_store;
+    const auto gone = [] {
+        return fail(PlainError{QStringLiteral("the device fingerprint's holder went")});
+    };
     // Removing an absent key would still cost the store a write.
-    if (m_store->get(legacyFingerprintKey())) co_await m_store->remove(legacyFingerprintKey());
+    if (store->get(legacyFingerprintKey())) {
+        co_await store->remove(legacyFingerprintKey());
+        if (!self) co_return gone();
+    }
 
     // The device's files are read off the UI thread.
     std::optional<platform::DeviceData> data;
     try {
         auto reading = offUiThread([info = m_deviceInfo] { return info->read(); });
         data = co_await std::move(reading);
+        if (!self) co_return gone();
     } catch (...) {
+        if (!self) co_return gone();
         const auto [error, stack] = currentFailure();
         logger().debug(QStringLiteral("no device data, using the installation key: ") +
                        error.toString());
@@ -84,9 +96,10 @@ Fallible<QString> DeviceFingerprintRepository::getOrCreate() {
     if (!raw) {
         Result<QString> install = co_await installIdentifier();
         if (!install) co_return fail(install.error());
+        if (!self) co_return gone();
         raw = *install;
     }
-    const QString key = PreferencesEntry<QString>(m_store, hmacKey()).read();
+    const QString key = PreferencesEntry<QString>(store, hmacKey()).read();
     co_return kFingerprintPrefix + hmacSha256Hex(key, *raw);
 }
 

@@ -133,15 +133,30 @@ struct RequestSettings {
     std::optional<QString> userAgent;
 };
 
-QCoro::Task<RequestSettings> requestSettings(Container& container, const AppHttpClient& client) {
-    auto fingerprintTask = container.get<DeviceFingerprintRepository>().getOrCreate();
+// The client and the container can go while a request waits (the root view
+// ends them), so they are held weakly and asked for after every wait.
+struct Sources {
+    QPointer<AppHttpClient> client;
+    QPointer<Container> container;
+
+    // Ends the caller's run the way a cancel does.
+    void requireBoth() const {
+        if (!client || !container)
+            raise(HttpError{HttpErrorKind::cancelled, QStringLiteral("the client went"), {}, {}, {}});
+    }
+};
+
+QCoro::Task<RequestSettings> requestSettings(Sources sources) {
+    sources.requireBoth();
+    auto fingerprintTask = sources.container->get<DeviceFingerprintRepository>().getOrCreate();
     auto fingerprint = co_await std::move(fingerprintTask);
+    sources.requireBoth();
     if (!fingerprint) raise(fingerprint.error());
     RequestSettings settings;
     settings.headers.emplace_back(QString::fromLatin1(ProfileParser::fingerprintHeader),
                                   *fingerprint);
-    if (ConfigOptions::useXrayCoreWhenPossible().get(container).state()) {
-        QString agent = client.userAgent();
+    if (ConfigOptions::useXrayCoreWhenPossible().get(*sources.container).state()) {
+        QString agent = sources.client->userAgent();
         agent.replace(QStringLiteral("PelmarkNext"), QStringLiteral("PelmarkNextX"));
         settings.userAgent = agent;
     }
@@ -161,8 +176,7 @@ bool isCancellation(const Failure& failure) {
 // lock is needed.
 struct Expansion {
     CancelToken token;
-    AppHttpClient& client;
-    Container& container;
+    Sources sources;
     QString path;
     QByteArray content;
     // Where each line starts and ends; the lines that are links.
@@ -188,10 +202,11 @@ QCoro::Task<> linkWorker(std::shared_ptr<Expansion> job) {
         std::optional<QString> text;
         bool cancelled = false;
         try {
-            auto settings = co_await requestSettings(job->container, job->client);
-            auto request =
-                job->client.download(address, linePath, job->token, std::move(settings.headers),
-                                     std::move(settings.userAgent));
+            auto settings = co_await requestSettings(job->sources);
+            job->sources.requireBoth();
+            auto request = job->sources.client->download(address, linePath, job->token,
+                                                         std::move(settings.headers),
+                                                         std::move(settings.userAgent));
             co_await std::move(request);
             PrivateFiles::restrict(linePath);
             text =
@@ -209,7 +224,7 @@ QCoro::Task<> linkWorker(std::shared_ptr<Expansion> job) {
 QCoro::Task<QByteArray> expandLinks(CancelToken cancelToken, AppHttpClient& httpClient,
                                     Container& container, QString path) {
     auto job = std::make_shared<Expansion>(
-        Expansion{cancelToken, httpClient, container, path, {}, {}, {}, {}, 0});
+        Expansion{cancelToken, Sources{&httpClient, &container}, path, {}, {}, {}, {}, 0});
     QByteArray original;
     try {
         original = PrivateFiles::read(path);
@@ -494,12 +509,14 @@ ProfileParser& profileParserProvider(Container& container) {
 }
 
 QCoro::Task<ProfileParser::Downloaded> ProfileParser::download(QString url, QString tempPath) {
-    AppHttpClient& client = container().get<HttpClientProvider>().client();
+    const Sources sources{&container().get<HttpClientProvider>().client(), &container()};
     std::optional<HttpResponse> response;
     try {
-        auto settings = co_await requestSettings(container(), client);
-        auto request = client.download(url.trimmed(), tempPath, std::nullopt,
-                                       std::move(settings.headers), std::move(settings.userAgent));
+        auto settings = co_await requestSettings(sources);
+        sources.requireBoth();
+        auto request = sources.client->download(url.trimmed(), tempPath, std::nullopt,
+                                                std::move(settings.headers),
+                                                std::move(settings.userAgent));
         response = co_await std::move(request);
         PrivateFiles::restrict(tempPath);
     } catch (...) {
@@ -508,7 +525,8 @@ QCoro::Task<ProfileParser::Downloaded> ProfileParser::download(QString url, QStr
         if (failure.is<ProfileFailure>()) throw;
         raise(ProfileFailure::unexpected(std::move(failure), trace));
     }
-    auto expansion = expandLinks(CancelToken(), client, container(), tempPath);
+    if (!sources.client || !sources.container) raise(ProfileFailure::cancelByUser());
+    auto expansion = expandLinks(CancelToken(), *sources.client, *sources.container, tempPath);
     QByteArray content = co_await std::move(expansion);
     co_return Downloaded{headersOf(*response), std::move(content)};
 }

@@ -42,25 +42,31 @@ protected:
     ProfileFixture()
         : store(std::make_shared<platform::MemoryKeyValueStore>()),
           credentials(std::make_shared<platform::MemoryCredentialStore>()) {
-        container.overrideWith<PreferencesStore>(
-            [s = store](Container& c) { return PreferencesStore::opened(c, s); });
-        container.overrideWith<ProtectedPreferencesStore>([c = credentials](Container& cc) {
-            return ProtectedPreferencesStore::opened(cc, c, ConfigOptions::secretKeys());
+        prepare(container);
+    }
+
+    // Gives `c` this fixture's stores, fingerprint and HTTP client, and waits
+    // until the stores and folders are open.
+    void prepare(Container& c) {
+        c.overrideWith<PreferencesStore>(
+            [s = store](Container& cc) { return PreferencesStore::opened(cc, s); });
+        c.overrideWith<ProtectedPreferencesStore>([cr = credentials](Container& cc) {
+            return ProtectedPreferencesStore::opened(cc, cr, ConfigOptions::secretKeys());
         });
-        container.overrideWith<DeviceFingerprintRepository>([s = store](Container& c) {
+        c.overrideWith<DeviceFingerprintRepository>([s = store](Container& cc) {
             return std::make_unique<DeviceFingerprintRepository>(
-                c, s, std::make_shared<FixedDeviceInfo>(), [] { return QStringLiteral("key"); });
+                cc, s, std::make_shared<FixedDeviceInfo>(), [] { return QStringLiteral("key"); });
         });
-        container.overrideWith<HttpClientProvider>([](Container& c) {
+        c.overrideWith<HttpClientProvider>([](Container& cc) {
             HttpClientOptions options;
             options.retryDelays = {};
             options.connectTimeout = std::chrono::seconds(5);
             options.receiveTimeout = std::chrono::seconds(5);
-            return std::make_unique<HttpClientProvider>(c, QString::fromLatin1(kAgent), options);
+            return std::make_unique<HttpClientProvider>(cc, QString::fromLatin1(kAgent), options);
         });
-        EXPECT_TRUE(await(container.get<PreferencesStore>().future()));
-        EXPECT_TRUE(await(container.get<ProtectedPreferencesStore>().future()));
-        EXPECT_TRUE(await(container.get<AppDirectories>().future()));
+        EXPECT_TRUE(await(c.get<PreferencesStore>().future()));
+        EXPECT_TRUE(await(c.get<ProtectedPreferencesStore>().future()));
+        EXPECT_TRUE(await(c.get<AppDirectories>().future()));
     }
 
     QString fingerprint() {

@@ -6,6 +6,7 @@
 #include "core/http_client/http_error.hpp"
 #include "features/profile/data/profile_data_mapper.hpp"
 #include "features/profile/model/profile_failure.hpp"
+#include "support/freed_memory.hpp"
 
 #include <QThread>
 
@@ -181,6 +182,26 @@ TEST_F(ProfileParserTest, FetchesLinkLinesWithExactlyFourWorkersInLineOrder) {
         ProfileParser::expandRemoteLinesInParallel(CancelToken(), client, container, temp()));
     EXPECT_EQ(QString::fromUtf8(contentOf(temp())), expected.join(QLatin1Char('\n')));
     EXPECT_EQ(most.load(), ProfileParser::linkWorkers);
+}
+
+TEST_F(ProfileParserTest, TheContainerGoingWhileLinkLinesWaitEndsTheExpansionQuietly) {
+    test::FreedMemoryScribbled scribbled;
+    HttpTestServer server([](const httplib::Request&, httplib::Response& res) {
+        res.set_content("got", "text/plain");
+    });
+    const QByteArray content = (server.url(QStringLiteral("/a")) + QLatin1Char('\n') +
+                                server.url(QStringLiteral("/b")))
+                                   .toUtf8();
+    writeFile(temp(), content);
+    auto other = std::make_unique<Container>(Environment::dev);
+    prepare(*other);
+    // Every worker now waits for the device's data, read off the UI thread.
+    auto expansion = ProfileParser::expandRemoteLinesInParallel(
+        CancelToken(), other->get<HttpClientProvider>().client(), *other, temp());
+    other.reset();
+    test::await(std::move(expansion));
+    EXPECT_TRUE(server.seen().empty());
+    EXPECT_EQ(contentOf(temp()), content);
 }
 
 TEST_F(ProfileParserTest, DownloadFailuresBecomeProfileFailures) {

@@ -44,24 +44,28 @@ CoreServiceFixture::CoreServiceFixture(HostHarness::Options options)
       device(std::make_shared<ScriptedDeviceInfo>()),
       port(CoreHarness::freePort()),
       container(Environment::dev) {
-    container.overrideWith<PreferencesStore>(
-        [s = store](Container& c) { return PreferencesStore::opened(c, s); });
-    container.overrideWith<ProtectedPreferencesStore>([](Container& c) {
+    prepare(container);
+}
+
+void CoreServiceFixture::prepare(Container& c) {
+    c.overrideWith<PreferencesStore>(
+        [s = store](Container& cc) { return PreferencesStore::opened(cc, s); });
+    c.overrideWith<ProtectedPreferencesStore>([](Container& cc) {
         return ProtectedPreferencesStore::opened(
-            c, std::make_shared<platform::MemoryCredentialStore>(), ConfigOptions::secretKeys());
+            cc, std::make_shared<platform::MemoryCredentialStore>(), ConfigOptions::secretKeys());
     });
-    container.overrideWith<HostChannels>(
-        [m = messenger](Container& c) { return std::make_unique<HostChannels>(c, m); });
-    container.overrideWith<DeviceFingerprintRepository>([this](Container& c) {
-        return std::make_unique<DeviceFingerprintRepository>(c, store, device, [] {
+    c.overrideWith<HostChannels>(
+        [m = messenger](Container& cc) { return std::make_unique<HostChannels>(cc, m); });
+    c.overrideWith<DeviceFingerprintRepository>([this](Container& cc) {
+        return std::make_unique<DeviceFingerprintRepository>(cc, store, device, [] {
             return QStringLiteral("2f1c8ba4-3a39-4b1e-9d36-67a4f1d07b21");
         });
     });
-    container.overrideWith<PelmarkCoreService>([p = port](Container& c) {
-        return std::make_unique<PelmarkCoreService>(c, std::make_unique<CoreInterfaceDesktop>(p));
+    c.overrideWith<PelmarkCoreService>([p = port](Container& cc) {
+        return std::make_unique<PelmarkCoreService>(cc, std::make_unique<CoreInterfaceDesktop>(p));
     });
-    EXPECT_TRUE(await(container.get<PreferencesStore>().future()));
-    EXPECT_TRUE(await(container.get<ProtectedPreferencesStore>().future()));
+    EXPECT_TRUE(await(c.get<PreferencesStore>().future()));
+    EXPECT_TRUE(await(c.get<ProtectedPreferencesStore>().future()));
 }
 
 void CoreServiceFixture::initEngine() {

@@ -61,6 +61,9 @@ protected:
     PelmarkCoreService& service() { return container.get<PelmarkCoreService>(); }
     Directories directories() const { return *AppDirectories::resolve(); }
 
+    // Gives `c` this fixture's stores, host, fingerprint and engine port, and
+    // waits until the stores are open.
+    void prepare(Container& c);
     // Runs the start-up step and checks that the engine came up.
     void initEngine();
     // Writes `text` to "configs/<name>" in the working directory; gives the path.

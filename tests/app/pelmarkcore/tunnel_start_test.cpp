@@ -2,6 +2,7 @@
 
 #include "core/model/failure.hpp"
 #include "pelmarkcore/core_text_failure.hpp"
+#include "support/freed_memory.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -164,6 +165,18 @@ TEST_F(TunnelStartTest, TheFirstStartRemovesLeftoversOfCutShortConfigurationWrit
     for (const QString& name : leftovers) EXPECT_FALSE(working.exists(name)) << name.toStdString();
     for (const QString& name : others) EXPECT_TRUE(working.exists(name)) << name.toStdString();
     EXPECT_TRUE(working.exists("current-config.json"));
+}
+
+TEST_F(TunnelStartTest, TheContainerGoingWhileAStartWaitsEndsItWithoutAskingTheHost) {
+    FreedMemoryScribbled scribbled;
+    const QString profile = writeConfig("4.json", kComplete);
+    auto other = std::make_unique<Container>(Environment::dev);
+    prepare(*other);
+    // The start now waits for the device's data, read off the UI thread.
+    auto start = other->get<PelmarkCoreService>().start(profile, "Home", false);
+    other.reset();
+    EXPECT_FALSE(await(std::move(start)));
+    EXPECT_TRUE(host.network.startRequests().empty());
 }
 
 TEST_F(TunnelStartTest, AStartThatFailsEndsStoppedWithTheReason) {

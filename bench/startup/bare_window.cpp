@@ -6,13 +6,14 @@
 // links no gRPC, so its start-up is Qt's alone.
 //
 // Built with QUILLON_BARE_FLOOR as well, it also does the least that the
-// app's start-up and its first second ask of each library they load: one
-// instance through a local server, one keyring lookup, a database opened,
-// written and read, random bytes and an HMAC from OpenSSL, a window of the
-// app's default size with its logo drawn from SVG, a line of text and a
-// colour emoji, and after the first frame a probe of a loopback port and one
-// HTTPS try on loopback through libcurl: the memory the app's steps cost
-// before any code of its own.
+// app's start-up and its first second ask of each library they load: the
+// engine's hello with its answer in text form, one instance through a local
+// server, one keyring lookup, a database opened, written and read, random
+// bytes and an HMAC from OpenSSL, a window of the app's default size and
+// colour with its logo drawn from SVG, a line of text and a colour emoji,
+// and after the first frame a probe of a loopback port and one HTTPS try on
+// loopback through libcurl: the memory the app's steps cost before any code
+// of its own.
 #include "ui_engine/frame_marks.hpp"
 
 #ifdef QUILLON_BARE_GRPC
@@ -32,8 +33,8 @@
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
-#include <QLabel>
 #include <QHostAddress>
+#include <QLabel>
 #include <QLocalServer>
 #include <QNetworkProxy>
 #include <QPainter>
@@ -48,6 +49,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -57,6 +59,10 @@ class BareWindow : public QWidget {
 protected:
     void paintEvent(QPaintEvent* event) override {
         QWidget::paintEvent(event);
+#ifdef QUILLON_BARE_FLOOR
+        // The app's window colour under everything.
+        QPainter(this).fillRect(rect(), QColor(14, 17, 22));
+#endif
         if (m_painted) return;
         m_painted = true;
         quillon::platform::FrameMarks::write("window");
@@ -129,6 +135,15 @@ int main(int argc, char** argv) {
                                       grpc::InsecureChannelCredentials());
         if (!channel->WaitForConnected(std::chrono::system_clock::now() + std::chrono::seconds(5)))
             return 1;
+#ifdef QUILLON_BARE_FLOOR
+        // The engine's hello, its answer logged in its text form.
+        grpc::ClientContext context;
+        hello::HelloRequest request;
+        hello::HelloResponse response;
+        request.set_name("floor");
+        hello::Hello::NewStub(channel)->SayHello(&context, request, &response);
+        std::puts(response.ShortDebugString().c_str());
+#endif
     }
 #endif
 

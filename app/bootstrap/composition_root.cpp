@@ -5,6 +5,7 @@
 #include "core/preferences/preferences_store.hpp"
 #include "core/preferences/protected_preferences_store.hpp"
 #include "core/router/deep_linking/deep_link_component.hpp"
+#include "features/auth/data/auth_storage.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
@@ -57,11 +58,14 @@ void configureContainer(Container& container,
     });
     container.overrideWith<PreferencesStore>(
         [](Container& c) { return std::make_unique<PreferencesStore>(c); });
-    container.overrideWith<ProtectedPreferencesStore>([](Container& c) {
-        return ProtectedPreferencesStore::opened(
-            c, std::make_shared<platform::SecretServiceCredentialStore>(),
-            ConfigOptions::secretKeys());
+    // One keyring worker for the secret settings and the sign-in data: one
+    // thread, and calls reach the keyring in the order they were made.
+    const auto keyring = std::make_shared<platform::SecretServiceCredentialStore>();
+    container.overrideWith<ProtectedPreferencesStore>([keyring](Container& c) {
+        return ProtectedPreferencesStore::opened(c, keyring, ConfigOptions::secretKeys());
     });
+    container.overrideWith<AuthStorage>(
+        [keyring](Container& c) { return std::make_unique<AuthStorage>(c, keyring); });
     container.overrideWith<DeepLinkComponent>([messenger = hostMessenger](Container& c) {
         return std::make_unique<DeepLinkComponent>(c, messenger);
     });

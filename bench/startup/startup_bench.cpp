@@ -4,16 +4,22 @@
 // frame, and the resident and proportional memory one second after the last
 // of them (the memory anchor is the bare window serving gRPC on loopback).
 // The programs mark their frames on stderr when QUILLON_FRAME_MARKS is set.
+// The floor row (floor_*) is the served window that also does the least the
+// app's start-up and first second ask of each library the app loads, against
+// the same anchor: the part of the gap that the start-up steps alone cost.
 //
 // Runs under an Xvfb of its own when the machine has one; with
 // QUILLON_STARTUP_PLATFORM=offscreen, or without Xvfb, on Qt's offscreen
 // platform. QUILLON_STARTUP_ROUNDS sets the number of rounds (default 9).
+// QUILLON_STARTUP_SMAPS=<folder> keeps each program's /proc/<pid>/smaps of the
+// last round there, read at the moment of the memory figures.
 #include "paired_samples.hpp"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -107,6 +113,16 @@ double proportional(qint64 pid) {
     return megabytes(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), "Pss:");
 }
 
+// A copy of the program's memory map, for telling where its memory lies.
+void keepMaps(qint64 pid, const QString& program) {
+    const QString folder = qEnvironmentVariable("QUILLON_STARTUP_SMAPS");
+    if (folder.isEmpty()) return;
+    QFile maps(QStringLiteral("/proc/%1/smaps").arg(pid));
+    QFile copy(folder + QLatin1Char('/') + QFileInfo(program).fileName() + QStringLiteral(".smaps"));
+    if (maps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        copy.write(maps.readAll());
+}
+
 // Starts `program`, waits for its window's frame and (for up to `rootWait`
 // after it) its root view's, then one second, reads its memory and ends it.
 Launch launch(const QString& program, const QStringList& args, const QProcessEnvironment& env,
@@ -158,6 +174,7 @@ Launch launch(const QString& program, const QStringList& args, const QProcessEnv
         std::this_thread::sleep_until(settle);
         result.rssMb = resident(process.processId());
         result.pssMb = proportional(process.processId());
+        keepMaps(process.processId(), program);
     }
     process.terminate();
     if (!process.waitForFinished(10000)) {
@@ -184,10 +201,10 @@ void StartUpAgainstBareWindow(benchmark::State& state) {
     const int asked = qEnvironmentVariableIntValue("QUILLON_STARTUP_ROUNDS");
     const int rounds = asked > 0 ? asked : 9;
     const QString quillon = bin + "/quillon", bare = bin + "/bare_window",
-                  bareServing = bin + "/bare_window_grpc";
+                  bareServing = bin + "/bare_window_grpc", floorWindow = bin + "/bare_window_floor";
     using std::chrono::milliseconds;
 
-    PairedSamples window, root, memory, proportionalMemory;
+    PairedSamples window, root, memory, proportionalMemory, floorMemory, floorProportional;
     std::vector<double> bareMemory;
     QString error;
     for (auto _ : state) {
@@ -197,7 +214,8 @@ void StartUpAgainstBareWindow(benchmark::State& state) {
             const Launch anchor = launch(bare, {}, env, milliseconds(0));
             const Launch served = launch(bareServing, {}, env, milliseconds(0));
             const Launch app = launch(quillon, {}, env, milliseconds(3000));
-            for (const Launch* l : {&anchor, &served, &app})
+            const Launch least = launch(floorWindow, {}, env, milliseconds(0));
+            for (const Launch* l : {&anchor, &served, &app, &least})
                 if (!l->error.isEmpty()) error = l->error;
             if (!error.isEmpty() || round < 0) continue;
             window.subject(*app.windowMs);
@@ -210,6 +228,10 @@ void StartUpAgainstBareWindow(benchmark::State& state) {
             memory.anchor(served.rssMb);
             proportionalMemory.subject(app.pssMb);
             proportionalMemory.anchor(served.pssMb);
+            floorMemory.subject(least.rssMb);
+            floorMemory.anchor(served.rssMb);
+            floorProportional.subject(least.pssMb);
+            floorProportional.anchor(served.pssMb);
             bareMemory.push_back(anchor.rssMb);
         }
         if (!error.isEmpty()) {
@@ -221,6 +243,8 @@ void StartUpAgainstBareWindow(benchmark::State& state) {
         if (root.hasSamples()) root.report(state, "root_ms", "root_");
         memory.report(state, "rss_mb", "rss_");
         proportionalMemory.report(state, "pss_mb", "pss_");
+        floorMemory.report(state, "floor_rss_mb", "floor_rss_");
+        floorProportional.report(state, "floor_pss_mb", "floor_pss_");
         state.counters["bare_rss_mb_p50"] = PairedSamples::percentile(bareMemory, 0.5);
     }
     QString label = display.label() + QStringLiteral(", %1 rounds").arg(rounds);

@@ -2,11 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -55,19 +55,29 @@ QString OwnerOnlyFiles::createFile(const QString& path, bool truncate) {
 }
 
 void OwnerOnlyFiles::removeLeftovers(const QString& path) {
-    const QFileInfo target(path);
-    removeLeftovers(target.absolutePath(), QRegularExpression::escape(target.fileName()));
+    const QString target = QFileInfo(path).fileName();
+    removeLeftovers(QFileInfo(path).absolutePath(), [&](QStringView name) { return name == target; });
 }
 
-void OwnerOnlyFiles::removeLeftovers(const QString& folder, const QString& targetNames) {
-    // Exactly the names OwnerOnlySaveFile makes: the mark, then the six
-    // letters or digits mkostemp puts in place of its X's.
-    static const QString mark = QRegularExpression::escape(kTemporaryMark);
-    const QRegularExpression leftover(
-        QStringLiteral("^(?:%1)%2[A-Za-z0-9]{6}$").arg(targetNames, mark));
+void OwnerOnlyFiles::removeLeftovers(const QString& folder,
+                                     const std::function<bool(QStringView name)>& isTarget) {
+    // Exactly the names OwnerOnlySaveFile makes: the target's, the mark, then
+    // the six letters or digits mkostemp puts in place of its X's.
+    constexpr qsizetype kRandom = 6;
+    const auto isLeftover = [&](QStringView name) {
+        const qsizetype markAt = name.size() - kRandom - kTemporaryMark.size();
+        if (markAt <= 0 || name.sliced(markAt, kTemporaryMark.size()) != kTemporaryMark) return false;
+        const QStringView random = name.last(kRandom);
+        return std::all_of(random.begin(), random.end(),
+                           [](QChar c) {
+                               return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
+                                      (c >= u'A' && c <= u'Z');
+                           }) &&
+               isTarget(name.first(markAt));
+    };
     QDir dir(folder);
     for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
-        if (leftover.match(entry).hasMatch()) dir.remove(entry);
+        if (isLeftover(entry)) dir.remove(entry);
 }
 
 OwnerOnlySaveFile::OwnerOnlySaveFile(QString path) : m_path(std::move(path)) {}

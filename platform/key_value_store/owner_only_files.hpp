@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringView>
+
+#include <functional>
 
 namespace quillon::platform {
 
@@ -19,9 +22,9 @@ public:
     // Removes the temporary files that writes to `path` left beside it when
     // their process died midway.
     static void removeLeftovers(const QString& path);
-    // The same for every file in `folder` whose whole name matches the
-    // regular expression `targetNames`.
-    static void removeLeftovers(const QString& folder, const QString& targetNames);
+    // The same for every file in `folder` whose name `isTarget` accepts.
+    static void removeLeftovers(const QString& folder,
+                                const std::function<bool(QStringView name)>& isTarget);
 };
 
 // A new content for a file: written beside it into a file created with mode

@@ -1,7 +1,9 @@
 #include "core/localization/app_locale_utils.hpp"
 
+#include <QList>
 #include <QLocale>
-#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace quillon {
 
@@ -97,13 +99,50 @@ PlatformLocale AppLocaleUtils::systemLocale() {
 }
 
 std::optional<PlatformLocale> AppLocaleUtils::parsePosixLocale(const QString& name) {
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([A-Za-z]{2,3})(?:[_-]([A-Za-z]{4}))?(?:[_-]([A-Za-z]{2}|[0-9]{3}))?(?:\\.[^@]*)?(?:@(.*))?$"));
-    const auto match = pattern.match(name);
-    if (!match.hasMatch()) return std::nullopt;
-    PlatformLocale out{match.captured(1).toLower(), match.captured(2), match.captured(3).toUpper()};
+    // language[_Script][_COUNTRY][.codeset][@modifier], "-" also separating;
+    // read by hand: the regular expression engine would be loaded at start
+    // for this alone.
+    const qsizetype at = name.indexOf(u'@');
+    const QStringView head = QStringView(name).first(at < 0 ? name.size() : at);
+    const QStringView modifier = at < 0 ? QStringView() : QStringView(name).sliced(at + 1);
+    const qsizetype dot = head.indexOf(u'.');
+    const QStringView core = dot < 0 ? head : head.first(dot);
+
+    const auto all = [](QStringView part, auto test) {
+        return std::all_of(part.begin(), part.end(), test);
+    };
+    const auto letter = [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    };
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const auto isLanguage = [&](QStringView part) {
+        return (part.size() == 2 || part.size() == 3) && all(part, letter);
+    };
+    const auto isScript = [&](QStringView part) { return part.size() == 4 && all(part, letter); };
+    const auto isCountry = [&](QStringView part) {
+        return (part.size() == 2 && all(part, letter)) || (part.size() == 3 && all(part, digit));
+    };
+
+    QList<QStringView> parts;
+    for (qsizetype start = 0;;) {
+        qsizetype end = start;
+        while (end < core.size() && core[end] != u'_' && core[end] != u'-') ++end;
+        parts.append(core.sliced(start, end - start));
+        if (end == core.size()) break;
+        start = end + 1;
+    }
+    if (parts.size() > 3 || !isLanguage(parts[0])) return std::nullopt;
+    PlatformLocale out{parts[0].toString().toLower(), QString(), QString()};
+    if (parts.size() == 3) {
+        if (!isScript(parts[1]) || !isCountry(parts[2])) return std::nullopt;
+        out.script = parts[1].toString();
+        out.country = parts[2].toString().toUpper();
+    } else if (parts.size() == 2) {
+        if (isScript(parts[1])) out.script = parts[1].toString();
+        else if (isCountry(parts[1])) out.country = parts[1].toString().toUpper();
+        else return std::nullopt;
+    }
     if (out.script.isEmpty()) {
-        const auto modifier = match.captured(4);
         if (modifier == u"latin") out.script = QStringLiteral("Latn");
         if (modifier == u"cyrillic") out.script = QStringLiteral("Cyrl");
     }

@@ -59,8 +59,9 @@ void PrivateFiles::removeLeftovers(const QString& path) {
     platform::OwnerOnlyFiles::removeLeftovers(path);
 }
 
-void PrivateFiles::removeLeftovers(const QString& folder, const QString& names) {
-    platform::OwnerOnlyFiles::removeLeftovers(folder, names);
+void PrivateFiles::removeLeftovers(const QString& folder,
+                                   const std::function<bool(QStringView name)>& isTarget) {
+    platform::OwnerOnlyFiles::removeLeftovers(folder, isTarget);
 }
 
 void PrivateFiles::removeIfExists(const QString& path) {

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+
+#include <functional>
 
 namespace quillon {
 
@@ -25,9 +28,10 @@ struct PrivateFiles {
     // Deletes what writes to `path` left beside it when their process died
     // midway; for a writer's first use of its file.
     static void removeLeftovers(const QString& path);
-    // The same for every file in `folder` whose whole name matches the
-    // regular expression `names`; for a writer's first use of its folder.
-    static void removeLeftovers(const QString& folder, const QString& names);
+    // The same for every file in `folder` whose name `isTarget` accepts; for
+    // a writer's first use of its folder.
+    static void removeLeftovers(const QString& folder,
+                                const std::function<bool(QStringView name)>& isTarget);
     // Deletes the file when it exists; throws FailureException when it
     // exists and cannot be deleted.
     static void removeIfExists(const QString& path);

@@ -51,13 +51,26 @@ ProfileRepositoryImpl::ProfileRepositoryImpl(ProfileDataSource& dataSource,
       m_options(options),
       m_parser(parser) {}
 
+namespace {
+
+// "<id>.tmp.json" or "<id>.tmp.json.<n>", with an id of at least one character.
+bool isTemporaryProfileFile(QStringView name) {
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    qsizetype end = name.size();
+    while (end > 0 && digit(name[end - 1])) --end;
+    if (end < name.size() && end > 0 && name[end - 1] == u'.') name = name.first(end - 1);
+    constexpr QStringView suffix = u".tmp.json";
+    return name.size() > suffix.size() && name.endsWith(suffix);
+}
+
+}  // namespace
+
 Fallible<void> ProfileRepositoryImpl::init() {
     try {
         PrivateFiles::makeDirectory(m_paths.directory());
         // Downloads and local imports killed mid-write: of the temporary
         // files "<id>.tmp.json" and the line files "<id>.tmp.json.<n>".
-        PrivateFiles::removeLeftovers(m_paths.directory(),
-                                      QStringLiteral(R"(.+\.tmp\.json(?:\.[0-9]+)?)"));
+        PrivateFiles::removeLeftovers(m_paths.directory(), isTemporaryProfileFile);
     } catch (...) {
         co_return fail(unexpectedNow());
     }

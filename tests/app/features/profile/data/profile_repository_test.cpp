@@ -60,10 +60,12 @@ TEST_F(ProfileRepositoryTest, ImportsASubscriptionCheckedByTheEngine) {
 // Downloads and local imports killed mid-write leave their temporary files
 // under "configs"; opening the folder removes exactly those.
 TEST_F(ProfileRepositoryTest, OpeningTheFolderRemovesLeftoversOfWritesCutShort) {
-    const QStringList leftovers{"a1.tmp.json.tmp-Ab12Cd", "a1.tmp.json.3.tmp-zzzzzz"};
+    const QStringList leftovers{"a1.tmp.json.tmp-Ab12Cd", "a1.tmp.json.3.tmp-zzzzzz",
+                                "a1.tmp.json.12.tmp-Ab12Cd"};
     const QStringList others{"a1.json",          "a1.tmp.json",           "a1.tmp.json.3",
                              "a1.json.tmp-Ab12Cd", "a1.tmp.json.tmp-Ab12C", "a1.tmp.json.backup",
-                             "a1.tmp.jsonx.tmp-Ab12Cd", "notes.txt"};
+                             "a1.tmp.jsonx.tmp-Ab12Cd", "notes.txt",
+                             "a1.tmp.json..tmp-Ab12Cd", "a1.tmp.json.3x.tmp-Ab12Cd"};
     const QDir folder(paths().directory());
     for (const QString& name : leftovers + others) {
         QFile f(folder.filePath(name));

@@ -57,13 +57,15 @@ QCoro::Task<std::vector<ProfileEntity>> AddProfileNotifier::currentProfiles() {
     co_return std::vector<ProfileEntity>(*profiles);
 }
 
+// After every wait the holder may be gone, and the repository with it: `self`
+// is asked first and the repository looked up again, never kept. Loggers live
+// as long as the process.
 QCoro::Task<> AddProfileNotifier::syncManagedSubscription(QString url) {
     QPointer<AddProfileNotifier> self(this);
     Logger& log = logger();
     log.info(QStringLiteral("syncing managed subscription [%1]").arg(managedAddressForLog(url)));
-    ProfileRepository& repository = readyRepository(container());
 
-    auto import = repository.upsertRemote(url, managedSubscriptionOverride());
+    auto import = readyRepository(container()).upsertRemote(url, managedSubscriptionOverride());
     const auto imported = co_await std::move(import);
     if (!imported) {
         log.warning(QStringLiteral("failed to sync managed subscription"), imported.error());
@@ -73,6 +75,7 @@ QCoro::Task<> AddProfileNotifier::syncManagedSubscription(QString url) {
 
     auto listing = currentProfiles();
     const auto profiles = co_await std::move(listing);
+    if (!self) co_return;
     std::optional<QString> managedId;
     for (const auto& p : profiles)
         if (const auto* remote = p.as<RemoteProfileEntity>(); remote && remote->url == url) {
@@ -83,7 +86,7 @@ QCoro::Task<> AddProfileNotifier::syncManagedSubscription(QString url) {
         throw FailureException(
             PlainError{QStringLiteral("managed subscription profile not found after sync")});
 
-    auto activate = repository.setAsActive(*managedId);
+    auto activate = readyRepository(container()).setAsActive(*managedId);
     const auto activated = co_await std::move(activate);
     if (!activated) throw FailureException(activated.error());
     log.info(QStringLiteral("managed profile [%1] marked active").arg(*managedId));
@@ -93,7 +96,8 @@ QCoro::Task<> AddProfileNotifier::syncManagedSubscription(QString url) {
     const auto remaining = co_await std::move(relisting);
     for (const auto& p : remaining) {
         if (p.id() == *managedId) continue;
-        auto remove = repository.deleteById(p.id(), p.active());
+        if (!self) co_return;
+        auto remove = readyRepository(container()).deleteById(p.id(), p.active());
         const auto removed = co_await std::move(remove);
         if (removed)
             log.info(QStringLiteral("deleted stale profile [%1]").arg(p.id()));
@@ -107,9 +111,8 @@ QCoro::Task<> AddProfileNotifier::syncManagedLocalConfig(QString content) {
     QPointer<AddProfileNotifier> self(this);
     Logger& log = logger();
     log.warning(QStringLiteral("syncing managed subscription from cached runtime config"));
-    ProfileRepository& repository = readyRepository(container());
 
-    auto import = repository.addLocal(std::move(content), cachedConfigOverride());
+    auto import = readyRepository(container()).addLocal(std::move(content), cachedConfigOverride());
     const auto imported = co_await std::move(import);
     if (!imported) {
         log.warning(QStringLiteral("failed to sync cached managed config"), imported.error());
@@ -121,10 +124,10 @@ QCoro::Task<> AddProfileNotifier::syncManagedLocalConfig(QString content) {
     try {
         auto listing = currentProfiles();
         const auto profiles = co_await std::move(listing);
-        if (profiles.empty()) co_return;
+        if (!self || profiles.empty()) co_return;
         // The insert made the new profile the only active one, so it is first.
         const QString id = profiles.front().id();
-        auto activate = repository.setAsActive(id);
+        auto activate = readyRepository(container()).setAsActive(id);
         const auto activated = co_await std::move(activate);
         if (activated)
             log.info(QStringLiteral("profile [%1] marked active").arg(id));
@@ -143,11 +146,11 @@ QCoro::Task<> AddProfileNotifier::clearAllProfiles() {
     Logger& log = logger();
     std::optional<std::pair<Failure, QString>> error;
     try {
-        ProfileRepository& repository = readyRepository(container());
         auto listing = currentProfiles();
         const auto profiles = co_await std::move(listing);
         for (const auto& p : profiles) {
-            auto remove = repository.deleteById(p.id(), p.active());
+            if (!self) co_return;
+            auto remove = readyRepository(container()).deleteById(p.id(), p.active());
             const auto removed = co_await std::move(remove);
             if (removed)
                 log.info(QStringLiteral("deleted profile [%1] while clearing managed state")

@@ -66,16 +66,21 @@ protected:
         R"( "server_port": 443, "uuid": "2f1c8ba4-3a39-4b1e-9d36-67a4f1d07b21"}]})";
 
     EngineProfileFixture() {
-        container.overrideWith<HostChannels>([](Container& c) {
-            return std::make_unique<HostChannels>(c, std::make_shared<SilentMessenger>());
-        });
-        container.overrideWith<PelmarkCoreService>([p = CoreHarness::freePort()](Container& c) {
-            return std::make_unique<PelmarkCoreService>(c,
-                                                        std::make_unique<CoreInterfaceDesktop>(p));
-        });
+        useEngineStandIn(container);
         const auto ready = await(container.get<PelmarkCoreService>().setup());
         EXPECT_TRUE(ready) << ready.error().toString().toStdString();
         EXPECT_TRUE(await(profileRepositoryProvider(container).future()));
+    }
+
+    // Gives `c` a silent host and an engine stand-in on a free port, not set up.
+    static void useEngineStandIn(Container& c) {
+        c.overrideWith<HostChannels>([](Container& cc) {
+            return std::make_unique<HostChannels>(cc, std::make_shared<SilentMessenger>());
+        });
+        c.overrideWith<PelmarkCoreService>([p = CoreHarness::freePort()](Container& cc) {
+            return std::make_unique<PelmarkCoreService>(cc,
+                                                        std::make_unique<CoreInterfaceDesktop>(p));
+        });
     }
 
     ProfileRepository& repository() { return profileRepositoryProvider(container).repository(); }

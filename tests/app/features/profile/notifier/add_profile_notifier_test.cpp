@@ -3,6 +3,7 @@
 #include "features/profile/notifier/add_profile_notifier.hpp"
 #include "app/features/profile/engine_profile_fixture.hpp"
 #include "features/profile/model/profile_failure.hpp"
+#include "support/freed_memory.hpp"
 
 namespace quillon {
 namespace {
@@ -110,6 +111,29 @@ TEST_F(AddProfileNotifierTest, ClearingRemovesEveryProfileAndTheCachedConfigurat
     EXPECT_FALSE(QFile::exists(working.filePath("x.runtime.json")));
     EXPECT_FALSE(QFile::exists(working.filePath("current-config.json")));
     EXPECT_EQ(logs.lines(LoggerLevel::info).filter("while clearing managed state").size(), 2);
+}
+
+// At exit the database ends its waits first, while every holder still
+// exists: the removal on its way lands, each later one fails and is logged,
+// and nothing freed is read.
+TEST_F(AddProfileNotifierTest, TheContainerGoingWhileAClearWaitsEndsItWithEveryProfileLeftLogged) {
+    for (int i = 0; i < 5; ++i) addLocal(QStringLiteral("Left %1").arg(i));
+    test::FreedMemoryScribbled scribbled;
+    auto other = std::make_unique<Container>(Environment::dev);
+    prepare(*other);
+    useEngineStandIn(*other);
+    ASSERT_TRUE(test::await(profileRepositoryProvider(*other).future()));
+    logs.clear();
+
+    auto clearing = addProfileNotifierProvider(*other).clearAllProfiles();
+    // One profile is gone and the next removal waits on the database.
+    ASSERT_TRUE(test::spinUntil([&] { return !ownLines().isEmpty(); }));
+    other.reset();
+    test::await(std::move(clearing));
+    const auto left = profiles();
+    EXPECT_FALSE(left.empty());
+    const auto failed = logs.lines(LoggerLevel::warning).filter(QStringLiteral("while clearing"));
+    EXPECT_EQ(failed.size(), qsizetype(left.size())) << logs.lines().join('\n').toStdString();
 }
 
 }  // namespace

@@ -102,9 +102,11 @@ QString readText(const QString& path) {
     return QString::fromUtf8(file.readAll());
 }
 
-// Tunnel configurations hold server credentials.
+// Tunnel configurations hold server credentials. The file is written anew at
+// every start, and a missing or empty one only means no cached
+// configuration: the start does not wait for the disk.
 void writeText(const QString& path, const QString& text) {
-    PrivateFiles::write(path, text.toUtf8());
+    PrivateFiles::write(path, text.toUtf8(), PrivateFiles::Durability::cache);
 }
 
 // The profile's download beside its configuration file.
@@ -392,14 +394,14 @@ Fallible<void> PelmarkCoreService::restart(QString profilePath, QString profileN
 }
 
 Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& options) {
-    // Copied before the first wait: the caller's document may not outlive it.
-    const SingboxConfigOption document = options;
     logger().debug(QStringLiteral("changing options"));
+    // Encoded once, before the first wait (the caller's document may not
+    // outlive it): both clients get the same text.
+    const QString text = QString::fromStdString(options.toJsonText());
 
     std::optional<Failure> unavailable;
     {
-        auto call = m_core->fgClient()->changePelmarkSettings(
-            QString::fromStdString(document.toJsonText()));
+        auto call = m_core->fgClient()->changePelmarkSettings(text);
         const auto answer = co_await std::move(call);
         if (!answer && !isUnavailable(answer.error()))
             throw FailureException(withoutCredentials(answer.error()));
@@ -411,8 +413,7 @@ Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& opti
         }
     }
     if (!unavailable) {
-        auto call = m_core->bgClient()->changePelmarkSettings(
-            QString::fromStdString(document.toJsonText()));
+        auto call = m_core->bgClient()->changePelmarkSettings(text);
         const auto answer = co_await std::move(call);
         if (!answer && !isUnavailable(answer.error()))
             throw FailureException(withoutCredentials(answer.error()));

@@ -80,7 +80,8 @@ void OwnerOnlyFiles::removeLeftovers(const QString& folder,
         if (isLeftover(entry)) dir.remove(entry);
 }
 
-OwnerOnlySaveFile::OwnerOnlySaveFile(QString path) : m_path(std::move(path)) {}
+OwnerOnlySaveFile::OwnerOnlySaveFile(QString path, Durability durability)
+    : m_path(std::move(path)), m_durability(durability) {}
 
 OwnerOnlySaveFile::~OwnerOnlySaveFile() {
     m_file.close();
@@ -109,7 +110,8 @@ bool OwnerOnlySaveFile::commit() {
         m_error = QStringLiteral("not open");
         return false;
     }
-    const bool written = m_file.flush() && ::fsync(m_file.handle()) == 0;
+    const bool written =
+        m_file.flush() && (m_durability == Durability::cache || ::fsync(m_file.handle()) == 0);
     if (!written)
         m_error = m_file.error() != QFileDevice::NoError ? m_file.errorString() : lastError();
     m_file.close();

@@ -28,10 +28,18 @@ public:
 };
 
 // A new content for a file: written beside it into a file created with mode
-// 0600, flushed to disk, then renamed over it; dropped unless committed.
+// 0600, flushed to disk unless it is a cache, then renamed over it; dropped
+// unless committed.
 class OwnerOnlySaveFile {
 public:
-    explicit OwnerOnlySaveFile(QString path);
+    enum class Durability {
+        // On disk before it replaces the old content.
+        synced,
+        // Replaced whole all the same, but not waited for on disk: for copies
+        // that can be fetched again, where a power cut may cost the content.
+        cache,
+    };
+    explicit OwnerOnlySaveFile(QString path, Durability durability = Durability::synced);
     ~OwnerOnlySaveFile();
     OwnerOnlySaveFile(const OwnerOnlySaveFile&) = delete;
     OwnerOnlySaveFile& operator=(const OwnerOnlySaveFile&) = delete;
@@ -47,6 +55,7 @@ private:
     QString m_temporary;
     QFile m_file;
     QString m_error;
+    Durability m_durability;
     bool m_committed = false;
 };
 

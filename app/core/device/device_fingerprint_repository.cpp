@@ -80,27 +80,31 @@ Fallible<QString> DeviceFingerprintRepository::getOrCreate() {
         if (!self) co_return gone();
     }
 
-    // The device's files are read off the UI thread.
-    std::optional<platform::DeviceData> data;
-    try {
-        auto reading = offUiThread([info = m_deviceInfo] { return info->read(); });
-        data = co_await std::move(reading);
-        if (!self) co_return gone();
-    } catch (...) {
-        if (!self) co_return gone();
-        const auto [error, stack] = currentFailure();
-        logger().debug(QStringLiteral("no device data, using the installation key: ") +
-                       error.toString());
-    }
-    std::optional<QString> raw = data ? std::optional(machineIdentifier(*data)) : std::nullopt;
-    if (!raw) {
-        Result<QString> install = co_await installIdentifier();
-        if (!install) co_return fail(install.error());
-        if (!self) co_return gone();
-        raw = *install;
-    }
+    // The device's files are read, and the digest of what they give is
+    // computed, off the UI thread.
     const QString key = PreferencesEntry<QString>(store, hmacKey()).read();
-    co_return kFingerprintPrefix + hmacSha256Hex(key, *raw);
+    struct Reading {
+        std::optional<QString> fingerprint;
+        QString noData;  // why there is none
+    };
+    auto reading = offUiThread([info = m_deviceInfo, key]() -> Reading {
+        std::optional<platform::DeviceData> data;
+        try {
+            data = info->read();
+        } catch (...) {
+            return {std::nullopt, currentFailure().first.toString()};
+        }
+        return {kFingerprintPrefix + hmacSha256Hex(key, machineIdentifier(*data)), {}};
+    });
+    const Reading read = co_await std::move(reading);
+    if (!self) co_return gone();
+    if (read.fingerprint) co_return *read.fingerprint;
+    logger().debug(QStringLiteral("no device data, using the installation key: ") + read.noData);
+
+    Result<QString> install = co_await installIdentifier();
+    if (!install) co_return fail(install.error());
+    if (!self) co_return gone();
+    co_return kFingerprintPrefix + hmacSha256Hex(key, *install);
 }
 
 QString DeviceFingerprintRepository::machineIdentifier(const platform::DeviceData& data) {

@@ -176,11 +176,13 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
     };
 
     // Written next to the target and moved over it only once complete; a
-    // download may hold server credentials, so it is the owner's alone.
+    // download may hold server credentials, so it is the owner's alone. The
+    // server keeps the original, so the UI thread does not wait for the disk.
     std::unique_ptr<platform::OwnerOnlySaveFile> file;
     if (request.savePath) {
         QDir().mkpath(QFileInfo(*request.savePath).absolutePath());
-        file = std::make_unique<platform::OwnerOnlySaveFile>(*request.savePath);
+        file = std::make_unique<platform::OwnerOnlySaveFile>(
+            *request.savePath, platform::OwnerOnlySaveFile::Durability::cache);
         if (!file->open())
             raise(error(HttpErrorKind::unknown,
                         QStringLiteral("can't write the download: %1").arg(file->errorString()),

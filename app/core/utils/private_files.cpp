@@ -33,8 +33,8 @@ void PrivateFiles::create(const QString& path, bool truncate) {
         raise(why);
 }
 
-void PrivateFiles::write(const QString& path, const QByteArray& content) {
-    platform::OwnerOnlySaveFile file(path);
+void PrivateFiles::write(const QString& path, const QByteArray& content, Durability durability) {
+    platform::OwnerOnlySaveFile file(path, durability);
     if (!file.open() || file.device().write(content) != content.size() || !file.commit())
         raise(QStringLiteral("can't write %1: %2")
                   .arg(nameOf(path), file.errorString().isEmpty() ? file.device().errorString()

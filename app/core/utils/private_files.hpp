@@ -1,5 +1,7 @@
 #pragma once
 
+#include "key_value_store/owner_only_files.hpp"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -18,9 +20,11 @@ struct PrivateFiles {
     // mode; empties it when `truncate`. Throws FailureException when it cannot.
     static void create(const QString& path, bool truncate = false);
     // Replaces the file's content at once (written beside it, then renamed)
-    // with mode 0600 from its creation on. Throws FailureException when it
-    // cannot.
-    static void write(const QString& path, const QByteArray& content);
+    // with mode 0600 from its creation on; a cache is not waited for on
+    // disk. Throws FailureException when it cannot.
+    using Durability = platform::OwnerOnlySaveFile::Durability;
+    static void write(const QString& path, const QByteArray& content,
+                      Durability durability = Durability::synced);
     // Gives an existing file mode 0600; false when it cannot.
     static bool restrict(const QString& path);
     // The whole file; throws FailureException when it cannot be read.

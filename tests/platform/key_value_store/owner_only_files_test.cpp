@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace quillon::platform {
 namespace {
 
@@ -66,37 +68,45 @@ TEST_F(OwnerOnlyFilesTest, CreatedFilesAreTheOwnersAndKeepOrLoseTheirContent) {
     EXPECT_NE(OwnerOnlyFiles::createFile(home.file("missing/app.log")), QString());
 }
 
+// A cache is not waited for on disk, and is otherwise the same.
 TEST_F(OwnerOnlyFilesTest, ASaveFileIsPrivateBeforeItsFirstByteAndReplacesOnlyOnCommit) {
-    const QString path = home.file("current-config.json");
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("old");
-    }
-    {
-        OwnerOnlySaveFile file(path);
+    using Durability = OwnerOnlySaveFile::Durability;
+    for (const auto& [durability, folderName] :
+         {std::pair{Durability::synced, "synced"}, std::pair{Durability::cache, "cache"}}) {
+        SCOPED_TRACE(folderName);
+        const QString folder = home.file(folderName);
+        ASSERT_TRUE(QDir().mkdir(folder));
+        const QString path = QDir(folder).filePath("current-config.json");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("old");
+        }
+        {
+            OwnerOnlySaveFile file(path, durability);
+            ASSERT_TRUE(file.open());
+            const QStringList beside =
+                QDir(folder).entryList({"current-config.json.tmp-*"}, QDir::Files);
+            ASSERT_EQ(beside.size(), 1);
+            EXPECT_EQ(test::modeOf(QDir(folder).filePath(beside[0])), 0600);
+            file.device().write("half");
+            // Dropped without a commit.
+        }
+        EXPECT_EQ(contentOf(path), "old");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"current-config.json"});
+
+        OwnerOnlySaveFile file(path, durability);
         ASSERT_TRUE(file.open());
-        const QStringList beside =
-            QDir(home.path()).entryList({"current-config.json.tmp-*"}, QDir::Files);
-        ASSERT_EQ(beside.size(), 1);
-        EXPECT_EQ(test::modeOf(home.file(beside[0])), 0600);
-        file.device().write("half");
-        // Dropped without a commit.
+        file.device().write("new");
+        ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+        EXPECT_EQ(contentOf(path), "new");
+        EXPECT_EQ(test::modeOf(path), 0600);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"current-config.json"});
+
+        OwnerOnlySaveFile nowhere(QDir(folder).filePath("missing/x.json"), durability);
+        EXPECT_FALSE(nowhere.open());
+        EXPECT_FALSE(nowhere.errorString().isEmpty());
     }
-    EXPECT_EQ(contentOf(path), "old");
-    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"current-config.json"});
-
-    OwnerOnlySaveFile file(path);
-    ASSERT_TRUE(file.open());
-    file.device().write("new");
-    ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
-    EXPECT_EQ(contentOf(path), "new");
-    EXPECT_EQ(test::modeOf(path), 0600);
-    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files), QStringList{"current-config.json"});
-
-    OwnerOnlySaveFile nowhere(home.file("missing/x.json"));
-    EXPECT_FALSE(nowhere.open());
-    EXPECT_FALSE(nowhere.errorString().isEmpty());
 }
 
 }  // namespace

@@ -268,7 +268,8 @@ QCoro::Task<QByteArray> expandLinks(CancelToken cancelToken, AppHttpClient& http
     // The file already holds exactly these bytes when no line changed.
     if (out == original) co_return out;
     try {
-        PrivateFiles::write(path, out);
+        // Like the download it rewrites: fetched again when lost.
+        PrivateFiles::write(path, out, PrivateFiles::Durability::cache);
     } catch (...) {
         auto [failure, trace] = currentFailure();
         raise(ProfileFailure::unexpected(std::move(failure), trace));

@@ -1,6 +1,7 @@
 #include "features/profile/data/profile_repository_impl.hpp"
 
 #include "core/model/stream_ops.hpp"
+#include "core/utils/off_ui_thread.hpp"
 #include "core/utils/private_files.hpp"
 #include "core/utils/secure_random.hpp"
 #include "features/profile/data/profile_data_mapper.hpp"
@@ -142,8 +143,10 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
     const QString file = m_paths.file(id);
     const QString temp = m_paths.tempFile(id);
     // The previous download goes before anything is fetched, its link-line
-    // parts with it.
-    removeDownloads(id);
+    // parts with it; deleting is file work, done off the UI thread.
+    auto removing = offUiThread(
+        [temp, folder = m_paths.directory()] { removeDownloads(temp, folder); });
+    co_await std::move(removing);
 
     if (*stored) {
         RemoteProfileEntity profile = **stored;
@@ -278,10 +281,13 @@ Fallible<void> ProfileRepositoryImpl::deleteById(QString id, bool active) {
 }
 
 void ProfileRepositoryImpl::removeDownloads(const QString& id) const {
-    const QString temp = m_paths.tempFile(id);
+    removeDownloads(m_paths.tempFile(id), m_paths.directory());
+}
+
+void ProfileRepositoryImpl::removeDownloads(const QString& temp, const QString& directory) {
     PrivateFiles::removeIfExists(temp);
     const QString prefix = QFileInfo(temp).fileName() + QLatin1Char('.');
-    const QDir folder(m_paths.directory());
+    const QDir folder(directory);
     for (const QString& name : folder.entryList({prefix + QLatin1Char('*')}, QDir::Files)) {
         bool numbered = false;
         name.mid(prefix.size()).toUInt(&numbered);

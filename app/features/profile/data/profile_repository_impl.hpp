@@ -34,6 +34,7 @@ public:
 private:
     // The temporary file and the downloads of its link lines; throws.
     void removeDownloads(const QString& id) const;
+    static void removeDownloads(const QString& tempFile, const QString& folder);
     // Every file of a profile that was not stored; failures are only logged.
     void removeFiles(const QString& id) const;
     Fallible<void> importRemote(QString url, std::optional<UserOverride> userOverride);

@@ -106,7 +106,9 @@ TEST(SignInProcess, TheRunningProgramSignsInWithTheLinkALaterStartHandsOver) {
     EXPECT_FALSE(logs.contains(query.queryItemValue("token"))) << "a token reached a log";
     first.terminate();
     EXPECT_TRUE(first.waitForFinished(30000));
-    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(first.exitCode(), 0) << (first.readAllStandardOutput() + first.readAllStandardError())
+                                          .right(4000)
+                                          .toStdString();
 }
 
 }  // namespace

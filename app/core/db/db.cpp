@@ -49,12 +49,11 @@ Db::Db(Container& container, QString directory)
     : Holder(container),
       m_worker(std::make_unique<DbWorker>(opener(std::move(directory), std::nullopt))) {}
 
-Db::~Db() { close(); }
-
-void Db::close() {
+Db::~Db() {
     m_worker.reset();
-    // Every job has run, so each waiter gets its own result; what they start
-    // from here fails at once.
+    // Every job has run, so each waiter gets its own result. They resume
+    // now, while the holders that started them may still exist; what they
+    // start from here fails at once.
     for (auto& [call, resume] : std::exchange(m_waiting, {})) resume();
     for (auto& [id, end] : std::exchange(m_watches, {})) end();
 }

@@ -37,9 +37,7 @@ public:
     Db(Container& container, QString directory);
     // Finishes the work already sent and closes the file, then hands every
     // result still on its way to its waiter and ends every watch, before it
-    // returns: nothing is left waiting on a database that is gone. In a
-    // container this happens when the container starts to go, while the
-    // holders that wait still exist; what they start then fails at once.
+    // returns: nothing is left waiting on a database that is gone.
     ~Db() override;
 
     // Runs `work` on the worker. Errors thrown by it (or by opening the
@@ -83,8 +81,6 @@ private:
     template <class T>
     Fallible<T> submit(std::function<T(const Connection&)> work, bool inTransaction);
     void handOver(quint64 call);
-    void containerGoing() override { close(); }
-    void close();
 
     std::unique_ptr<DbWorker> m_worker;
     quint64 m_lastWatcher = 0;

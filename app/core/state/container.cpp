@@ -2,7 +2,6 @@
 
 #include "core/state/holder.hpp"
 
-#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -15,10 +14,6 @@ Container::Container(std::optional<Environment> environment, QObject* parent)
 
 Container::~Container() {
     m_destroying = true;
-    std::vector<QPointer<Holder>> going;
-    for (auto& [key, entry] : m_holders) going.emplace_back(entry.holder.get());
-    for (const auto& h : going)
-        if (h) h->containerGoing();
     // Newest first, so a holder goes before the holders it was built on.
     std::vector<std::pair<quint64, Holder*>> order;
     for (auto& [key, entry] : m_holders) order.emplace_back(entry.sequence, entry.holder.get());

@@ -51,9 +51,6 @@ protected:
     virtual void created() {}
     // Called when a watched holder published. Reset and rebuild the state.
     virtual void rebuild() {}
-    // Called on every holder before the container destroys the first of
-    // them: end the waits others are in now, while all of them still exist.
-    virtual void containerGoing() {}
 
     // Rebuilds this holder whenever `H` publishes.
     template <class H>

@@ -113,10 +113,9 @@ TEST_F(AddProfileNotifierTest, ClearingRemovesEveryProfileAndTheCachedConfigurat
     EXPECT_EQ(logs.lines(LoggerLevel::info).filter("while clearing managed state").size(), 2);
 }
 
-// At exit the database ends its waits first, while every holder still
-// exists: the removal on its way lands, each later one fails and is logged,
-// and nothing freed is read.
-TEST_F(AddProfileNotifierTest, TheContainerGoingWhileAClearWaitsEndsItWithEveryProfileLeftLogged) {
+// At exit the database hands its waiters their results as it goes, after
+// the newer holders (this one, the repository) went: the clear ends there.
+TEST_F(AddProfileNotifierTest, TheContainerGoingWhileAClearWaitsEndsItQuietly) {
     for (int i = 0; i < 5; ++i) addLocal(QStringLiteral("Left %1").arg(i));
     test::FreedMemoryScribbled scribbled;
     auto other = std::make_unique<Container>(Environment::dev);
@@ -130,10 +129,8 @@ TEST_F(AddProfileNotifierTest, TheContainerGoingWhileAClearWaitsEndsItWithEveryP
     ASSERT_TRUE(test::spinUntil([&] { return !ownLines().isEmpty(); }));
     other.reset();
     test::await(std::move(clearing));
-    const auto left = profiles();
-    EXPECT_FALSE(left.empty());
-    const auto failed = logs.lines(LoggerLevel::warning).filter(QStringLiteral("while clearing"));
-    EXPECT_EQ(failed.size(), qsizetype(left.size())) << logs.lines().join('\n').toStdString();
+    EXPECT_FALSE(profiles().empty());
+    EXPECT_TRUE(logs.lines(LoggerLevel::warning).isEmpty()) << logs.lines().join('\n').toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <grpcpp/client_context.h>
 #include <grpcpp/completion_queue.h>
+#include <grpcpp/support/status.h>
+
+#include <exception>
 
 namespace quillon {
 
@@ -12,14 +15,19 @@ CallThreads& CallThreads::instance() {
 
 CallThreads::~CallThreads() {
     std::vector<std::thread> threads;
+    std::deque<Call> unstarted;
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
-        for (auto& context : m_running) context->TryCancel();
+        for (auto& context : m_running)
+            if (context) context->TryCancel();
         for (auto* call : m_started) call->context().TryCancel();
-        m_queued.clear();
+        unstarted.swap(m_queued);
         threads.swap(m_threads);
     }
+    const grpc::Status ending(grpc::StatusCode::CANCELLED, "the application is ending");
+    for (auto& call : unstarted)
+        if (call.starts) end(*call.starts, &ending);
     m_wake.notify_all();
     for (auto& thread : threads) thread.join();
     // The cancelled asynchronous calls still report; each must be gone
@@ -45,17 +53,25 @@ bool CallThreads::start(std::shared_ptr<grpc::ClientContext> context, std::funct
     {
         std::lock_guard lock(m_mutex);
         if (m_closing) return false;
-        m_queued.push_back(Call{std::move(context), std::move(work)});
-        // Every call has a thread of its own: a stream may run for hours.
-        if (m_idle < m_queued.size()) m_threads.emplace_back([this] { serve(); });
+        enqueueLocked(Call{std::move(context), std::move(work)});
     }
     m_wake.notify_one();
     return true;
 }
 
-bool CallThreads::startAsync(Completion& call,
-                             const std::function<void(grpc::CompletionQueue&)>& begin) {
-    grpc::CompletionQueue* queue;
+void CallThreads::enqueueLocked(Call call) {
+    m_queued.push_back(std::move(call));
+    // Every call has a thread of its own: a stream may run for hours.
+    if (m_idle >= m_queued.size()) return;
+    try {
+        m_threads.emplace_back([this] { serve(); });
+    } catch (...) {
+        m_queued.pop_back();
+        throw;
+    }
+}
+
+bool CallThreads::startAsync(Completion& call, std::function<void(grpc::CompletionQueue&)> begin) {
     {
         std::lock_guard lock(m_mutex);
         if (m_closing) return false;
@@ -63,30 +79,37 @@ bool CallThreads::startAsync(Completion& call,
             m_queue = std::make_unique<grpc::CompletionQueue>();
             m_queueReader = std::thread([this] { readQueue(); });
         }
-        queue = m_queue.get();
+        grpc::CompletionQueue* queue = m_queue.get();
+        auto work = [this, &call, begin = std::move(begin), queue] {
+            // A call that fails at once ends inside `begin`. A call cancelled
+            // before it starts ends as soon as it does.
+            try {
+                begin(*queue);
+            } catch (const std::exception& e) {
+                const grpc::Status failed(grpc::StatusCode::INTERNAL, e.what());
+                end(call, &failed);
+            } catch (...) {
+                const grpc::Status failed(grpc::StatusCode::INTERNAL, "the call could not start");
+                end(call, &failed);
+            }
+        };
+        enqueueLocked(Call{nullptr, std::move(work), &call});
         m_started.insert(&call);
         ++m_open;
     }
-    // Not under the lock: a call that fails at once ends inside `begin`. A
-    // call cancelled before it starts ends as soon as it does.
-    try {
-        begin(*queue);
-    } catch (...) {
-        std::lock_guard lock(m_mutex);
-        m_started.erase(&call);
-        --m_open;
-        m_ended.notify_all();
-        throw;
-    }
+    m_wake.notify_one();
     return true;
 }
 
-void CallThreads::end(Completion& call) noexcept {
+void CallThreads::end(Completion& call, const grpc::Status* unstarted) noexcept {
     {
         std::lock_guard lock(m_mutex);
         m_started.erase(&call);
     }
-    call.finished();
+    if (unstarted)
+        call.notStarted(*unstarted);
+    else
+        call.finished();
     std::lock_guard lock(m_mutex);
     --m_open;
     m_ended.notify_all();

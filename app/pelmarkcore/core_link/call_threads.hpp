@@ -13,6 +13,7 @@
 namespace grpc {
 class ClientContext;
 class CompletionQueue;
+class Status;
 }  // namespace grpc
 
 namespace quillon {
@@ -20,12 +21,13 @@ namespace quillon {
 // The threads on which gRPC calls run, so the UI thread never waits on the
 // engine. A blocking call or stream read gets a thread to itself for as long
 // as it runs; a thread whose call has ended waits for the next one, so a call
-// seldom pays for starting a thread. Asynchronous calls are started by their
-// caller and end on the one thread that reads their completion queue, which
-// spares each call a hand over to a thread of its own; that thread sleeps
-// until an answer comes (gRPC's callback form would start readers of its
-// own that wake every second whether or not a call is out). When the
-// process ends, calls still running are cancelled and waited for.
+// seldom pays for starting a thread. Asynchronous calls are started on such a
+// waiting thread too (starting one is most of gRPC's work for a call: the
+// caller only hands it over) and end on the one thread that reads their
+// completion queue; that thread sleeps until an answer comes (gRPC's callback
+// form would start readers of its own that wake every second whether or not a
+// call is out). When the process ends, calls still running are cancelled and
+// waited for.
 class CallThreads {
 public:
     // An asynchronous call.
@@ -36,6 +38,10 @@ public:
         // Runs once, on the queue's thread, when the call has ended; it may
         // delete the completion.
         virtual void finished() noexcept = 0;
+        // Runs once instead of `finished` when the call could not be
+        // started (the process is ending, or starting it threw); it may
+        // delete the completion.
+        virtual void notStarted(const grpc::Status& why) noexcept = 0;
         // The tag of the call's end on the queue.
         void* tag() { return this; }
     };
@@ -51,23 +57,30 @@ public:
     // call it makes. False, and nothing runs, once the process is ending.
     bool start(std::shared_ptr<grpc::ClientContext> context, std::function<void()> work);
 
-    // Starts an asynchronous call on the calling thread: `begin` makes it on
-    // the queue it is given, with its end tagged `call.tag()`. False, and
-    // nothing runs, once the process is ending.
-    bool startAsync(Completion& call, const std::function<void(grpc::CompletionQueue&)>& begin);
+    // Starts an asynchronous call on a waiting thread: `begin` makes it on
+    // the queue it is given, with its end tagged `call.tag()`. From here
+    // `call` hears either `finished` or `notStarted`. False, and nothing
+    // runs, once the process is ending.
+    bool startAsync(Completion& call, std::function<void(grpc::CompletionQueue&)> begin);
 
     // How many calls have not finished yet.
     std::size_t running() const;
 
 private:
     struct Call {
+        // None for the start of an asynchronous call.
         std::shared_ptr<grpc::ClientContext> context;
         std::function<void()> work;
+        // The asynchronous call `work` starts, told when it never runs.
+        Completion* starts = nullptr;
     };
+    // With the lock held; throws, queueing nothing, when no thread can run it.
+    void enqueueLocked(Call call);
     void serve();
     void readQueue();
-    // Counts the call out and runs its `finished`.
-    void end(Completion& call) noexcept;
+    // Counts the call out and runs its `finished`, or its `notStarted` with
+    // `unstarted` when given.
+    void end(Completion& call, const grpc::Status* unstarted = nullptr) noexcept;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;

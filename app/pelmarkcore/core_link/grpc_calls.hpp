@@ -19,9 +19,10 @@
 #include <optional>
 #include <string>
 
-// gRPC calls driven from the UI thread: a unary call starts there and ends on
-// the thread that reads the calls' completion queue, a stream is read on a thread of its
-// own, and what they give comes back to the caller's event loop.
+// gRPC calls driven from the UI thread: a unary call is started on a thread
+// of the call threads and ends on the thread that reads the calls' completion
+// queue, a stream is read on a thread of its own, and what they give comes
+// back to the caller's event loop.
 namespace quillon::grpc_calls {
 
 // Metadata sent with every call: name and value.
@@ -66,6 +67,11 @@ public:
         m_reader->Finish(&m_response, &m_status, tag());
     }
 
+    void notStarted(const grpc::Status& why) noexcept override {
+        m_status = why;
+        finished();
+    }
+
     void finished() noexcept override {
         try {
             if (m_status.ok()) {
@@ -95,7 +101,7 @@ private:
     std::unique_ptr<grpc::ClientAsyncResponseReader<Response>> m_reader;
 };
 
-// Starts the call on the awaiting thread and suspends the awaiting coroutine
+// Hands the call over to be started and suspends the awaiting coroutine
 // until it ends.
 template <class Stub, class Request, class Response>
 class UnaryAwaiter {
@@ -112,13 +118,18 @@ public:
         try {
             auto call = std::make_unique<PendingUnary<Response>>(m_metadata, LoopRelay::current(),
                                                                  waiting, m_outcome);
-            const bool started =
-                CallThreads::instance().startAsync(*call, [&](grpc::CompletionQueue& queue) {
-                    // Its end owns it from here; the request is copied as
-                    // the call starts.
-                    call.release()->begin(*m_stub, m_method, m_request, queue);
+            PendingUnary<Response>& pending = *call;
+            // The awaiter lives until the call's end resumes the coroutine,
+            // so the starting thread may read the stub and the request.
+            const bool started = CallThreads::instance().startAsync(
+                pending, [this, &pending](grpc::CompletionQueue& queue) {
+                    pending.begin(*m_stub, m_method, m_request, queue);
                 });
-            if (started) return true;
+            if (started) {
+                // Its end owns it from here; it may be gone already.
+                (void)call.release();
+                return true;
+            }
             m_outcome = fail(GrpcError{int(grpc::StatusCode::CANCELLED),
                                        QStringLiteral("the application is ending")});
         } catch (...) {

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include <dlfcn.h>
 
@@ -347,6 +349,43 @@ TEST(CoreClientCalls, UnaryCallsRunSideBySideAnswerOnTheLoopThatAwaitsThemAndSta
     // second for the life of the process, calls or not.
     EXPECT_EQ(threadsNamed("nexting_thread"), 0);
     server->Shutdown();
+}
+
+// A call handed over is started on another thread; one that can't start is
+// told why instead of ending, and counts out.
+TEST(CoreClientCalls, AsynchronousCallsStartOnAnotherThreadAndAFailedStartIsToldWhy) {
+    struct Call final : CallThreads::Completion {
+        grpc::ClientContext context_;
+        std::mutex mutex;
+        std::condition_variable told;
+        std::optional<grpc::Status> notStartedWith;
+        bool finishedCalled = false;
+        grpc::ClientContext& context() override { return context_; }
+        void finished() noexcept override {
+            std::lock_guard lock(mutex);
+            finishedCalled = true;
+        }
+        void notStarted(const grpc::Status& why) noexcept override {
+            std::lock_guard lock(mutex);
+            notStartedWith = why;
+            told.notify_all();
+        }
+    } call;
+    CallThreads threads;
+    std::thread::id startedOn;
+    ASSERT_TRUE(threads.startAsync(call, [&](grpc::CompletionQueue&) {
+        startedOn = std::this_thread::get_id();
+        throw std::runtime_error("no memory for the call");
+    }));
+    std::unique_lock lock(call.mutex);
+    ASSERT_TRUE(call.told.wait_for(lock, std::chrono::seconds(10),
+                                   [&] { return call.notStartedWith.has_value(); }));
+    EXPECT_NE(startedOn, std::this_thread::get_id());
+    EXPECT_EQ(call.notStartedWith->error_code(), grpc::StatusCode::INTERNAL);
+    EXPECT_EQ(call.notStartedWith->error_message(), "no memory for the call");
+    EXPECT_FALSE(call.finishedCalled);
+    lock.unlock();
+    EXPECT_TRUE(spinUntil([&] { return threads.running() == 0; }));
 }
 
 // Its outbound groups and connection tests never end until the caller

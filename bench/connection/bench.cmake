@@ -1,3 +1,5 @@
-# One connect on the main road, on the same rig as the end-to-end test.
+# One connect on the main road, on the same rig as the end-to-end test, with
+# the floor of its waits done by plain libcurl and SQLite calls.
+pkg_check_modules(ROAD_FLOOR_CURL REQUIRED IMPORTED_TARGET libcurl)
 quillon_add_bench(connection_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/connection_bench.cpp
-  LIBS quillon-e2e-rig)
+  LIBS quillon-e2e-rig PkgConfig::ROAD_FLOOR_CURL SQLite::SQLite3)

@@ -7,6 +7,16 @@
 // call on loopback to a server that answers at once. Also the CPU the UI
 // thread spends from the press to the host's "start" (the host runs on that
 // thread too).
+// The floor, taken beside it: plain code doing only what the steps before the
+// host's "start" wait for, one after the other as they come (the settings
+// write synced and renamed, four HTTP exchanges of their own connection with
+// the account service, the profile row's update in SQLite's default journal,
+// six gRPC calls for the four option pushes and two checks, and the files
+// the engine and the tunnel configuration replace). A connect can't be
+// quicker: each step waits for the one before.
+// Run in a network namespace of its own, pinned to two cores:
+//   unshare -rn sh -c 'ip link set lo up &&
+//     scripts/with-keyring taskset -c 2,3 build/bin/connection_bench'
 #include "hello.grpc.pb.h"
 #include "paired_samples.hpp"
 #include "signed_in_rig.hpp"
@@ -18,10 +28,17 @@
 #include <grpcpp/grpcpp.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QTimer>
 
+#include <curl/curl.h>
+#include <sqlite3.h>
+
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 #include <functional>
 #include <vector>
 
@@ -92,6 +109,108 @@ private:
     std::unique_ptr<hello::Hello::Stub> m_stub;
 };
 
+// Replaces `path` with `bytes` through a file beside it, synced first when
+// `durable`, as the program's writes do.
+bool replaceFile(const std::string& path, const std::string& bytes, bool durable) {
+    const std::string part = path + ".part";
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (durable) ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok && ::rename(part.c_str(), path.c_str()) == 0;
+}
+
+std::string readFile(const std::string& path) {
+    std::string bytes;
+    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+        std::fclose(f);
+    }
+    return bytes;
+}
+
+size_t keepBody(char* data, size_t, size_t size, void* body) {
+    static_cast<std::string*>(body)->append(data, size);
+    return size;
+}
+
+// The least each step before the host's "start" waits for, in their order.
+class RoadFloor {
+public:
+    RoadFloor(MainRoadRig& rig, LoopbackCall& engine) : m_engine(engine) {
+        const std::string dir = QDir(rig.home()).filePath(QStringLiteral("floor")).toStdString();
+        QDir().mkpath(QString::fromStdString(dir));
+        m_settings = dir + "/preferences.json";
+        m_download = dir + "/profile.tmp.json";
+        m_parsed = dir + "/profile.json";
+        m_tunnel = dir + "/current-config.json";
+        m_base = "http://127.0.0.1:" + std::to_string(rig.service.port());
+        m_config = rig.managedConfigUrl().toStdString();
+        m_bearer = "Authorization: Bearer " + rig.service.tokens().access;
+        m_ok = sqlite3_open((dir + "/db.sqlite").c_str(), &m_db) == SQLITE_OK &&
+               exec("CREATE TABLE IF NOT EXISTS profile_entries (id TEXT PRIMARY KEY, "
+                    "last_update TEXT, content TEXT);"
+                    "INSERT OR REPLACE INTO profile_entries VALUES ('managed', '', '');");
+    }
+    ~RoadFloor() { sqlite3_close(m_db); }
+
+    // One pass; false when a piece failed.
+    bool run() {
+        bool ok = m_ok && replaceFile(m_settings, std::string(140, ' '), true);
+        ok = ok && exchange(m_base + "/subscriptions/me/");
+        const auto now = std::to_string(QDateTime::currentMSecsSinceEpoch());
+        ok = ok && exchange(m_base + "/vpn/stats/?_=" + now);
+        std::string config;
+        ok = ok && exchange(m_config, {}, &config) && replaceFile(m_download, config, false);
+        // The import's check: the options to both of the engine's clients,
+        // then its parse, which writes the profile.
+        ok = ok && m_engine.call() && m_engine.call() && m_engine.call() &&
+             replaceFile(m_parsed, config, false);
+        ok = ok && exec(("UPDATE profile_entries SET last_update = '" + now +
+                         "' WHERE id = 'managed';").c_str());
+        // The connect: the options again, the pre-connect check, the parse
+        // into the tunnel configuration and its prepared copy.
+        ok = ok && m_engine.call() && m_engine.call();
+        ok = ok && exchange(m_base + "/vpn/preflight/", R"({"device_id":"mac_0"})");
+        ok = ok && m_engine.call() && replaceFile(m_tunnel, config, false);
+        return ok && replaceFile(m_tunnel, readFile(m_tunnel), false);
+    }
+
+private:
+    bool exec(const char* sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    // One request over a connection of its own; any answer counts.
+    bool exchange(const std::string& url, const std::string& post = {},
+                  std::string* body = nullptr) {
+        CURL* easy = curl_easy_init();
+        if (!easy) return false;
+        std::string kept;
+        curl_slist* headers = curl_slist_append(nullptr, m_bearer.c_str());
+        if (!post.empty()) headers = curl_slist_append(headers, "Content-Type: application/json");
+        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keepBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &kept);
+        if (!post.empty()) curl_easy_setopt(easy, CURLOPT_POSTFIELDS, post.c_str());
+        const bool ok = curl_easy_perform(easy) == CURLE_OK;
+        curl_slist_free_all(headers);
+        curl_easy_cleanup(easy);
+        if (body) *body = std::move(kept);
+        return ok;
+    }
+
+    LoopbackCall& m_engine;
+    sqlite3* m_db = nullptr;
+    bool m_ok = false;
+    std::string m_settings, m_download, m_parsed, m_tunnel, m_base, m_config, m_bearer;
+};
+
 void ToggleConnection(benchmark::State& state) {
     auto* r = bench::signedInRig();
     if (!r) {
@@ -100,7 +219,8 @@ void ToggleConnection(benchmark::State& state) {
     }
     auto& connection = r->get<ConnectionNotifier>();
     LoopbackCall anchor;
-    quillon::bench::PairedSamples toHostStart;
+    RoadFloor floor(*r, anchor);
+    quillon::bench::PairedSamples toHostStart, aboveFloor;
     std::vector<double> uiCpu;
     double toHostStartMs = 0;
     for (auto _ : state) {
@@ -113,6 +233,13 @@ void ToggleConnection(benchmark::State& state) {
                 if (!anchor.call()) state.SkipWithError("the loopback call failed");
             },
             1e3));
+        bool floorRan = true;
+        aboveFloor.anchor(
+            quillon::bench::PairedSamples::time([&] { floorRan = floor.run(); }, 1e3));
+        if (!floorRan) {
+            state.SkipWithError("the floor's plain steps failed");
+            break;
+        }
         const std::size_t starts = r->hostStarts().size();
         const auto pressed = MainRoadRig::Clock::now();
         const auto cpuBefore = threadCpu();
@@ -134,11 +261,13 @@ void ToggleConnection(benchmark::State& state) {
                             .count());
         toHostStartMs += ms;
         toHostStart.subject(ms);
+        aboveFloor.subject(ms);
         state.SetIterationTime(std::chrono::duration<double>(connected - pressed).count());
 
         MainRoadRig::wait(connection.toggleConnection());
     }
     toHostStart.report(state, "host_start_ms");
+    aboveFloor.report(state, "host_start_ms", "floor_");
     state.counters["ui_cpu_ms_p50"] = quillon::bench::PairedSamples::percentile(uiCpu, 0.5);
     // Per connect, like the time to Connected.
     state.counters["to_host_start_ms"] =

@@ -66,6 +66,14 @@ bool isTemporaryProfileFile(QStringView name) {
 
 }  // namespace
 
+ProfileRepositoryImpl::Alive ProfileRepositoryImpl::alive() const {
+    return Alive{m_life, &m_dataSource, &m_paths, &m_coreService, &m_options, &m_parser};
+}
+
+ProfileFailure ProfileRepositoryImpl::released() {
+    return ProfileFailure::unexpected(PlainError{QStringLiteral("the profile repository is gone")});
+}
+
 Fallible<void> ProfileRepositoryImpl::init() {
     try {
         PrivateFiles::makeDirectory(m_paths.directory());
@@ -97,8 +105,10 @@ Fallible<void> ProfileRepositoryImpl::upsertRemote(QString url,
                                                    std::optional<UserOverride> userOverride) {
     // One import per address at a time, so two of a new address can't make
     // two rows.
+    const Alive life = alive();
     auto waitForUrl = m_turns.take(urlTurn(url));
     const auto turn = co_await std::move(waitForUrl);
+    if (life.gone()) co_return fail(released());
     auto task = importRemote(std::move(url), std::move(userOverride));
     co_return co_await std::move(task);
 }
@@ -123,17 +133,21 @@ Fallible<std::optional<RemoteProfileEntity>> ProfileRepositoryImpl::storedProfil
 
 Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
                                                    std::optional<UserOverride> userOverride) {
+    const Alive life = alive();
     auto lookup = storedProfile(url);
     auto stored = co_await std::move(lookup);
+    if (life.gone()) co_return fail(released());
     if (!stored) co_return fail(stored.error());
 
     const QString id = *stored ? (*stored)->id : SecureRandom::uuidV4();
     auto waitForId = m_turns.take(idTurn(id));
     const auto turn = co_await std::move(waitForId);
+    if (life.gone()) co_return fail(released());
     if (*stored) {
         // What the operations before this one left of the profile.
         auto again = storedProfile(url);
         stored = co_await std::move(again);
+        if (life.gone()) co_return fail(released());
         if (!stored) co_return fail(stored.error());
         if (!*stored || (*stored)->id != id) {
             logger().debug(QStringLiteral("profile [%1] was deleted meanwhile").arg(id));
@@ -147,15 +161,18 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
     auto removing = offUiThread(
         [temp, folder = m_paths.directory()] { removeDownloads(temp, folder); });
     co_await std::move(removing);
+    if (life.gone()) co_return fail(released());
 
     if (*stored) {
         RemoteProfileEntity profile = **stored;
         if (userOverride) profile.userOverride = userOverride;
         auto parse = m_parser.updateRemote(profile, temp);
         const auto changes = co_await std::move(parse);
+        if (life.gone()) co_return fail(released());
         if (!changes) co_return fail(changes.error());
         auto check = validateConfig(file, temp, overrideOf(*changes));
         const auto valid = co_await std::move(check);
+        if (life.gone()) co_return fail(released());
         if (!valid) co_return fail(valid.error());
         auto write = m_dataSource.edit(id, *changes);
         const auto written = co_await std::move(write);
@@ -168,9 +185,10 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
     try {
         auto insert = insertRemote(id, url, userOverride);
         const auto inserted = co_await std::move(insert);
+        if (life.gone()) co_return fail(released());
         if (!inserted) failure = inserted.error();
     } catch (...) {
-        removeFiles(id);
+        if (!life.gone()) removeFiles(id);
         throw;
     }
     if (!failure) co_return Result<void>();
@@ -180,12 +198,15 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
 
 Fallible<void> ProfileRepositoryImpl::insertRemote(QString id, QString url,
                                                    std::optional<UserOverride> userOverride) {
+    const Alive life = alive();
     const QString temp = m_paths.tempFile(id);
     auto parse = m_parser.addRemote(id, temp, url, userOverride);
     const auto changes = co_await std::move(parse);
+    if (life.gone()) co_return fail(released());
     if (!changes) co_return fail(changes.error());
     auto check = validateConfig(m_paths.file(id), temp, overrideOf(*changes));
     const auto valid = co_await std::move(check);
+    if (life.gone()) co_return fail(released());
     if (!valid) co_return fail(valid.error());
     auto write = m_dataSource.insert(*changes);
     const auto written = co_await std::move(write);
@@ -195,9 +216,11 @@ Fallible<void> ProfileRepositoryImpl::insertRemote(QString id, QString url,
 
 Fallible<void> ProfileRepositoryImpl::addLocal(QString content,
                                                std::optional<UserOverride> userOverride) {
+    const Alive life = alive();
     const QString id = SecureRandom::uuidV4();
     auto waitForId = m_turns.take(idTurn(id));
     const auto turn = co_await std::move(waitForId);
+    if (life.gone()) co_return fail(released());
     const QString file = m_paths.file(id);
     const QString temp = m_paths.tempFile(id);
 
@@ -207,12 +230,15 @@ Fallible<void> ProfileRepositoryImpl::addLocal(QString content,
         PrivateFiles::write(temp, content.toUtf8());
         auto parse = m_parser.addLocal(content, id, temp, userOverride);
         const auto changes = co_await std::move(parse);
+        if (life.gone()) co_return fail(released());
         if (!changes) throw FailureException(changes.error());
         auto check = validateConfig(file, temp, overrideOf(*changes));
         const auto valid = co_await std::move(check);
+        if (life.gone()) co_return fail(released());
         if (!valid) throw FailureException(valid.error());
         auto write = m_dataSource.insert(*changes);
         const auto written = co_await std::move(write);
+        if (life.gone()) co_return fail(released());
         if (!written) throw FailureException(written.error());
         inserted = true;
     } catch (...) {
@@ -234,8 +260,10 @@ Fallible<void> ProfileRepositoryImpl::validateConfig(QString path, QString tempP
     const auto options = m_options.fullOptionsOverrided(profileOverride);
     if (!options)
         co_return fail(ProfileFailure(ProfileInvalidConfigFailure{std::nullopt, options.error()}));
+    const Alive life = alive();
     auto change = m_coreService.changeOptions(*options);
     const auto changed = co_await std::move(change);
+    if (life.gone()) co_return fail(released());
     if (!changed) co_return fail(invalidConfig(changed.error()));
     auto check = m_coreService.validateConfigByPath(path, tempPath);
     const auto checked = co_await std::move(check);
@@ -245,8 +273,10 @@ Fallible<void> ProfileRepositoryImpl::validateConfig(QString path, QString tempP
 }
 
 Fallible<void> ProfileRepositoryImpl::setAsActive(QString id) {
+    const Alive life = alive();
     auto waitForId = m_turns.take(idTurn(id));
     const auto turn = co_await std::move(waitForId);
+    if (life.gone()) co_return fail(released());
     ProfileEntriesCompanion changes;
     changes.active = true;
     auto write = m_dataSource.edit(id, changes);
@@ -256,10 +286,13 @@ Fallible<void> ProfileRepositoryImpl::setAsActive(QString id) {
 }
 
 Fallible<void> ProfileRepositoryImpl::deleteById(QString id, bool active) {
+    const Alive life = alive();
     auto waitForId = m_turns.take(idTurn(id));
     const auto turn = co_await std::move(waitForId);
+    if (life.gone()) co_return fail(released());
     auto remove = m_dataSource.deleteById(id, active);
     const auto removed = co_await std::move(remove);
+    if (life.gone()) co_return fail(released());
     if (!removed) co_return fail(ProfileFailure::unexpected(removed.error()));
 
     std::optional<ProfileFailure> failure;

@@ -4,9 +4,14 @@
 #include "core/utils/keyed_turns.hpp"
 #include "features/profile/data/profile_repository.hpp"
 
+#include <QPointer>
+
+#include <memory>
+
 namespace quillon {
 
 class ConfigOptionRepository;
+class ProfileFailure;
 class PelmarkCoreService;
 class ProfileDataSource;
 class ProfileParser;
@@ -43,6 +48,21 @@ private:
     // The remote profile stored for exactly `url`, if any.
     Fallible<std::optional<RemoteProfileEntity>> storedProfile(QString url);
 
+    // What a flow asks after each wait. At exit the database hands its
+    // waiters their results while the container takes its holders down: this
+    // repository and the holders it points at may be gone by then, and the
+    // flow ends without touching them.
+    struct Alive {
+        std::weak_ptr<const bool> repository;
+        QPointer<const QObject> dataSource, paths, core, options, parser;
+        bool gone() const {
+            return repository.expired() || !dataSource || !paths || !core || !options || !parser;
+        }
+    };
+    Alive alive() const;
+    static ProfileFailure released();
+
+    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
     ProfileDataSource& m_dataSource;
     ProfilePathResolver& m_paths;
     PelmarkCoreService& m_coreService;

@@ -67,11 +67,11 @@ QCoro::Task<> AddProfileNotifier::syncManagedSubscription(QString url) {
 
     auto import = readyRepository(container()).upsertRemote(url, managedSubscriptionOverride());
     const auto imported = co_await std::move(import);
+    if (!self) co_return;
     if (!imported) {
         log.warning(QStringLiteral("failed to sync managed subscription"), imported.error());
         throw FailureException(imported.error());
     }
-    if (!self) co_return;
 
     auto listing = currentProfiles();
     const auto profiles = co_await std::move(listing);
@@ -88,9 +88,9 @@ QCoro::Task<> AddProfileNotifier::syncManagedSubscription(QString url) {
 
     auto activate = readyRepository(container()).setAsActive(*managedId);
     const auto activated = co_await std::move(activate);
+    if (!self) co_return;
     if (!activated) throw FailureException(activated.error());
     log.info(QStringLiteral("managed profile [%1] marked active").arg(*managedId));
-    if (!self) co_return;
 
     auto relisting = currentProfiles();
     const auto remaining = co_await std::move(relisting);
@@ -99,6 +99,7 @@ QCoro::Task<> AddProfileNotifier::syncManagedSubscription(QString url) {
         if (!self) co_return;
         auto remove = readyRepository(container()).deleteById(p.id(), p.active());
         const auto removed = co_await std::move(remove);
+        if (!self) co_return;
         if (removed)
             log.info(QStringLiteral("deleted stale profile [%1]").arg(p.id()));
         else
@@ -114,11 +115,11 @@ QCoro::Task<> AddProfileNotifier::syncManagedLocalConfig(QString content) {
 
     auto import = readyRepository(container()).addLocal(std::move(content), cachedConfigOverride());
     const auto imported = co_await std::move(import);
+    if (!self) co_return;
     if (!imported) {
         log.warning(QStringLiteral("failed to sync cached managed config"), imported.error());
         throw FailureException(imported.error());
     }
-    if (!self) co_return;
 
     std::optional<std::pair<Failure, QString>> error;
     try {
@@ -129,6 +130,7 @@ QCoro::Task<> AddProfileNotifier::syncManagedLocalConfig(QString content) {
         const QString id = profiles.front().id();
         auto activate = readyRepository(container()).setAsActive(id);
         const auto activated = co_await std::move(activate);
+        if (!self) co_return;
         if (activated)
             log.info(QStringLiteral("profile [%1] marked active").arg(id));
         else
@@ -152,6 +154,7 @@ QCoro::Task<> AddProfileNotifier::clearAllProfiles() {
             if (!self) co_return;
             auto remove = readyRepository(container()).deleteById(p.id(), p.active());
             const auto removed = co_await std::move(remove);
+            if (!self) co_return;
             if (removed)
                 log.info(QStringLiteral("deleted profile [%1] while clearing managed state")
                              .arg(p.id()));

@@ -4,6 +4,7 @@
 #include "features/profile/data/profile_repository.hpp"
 #include "app/features/profile/engine_profile_fixture.hpp"
 #include "features/profile/model/profile_failure.hpp"
+#include "support/freed_memory.hpp"
 
 namespace quillon {
 namespace {
@@ -189,6 +190,28 @@ TEST_F(ProfileRepositoryTest, OperationsOnOneProfileTakeTurns) {
     // deletion imports the address anew.
     for (const auto& p : profiles()) EXPECT_NE(p.id(), id);
     EXPECT_EQ(configFiles().filter(id), QStringList());
+}
+
+// At exit the database hands its waiters their results after the newer
+// holders (the repository and the holders it points at) went: the deletion
+// ends there without touching them.
+TEST_F(ProfileRepositoryTest, TheContainerGoingWhileADeletionWaitsEndsItUntouched) {
+    ok(repository().addLocal(QString::fromLatin1(kConfig)));
+    const QString id = profiles().at(0).id();
+    test::FreedMemoryScribbled scribbled;
+    auto other = std::make_unique<Container>(Environment::dev);
+    prepare(*other);
+    useEngineStandIn(*other);
+    ASSERT_TRUE(test::await(profileRepositoryProvider(*other).future()));
+
+    auto removing = profileRepositoryProvider(*other).repository().deleteById(id, true);
+    other.reset();
+    const auto removed = test::await(std::move(removing));
+    ASSERT_FALSE(removed);
+    EXPECT_TRUE(removed.error().toString().contains(QStringLiteral("repository is gone")))
+        << removed.error().toString().toStdString();
+    // The row went in the database's last work; the file is left to the next start.
+    EXPECT_FALSE(configFiles().filter(id).isEmpty());
 }
 
 }  // namespace

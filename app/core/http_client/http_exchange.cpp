@@ -712,10 +712,12 @@ private:
 void HttpWorker::report(Job& job) {
     std::lock_guard lock(job.mutex);
     job.over = true;
-    // Under the lock: the caller cannot go while this is posted to it.
+    // Under the lock: the caller cannot go while this is posted to it. The
+    // posted call is already a later turn of the caller's loop, so the wait
+    // resumes at once (and may end the caller with it, which Qt allows).
     if (Caller* caller = job.caller)
         QMetaObject::invokeMethod(
-            caller, [caller] { caller->ended->fire(); }, Qt::QueuedConnection);
+            caller, [caller] { caller->ended->fireNow(); }, Qt::QueuedConnection);
 }
 
 }  // namespace

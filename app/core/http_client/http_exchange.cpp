@@ -7,16 +7,21 @@
 #include "core/http_client/curl_api.hpp"
 #include "core/utils/wakeup.hpp"
 
+#include <QCoreApplication>
 #include <QMetaEnum>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 namespace quillon {
@@ -136,11 +141,11 @@ QNetworkReply::NetworkError networkError(CURLcode code, bool viaProxy) {
     }
 }
 
-// One try over libcurl's multi interface, on the thread that runs it: its
-// sockets are watched by the Qt loop and every callback comes on this
-// thread, so a time-out, a cancellation or the caller's end stops it at
-// once, and nothing of it is left behind. The answer's head is read from the
-// header lines as they came, so repeated and empty values stay.
+// One try over libcurl's multi interface, on the HTTP thread: its sockets
+// are watched by that thread's loop and every callback comes there, so a
+// time-out or a cancellation stops it at once, and nothing of it is left
+// behind. The answer's head is read from the header lines as they came, so
+// repeated and empty values stay.
 class CurlTransfer {
 public:
     CurlTransfer(const HttpExchange::Request& request, const QNetworkProxy& proxy,
@@ -150,14 +155,14 @@ public:
           m_hop(hop),
           m_finished(std::move(finished)),
           m_viaProxy(proxy.type() == QNetworkProxy::HttpProxy) {
-        m_connectTimer.setSingleShot(true);
-        m_receiveTimer.setSingleShot(true);
-        m_curlTimer.setSingleShot(true);
-        for (QTimer* timer : {&m_connectTimer, &m_receiveTimer, &m_curlTimer})
+        for (QTimer* timer : {&m_connectTimer, &m_receiveTimer, &m_curlTimer, &m_deadlineTimer}) {
+            timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
+        }
         m_receiveTimer.setInterval(request.receiveTimeout);
         m_connectTimer.callOnTimeout([this] { abort(HttpExchange::Abort::connectTimeout); });
         m_receiveTimer.callOnTimeout([this] { abort(HttpExchange::Abort::receiveTimeout); });
+        m_deadlineTimer.callOnTimeout([this] { abort(HttpExchange::Abort::deadline); });
         m_curlTimer.callOnTimeout([this] { drive(CURL_SOCKET_TIMEOUT, 0); });
 
         m_multi = m_api.multi_init();
@@ -181,6 +186,9 @@ public:
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
     void start() {
+        const qint64 left = m_request.deadline.remainingTime();  // -1: none
+        if (left >= 0)
+            m_deadlineTimer.start(int(std::min<qint64>(left, std::numeric_limits<int>::max())));
         m_connectTimer.start(m_request.connectTimeout);
         // Adding asks for a time-out of 0 through onTimer: the transfer
         // begins on the next turn of the loop.
@@ -499,6 +507,7 @@ private:
         m_connectTimer.stop();
         m_receiveTimer.stop();
         m_curlTimer.stop();
+        m_deadlineTimer.stop();
         if (m_added) {
             m_api.multi_remove_handle(m_multi, m_easy);
             m_added = false;
@@ -536,7 +545,180 @@ private:
     QTimer m_connectTimer;
     QTimer m_receiveTimer;
     QTimer m_curlTimer;  // libcurl's own next time-out
+    QTimer m_deadlineTimer;
 };
+
+class Caller;
+
+// One exchange handed to the HTTP thread. Until `over`, the answer is the
+// HTTP thread's alone; from then on, the caller's.
+struct Job : std::enable_shared_from_this<Job> {
+    HttpExchange::Request request;  // its tokens stay with the caller
+    QNetworkProxy proxy;
+    HttpExchange hop;
+    std::exception_ptr thrown;               // what the transfer's making threw
+    std::unique_ptr<CurlTransfer> transfer;  // the HTTP thread's
+
+    std::mutex mutex;   // guards the two below
+    bool over = false;  // the transfer ended and is gone, or never came
+    Caller* caller = nullptr;
+};
+
+// Everything on the HTTP thread's side: the transfers it runs.
+class HttpWorker : public QObject {
+public:
+    // The thread ends (with the application): what still runs stops here.
+    ~HttpWorker() override {
+        for (const auto& job : std::exchange(m_jobs, {})) {
+            if (job->transfer) job->transfer->abort(HttpExchange::Abort::cancelled);
+            job->transfer.reset();
+            report(*job);
+        }
+    }
+
+    void begin(const std::shared_ptr<Job>& job) {
+        m_jobs.insert(job);
+        try {
+            job->transfer = std::make_unique<CurlTransfer>(
+                job->request, job->proxy, job->hop, [this, raw = job.get()] {
+                    // Destroyed on a later turn: the notifier or timer that
+                    // ended it may be the one running.
+                    QMetaObject::invokeMethod(
+                        this, [this, job = raw->shared_from_this()] { finish(job); },
+                        Qt::QueuedConnection);
+                });
+        } catch (const FailureException& e) {  // libcurl could not be loaded
+            job->hop.error = QNetworkReply::UnknownNetworkError;
+            job->hop.detail = e.failure().toString();
+            return finish(job);
+        } catch (...) {
+            job->thrown = std::current_exception();
+            return finish(job);
+        }
+        job->transfer->start();
+    }
+
+    void cancel(const std::shared_ptr<Job>& job) {
+        if (m_jobs.contains(job) && job->transfer)
+            job->transfer->abort(HttpExchange::Abort::cancelled);
+    }
+
+    // Ends the transfer now, for a caller that waits for it and is told
+    // nothing more.
+    void stop(const std::shared_ptr<Job>& job) {
+        if (!m_jobs.erase(job)) return;
+        if (job->transfer) job->transfer->abort(HttpExchange::Abort::cancelled);
+        job->transfer.reset();
+        std::lock_guard lock(job->mutex);
+        job->over = true;
+    }
+
+private:
+    void finish(const std::shared_ptr<Job>& job) {
+        if (!m_jobs.erase(job)) return;  // stopped meanwhile
+        job->transfer.reset();
+        report(*job);
+    }
+
+    static void report(Job& job);
+
+    std::unordered_set<std::shared_ptr<Job>> m_jobs;
+};
+
+// The one thread every transfer runs on: started with the first exchange,
+// ended (its transfers with it) when the application object goes.
+class HttpThread final : public QThread {
+public:
+    // Runs `work` on the HTTP thread, queued or waited for (never from that
+    // thread). False when the thread has ended, or when it is not running
+    // and `start` is false.
+    static bool send(std::function<void(HttpWorker&)> work, Qt::ConnectionType type,
+                     bool start = false) {
+        std::lock_guard lock(s_mutex);
+        if (!s_thread) {
+            if (!start || !QCoreApplication::instance()) return false;
+            s_thread = new HttpThread;
+            s_thread->moveToThread(QCoreApplication::instance()->thread());
+            s_thread->start();
+            qAddPostRoutine(&HttpThread::end);
+        }
+        Q_ASSERT(QThread::currentThread() != s_thread);
+        HttpWorker* worker = s_thread->m_worker;
+        return QMetaObject::invokeMethod(
+            worker, [worker, work = std::move(work)] { work(*worker); }, type);
+    }
+
+private:
+    HttpThread() : m_worker(new HttpWorker) {
+        setObjectName(QStringLiteral("http"));
+        m_worker->moveToThread(this);
+    }
+
+    void run() override {
+        exec();
+        delete m_worker;
+    }
+
+    static void end() {
+        HttpThread* thread = nullptr;
+        {
+            std::lock_guard lock(s_mutex);
+            thread = std::exchange(s_thread, nullptr);
+        }
+        if (!thread) return;
+        thread->quit();
+        thread->wait();
+        delete thread;
+    }
+
+    HttpWorker* m_worker;
+    // Held while work is handed over, so the thread cannot end meanwhile.
+    static inline std::mutex s_mutex;
+    static inline HttpThread* s_thread = nullptr;
+};
+
+// The caller's end of a job, on the caller's thread: the end of the
+// transfer is reported to it, and the transfer is stopped (and waited for)
+// before it goes, so nothing writes to the caller's sink after that.
+class Caller : public QObject {
+public:
+    explicit Caller(std::shared_ptr<Job> job) : m_job(std::move(job)) {
+        std::lock_guard lock(m_job->mutex);
+        m_job->caller = this;
+    }
+    ~Caller() override {
+        stop();
+        std::lock_guard lock(m_job->mutex);
+        m_job->caller = nullptr;
+    }
+    Caller(const Caller&) = delete;
+    Caller& operator=(const Caller&) = delete;
+
+    void stop() {
+        {
+            std::lock_guard lock(m_job->mutex);
+            if (m_job->over) return;
+        }
+        HttpThread::send([job = m_job](HttpWorker& worker) { worker.stop(job); },
+                         Qt::BlockingQueuedConnection);
+    }
+
+    const std::shared_ptr<Wakeup> ended = Wakeup::make();
+
+private:
+    std::shared_ptr<Job> m_job;
+};
+
+void HttpWorker::report(Job& job) {
+    std::lock_guard lock(job.mutex);
+    job.over = true;
+    // Under the lock: the caller cannot go while this is posted to it. The
+    // posted call is already a later turn of the caller's loop, so the wait
+    // resumes at once (and may end the caller with it, which Qt allows).
+    if (Caller* caller = job.caller)
+        QMetaObject::invokeMethod(
+            caller, [caller] { caller->ended->fireNow(); }, Qt::QueuedConnection);
+}
 
 }  // namespace
 
@@ -582,43 +764,41 @@ std::optional<HttpError> HttpExchange::failure(const QUrl& url, const Request& r
 }
 
 QCoro::Task<HttpExchange> HttpExchange::run(QNetworkProxy proxy, Request request) {
-    HttpExchange hop;
     const auto cancelled = [](const std::optional<CancelToken>& t) { return t && t->isCancelled(); };
     if (cancelled(request.token) || cancelled(request.closing)) {
+        HttpExchange hop;
         hop.abort = Abort::cancelled;
         co_return hop;
     }
-    const std::shared_ptr<Wakeup> ended = Wakeup::make();
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    QObject scope;  // ends the cancel hooks with this try
-    std::optional<CurlTransfer> made;
-    try {
-        made.emplace(request, proxy, hop, [ended] { ended->fire(); });
-    } catch (const FailureException& e) {  // libcurl could not be loaded
-        hop.error = QNetworkReply::UnknownNetworkError;
-        hop.detail = e.failure().toString();
-        co_return hop;
+    // A copy for the HTTP thread, as the caller's frame may change meanwhile.
+    const auto job = std::make_shared<Job>();
+    job->request = request;
+    job->request.token.reset();
+    job->request.closing.reset();
+    job->proxy = proxy;
+    Caller caller(job);  // ends the cancel hooks with this try
+    if (request.token)
+        request.token->onCancel(&caller, [job] {
+            HttpThread::send([job](HttpWorker& worker) { worker.cancel(job); },
+                             Qt::QueuedConnection);
+        });
+    if (request.closing)
+        request.closing->onCancel(&caller, [&caller] {
+            caller.stop();
+            caller.ended->fireNow();
+        });
+    if (!HttpThread::send([job](HttpWorker& worker) { worker.begin(job); }, Qt::QueuedConnection,
+                          true)) {
+        {
+            std::lock_guard lock(job->mutex);
+            job->over = true;
+        }
+        job->hop.abort = Abort::cancelled;  // the application is ending
+        co_return std::move(job->hop);
     }
-    {
-        CurlTransfer& transfer = *made;
-        deadline.callOnTimeout([&transfer] { transfer.abort(Abort::deadline); });
-        if (request.token)
-            request.token->onCancel(&scope, [&transfer] { transfer.abort(Abort::cancelled); });
-        if (request.closing)
-            request.closing->onCancel(&scope, [&transfer, ended] {
-                transfer.abort(Abort::cancelled);
-                ended->fireNow();
-            });
-        const qint64 left = request.deadline.remainingTime();  // -1: none
-        if (left >= 0) deadline.start(int(std::min<qint64>(left, std::numeric_limits<int>::max())));
-        transfer.start();
-        co_await *ended;
-        deadline.stop();
-    }
-    made.reset();
-    co_return hop;
+    co_await *caller.ended;
+    if (job->thrown) std::rethrow_exception(job->thrown);
+    co_return std::move(job->hop);
 }
 
 bool isHttpAddress(const QUrl& url) {

@@ -29,9 +29,10 @@ using HttpRequestHeaders = std::vector<std::pair<QString, QString>>;
 bool isHttpAddress(const QUrl& url);
 
 // One request and its answer, before any redirect is followed, sent once
-// over a connection of its own (libcurl, driven from the Qt loop): nothing
-// underneath sends it again, so every transmission is one the caller
-// counted. Until the connection is ready for the request the connect
+// over a connection of its own (libcurl, driven on the process's one HTTP
+// thread, so the caller's loop only hands it over and takes the answer):
+// nothing underneath sends it again, so every transmission is one the
+// caller counted. Until the connection is ready for the request the connect
 // time-out runs; from then on, the receive time-out between two chunks; the
 // deadline over all of it.
 struct HttpExchange {
@@ -50,7 +51,8 @@ struct HttpExchange {
         QByteArray method = "GET";
         HttpRequestHeaders headers = {};
         QByteArray body = {};
-        // Takes the body of a 2xx answer in place of `body` below.
+        // Takes the body of a 2xx answer in place of `body` below; written
+        // on the HTTP thread while the caller waits, never after the exchange.
         QIODevice* sink = nullptr;
         std::optional<CancelToken> token = {};
         // Cancelled when the caller goes away: the exchange then ends as

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <typeindex>
+#include <unordered_map>
 
 namespace quillon {
 
@@ -74,6 +75,12 @@ QString logTimeOfDay(LogTime time) {
 QString asLines(const QString& text) { return text.endsWith('\n') ? text : text + QLatin1Char('\n'); }
 
 QString shortTypeName(const std::type_info& type) {
+    // Asked for every line of the state log: each type is demangled once.
+    static std::mutex mutex;
+    static std::unordered_map<std::type_index, QString> known;
+    std::lock_guard lock(mutex);
+    auto [it, added] = known.try_emplace(type);
+    if (!added) return it->second;
     int status = 0;
     char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
     QString name = QString::fromUtf8(status == 0 && demangled ? demangled : type.name());
@@ -81,7 +88,8 @@ QString shortTypeName(const std::type_info& type) {
     // Namespaces of template arguments stay; only the type's own goes.
     const auto lt = name.indexOf('<');
     const auto ns = name.lastIndexOf(QStringLiteral("::"), lt < 0 ? -1 : lt);
-    return ns < 0 ? name : name.mid(ns + 2);
+    it->second = ns < 0 ? name : name.mid(ns + 2);
+    return it->second;
 }
 
 Logger& Logger::named(const QString& name) {

@@ -279,13 +279,7 @@ TEST_F(HttpClientTest, AnswersPastTheirCapFailWithoutRetryAndLeaveTheFile) {
 // ends each try at the try's deadline, and the retry rule ends the call.
 TEST_F(HttpClientTest, ATricklingAnswerEndsAtTheDeadlineOfEachTry) {
     std::atomic<bool> over{false};
-    HttpTestServer server([&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
-            if (over) return false;
-            std::this_thread::sleep_for(10ms);
-            return sink.write("x", 1);
-        });
-    });
+    HttpTestServer server(test::trickling(over, 10ms));
     auto o = options();
     o.receiveTimeout = 1s;
     o.tryTimeout = 200ms;

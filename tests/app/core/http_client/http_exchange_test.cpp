@@ -40,13 +40,7 @@ protected:
 // byte reaches the sink after that although the server goes on sending.
 TEST(HttpExchangeThread, AClosingCancelLeavesNoWriteToTheSinkAfterItReturns) {
     std::atomic<bool> over{false};
-    HttpTestServer server([&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider("text/plain", [&](size_t, httplib::DataSink& sink) {
-            if (over) return false;
-            std::this_thread::sleep_for(2ms);
-            return sink.write("x", 1);
-        });
-    });
+    HttpTestServer server(test::trickling(over, 2ms));
     CountingSink sink;
     CancelToken closing;
     auto task = HttpExchange::run(QNetworkProxy(QNetworkProxy::NoProxy),

@@ -113,4 +113,17 @@ private:
     std::vector<Seen> m_seen;
 };
 
+// Answers with a body of one byte every `pause`, without end until `over`.
+inline HttpTestServer::Handler trickling(const std::atomic<bool>& over,
+                                         std::chrono::milliseconds pause) {
+    return [&over, pause](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain",
+                                         [&over, pause](size_t, httplib::DataSink& sink) {
+                                             if (over) return false;
+                                             std::this_thread::sleep_for(pause);
+                                             return sink.write("x", 1);
+                                         });
+    };
+}
+
 }  // namespace quillon::test

@@ -4,6 +4,7 @@
 #include <grpcpp/completion_queue.h>
 #include <grpcpp/support/status.h>
 
+#include <algorithm>
 #include <exception>
 
 namespace quillon {
@@ -19,8 +20,7 @@ CallThreads::~CallThreads() {
     {
         std::lock_guard lock(m_mutex);
         m_closing = true;
-        for (auto& context : m_running)
-            if (context) context->TryCancel();
+        for (auto& context : m_running) context->TryCancel();
         for (auto* call : m_started) call->context().TryCancel();
         unstarted.swap(m_queued);
         threads.swap(m_threads);
@@ -117,7 +117,9 @@ void CallThreads::end(Completion& call, const grpc::Status* unstarted) noexcept 
 
 std::size_t CallThreads::running() const {
     std::lock_guard lock(m_mutex);
-    return m_running.size() + m_queued.size() + m_open;
+    // An asynchronous call counts once, from its hand-over to its end.
+    const auto blocking = std::ranges::count_if(m_queued, [](const Call& c) { return !c.starts; });
+    return m_running.size() + std::size_t(blocking) + m_open;
 }
 
 void CallThreads::readQueue() {
@@ -136,12 +138,13 @@ void CallThreads::serve() {
         if (m_closing) return;
         Call call = std::move(m_queued.front());
         m_queued.pop_front();
-        const auto running = m_running.insert(m_running.end(), call.context);
+        const auto running =
+            call.starts ? m_running.end() : m_running.insert(m_running.end(), call.context);
         lock.unlock();
         call.work();
         call = {};
         lock.lock();
-        m_running.erase(running);
+        if (running != m_running.end()) m_running.erase(running);
     }
 }
 

@@ -68,7 +68,7 @@ public:
 
 private:
     struct Call {
-        // None for the start of an asynchronous call.
+        // The blocking call's; none for the start of an asynchronous call.
         std::shared_ptr<grpc::ClientContext> context;
         std::function<void()> work;
         // The asynchronous call `work` starts, told when it never runs.

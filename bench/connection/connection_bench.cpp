@@ -37,10 +37,11 @@
 #include <sqlite3.h>
 
 #include <ctime>
-#include <fcntl.h>
-#include <unistd.h>
 #include <functional>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace quillon;
 using namespace std::chrono_literals;

@@ -94,9 +94,9 @@ QCoro::Task<> AddProfileNotifier::syncManagedSubscription(QString url) {
 
     auto relisting = currentProfiles();
     const auto remaining = co_await std::move(relisting);
+    if (!self) co_return;
     for (const auto& p : remaining) {
         if (p.id() == *managedId) continue;
-        if (!self) co_return;
         auto remove = readyRepository(container()).deleteById(p.id(), p.active());
         const auto removed = co_await std::move(remove);
         if (!self) co_return;
@@ -150,8 +150,8 @@ QCoro::Task<> AddProfileNotifier::clearAllProfiles() {
     try {
         auto listing = currentProfiles();
         const auto profiles = co_await std::move(listing);
+        if (!self) co_return;
         for (const auto& p : profiles) {
-            if (!self) co_return;
             auto remove = readyRepository(container()).deleteById(p.id(), p.active());
             const auto removed = co_await std::move(remove);
             if (!self) co_return;
@@ -163,7 +163,7 @@ QCoro::Task<> AddProfileNotifier::clearAllProfiles() {
                     QStringLiteral("failed to delete profile [%1] while clearing").arg(p.id()),
                     removed.error());
         }
-        if (self) clearRuntimeConfigs();
+        clearRuntimeConfigs();
     } catch (...) {
         error = currentFailure();
     }

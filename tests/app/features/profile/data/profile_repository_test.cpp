@@ -192,9 +192,9 @@ TEST_F(ProfileRepositoryTest, OperationsOnOneProfileTakeTurns) {
     EXPECT_EQ(configFiles().filter(id), QStringList());
 }
 
-// At exit the database hands its waiters their results after the newer
-// holders (the repository and the holders it points at) went: the deletion
-// ends there without touching them.
+// At exit the database hands its waiters their results while the container
+// takes its holders down; the holders the repository points at, made after
+// it, are gone by then: the deletion ends there without touching them.
 TEST_F(ProfileRepositoryTest, TheContainerGoingWhileADeletionWaitsEndsItUntouched) {
     ok(repository().addLocal(QString::fromLatin1(kConfig)));
     const QString id = profiles().at(0).id();

@@ -114,7 +114,8 @@ TEST_F(AddProfileNotifierTest, ClearingRemovesEveryProfileAndTheCachedConfigurat
 }
 
 // At exit the database hands its waiters their results as it goes, after
-// the newer holders (this one, the repository) went: the clear ends there.
+// the newer holders (this one, those the repository points at) went: the
+// clear ends there.
 TEST_F(AddProfileNotifierTest, TheContainerGoingWhileAClearWaitsEndsItQuietly) {
     for (int i = 0; i < 5; ++i) addLocal(QStringLiteral("Left %1").arg(i));
     test::FreedMemoryScribbled scribbled;

@@ -137,7 +137,7 @@ QCoro::Task<HttpResponse> AppHttpClient::send(Request request) {
         if (!self || closed()) raise(released(request.url));
         std::optional<HttpError> error;
         try {
-            co_return co_await attempt(request, viaProxy, self);
+            co_return co_await attempt(request, viaProxy, retries > 0, self);
         } catch (const FailureException& e) {
             const auto* http = e.failure().as<HttpError>();
             if (!http) throw;
@@ -167,7 +167,7 @@ HttpError AppHttpClient::released(const QUrl& url) {
 }
 
 QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool viaProxy,
-                                                  QPointer<AppHttpClient> self) {
+                                                  bool retry, QPointer<AppHttpClient> self) {
     const QString shown = UriUtils::redacted(request.url);
     auto error = [&](HttpErrorKind kind, const QString& message,
                      std::optional<Failure> underlying = {},
@@ -195,6 +195,8 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
     for (int redirects = 0;; ++redirects) {
         HttpExchange::Request sent{
             .url = url,
+            .connections = m_connections.key(),
+            .freshConnection = retry,
             .headers = headers,
             .sink = file ? &file->device() : nullptr,
             .token = request.token,

@@ -84,7 +84,8 @@ private:
     QCoro::Task<HttpResponse> send(Request request);
     // `self` reads null once the client is gone, and the client's end
     // cancels it: the request then ends as cancelled.
-    QCoro::Task<HttpResponse> attempt(const Request& request, bool viaProxy,
+    // A retry goes out on a fresh connection.
+    QCoro::Task<HttpResponse> attempt(const Request& request, bool viaProxy, bool retry,
                                       QPointer<AppHttpClient> self);
     static HttpError released(const QUrl& url);
     QCoro::Task<> pause(std::chrono::milliseconds delay, std::optional<CancelToken> token);
@@ -93,6 +94,7 @@ private:
     QString m_userAgent;
     HttpClientOptions m_options;
     std::atomic<int> m_proxyPort{0};
+    HttpConnections m_connections;
     // Cancelled by the destructor: every call in flight ends with it.
     CancelToken m_closing;
 };

@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -141,21 +142,117 @@ QNetworkReply::NetworkError networkError(CURLcode code, bool viaProxy) {
     }
 }
 
-// One try over libcurl's multi interface, on the HTTP thread: its sockets
-// are watched by that thread's loop and every callback comes there, so a
-// time-out or a cancellation stops it at once, and nothing of it is left
-// behind. The answer's head is read from the header lines as they came, so
-// repeated and empty values stay.
+class CurlTransfer;
+
+// A libcurl multi handle on the HTTP thread, with the connections it keeps:
+// every exchange of one client runs in the same pool, so a connection an
+// answer leaves open serves that client's next request. Its sockets are
+// watched by the thread's loop and every callback comes there.
+class CurlPool {
+public:
+    // `keeps`: false for an exchange with a connection of its own.
+    explicit CurlPool(bool keeps) : m_api(CurlApi::get()), m_keeps(keeps) {
+        m_curlTimer.setSingleShot(true);
+        m_curlTimer.setTimerType(Qt::PreciseTimer);
+        m_curlTimer.callOnTimeout([this] { drive(CURL_SOCKET_TIMEOUT, 0); });
+        m_multi = m_api.multi_init();
+        if (!m_multi) throw std::bad_alloc();
+        m_api.multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlPool::onSocket);
+        m_api.multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+        m_api.multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlPool::onTimer);
+        m_api.multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+    }
+
+    // Its transfers are gone (each holds the pool); the kept connections
+    // close here.
+    ~CurlPool() {
+        m_api.multi_cleanup(m_multi);
+        for (auto& [fd, watched] : m_watches) retire(watched);
+    }
+
+    CurlPool(const CurlPool&) = delete;
+    CurlPool& operator=(const CurlPool&) = delete;
+
+    bool keeps() const { return m_keeps; }
+    // While libcurl runs, a transfer may only be marked to stop.
+    bool inCurl() const { return m_inCurl; }
+
+    bool add(CurlTransfer* transfer, CURL* easy) {
+        if (m_api.multi_add_handle(m_multi, easy) != CURLM_OK) return false;
+        m_transfers.insert(transfer);
+        return true;
+    }
+
+    void remove(CurlTransfer* transfer, CURL* easy) {
+        m_transfers.erase(transfer);
+        m_api.multi_remove_handle(m_multi, easy);
+        for (auto& [fd, watched] : m_watches)
+            if (watched.owner == transfer) watched.owner = nullptr;
+    }
+
+private:
+    struct Watch {
+        std::unique_ptr<QSocketNotifier> read;
+        std::unique_ptr<QSocketNotifier> write;
+        CurlTransfer* owner = nullptr;  // the transfer using the socket now
+    };
+
+    static int onSocket(CURL* easy, curl_socket_t fd, int what, void* self, void*) {
+        static_cast<CurlPool*>(self)->watch(easy, fd, what);
+        return 0;
+    }
+
+    static int onTimer(CURLM*, long timeoutMs, void* self) {
+        auto* pool = static_cast<CurlPool*>(self);
+        if (timeoutMs < 0)
+            pool->m_curlTimer.stop();
+        else
+            pool->m_curlTimer.start(int(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+        return 0;
+    }
+
+    void watch(CURL* easy, curl_socket_t fd, int what);
+
+    // A notifier may be the one whose signal is running: it is switched off
+    // now and deleted on a later turn.
+    static void retire(Watch& watched) {
+        for (auto* n : {&watched.read, &watched.write}) {
+            if (!*n) continue;
+            (*n)->setEnabled(false);
+            n->release()->deleteLater();
+        }
+    }
+
+    // Lets libcurl act on a socket's readiness or its time-out, then ends
+    // the transfers that stopped meanwhile.
+    void drive(curl_socket_t fd, int events);
+
+    const CurlApi& m_api;
+    const bool m_keeps;
+    CURLM* m_multi = nullptr;
+    bool m_inCurl = false;
+    std::unordered_set<CurlTransfer*> m_transfers;  // added to the multi handle
+    std::map<curl_socket_t, Watch> m_watches;
+    QTimer m_curlTimer;  // libcurl's own next time-out
+};
+
+// One try over libcurl's multi interface, on the HTTP thread, in a pool of
+// connections: a time-out or a cancellation stops it at once, and nothing of
+// it is left behind but a connection whose answer was read whole. The
+// answer's head is read from the header lines as they came, so repeated and
+// empty values stay.
 class CurlTransfer {
 public:
     CurlTransfer(const HttpExchange::Request& request, const QNetworkProxy& proxy,
-                 HttpExchange& hop, std::function<void()> finished)
+                 std::shared_ptr<CurlPool> pool, HttpExchange& hop,
+                 std::function<void()> finished)
         : m_api(CurlApi::get()),
+          m_pool(std::move(pool)),
           m_request(request),
           m_hop(hop),
           m_finished(std::move(finished)),
           m_viaProxy(proxy.type() == QNetworkProxy::HttpProxy) {
-        for (QTimer* timer : {&m_connectTimer, &m_receiveTimer, &m_curlTimer, &m_deadlineTimer}) {
+        for (QTimer* timer : {&m_connectTimer, &m_receiveTimer, &m_deadlineTimer}) {
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
         }
@@ -163,22 +260,15 @@ public:
         m_connectTimer.callOnTimeout([this] { abort(HttpExchange::Abort::connectTimeout); });
         m_receiveTimer.callOnTimeout([this] { abort(HttpExchange::Abort::receiveTimeout); });
         m_deadlineTimer.callOnTimeout([this] { abort(HttpExchange::Abort::deadline); });
-        m_curlTimer.callOnTimeout([this] { drive(CURL_SOCKET_TIMEOUT, 0); });
 
-        m_multi = m_api.multi_init();
         m_easy = m_api.easy_init();
-        if (!m_multi || !m_easy) throw std::bad_alloc();
-        m_api.multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &CurlTransfer::onSocket);
-        m_api.multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
-        m_api.multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlTransfer::onTimer);
-        m_api.multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
+        if (!m_easy) throw std::bad_alloc();
         configure(proxy);
     }
 
     ~CurlTransfer() {
-        if (m_added) m_api.multi_remove_handle(m_multi, m_easy);
+        if (m_added) m_pool->remove(this, m_easy);
         m_api.easy_cleanup(m_easy);
-        m_api.multi_cleanup(m_multi);
         m_api.slist_free_all(m_headerList);
     }
 
@@ -190,9 +280,9 @@ public:
         if (left >= 0)
             m_deadlineTimer.start(int(std::min<qint64>(left, std::numeric_limits<int>::max())));
         m_connectTimer.start(m_request.connectTimeout);
-        // Adding asks for a time-out of 0 through onTimer: the transfer
-        // begins on the next turn of the loop.
-        if (m_api.multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+        // Adding asks for a time-out of 0 through the pool's timer: the
+        // transfer begins on the next turn of the loop.
+        if (!m_pool->add(this, m_easy)) {
             m_hop.detail = QStringLiteral("libcurl refused the transfer");
             fail(QNetworkReply::UnknownNetworkError);
             return;
@@ -204,15 +294,67 @@ public:
         if (m_done || m_hop.abort != HttpExchange::Abort::none) return;
         m_hop.abort = why;
         // Inside libcurl the callbacks refuse to go on; it returns, then stops.
-        if (!m_inCurl) stop();
+        if (!m_pool->inCurl()) stop();
+    }
+
+    // Bytes arrived on the transfer's connection: whole header lines or
+    // not, they end a silence.
+    void received() {
+        if (m_ready && !stopping()) m_receiveTimer.start();
+    }
+
+    bool stopping() const {
+        return m_done || m_hop.abort != HttpExchange::Abort::none || m_failed;
+    }
+
+    void complete(CURLcode code) {
+        if (code == CURLE_OK) {
+            long status = 0;
+            m_api.easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+            if (!m_headEnded) {
+                // The connection closed inside the head: no whole answer.
+                m_hop.detail = QStringLiteral("the answer ended inside its head");
+                return fail(QNetworkReply::RemoteHostClosedError);
+            }
+            m_hop.status = int(status);
+            return stop();
+        }
+        if (code == CURLE_FILESIZE_EXCEEDED) {
+            tooLarge(QStringLiteral("over %1").arg(byteCount(m_request.maxBodyBytes)));
+            return stop();
+        }
+        if (code == CURLE_OUT_OF_MEMORY) {
+            // How libcurl refuses a header line longer than it holds (far
+            // over the cap): the same answer as a head of many lines.
+            headersTooLarge();
+            return stop();
+        }
+        const QNetworkReply::NetworkError error = networkError(code, m_viaProxy);
+        // What libcurl saw, where our own words say too little.
+        if (error == QNetworkReply::SslHandshakeFailedError ||
+            error == QNetworkReply::ProtocolFailure ||
+            error == QNetworkReply::UnknownNetworkError) {
+            const QString seen = QString::fromUtf8(m_errorText);
+            m_hop.detail =
+                seen.isEmpty() ? QString::fromUtf8(m_api.easy_strerror(code)) : seen;
+        }
+        fail(error);
+    }
+
+    void stop() {
+        if (m_done) return;
+        m_done = true;
+        m_connectTimer.stop();
+        m_receiveTimer.stop();
+        m_deadlineTimer.stop();
+        if (m_added) {
+            m_pool->remove(this, m_easy);
+            m_added = false;
+        }
+        m_finished();
     }
 
 private:
-    struct Watch {
-        std::unique_ptr<QSocketNotifier> read;
-        std::unique_ptr<QSocketNotifier> write;
-    };
-
     void set(CURLoption option, long value) { m_api.easy_setopt(m_easy, option, value); }
     void set(CURLoption option, const char* value) { m_api.easy_setopt(m_easy, option, value); }
     template <class T>
@@ -224,13 +366,17 @@ private:
         const QUrl& url = m_request.url;
         m_target = url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
         set(CURLOPT_URL, m_target.constData());
+        set(CURLOPT_PRIVATE, this);
         set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_PATH_AS_IS, 1L);
         set(CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-        // A connection of its own, closed after the answer: nothing is sent
-        // twice underneath.
-        set(CURLOPT_FRESH_CONNECT, 1L);
-        set(CURLOPT_FORBID_REUSE, 1L);
+        if (!m_pool->keeps()) {
+            // A connection of its own, closed after the answer.
+            set(CURLOPT_FRESH_CONNECT, 1L);
+            set(CURLOPT_FORBID_REUSE, 1L);
+        } else if (m_request.freshConnection) {
+            set(CURLOPT_FRESH_CONNECT, 1L);
+        }
         set(CURLOPT_FOLLOWLOCATION, 0L);
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_ERRORBUFFER, m_errorText);
@@ -301,13 +447,23 @@ private:
         if (!given(QLatin1String("accept"))) add("Accept:");
         if (sendsBody && !given(QLatin1String("content-type"))) add("Content-Type:");
         add("Expect:");
-        add("Connection: close");
+        if (!m_pool->keeps()) add("Connection: close");
         set(CURLOPT_HTTPHEADER, m_headerList);
     }
 
     // The connection (and any TLS or proxy tunnel) is ready for the request.
     static int onReady(void* self, char*, char*, int, int) {
-        static_cast<CurlTransfer*>(self)->heard();
+        auto* transfer = static_cast<CurlTransfer*>(self);
+        if (transfer->m_ready) {
+            // libcurl would send the request again: the kept connection it
+            // went over closed before any byte of an answer. The server may
+            // have read it, so this try ends here and the retry rule decides.
+            transfer->m_hop.detail = QStringLiteral("a kept connection, before any answer");
+            transfer->fail(QNetworkReply::RemoteHostClosedError);
+            return CURL_PREREQFUNC_ABORT;
+        }
+        transfer->m_ready = true;
+        transfer->heard();
         return CURL_PREREQFUNC_OK;
     }
 
@@ -319,20 +475,6 @@ private:
 
     static size_t onBody(char* data, size_t, size_t size, void* self) {
         return static_cast<CurlTransfer*>(self)->deliver(data, qint64(size)) ? size : 0;
-    }
-
-    static int onSocket(CURL*, curl_socket_t fd, int what, void* self, void*) {
-        static_cast<CurlTransfer*>(self)->watch(fd, what);
-        return 0;
-    }
-
-    static int onTimer(CURLM*, long timeoutMs, void* self) {
-        auto* transfer = static_cast<CurlTransfer*>(self);
-        if (timeoutMs < 0)
-            transfer->m_curlTimer.stop();
-        else
-            transfer->m_curlTimer.start(int(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
-        return 0;
     }
 
     // From now on only silence counts.
@@ -348,7 +490,7 @@ private:
         heard();
         m_headerBytes += line.size();
         if (m_headerBytes > kMaxHeaderBytes) {
-            tooLarge(QStringLiteral("headers over %1").arg(byteCount(kMaxHeaderBytes)));
+            headersTooLarge();
             return false;
         }
         if (m_headEnded) return true;  // trailers of a chunked body: not part of the head
@@ -366,6 +508,7 @@ private:
         }
         if (line.isEmpty()) {
             if (m_status >= 100 && m_status < 200 && m_status != 101) return true;
+            if (!lengthAgrees()) return protocolFailure(QStringLiteral("conflicting Content-Length"));
             m_headEnded = true;
             m_hop.status = m_status;
             m_hop.reason = m_reason;
@@ -382,6 +525,27 @@ private:
         if (colon <= 0) return protocolFailure();
         m_last = &m_headers[QString::fromLatin1(line.left(colon)).trimmed().toLower()];
         *m_last << QString::fromUtf8(line.mid(colon + 1).trimmed());
+        return true;
+    }
+
+    // Without a transfer coding, the body's length is the Content-Length:
+    // every value given must be the same number, or the answer has no
+    // length a client may trust.
+    bool lengthAgrees() const {
+        if (m_headers.contains(QStringLiteral("transfer-encoding"))) return true;
+        const auto given = m_headers.find(QStringLiteral("content-length"));
+        if (given == m_headers.end()) return true;
+        std::optional<qulonglong> length;
+        for (const QString& value : given->second)
+            for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                bool number = false;
+                const QString digits = part.trimmed();
+                const qulonglong n = digits.toULongLong(&number);
+                if (!number || !std::ranges::all_of(digits, [](QChar c) { return c.isDigit(); }) ||
+                    (length && *length != n))
+                    return false;
+                length = n;
+            }
         return true;
     }
 
@@ -406,87 +570,15 @@ private:
         return true;
     }
 
-    void watch(curl_socket_t fd, int what) {
-        Watch& watched = m_watches[fd];
-        if (what == CURL_POLL_REMOVE) {
-            retire(watched);
-            m_watches.erase(fd);
-            return;
-        }
-        const auto notifier = [&](std::unique_ptr<QSocketNotifier>& n, QSocketNotifier::Type type,
-                                  int events, bool wanted) {
-            if (!n && wanted) {
-                n = std::make_unique<QSocketNotifier>(qintptr(fd), type);
-                QObject::connect(n.get(), &QSocketNotifier::activated, n.get(),
-                                 [this, fd, events] { drive(fd, events); });
-            }
-            if (n) n->setEnabled(wanted);
-        };
-        notifier(watched.read, QSocketNotifier::Read, CURL_CSELECT_IN, what & CURL_POLL_IN);
-        notifier(watched.write, QSocketNotifier::Write, CURL_CSELECT_OUT, what & CURL_POLL_OUT);
-    }
-
-    // A notifier may be the one whose signal is running: it is switched off
-    // now and deleted with the transfer.
-    void retire(Watch& watched) {
-        for (auto* n : {&watched.read, &watched.write}) {
-            if (!*n) continue;
-            (*n)->setEnabled(false);
-            m_retired.push_back(std::move(*n));
-        }
-    }
-
-    // Lets libcurl act on a socket's readiness or its time-out, then sees
-    // whether the transfer ended.
-    void drive(curl_socket_t fd, int events) {
-        if (m_done) return;
-        int running = 0;
-        m_inCurl = true;
-        m_api.multi_socket_action(m_multi, fd, events, &running);
-        m_inCurl = false;
-        if (stopping()) return stop();
-        int left = 0;
-        while (CURLMsg* message = m_api.multi_info_read(m_multi, &left))
-            if (message->msg == CURLMSG_DONE) return complete(message->data.result);
-    }
-
-    void complete(CURLcode code) {
-        if (code == CURLE_OK) {
-            long status = 0;
-            m_api.easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
-            if (!m_headEnded) {
-                // The connection closed inside the head: no whole answer.
-                m_hop.detail = QStringLiteral("the answer ended inside its head");
-                return fail(QNetworkReply::RemoteHostClosedError);
-            }
-            m_hop.status = int(status);
-            return stop();
-        }
-        if (code == CURLE_FILESIZE_EXCEEDED) {
-            tooLarge(QStringLiteral("over %1").arg(byteCount(m_request.maxBodyBytes)));
-            return stop();
-        }
-        const QNetworkReply::NetworkError error = networkError(code, m_viaProxy);
-        // What libcurl saw, where our own words say too little.
-        if (error == QNetworkReply::SslHandshakeFailedError ||
-            error == QNetworkReply::ProtocolFailure ||
-            error == QNetworkReply::UnknownNetworkError) {
-            const QString seen = QString::fromUtf8(m_errorText);
-            m_hop.detail =
-                seen.isEmpty() ? QString::fromUtf8(m_api.easy_strerror(code)) : seen;
-        }
-        fail(error);
-    }
-
-    bool stopping() const {
-        return m_done || m_hop.abort != HttpExchange::Abort::none || m_failed;
-    }
-
-    bool protocolFailure() {
+    bool protocolFailure(const QString& what = QStringLiteral("malformed header line")) {
         m_hop.error = QNetworkReply::ProtocolFailure;
-        m_hop.detail = QStringLiteral("malformed header line");
+        m_hop.detail = what;
         m_failed = true;
         return false;
+    }
+
+    void headersTooLarge() {
+        tooLarge(QStringLiteral("headers over %1").arg(byteCount(kMaxHeaderBytes)));
     }
 
     void tooLarge(const QString& what) {
@@ -498,38 +590,23 @@ private:
         if (m_done) return;
         m_hop.error = error;
         m_failed = true;
-        if (!m_inCurl) stop();
-    }
-
-    void stop() {
-        if (m_done) return;
-        m_done = true;
-        m_connectTimer.stop();
-        m_receiveTimer.stop();
-        m_curlTimer.stop();
-        m_deadlineTimer.stop();
-        if (m_added) {
-            m_api.multi_remove_handle(m_multi, m_easy);
-            m_added = false;
-        }
-        for (auto& [fd, watched] : m_watches) retire(watched);
-        m_watches.clear();
-        m_finished();
+        if (!m_pool->inCurl()) stop();
     }
 
     const CurlApi& m_api;
+    // Outlives the easy handle: its multi handle must.
+    std::shared_ptr<CurlPool> m_pool;
     const HttpExchange::Request& m_request;
     HttpExchange& m_hop;
     std::function<void()> m_finished;
     bool m_viaProxy = false;
-    CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     curl_slist* m_headerList = nullptr;
     QByteArray m_target;
     QByteArray m_proxy;
     char m_errorText[CURL_ERROR_SIZE] = {};
     bool m_added = false;
-    bool m_inCurl = false;
+    bool m_ready = false;  // the request went out
     bool m_done = false;
     bool m_failed = false;
     // The head of the answer being read.
@@ -540,13 +617,57 @@ private:
     bool m_headEnded = false;
     qint64 m_headerBytes = 0;
     qint64 m_bodyBytes = 0;
-    std::map<curl_socket_t, Watch> m_watches;
-    std::vector<std::unique_ptr<QSocketNotifier>> m_retired;
     QTimer m_connectTimer;
     QTimer m_receiveTimer;
-    QTimer m_curlTimer;  // libcurl's own next time-out
     QTimer m_deadlineTimer;
 };
+
+void CurlPool::watch(CURL* easy, curl_socket_t fd, int what) {
+    Watch& watched = m_watches[fd];
+    if (what == CURL_POLL_REMOVE) {
+        retire(watched);
+        m_watches.erase(fd);
+        return;
+    }
+    // Null for libcurl's own handle that closes kept connections.
+    char* owner = nullptr;
+    if (easy) m_api.easy_getinfo(easy, CURLINFO_PRIVATE, &owner);
+    watched.owner = reinterpret_cast<CurlTransfer*>(owner);
+    const auto notifier = [&](std::unique_ptr<QSocketNotifier>& n, QSocketNotifier::Type type,
+                              int events, bool wanted) {
+        if (!n && wanted) {
+            n = std::make_unique<QSocketNotifier>(qintptr(fd), type);
+            QObject::connect(n.get(), &QSocketNotifier::activated, n.get(),
+                             [this, fd, events] { drive(fd, events); });
+        }
+        if (n) n->setEnabled(wanted);
+    };
+    notifier(watched.read, QSocketNotifier::Read, CURL_CSELECT_IN, what & CURL_POLL_IN);
+    notifier(watched.write, QSocketNotifier::Write, CURL_CSELECT_OUT, what & CURL_POLL_OUT);
+}
+
+void CurlPool::drive(curl_socket_t fd, int events) {
+    if (events & CURL_CSELECT_IN)
+        if (const auto watched = m_watches.find(fd);
+            watched != m_watches.end() && watched->second.owner)
+            watched->second.owner->received();
+    int running = 0;
+    m_inCurl = true;
+    m_api.multi_socket_action(m_multi, fd, events, &running);
+    m_inCurl = false;
+    const std::vector<CurlTransfer*> transfers(m_transfers.begin(), m_transfers.end());
+    for (CurlTransfer* transfer : transfers)
+        if (transfer->stopping()) transfer->stop();
+    int left = 0;
+    while (CURLMsg* message = m_api.multi_info_read(m_multi, &left)) {
+        if (message->msg != CURLMSG_DONE) continue;
+        const CURLcode code = message->data.result;
+        char* owner = nullptr;
+        m_api.easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &owner);
+        auto* transfer = reinterpret_cast<CurlTransfer*>(owner);
+        if (m_transfers.contains(transfer)) transfer->complete(code);
+    }
+}
 
 class Caller;
 
@@ -580,7 +701,8 @@ public:
         m_jobs.insert(job);
         try {
             job->transfer = std::make_unique<CurlTransfer>(
-                job->request, job->proxy, job->hop, [this, raw = job.get()] {
+                job->request, job->proxy, pool(job->request.connections), job->hop,
+                [this, raw = job.get()] {
                     // Destroyed on a later turn: the notifier or timer that
                     // ended it may be the one running.
                     QMetaObject::invokeMethod(
@@ -613,7 +735,22 @@ public:
         job->over = true;
     }
 
+    // Their client went: they close once the exchanges still using them end,
+    // and a later exchange that names them gets a connection of its own.
+    void close(quint64 connections) {
+        m_closed.insert(connections);
+        m_pools.erase(connections);
+    }
+
 private:
+    std::shared_ptr<CurlPool> pool(quint64 connections) {
+        if (connections == 0 || m_closed.contains(connections))
+            return std::make_shared<CurlPool>(false);
+        auto& pool = m_pools[connections];
+        if (!pool) pool = std::make_shared<CurlPool>(true);
+        return pool;
+    }
+
     void finish(const std::shared_ptr<Job>& job) {
         if (!m_jobs.erase(job)) return;  // stopped meanwhile
         job->transfer.reset();
@@ -623,6 +760,8 @@ private:
     static void report(Job& job);
 
     std::unordered_set<std::shared_ptr<Job>> m_jobs;
+    std::map<quint64, std::shared_ptr<CurlPool>> m_pools;  // by the key of their connections
+    std::unordered_set<quint64> m_closed;
 };
 
 // The one thread every transfer runs on: started with the first exchange,
@@ -755,12 +894,24 @@ std::optional<HttpError> HttpExchange::failure(const QUrl& url, const Request& r
                         QStringLiteral("can't write the download: %1").arg(detail),
                         PlainError{detail});
     }
-    if (isTransportError(error) || status == 0) {
+    // A failed transfer is no answer, whatever its head said.
+    if (error != QNetworkReply::NoError || status == 0) {
         const QString more = detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail);
         return make(kindOf(error), QStringLiteral("%1%2: %3").arg(describe(error), more, shown),
                     PlainError{errorName(error)});
     }
     return std::nullopt;
+}
+
+HttpConnections::HttpConnections() {
+    static std::atomic<quint64> last{0};
+    m_key = ++last;
+}
+
+HttpConnections::~HttpConnections() {
+    // Not started yet: no exchange ever used them.
+    HttpThread::send([key = m_key](HttpWorker& worker) { worker.close(key); },
+                     Qt::QueuedConnection);
 }
 
 QCoro::Task<HttpExchange> HttpExchange::run(QNetworkProxy proxy, Request request) {

@@ -28,12 +28,29 @@ using HttpRequestHeaders = std::vector<std::pair<QString, QString>>;
 // A valid http or https address with a host.
 bool isHttpAddress(const QUrl& url);
 
+// The connections one client keeps for reuse while it lives: its exchanges
+// leave each connection whose answer they read whole for the next one. They
+// close when the client goes, or after the exchanges still using them.
+class HttpConnections {
+public:
+    HttpConnections();
+    ~HttpConnections();
+    HttpConnections(const HttpConnections&) = delete;
+    HttpConnections& operator=(const HttpConnections&) = delete;
+
+    // What an exchange carries, since the client may go while it runs.
+    quint64 key() const { return m_key; }
+
+private:
+    quint64 m_key = 0;
+};
+
 // One request and its answer, before any redirect is followed, sent once
-// over a connection of its own (libcurl, driven on the process's one HTTP
-// thread, so the caller's loop only hands it over and takes the answer):
-// nothing underneath sends it again, so every transmission is one the
-// caller counted. Until the connection is ready for the request the connect
-// time-out runs; from then on, the receive time-out between two chunks; the
+// (libcurl, driven on the process's one HTTP thread, so the caller's loop
+// only hands it over and takes the answer): nothing underneath sends it
+// again, so every transmission is one the caller counted. Until the
+// connection is ready for the request the connect time-out runs; from then
+// on, the receive time-out, which any byte received starts again; the
 // deadline over all of it.
 struct HttpExchange {
     enum class Abort {
@@ -49,6 +66,12 @@ struct HttpExchange {
     struct Request {
         QUrl url;
         QByteArray method = "GET";
+        // The key of the client's HttpConnections; 0: a connection of its
+        // own, closed after the answer.
+        quint64 connections = 0;
+        // Not over a kept connection: a retry must not meet again what
+        // failed the try before.
+        bool freshConnection = false;
         HttpRequestHeaders headers = {};
         QByteArray body = {};
         // Takes the body of a 2xx answer in place of `body` below; written

@@ -57,6 +57,7 @@ QCoro::Task<HttpResponse> ApiHttpClient::send(ApiRequest request) {
     // The client may be gone when an exchange resumes this: nothing of it is
     // read after the first wait.
     const auto options = m_options;
+    const quint64 connections = m_connections.key();
     const QUrl first = urlOf(request);
     auto error = [&](HttpErrorKind kind, const QString& message,
                      std::optional<HttpResponse> response = {}) {
@@ -81,6 +82,7 @@ QCoro::Task<HttpResponse> ApiHttpClient::send(ApiRequest request) {
     for (int redirects = 0;; ++redirects) {
         HttpExchange::Request sent{.url = url,
                                    .method = method,
+                                   .connections = connections,
                                    .headers = headers,
                                    .body = body,
                                    .token = request.cancelToken,

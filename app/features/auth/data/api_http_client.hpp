@@ -67,6 +67,7 @@ public:
 
 private:
     ApiClientOptions m_options;
+    HttpConnections m_connections;
 };
 
 }  // namespace quillon

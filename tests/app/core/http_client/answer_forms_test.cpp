@@ -2,13 +2,16 @@
 // or not: from a raw server that writes each answer byte for byte.
 #include "core/http_client/app_http_client.hpp"
 #include "core/model/failure.hpp"
+#include "features/auth/data/api_http_client.hpp"
 #include "raw_answer_server.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <optional>
@@ -58,6 +61,7 @@ struct Form {
     HttpHeaderMap headers = {};
     std::optional<HttpErrorKind> error = {};
     bool holdOpen = false;
+    const char* says = nullptr;  // in the error's message
 };
 
 const std::string k200 = "HTTP/1.1 200 OK\r\n";
@@ -110,40 +114,121 @@ std::vector<Form> forms() {
         {"chunk size that is no number", k200 + "Transfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n",
          0, {}, {}, HttpErrorKind::connectionError},
         {"headers over the cap", k200 + "X-Big: " + std::string(70 * 1024, 'a') + "\r\n\r\n", 0, {},
-         {}, HttpErrorKind::unknown},
+         {}, HttpErrorKind::unknown, false, "too large"},
+        {"one header line far over the cap",
+         k200 + "X-Big: " + std::string(1024 * 1024, 'a') + "\r\nContent-Length: 2\r\n\r\nok", 0, {},
+         {}, HttpErrorKind::unknown, false, "too large"},
+        {"two lengths that differ", k200 + "Content-Length: 3\r\nContent-Length: 5\r\n\r\nhello", 0,
+         {}, {}, HttpErrorKind::unknown, false, "Content-Length"},
+        {"two lengths in one line that differ", k200 + "Content-Length: 5, 3\r\n\r\nhello", 0, {}, {},
+         HttpErrorKind::unknown},
+        {"the same length twice", k200 + "Content-Length: 5\r\nContent-Length: 5, 5\r\n\r\nhello",
+         200, QStringLiteral("hello")},
+        {"gzip coding over a plain chunk",
+         k200 + "Transfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 0, {}, {},
+         HttpErrorKind::unknown},
+        {"deflate coding over a plain chunk",
+         k200 + "Transfer-Encoding: deflate, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 0, {}, {},
+         HttpErrorKind::unknown},
+        {"unknown coding", k200 + "Transfer-Encoding: foo, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         0, {}, {}, HttpErrorKind::unknown},
+        {"gzip coding of plain bytes read to the close",
+         k200 + "Transfer-Encoding: gzip\r\n\r\nhello", 0, {}, {}, HttpErrorKind::unknown},
     };
+}
+
+// The same answer reaches every caller alike: `get`, `download` (which
+// replaces its file only with a whole answer) and the account client.
+enum class Caller { get, download, account };
+
+const char* nameOf(Caller caller) {
+    switch (caller) {
+        case Caller::get:
+            return "get";
+        case Caller::download:
+            return "download";
+        case Caller::account:
+            return "account client";
+    }
+    return "";
+}
+
+QByteArray bytesOf(const HttpBody& body) {
+    if (const auto* text = std::get_if<QString>(&body)) return text->toUtf8();
+    if (const auto* json = std::get_if<nlohmann::ordered_json>(&body))
+        return QByteArray::fromStdString(json->dump());
+    return {};
 }
 
 TEST(HttpAnswerForms, EachFormGivesItsAnswerOrItsError) {
     test::TempHome home;
     RawAnswerServer server;
-    AppHttpClient client(QStringLiteral("Quillon/1.0.0 (test)"), oneTry());
+    const auto options = oneTry();
+    AppHttpClient client(QStringLiteral("Quillon/1.0.0 (test)"), options);
+    ApiHttpClient account(ApiClientOptions{.baseUrl = QUrl(server.url(QStringLiteral("/api/v1"))),
+                                           .connectTimeout = options.connectTimeout,
+                                           .receiveTimeout = options.receiveTimeout,
+                                           .callTimeout = options.tryTimeout});
+    const QString path = home.file(QStringLiteral("configs/form.json"));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray kept("kept");
+    const auto fileHolds = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    };
     for (const auto& form : forms()) {
-        SCOPED_TRACE(form.name);
-        server.answer(form.answer, form.holdOpen);
-        const int before = server.requests();
-        const Outcome got = outcomeOf(client.get(server.url()));
-        EXPECT_EQ(server.requests(), before + 1);
-        if (form.error) {
-            ASSERT_TRUE(got.error) << "answered " << got.response->status;
-            EXPECT_EQ(got.error->kind, *form.error) << got.error->toString().toStdString();
-            if (form.status) {
-                ASSERT_TRUE(got.error->response);
-                EXPECT_EQ(got.error->response->status, form.status);
-                EXPECT_EQ(got.error->response->body, form.body);
+        for (const Caller caller : {Caller::get, Caller::download, Caller::account}) {
+            SCOPED_TRACE(std::string(form.name) + ", " + nameOf(caller));
+            server.answer(form.answer, form.holdOpen ? RawAnswerServer::After::holdOpen
+                                                     : RawAnswerServer::After::close);
+            {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(kept);
             }
-            continue;
+            const int before = server.requests();
+            const Outcome got = outcomeOf(
+                caller == Caller::get        ? client.get(server.url())
+                : caller == Caller::download ? client.download(server.url(), path)
+                                             : account.send({.path = QStringLiteral("/form")}));
+            // Once: the server may read it after a timed-out try has ended.
+            EXPECT_TRUE(test::spinUntil([&] { return server.requests() == before + 1; }))
+                << server.requests() - before;
+            if (form.error) {
+                if (!got.error) {
+                    ADD_FAILURE() << "answered " << got.response->status;
+                    continue;
+                }
+                EXPECT_EQ(got.error->kind, *form.error) << got.error->toString().toStdString();
+                if (form.says) {
+                    EXPECT_TRUE(got.error->message.contains(QLatin1String(form.says)))
+                        << got.error->message.toStdString();
+                }
+                if (form.status) {
+                    ASSERT_TRUE(got.error->response);
+                    EXPECT_EQ(got.error->response->status, form.status);
+                    EXPECT_EQ(got.error->response->body, form.body);
+                }
+                EXPECT_EQ(fileHolds(), kept);
+                continue;
+            }
+            if (!got.response) {
+                ADD_FAILURE() << got.error->toString().toStdString();
+                continue;
+            }
+            EXPECT_EQ(got.response->status, form.status);
+            if (caller == Caller::download)
+                EXPECT_EQ(fileHolds(), bytesOf(form.body));
+            else
+                EXPECT_EQ(got.response->body, form.body);
+            for (const auto& [name, values] : form.headers)
+                EXPECT_EQ(got.response->headers.count(name) ? got.response->headers.at(name)
+                                                            : QStringList{QStringLiteral("<none>")},
+                          values)
+                    << name.toStdString();
+            EXPECT_FALSE(got.response->headers.count(QStringLiteral("x-trailer")));
+            EXPECT_FALSE(got.response->headers.count(QStringLiteral("x-interim")));
         }
-        ASSERT_TRUE(got.response) << got.error->toString().toStdString();
-        EXPECT_EQ(got.response->status, form.status);
-        EXPECT_EQ(got.response->body, form.body);
-        for (const auto& [name, values] : form.headers)
-            EXPECT_EQ(got.response->headers.count(name) ? got.response->headers.at(name)
-                                                        : QStringList{QStringLiteral("<none>")},
-                      values)
-                << name.toStdString();
-        EXPECT_FALSE(got.response->headers.count(QStringLiteral("x-trailer")));
-        EXPECT_FALSE(got.response->headers.count(QStringLiteral("x-interim")));
     }
 }
 
@@ -200,7 +285,7 @@ TEST(HttpAnswerForms, MutatedAnswersAlwaysEndEachTry) {
         ASSERT_TRUE(got.response || got.error) << "try " << tries;
     }
     EXPECT_GE(tries, 50);
-    EXPECT_EQ(server.requests(), tries);
+    EXPECT_TRUE(test::spinUntil([&] { return server.requests() == tries; })) << server.requests();
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 #include "core/http_client/http_client_provider.hpp"
 #include "core/logger/logger.hpp"
 #include "core/model/format_error.hpp"
+#include "http_client_fixture.hpp"
 #include "http_test_server.hpp"
+#include "raw_answer_server.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -108,32 +110,8 @@ private:
     std::thread m_thread;
 };
 
-HttpError httpErrorOf(QCoro::Task<HttpResponse>&& task) {
-    try {
-        test::await(std::move(task));
-    } catch (const FailureException& e) {
-        if (const auto* error = e.failure().as<HttpError>()) return *error;
-        ADD_FAILURE() << "not an HTTP error: " << e.what();
-        return {};
-    }
-    ADD_FAILURE() << "the request succeeded";
-    return {};
-}
-
-class HttpClientTest : public ::testing::Test {
-protected:
-    // Retries wait nothing here; the delays they asked for are recorded.
-    HttpClientOptions options() {
-        HttpClientOptions o;
-        o.sleep = [this](std::chrono::milliseconds d) -> QCoro::Task<> {
-            waits.push_back(d);
-            co_return;
-        };
-        return o;
-    }
-    Waits waits;
-    test::TempHome home;
-};
+using HttpClientTest = test::RecordedRetriesTest;
+using test::httpErrorOf;
 
 TEST_F(HttpClientTest, GetDecodesTheBodyByContentTypeAndSendsTheUserAgent) {
     struct Case {
@@ -277,6 +255,8 @@ TEST_F(HttpClientTest, AnswersPastTheirCapFailWithoutRetryAndLeaveTheFile) {
 
 // An answer that never pauses long enough for the receive time-out still
 // ends each try at the try's deadline, and the retry rule ends the call.
+// The tries are the client's, counted by the waits between them: on a busy
+// machine a try can end before the server's handler ever runs.
 TEST_F(HttpClientTest, ATricklingAnswerEndsAtTheDeadlineOfEachTry) {
     std::atomic<bool> over{false};
     HttpTestServer server(test::trickling(over, 10ms));
@@ -288,8 +268,23 @@ TEST_F(HttpClientTest, ATricklingAnswerEndsAtTheDeadlineOfEachTry) {
     over = true;
     EXPECT_EQ(error.kind, HttpErrorKind::receiveTimeout);
     EXPECT_TRUE(error.message.contains(QStringLiteral("in time"))) << error.message.toStdString();
-    EXPECT_EQ(server.hits(), 4u);
     EXPECT_EQ(waits, (Waits{1s, 2s, 3s}));
+    EXPECT_LE(server.hits(), 4u);
+}
+
+// A head line that comes a few bytes at a time is no silence, though no
+// whole line arrives within the receive time-out.
+TEST_F(HttpClientTest, EveryByteOfAnAnswerEndsASilence) {
+    test::RawAnswerServer server;
+    server.answer("HTTP/1.1 200 OK\r\nX-Slow: " + std::string(80, 'a') +
+                  "\r\nContent-Length: 2\r\n\r\nok");
+    server.pace(10ms);  // the X-Slow line alone takes 0.8 s
+    auto o = options();
+    o.receiveTimeout = 500ms;
+    AppHttpClient client(kAgent, o);
+    const auto response = test::await(client.get(server.url()));
+    EXPECT_EQ(response.body, HttpBody(QStringLiteral("ok")));
+    EXPECT_TRUE(waits.empty());
 }
 
 TEST_F(HttpClientTest, MalformedJsonFailsWithoutRetry) {
@@ -328,8 +323,9 @@ TEST_F(HttpClientTest, TimeOutsAreReportedByPhaseAndRetried) {
     });
     auto error = httpErrorOf(client.get(held.url()));
     EXPECT_EQ(error.kind, HttpErrorKind::receiveTimeout);
-    EXPECT_EQ(held.hits(), 4u);
+    // Four tries; a try may end before the server's handler runs.
     EXPECT_EQ(waits, (Waits{1s, 2s, 3s}));
+    EXPECT_LE(held.hits(), 4u);
 
     waits.clear();
     error = httpErrorOf(client.get(QStringLiteral("http://127.0.0.1:%1/").arg(unanswered.port())));

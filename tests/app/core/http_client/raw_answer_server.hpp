@@ -4,21 +4,33 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace quillon::test {
 
 // A server on 127.0.0.1 at a free port that answers each request with bytes
-// given as they are, not a line of them checked, then closes the connection
-// or holds it open until the client leaves. One connection at a time.
+// given as they are, not a line of them checked. It counts the connections
+// it accepted, the requests it read and the connections it closed.
 class RawAnswerServer {
 public:
+    // What a connection does after an answer.
+    enum class After {
+        close,
+        holdOpen,      // until the client leaves
+        keep,          // reads the next request
+        hangUpOnNext,  // reads the next request, then closes unanswered
+    };
+
     RawAnswerServer() {
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -32,81 +44,129 @@ public:
         m_thread = std::thread([this] { serve(); });
     }
     ~RawAnswerServer() {
-        m_stopping = true;
-        ::shutdown(m_listener, SHUT_RDWR);
         {
             std::lock_guard lock(m_mutex);
-            if (m_client >= 0) ::shutdown(m_client, SHUT_RDWR);
+            m_stopping = true;
+            for (const int fd : m_open) ::shutdown(fd, SHUT_RDWR);
         }
+        ::shutdown(m_listener, SHUT_RDWR);
         m_thread.join();
+        for (auto& connection : m_connections) connection.join();
         ::close(m_listener);
     }
     RawAnswerServer(const RawAnswerServer&) = delete;
     RawAnswerServer& operator=(const RawAnswerServer&) = delete;
 
     // The answer to the requests from now on.
-    void answer(std::string bytes, bool holdOpen = false) {
+    void answer(std::string bytes, After after = After::close) { answers({std::move(bytes)}, after); }
+    // One answer per request from now on, the last one repeated.
+    void answers(std::vector<std::string> list, After after = After::close) {
         std::lock_guard lock(m_mutex);
-        m_answer = std::move(bytes);
-        m_hold = holdOpen;
+        m_answers = std::move(list);
+        m_next = 0;
+        m_after = after;
     }
+    // Sends each answer a byte at a time, `pause` apart.
+    void pace(std::chrono::milliseconds pause) { m_pause = pause; }
+
     QString url(const QString& path = QStringLiteral("/")) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
     }
+    int connections() const { return m_accepted; }
     int requests() const { return m_requests; }
+    // Every connection it accepted is closed.
+    bool idle() const { return m_closed == m_accepted; }
 
 private:
     void serve() {
         for (;;) {
             const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (fd < 0) return;  // the listener was shut down
+            std::lock_guard lock(m_mutex);
+            if (m_stopping) {
+                ::close(fd);
+                return;
+            }
+            ++m_accepted;
+            m_open.push_back(fd);
+            m_connections.emplace_back([this, fd] { converse(fd); });
+        }
+    }
+
+    bool readRequest(int fd) {
+        std::string head;
+        char buffer[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) return false;
+            head.append(buffer, static_cast<size_t>(n));
+        }
+        ++m_requests;
+        return true;
+    }
+
+    void send(int fd, const std::string& bytes) {
+        const size_t step = m_pause.load().count() > 0 ? 1 : bytes.size();
+        for (size_t sent = 0; sent < bytes.size();) {
+            if (sent > 0 && step == 1) std::this_thread::sleep_for(m_pause.load());
+            const ssize_t n = ::send(fd, bytes.data() + sent, std::min(step, bytes.size() - sent),
+                                     MSG_NOSIGNAL);
+            if (n <= 0) return;
+            sent += static_cast<size_t>(n);
+        }
+    }
+
+    void converse(int fd) {
+        for (int answered = 0; readRequest(fd); ++answered) {
             std::string answer;
-            bool hold = false;
+            After after;
             {
                 std::lock_guard lock(m_mutex);
-                if (m_stopping) {
-                    ::close(fd);
-                    return;
+                after = m_after;
+                if (after == After::hangUpOnNext && answered > 0) break;
+                if (!m_answers.empty())
+                    answer = m_answers[std::min(m_next++, m_answers.size() - 1)];
+            }
+            if (after == After::close) {
+                // The end of the answer and of the connection in one segment:
+                // a client sees the connection closed as soon as it has read
+                // the answer, so none ever sends on it again.
+                const int on = 1;
+                if (m_pause.load().count() == 0)
+                    ::setsockopt(fd, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+                send(fd, answer);
+                ::shutdown(fd, SHUT_WR);
+                break;
+            }
+            send(fd, answer);
+            if (after == After::holdOpen) {
+                char buffer[4096];
+                while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
                 }
-                m_client = fd;
-                answer = m_answer;
-                hold = m_hold;
+                break;
             }
-            std::string head;
-            char buffer[4096];
-            while (head.find("\r\n\r\n") == std::string::npos) {
-                const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-                if (n <= 0) break;
-                head.append(buffer, static_cast<size_t>(n));
-            }
-            if (head.find("\r\n\r\n") != std::string::npos) {
-                ++m_requests;
-                for (size_t sent = 0; sent < answer.size();) {
-                    const ssize_t n =
-                        ::send(fd, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);
-                    if (n <= 0) break;
-                    sent += static_cast<size_t>(n);
-                }
-                // Until the client leaves (or the server ends).
-                while (hold && ::recv(fd, buffer, sizeof buffer, 0) > 0) {
-                }
-            }
-            {
-                std::lock_guard lock(m_mutex);
-                m_client = -1;
-            }
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            std::erase(m_open, fd);
             ::close(fd);
         }
+        ++m_closed;
     }
 
     int m_listener = -1;
     int m_port = 0;
+    std::atomic<int> m_accepted{0};
     std::atomic<int> m_requests{0};
-    std::atomic<bool> m_stopping{false};
+    std::atomic<int> m_closed{0};
+    std::atomic<std::chrono::milliseconds> m_pause{std::chrono::milliseconds(0)};
     std::mutex m_mutex;
-    int m_client = -1;
-    std::string m_answer;
-    bool m_hold = false;
+    bool m_stopping = false;
+    std::vector<int> m_open;
+    std::vector<std::thread> m_connections;
+    std::vector<std::string> m_answers;
+    size_t m_next = 0;
+    After m_after = After::close;
     std::thread m_thread;
 };
 

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
 
     // One program per user: a later start hands its link to the running one.
-    const auto link = SingleInstance::linkArgument(app.arguments());
+    const auto link = SingleInstance::takeLinkArgument(argc, argv);
     SingleInstance instance(SingleInstance::defaultFolder());
     switch (instance.claim(link.value_or(QString()))) {
     case SingleInstance::Claim::Instance: break;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace quillon {
@@ -217,10 +218,13 @@ void SingleInstance::read(QLocalSocket* socket) {
     if (auto link = checkedLink(text)) Q_EMIT linkReceived(*link);
 }
 
-std::optional<QString> SingleInstance::linkArgument(const QStringList& arguments) {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i].startsWith(QLatin1Char('-'))) continue;
-        return checkedLink(arguments[i]);
+std::optional<QString> SingleInstance::takeLinkArgument(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        char* argument = argv[i];
+        if (argument[0] == '-') continue;
+        const QString text = QString::fromLocal8Bit(argument);
+        std::memset(argument, 0, std::strlen(argument));
+        return checkedLink(text);
     }
     return std::nullopt;
 }

@@ -51,10 +51,12 @@ public:
     // folder is unsafe this start runs alone, without lock or socket.
     Claim claim(const QString& link, std::chrono::milliseconds patience = kPatience);
 
-    // A deep link given to the program, checked: none when there is none or
+    // The deep link given to the program, checked: none when there is none or
     // when it does not parse (dropped with a warning). Arguments starting
-    // with '-' are options, not links.
-    static std::optional<QString> linkArgument(const QStringList& arguments);
+    // with '-' are options, not links. The argument is blanked in `argv` once
+    // read: it may carry tokens, and every local user can read a process's
+    // command line.
+    static std::optional<QString> takeLinkArgument(int argc, char** argv);
     static std::optional<QString> checkedLink(const QString& text);
     // The link for log lines: no query, fragment or user info.
     static QString loggable(const QString& link);

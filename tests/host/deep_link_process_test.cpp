@@ -33,8 +33,8 @@ struct ProbeBundle {
         p.start(dir.file("quillon"), arguments);
     }
     // The first start, running once its library has started.
-    void run(QProcess& p, const QString& log) const {
-        start(p, {}, log);
+    void run(QProcess& p, const QString& log, const QStringList& arguments = {}) const {
+        start(p, arguments, log);
         ASSERT_TRUE(spinUntil([&] { return read(log).contains("library started"); },
                               std::chrono::seconds(30)))
             << read(log).toStdString();
@@ -163,6 +163,22 @@ TEST(DeepLinkProcess, TheInstanceFolderIsPrivateToTheUser) {
     QProcess first;
     bundle.run(first, "first.log");
     EXPECT_EQ(QFile::permissions(bundle.dir.file("run")) & 0x0077, 0);
+    ProbeBundle::stop(first);
+}
+
+// The link may carry tokens: once read, it is not left in the command line
+// that every local user can read.
+TEST(DeepLinkProcess, TheLinkStartedWithIsGoneFromTheCommandLine) {
+    const QString link = "quillon://auth?token=tok-7&refresh=ref-7&state=s7";
+    ProbeBundle bundle;
+    QProcess first;
+    bundle.run(first, "first.log", {link});
+    QFile cmdline(QString("/proc/%1/cmdline").arg(first.processId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray seen = cmdline.readAll();
+    EXPECT_TRUE(seen.startsWith(QFile::encodeName(bundle.dir.file("quillon")))) << seen.constData();
+    for (const char* secret : {"tok-7", "ref-7", "quillon://"}) EXPECT_FALSE(seen.contains(secret));
+    bundle.expectLinks(link + "\n");
     ProbeBundle::stop(first);
 }
 

@@ -47,11 +47,20 @@ bool sameUser(QLocalSocket* socket) {
     return peer.uid == getuid();
 }
 
-// The other end has closed its side.
-bool hungUp(QLocalSocket* socket) {
+// The other end has closed the connection. One that only ended its input
+// (shutdown for writing, as socat and nc -N do) still waits for the answer.
+bool gone(QLocalSocket* socket) {
     if (socket->state() != QLocalSocket::ConnectedState) return true;
-    pollfd peer{int(socket->socketDescriptor()), POLLRDHUP, 0};
-    return ::poll(&peer, 1, 0) == 1 && (peer.revents & (POLLRDHUP | POLLHUP)) != 0;
+    pollfd peer{int(socket->socketDescriptor()), 0, 0};
+    return ::poll(&peer, 1, 0) == 1 && (peer.revents & POLLHUP) != 0;
+}
+
+// Written at once: input that ends next closes the socket, and with it what
+// is still waiting to be written.
+void answer(QLocalSocket* socket, const QByteArray& text) {
+    socket->write(text);
+    socket->flush();
+    socket->disconnectFromServer();
 }
 
 }  // namespace
@@ -197,25 +206,26 @@ void SingleInstance::read(QLocalSocket* socket) {
         // of it is logged, it may carry a token.
         log().line(QStringLiteral("warning: dropped a message of a later start longer than %1 bytes")
                        .arg(kMaxMessage));
-        socket->write(kTooLong);
-        socket->disconnectFromServer();
+        answer(socket, kTooLong);
         return;
     }
-    socket->write(kAck);
-    const bool senderGone = hungUp(socket);
-    socket->disconnectFromServer();
-    if (senderGone) {
+    if (gone(socket)) {
         // It gave up waiting (this program was stopped or busy) and told its
         // user the link was not passed on.
         log().line(QStringLiteral("dropped the message of a later start that stopped waiting"));
+        socket->disconnectFromServer();
         return;
     }
     const QString text = QString::fromUtf8(line).trimmed();
     if (text.isEmpty()) {
         log().line(QStringLiteral("started again without a link"));
+        answer(socket, kAck);
         return;
     }
-    if (auto link = checkedLink(text)) Q_EMIT linkReceived(*link);
+    const auto link = checkedLink(text);
+    // Only a link taken is acknowledged.
+    answer(socket, link ? kAck : QByteArray());
+    if (link) Q_EMIT linkReceived(*link);
 }
 
 std::optional<QString> SingleInstance::takeLinkArgument(int argc, char** argv) {

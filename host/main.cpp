@@ -49,8 +49,8 @@ int main(int argc, char** argv) {
     }
 
     // One program per user: a later start hands its link to the running one.
-    const auto link = SingleInstance::linkArgument(app.arguments());
-    SingleInstance instance(SingleInstance::defaultFolder());
+    const auto link = SingleInstance::takeLinkArgument(argc, argv);
+    SingleInstance instance(SingleInstance::defaultFolders());
     switch (instance.claim(link.value_or(QString()))) {
     case SingleInstance::Claim::Instance: break;
     case SingleInstance::Claim::HandedOver:
@@ -66,6 +66,13 @@ int main(int argc, char** argv) {
                            "was not passed on. Try again once it responds.")
                 .arg(std::chrono::duration_cast<std::chrono::seconds>(SingleInstance::kPatience).count()),
             75);
+    case SingleInstance::Claim::NoFolder:
+        return refuseStart(
+            QStringLiteral("quillon cannot start: none of its instance folders (%1) can be made "
+                           "private to this user, so it cannot make sure it runs only once. Remove "
+                           "them, or give them to this user with mode 0700.")
+                .arg(instance.folders().join(QStringLiteral(", "))),
+            73);
     }
     auto deepLinks = std::make_shared<platform::DeepLinksPlugin>(link);
     QObject::connect(&instance, &SingleInstance::linkReceived, &app,

@@ -2,19 +2,22 @@
 
 #include "host_log.hpp"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QUrl>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 namespace quillon {
@@ -46,59 +49,86 @@ bool sameUser(QLocalSocket* socket) {
     return peer.uid == getuid();
 }
 
-// The other end has closed its side.
-bool hungUp(QLocalSocket* socket) {
+// The other end has closed the connection. One that only ended its input
+// (shutdown for writing, as socat and nc -N do) still waits for the answer.
+bool gone(QLocalSocket* socket) {
     if (socket->state() != QLocalSocket::ConnectedState) return true;
-    pollfd peer{int(socket->socketDescriptor()), POLLRDHUP, 0};
-    return ::poll(&peer, 1, 0) == 1 && (peer.revents & (POLLRDHUP | POLLHUP)) != 0;
+    pollfd peer{int(socket->socketDescriptor()), 0, 0};
+    return ::poll(&peer, 1, 0) == 1 && (peer.revents & POLLHUP) != 0;
 }
 
-}  // namespace
-
-QString SingleInstance::defaultFolder() {
-    const QString home = qEnvironmentVariable("QUILLON_HOME");
-    if (!home.isEmpty()) return home + QStringLiteral("/run");
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty()) return runtime + QStringLiteral("/quillon");
-    return QDir::tempPath() + QStringLiteral("/quillon-%1").arg(getuid());
+// Written at once: input that ends next closes the socket, and with it what
+// is still waiting to be written.
+void answer(QLocalSocket* socket, const QByteArray& text) {
+    socket->write(text);
+    socket->flush();
+    socket->disconnectFromServer();
 }
 
-SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)) {}
-
-SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::socketPath() const { return m_folder + QLatin1Char('/') + kSocketName; }
-
-QString SingleInstance::lockPath() const { return m_folder + QLatin1Char('/') + kLockName; }
-
-bool SingleInstance::safeFolder(bool create) const {
-    const QByteArray path = QFile::encodeName(m_folder);
-    if (create && ::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        log().line(QStringLiteral("cannot make the instance folder %1").arg(m_folder));
+// Only a real folder of ours that nobody else can enter; made so when missing.
+bool privateFolder(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder);
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        log().line(QStringLiteral("cannot make the instance folder %1: %2")
+                       .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
         return false;
     }
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0) return false;
-    // Only a real folder of ours that nobody else can enter.
-    if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 077) != 0) {
-        log().line(QStringLiteral("the instance folder %1 is not private to this user").arg(m_folder));
+    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+        (st.st_mode & 077) != 0) {
+        log().line(QStringLiteral("the instance folder %1 is not private to this user").arg(folder));
         return false;
     }
     return true;
 }
 
+}  // namespace
+
+QStringList SingleInstance::defaultFolders() {
+    const QString home = qEnvironmentVariable("QUILLON_HOME");
+    if (!home.isEmpty()) return {home + QStringLiteral("/run"), home + QStringLiteral("/state")};
+    QStringList folders;
+    // Relative paths in these variables are invalid and ignored.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(runtime)) folders << runtime + QStringLiteral("/quillon");
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (!QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
+    folders << state + QStringLiteral("/quillon");
+    return folders;
+}
+
+SingleInstance::SingleInstance(QStringList folders, QObject* parent)
+    : QObject(parent), m_folders(std::move(folders)), m_folder(m_folders.value(0)) {}
+
+SingleInstance::~SingleInstance() {
+    // The socket goes before the lock: a start that takes the lock next
+    // listens on the same path, and closing removes the file there.
+    delete m_server;
+    if (m_lockFile >= 0) ::close(m_lockFile);
+}
+
+QString SingleInstance::socketPath() const { return m_folder + QLatin1Char('/') + kSocketName; }
+
+QString SingleInstance::lockPath() const { return m_folder + QLatin1Char('/') + kLockName; }
+
 SingleInstance::Claim SingleInstance::claim(const QString& link,
                                             std::chrono::milliseconds patience) {
-    if (!safeFolder(true)) return Claim::Instance;
+    Lock lock = Lock::Failed;
+    for (const QString& folder : std::as_const(m_folders)) {
+        m_folder = folder;
+        if (privateFolder(folder) && (lock = tryLock()) != Lock::Failed) break;
+    }
+    if (lock == Lock::Failed) return Claim::NoFolder;
+    if (m_folder != m_folders.first())
+        log().line(QStringLiteral("the instance lock is in %1").arg(m_folder));
     const QByteArray message = link.toUtf8() + '\n';
     const auto deadline = Clock::now() + patience;
     for (;;) {
-        if (tryLock()) {
+        if (lock == Lock::Taken) {
             listen();
             return Claim::Instance;
         }
-        if (!m_lock) return Claim::Instance;
         switch (handOver(message, deadline)) {
         case Answer::Taken: return Claim::HandedOver;
         case Answer::TooLong: return Claim::TooLong;
@@ -109,29 +139,29 @@ SingleInstance::Claim SingleInstance::claim(const QString& link,
         // tells which at the next turn.
         if (Clock::now() >= deadline) return Claim::NoAnswer;
         std::this_thread::sleep_for(std::min(kRetryPause, left(deadline)));
+        lock = tryLock();
     }
 }
 
-bool SingleInstance::tryLock() {
-    if (!m_lock) {
-        m_lock = std::make_unique<QLockFile>(lockPath());
-        // Never stale by age: only a holder that no longer runs loses it.
-        m_lock->setStaleLockTime(0);
+// The file stays; only the kernel's lock on it counts, which a process loses
+// when it ends however it ends, and which no process id reused since can fake.
+SingleInstance::Lock SingleInstance::tryLock() {
+    if (m_lockFile < 0) {
+        m_lockFile = ::open(QFile::encodeName(lockPath()).constData(),
+                            O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (m_lockFile < 0) {
+            log().line(QStringLiteral("cannot open the instance lock %1: %2")
+                           .arg(lockPath(), QString::fromLocal8Bit(std::strerror(errno))));
+            return Lock::Failed;
+        }
     }
-    if (m_lock->tryLock(0)) return true;
-    // A lock naming this very process, which holds none: left by an earlier
-    // run that had the same process id (as in a fresh process namespace). The
-    // check by process id cannot tell; the file lock a holder keeps can.
-    qint64 pid = 0;
-    if (m_lock->error() == QLockFile::LockFailedError && m_lock->getLockInfo(&pid, nullptr, nullptr) &&
-        pid == QCoreApplication::applicationPid() && m_lock->removeStaleLockFile() &&
-        m_lock->tryLock(0))
-        return true;
-    if (m_lock->error() != QLockFile::LockFailedError) {
-        log().line(QStringLiteral("cannot take the instance lock %1; running alone").arg(lockPath()));
-        m_lock.reset();
-    }
-    return false;
+    if (::flock(m_lockFile, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
+    if (errno == EWOULDBLOCK || errno == EINTR) return Lock::Held;
+    log().line(QStringLiteral("cannot take the instance lock %1: %2")
+                   .arg(lockPath(), QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(m_lockFile);
+    m_lockFile = -1;
+    return Lock::Failed;
 }
 
 SingleInstance::Answer SingleInstance::handOver(const QByteArray& message, Clock::time_point deadline) {
@@ -196,31 +226,35 @@ void SingleInstance::read(QLocalSocket* socket) {
         // of it is logged, it may carry a token.
         log().line(QStringLiteral("warning: dropped a message of a later start longer than %1 bytes")
                        .arg(kMaxMessage));
-        socket->write(kTooLong);
-        socket->disconnectFromServer();
+        answer(socket, kTooLong);
         return;
     }
-    socket->write(kAck);
-    const bool senderGone = hungUp(socket);
-    socket->disconnectFromServer();
-    if (senderGone) {
+    if (gone(socket)) {
         // It gave up waiting (this program was stopped or busy) and told its
         // user the link was not passed on.
         log().line(QStringLiteral("dropped the message of a later start that stopped waiting"));
+        socket->disconnectFromServer();
         return;
     }
     const QString text = QString::fromUtf8(line).trimmed();
     if (text.isEmpty()) {
         log().line(QStringLiteral("started again without a link"));
+        answer(socket, kAck);
         return;
     }
-    if (auto link = checkedLink(text)) Q_EMIT linkReceived(*link);
+    const auto link = checkedLink(text);
+    // Only a link taken is acknowledged.
+    answer(socket, link ? kAck : QByteArray());
+    if (link) Q_EMIT linkReceived(*link);
 }
 
-std::optional<QString> SingleInstance::linkArgument(const QStringList& arguments) {
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i].startsWith(QLatin1Char('-'))) continue;
-        return checkedLink(arguments[i]);
+std::optional<QString> SingleInstance::takeLinkArgument(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        char* argument = argv[i];
+        if (argument[0] == '-') continue;
+        const QString text = QString::fromLocal8Bit(argument);
+        std::memset(argument, 0, std::strlen(argument));
+        return checkedLink(text);
     }
     return std::nullopt;
 }

@@ -2,22 +2,22 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
 namespace quillon {
 
-// One running program per user. Which start is the instance is decided by a
-// lock file in a folder only this user can enter: the running program holds
-// it until it ends, and only a dead holder loses it, never a slow one. The
-// instance listens on a local socket there; a later start hands its deep link
-// (or nothing) over to it and ends. Connections from another user are refused.
+// One running program per user. Which start is the instance is decided by the
+// kernel's lock on a file in a folder only this user can enter: the running
+// program holds it until it ends, and only a dead holder loses it, never a
+// slow one. The instance listens on a local socket there; a later start hands
+// its deep link (or nothing) over to it and ends. Connections from another
+// user are refused.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -33,28 +33,37 @@ public:
         HandedOver,  // the running instance took the link
         TooLong,     // the running instance refused the link as too long
         NoAnswer,    // the running instance did not answer in time
+        NoFolder,    // no private folder could hold the lock: never run unlocked
     };
 
-    // $XDG_RUNTIME_DIR/quillon, else quillon-<uid> in the temporary folder;
-    // under QUILLON_HOME when that is set.
-    static QString defaultFolder();
+    // $XDG_RUNTIME_DIR/quillon, then quillon in the user's state folder
+    // ($XDG_STATE_HOME, else ~/.local/state); with QUILLON_HOME set, its run
+    // and state folders. Never a folder in the shared temporary folder, where
+    // another user could make or remove it.
+    static QStringList defaultFolders();
 
-    explicit SingleInstance(QString folder, QObject* parent = nullptr);
+    // `folders` in order of preference: the first that is private to this
+    // user holds the lock.
+    explicit SingleInstance(QStringList folders, QObject* parent = nullptr);
     ~SingleInstance() override;
 
+    const QStringList& folders() const { return m_folders; }
+
+    // In the folder that claim() took (before it, the first).
     QString socketPath() const;
     QString lockPath() const;
 
     // Becomes the instance when no live program holds the lock, else hands
     // `link` (empty: none) to the running one, trying again until `patience`
-    // is over. The running instance's socket is never removed here. When the
-    // folder is unsafe this start runs alone, without lock or socket.
+    // is over. The running instance's socket is never removed here.
     Claim claim(const QString& link, std::chrono::milliseconds patience = kPatience);
 
-    // A deep link given to the program, checked: none when there is none or
+    // The deep link given to the program, checked: none when there is none or
     // when it does not parse (dropped with a warning). Arguments starting
-    // with '-' are options, not links.
-    static std::optional<QString> linkArgument(const QStringList& arguments);
+    // with '-' are options, not links. The argument is blanked in `argv` once
+    // read: it may carry tokens, and every local user can read a process's
+    // command line.
+    static std::optional<QString> takeLinkArgument(int argc, char** argv);
     static std::optional<QString> checkedLink(const QString& text);
     // The link for log lines: no query, fragment or user info.
     static QString loggable(const QString& link);
@@ -65,16 +74,17 @@ Q_SIGNALS:
 
 private:
     enum class Answer { Taken, TooLong, None, Unreachable };
+    enum class Lock { Taken, Held, Failed };
 
-    bool safeFolder(bool create) const;
-    bool tryLock();
+    Lock tryLock();
     Answer handOver(const QByteArray& message, std::chrono::steady_clock::time_point deadline);
     bool listen();
     void accept();
     void read(QLocalSocket* socket);
 
+    QStringList m_folders;
     QString m_folder;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lockFile = -1;
     QLocalServer* m_server = nullptr;
 };
 

@@ -5,7 +5,14 @@
 #include <QFile>
 #include <QProcess>
 
+#include <QDir>
+#include <QSysInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <functional>
 
 namespace quillon::test {
 namespace {
@@ -13,28 +20,30 @@ namespace {
 // A copy of the program whose library is the recording stand-in.
 struct ProbeBundle {
     TempHome dir;
+    // What every start of the program gets; a test may change it first.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     ProbeBundle() {
         EXPECT_TRUE(QFile::copy(QUILLON_BIN_DIR "/quillon", dir.file("quillon")));
         EXPECT_TRUE(QFile::copy(QUILLON_BIN_DIR "/quillon-info.json", dir.file("quillon-info.json")));
         EXPECT_TRUE(QFile::copy(QUILLON_BIN_DIR "/libdeep-link-probe.so", dir.file("libquillon-app.so")));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QUILLON_HOME", dir.path());
+        env.insert("QUILLON_PROBE_OUT", dir.file("links.txt"));
+        env.insert("QUILLON_PROBE_LOG", dir.file("app.log"));
     }
     QString read(const QString& name) const {
         QFile f(dir.file(name));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
     void start(QProcess& p, const QStringList& arguments, const QString& log) const {
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("QUILLON_HOME", dir.path());
-        env.insert("QUILLON_HOST_LOG", dir.file(log));
-        env.insert("QUILLON_PROBE_OUT", dir.file("links.txt"));
-        env.insert("QUILLON_PROBE_LOG", dir.file("app.log"));
-        p.setProcessEnvironment(env);
+        auto started = env;
+        started.insert("QUILLON_HOST_LOG", dir.file(log));
+        p.setProcessEnvironment(started);
         p.start(dir.file("quillon"), arguments);
     }
     // The first start, running once its library has started.
-    void run(QProcess& p, const QString& log) const {
-        start(p, {}, log);
+    void run(QProcess& p, const QString& log, const QStringList& arguments = {}) const {
+        start(p, arguments, log);
         ASSERT_TRUE(spinUntil([&] { return read(log).contains("library started"); },
                               std::chrono::seconds(30)))
             << read(log).toStdString();
@@ -164,6 +173,123 @@ TEST(DeepLinkProcess, TheInstanceFolderIsPrivateToTheUser) {
     bundle.run(first, "first.log");
     EXPECT_EQ(QFile::permissions(bundle.dir.file("run")) & 0x0077, 0);
     ProbeBundle::stop(first);
+}
+
+// The link may carry tokens: once read, it is not left in the command line
+// that every local user can read.
+TEST(DeepLinkProcess, TheLinkStartedWithIsGoneFromTheCommandLine) {
+    const QString link = "quillon://auth?token=tok-7&refresh=ref-7&state=s7";
+    ProbeBundle bundle;
+    QProcess first;
+    bundle.run(first, "first.log", {link});
+    QFile cmdline(QString("/proc/%1/cmdline").arg(first.processId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray seen = cmdline.readAll();
+    EXPECT_TRUE(seen.startsWith(QFile::encodeName(bundle.dir.file("quillon")))) << seen.constData();
+    for (const char* secret : {"tok-7", "ref-7", "quillon://"}) EXPECT_FALSE(seen.contains(secret));
+    bundle.expectLinks(link + "\n");
+    ProbeBundle::stop(first);
+}
+
+// A killed program leaves its lock file naming a process id that a live
+// program of the same name may get next: only a lock a live process holds
+// counts.
+TEST(DeepLinkProcess, ALockFileNamingALiveProgramOfTheSameNameIsTakenOver) {
+    const QString link = "quillon://auth?token=tok-8&refresh=ref-8&state=s8";
+    ProbeBundle bundle;
+    ASSERT_TRUE(QDir().mkpath(bundle.dir.file("other")));
+    ASSERT_TRUE(QFile::copy("/bin/sleep", bundle.dir.file("other/quillon")));
+    QProcess other;
+    other.start(bundle.dir.file("other/quillon"), {"600"});
+    ASSERT_TRUE(other.waitForStarted());
+    ASSERT_EQ(::mkdir(QFile::encodeName(bundle.dir.file("run")).constData(), 0700), 0);
+    QFile left(bundle.dir.file("run/instance.lock"));
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write(QByteArray::number(other.processId()) + "\nquillon\n" +
+               QSysInfo::machineHostName().toUtf8() + "\n");
+    left.close();
+
+    QProcess next;
+    bundle.start(next, {link}, "next.log");
+    // At once: well before a later start would give up waiting for an answer.
+    ASSERT_TRUE(spinUntil([&] { return bundle.read("links.txt") == link + "\n"; },
+                          std::chrono::seconds(8)))
+        << bundle.read("next.log").toStdString();
+    bundle.handOver("quillon://auth?token=tok-9&refresh=ref-9&state=s9", "later.log");
+    ProbeBundle::stop(next);
+    other.kill();
+    other.waitForFinished();
+}
+
+// The folder that decides which start runs is one only this user can enter.
+// Where the usual one is not, the lock is taken in the user's own state
+// folder; where that one is not either, the program does not start at all.
+TEST(DeepLinkProcess, AFolderThatIsNotPrivateIsNeverUsedAndNoStartRunsUnlocked) {
+    const auto foreign = [](const QString& path) {
+        return QDir().mkpath(path) && ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
+    };
+    const struct {
+        const char* name;
+        bool runtime;  // XDG_RUNTIME_DIR is set
+        std::function<bool(const ProbeBundle&)> prepare;
+        bool runs;
+    } cases[] = {
+        {"made 0755", true,
+         [](const ProbeBundle& b) {
+             return QDir().mkpath(b.dir.file("runtime/quillon")) &&
+                    ::chmod(QFile::encodeName(b.dir.file("runtime/quillon")).constData(), 0755) == 0;
+         },
+         true},
+        {"a symlink", true,
+         [](const ProbeBundle& b) {
+             return QDir().mkpath(b.dir.file("elsewhere")) &&
+                    ::chmod(QFile::encodeName(b.dir.file("elsewhere")).constData(), 0700) == 0 &&
+                    QFile::link(b.dir.file("elsewhere"), b.dir.file("runtime/quillon"));
+         },
+         true},
+        {"made first by another user in the temporary folder", false,
+         [&](const ProbeBundle& b) {
+             return foreign(b.dir.file("tmp/quillon-%1").arg(::getuid()));
+         },
+         true},
+        {"made by another user, and so is the state folder", true,
+         [&](const ProbeBundle& b) {
+             return foreign(b.dir.file("runtime/quillon")) &&
+                    foreign(b.dir.file("home/.local/state/quillon"));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProbeBundle bundle;
+        for (const char* name : {"QUILLON_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME",
+                                 "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            bundle.env.remove(name);
+        bundle.env.insert("HOME", bundle.dir.file("home"));
+        bundle.env.insert("TMPDIR", bundle.dir.file("tmp"));
+        ASSERT_TRUE(QDir().mkpath(bundle.dir.file("home")) && QDir().mkpath(bundle.dir.file("tmp")) &&
+                    QDir().mkpath(bundle.dir.file("runtime")));
+        ::chmod(QFile::encodeName(bundle.dir.file("runtime")).constData(), 0700);
+        if (c.runtime) bundle.env.insert("XDG_RUNTIME_DIR", bundle.dir.file("runtime"));
+        ASSERT_TRUE(c.prepare(bundle));
+
+        QProcess first;
+        if (!c.runs) {
+            bundle.start(first, {}, "first.log");
+            ASSERT_TRUE(first.waitForFinished(30000));
+            EXPECT_EQ(first.exitCode(), 73);
+            const QString err = QString::fromUtf8(first.readAllStandardError());
+            EXPECT_TRUE(err.contains("quillon cannot start")) << err.toStdString();
+            EXPECT_FALSE(bundle.read("first.log").contains("library started"));
+            continue;
+        }
+        bundle.run(first, "first.log");
+        EXPECT_TRUE(QFile::exists(bundle.dir.file("home/.local/state/quillon/instance.lock")));
+        const QString link = "quillon://auth?token=tok-10&refresh=ref-10&state=s10";
+        bundle.handOver(link, "second.log");
+        bundle.expectLinks(link + "\n");
+        ProbeBundle::stop(first);
+    }
 }
 
 }  // namespace

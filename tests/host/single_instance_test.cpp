@@ -8,6 +8,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <future>
 
 namespace quillon::test {
@@ -29,15 +34,39 @@ protected:
 
     Claim laterStart(const QString& link) {
         auto claim = std::async(std::launch::async, [this, link] {
-            SingleInstance later(home.file("run"));
+            SingleInstance later({home.file("run")});
             return later.claim(link, 10s);
         });
         EXPECT_TRUE(spinUntil([&] { return claim.wait_for(0s) == std::future_status::ready; }));
         return claim.get();
     }
 
+    // A client of its own, as socat and nc -N are: it sends, ends its input
+    // and reads the answer until the instance closes.
+    QByteArray halfClosedExchange(const QByteArray& message) {
+        auto exchange = std::async(std::launch::async, [path = running.socketPath(), message] {
+            QByteArray answer;
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, path.toUtf8().constData(), sizeof(address.sun_path) - 1);
+            const timeval limit{10, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                ::write(fd, message.constData(), size_t(message.size())) == message.size() &&
+                ::shutdown(fd, SHUT_WR) == 0) {
+                char buffer[64];
+                for (ssize_t n; (n = ::read(fd, buffer, sizeof(buffer))) > 0;) answer.append(buffer, n);
+            }
+            ::close(fd);
+            return answer;
+        });
+        EXPECT_TRUE(spinUntil([&] { return exchange.wait_for(0s) == std::future_status::ready; }));
+        return exchange.get();
+    }
+
     TempHome home;
-    SingleInstance running{home.file("run")};
+    SingleInstance running{{home.file("run")}};
     QStringList received, lines;
 };
 
@@ -84,7 +113,7 @@ TEST_F(SingleInstanceTest, ALaterStartThatGetsNoAnswerGivesUpAndLeavesTheSocket)
     ASSERT_EQ(running.claim(QString()), Claim::Instance);
     // This thread's loop does not run while the later start waits: the
     // instance cannot answer, like one that is stopped.
-    SingleInstance later(home.file("run"));
+    SingleInstance later({home.file("run")});
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(later.claim("quillon://auth?token=t2&state=s2", 300ms), Claim::NoAnswer);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
@@ -101,6 +130,24 @@ TEST_F(SingleInstanceTest, ALaterStartThatGetsNoAnswerGivesUpAndLeavesTheSocket)
     EXPECT_EQ(received, QStringList{"quillon://auth?token=t3&state=s3"});
 }
 
+TEST_F(SingleInstanceTest, OnlyALinkTakenIsAcknowledgedAlsoToASenderThatEndedItsInput) {
+    ASSERT_EQ(running.claim(QString()), Claim::Instance);
+    const struct {
+        QByteArray message;
+        QByteArray answer;
+        QStringList received;
+    } cases[] = {
+        {"quillon://auth?token=t6&state=s6\n", "ok\n", {"quillon://auth?token=t6&state=s6"}},
+        {"not a link %zz\n", "", {}},
+    };
+    for (const auto& c : cases) {
+        received.clear();
+        EXPECT_EQ(halfClosedExchange(c.message), c.answer) << c.message.constData();
+        spin(20ms);
+        EXPECT_EQ(received, c.received) << c.message.constData();
+    }
+}
+
 TEST_F(SingleInstanceTest, ALockLeftByAnEarlierRunWithThisProcessIdIsTakenOver) {
     ASSERT_TRUE(QDir().mkdir(home.file("run")));
     QFile::setPermissions(home.file("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -115,7 +162,7 @@ TEST_F(SingleInstanceTest, ALockLeftByAnEarlierRunWithThisProcessIdIsTakenOver) 
 
 TEST_F(SingleInstanceTest, ASocketLeftByAnEndedProgramIsTakenOver) {
     {
-        SingleInstance ended(home.file("run"));
+        SingleInstance ended({home.file("run")});
         ASSERT_EQ(ended.claim(QString()), Claim::Instance);
     }
     // A socket file nobody listens on, as a crash leaves it.

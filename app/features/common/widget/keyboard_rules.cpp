@@ -13,7 +13,9 @@
 #include <QScrollArea>
 #include <QToolButton>
 
+#include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace quillon {
 

@@ -348,7 +348,8 @@ TEST_F(HomeWidgetsTest, EnterOnThePictureConnectsAndTheFocusWaitsThroughTheLock)
 }
 
 // Every stop of Tab on the home screen shows that it holds the focus: its
-// place changes by a ring's worth of pixels at a contrast of 3:1 at least.
+// place changes at a contrast of 3:1 along half a ring at least (over the
+// picture's dark shadow the ring shows less).
 TEST_F(HomeWidgetsTest, EveryTabStopOfTheScreenShowsTheFocus) {
     ApprovalEvents events;
     HomePage* page = keyboardPage(events);
@@ -365,7 +366,9 @@ TEST_F(HomeWidgetsTest, EveryTabStopOfTheScreenShowsTheFocus) {
         stop->clearFocus();
         spin();
         const QImage plain = window.grab(place(stop)).toImage();
-        EXPECT_GE(contrastingPixels(plain, focused), stop->width() + stop->height()) << name.toStdString();
+        const auto* button = qobject_cast<QAbstractButton*>(stop);
+        const QSizeF ring = button ? KeyboardRules::ringPlace(*button).box.size() : QSizeF(stop->size());
+        EXPECT_GE(contrastingPixels(plain, focused), ring.width() + ring.height()) << name.toStdString();
         stop->setFocus(Qt::TabFocusReason);
         QTest::keyClick(stop, Qt::Key_Tab);
     }

@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace quillon::test {
@@ -31,6 +33,27 @@ inline QRect inkBounds(const QImage& image, const QColor& background, int tolera
         for (int x = 0; x < image.width(); ++x)
             if (!near(image.pixelColor(x, y), background, tolerance)) ink |= QRect(x, y, 1, 1);
     return ink;
+}
+
+// The contrast ratio of two colours, 1 (alike) to 21 (black on white).
+inline double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+// How many pixels of two pictures of one size differ by at least `ratio`
+// in contrast: what a change of state shows to the eye.
+inline int contrastingPixels(const QImage& before, const QImage& after, double ratio = 3.0) {
+    int count = 0;
+    const int w = std::min(before.width(), after.width()), h = std::min(before.height(), after.height());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (contrast(before.pixelColor(x, y), after.pixelColor(x, y)) >= ratio) ++count;
+    return count;
 }
 
 }  // namespace quillon::test

@@ -37,7 +37,7 @@ MyAdaptiveLayout::MyAdaptiveLayout(Container& container, AppRouter& router,
     navLayout->setContentsMargins(8, 8, 8, 8);
     navLayout->setSpacing(mobile ? 8 : 12);
     for (int i = 0; i < 2; ++i) {
-        auto* button = new NavButton(mobile ? Qt::Horizontal : Qt::Vertical, m_nav);
+        auto* button = new NavButton(m_nav);
         button->setObjectName(getNameOfBranch(i) + QStringLiteral("Destination"));
         button->setIconSize(QSize(kIconSize, kIconSize));
         button->setSizePolicy(mobile ? QSizePolicy::Expanding : QSizePolicy::Preferred,

@@ -47,13 +47,6 @@ void DialogButton::paintEvent(QPaintEvent*) {
         p.setBrush(veil);
         p.drawRoundedRect(r, radius, radius);
     }
-    if (hasFocus()) {
-        QColor ring = primary;
-        ring.setAlphaF(0.9);
-        p.setPen(QPen(ring, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
     p.setPen(fg);
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());

@@ -107,6 +107,8 @@ QScrollArea* DialogCard::addScrollingBody(QWidget* body, const QString& objectNa
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No stop of Tab: it would hold the focus with nothing to show for it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     if (width) scroll->setMaximumWidth(*width);
     scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     scroll->setWidget(body);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/common/widget/keyboard_rules.hpp"
+
 #include <QAbstractButton>
 
 namespace quillon {
@@ -10,7 +12,7 @@ class ProgressSpinner;
 // A full-width button of the account screens: an icon and a text, filled
 // with the primary colour or outlined; while busy, a small spinner takes the
 // icon's place. Drawn from the theme's roles, so a theme change reaches it.
-class AccountButton : public QAbstractButton {
+class AccountButton : public QAbstractButton, public FocusRingShape {
     Q_OBJECT
 
 public:
@@ -32,6 +34,7 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    FocusRingPlace focusRingPlace() const override { return {QRectF(rect()), kRadius}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

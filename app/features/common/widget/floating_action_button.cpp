@@ -63,7 +63,7 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
     const QPalette& pal = palette();
     QColor fill = pal.color(QPalette::Highlight);
     if (isDown()) fill = fill.darker(115);
-    else if (underMouse() || hasFocus()) fill = fill.lighter(108);
+    else if (underMouse()) fill = fill.lighter(108);
     // A soft shadow under the card, as a floating button has.
     for (int i = 3; i >= 1; --i) {
         QColor shade(0, 0, 0, 14 * i);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/common/widget/keyboard_rules.hpp"
+
 #include <QAbstractButton>
 
 namespace quillon {
@@ -9,7 +11,7 @@ struct ButtonContent;
 
 // A wide floating button: an icon and a label on the primary colour. While
 // busy, a spinner takes the icon's place.
-class FloatingActionButton : public QAbstractButton {
+class FloatingActionButton : public QAbstractButton, public FocusRingShape {
     Q_OBJECT
 
 public:
@@ -24,6 +26,7 @@ public:
     bool busy() const { return m_busy; }
 
     QSize sizeHint() const override;
+    FocusRingPlace focusRingPlace() const override { return {QRectF(cardRect()), kRadius}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

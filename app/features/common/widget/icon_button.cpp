@@ -3,7 +3,6 @@
 #include "features/common/widget/icon_view.hpp"
 #include "features/common/widget/tinted_icon.hpp"
 
-#include <QFocusEvent>
 #include <QPainter>
 
 namespace quillon {
@@ -16,9 +15,9 @@ IconButton::IconButton(const QString& objectName, const QString& icon, QWidget* 
     setFocusPolicy(Qt::TabFocus);
 }
 
-void IconButton::focusInEvent(QFocusEvent* event) {
-    QAbstractButton::focusInEvent(event);
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+FocusRingPlace IconButton::focusRingPlace() const {
+    const QRectF circle = QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset);
+    return {circle, circle.width() / 2};
 }
 
 void IconButton::enterEvent(QEnterEvent* event) {
@@ -37,18 +36,13 @@ void IconButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor ink = palette().color(QPalette::WindowText);
-    const QRectF circle = QRectF(rect()).adjusted(4, 4, -4, -4);
+    const QRectF circle = QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset);
     if (isDown() || m_hovered) {
         QColor wash = ink;
         wash.setAlphaF(isDown() ? 0.12 : 0.08);
         p.setPen(Qt::NoPen);
         p.setBrush(wash);
         p.drawEllipse(circle);
-    }
-    if (hasFocus() && m_keyboardFocus) {
-        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(circle.adjusted(1, 1, -1, -1));
     }
     const int side = IconView::kSide;
     if (m_mirror && isRightToLeft()) {

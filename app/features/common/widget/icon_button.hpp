@@ -1,16 +1,19 @@
 #pragma once
 
+#include "features/common/widget/keyboard_rules.hpp"
+
 #include <QAbstractButton>
 
 namespace quillon {
 
 // A round, flat button showing one icon: a wash while the pointer is over
-// it or it is pressed, a ring while the keyboard focus is on it.
-class IconButton : public QAbstractButton {
+// it or it is pressed, the focus ring round the same circle.
+class IconButton : public QAbstractButton, public FocusRingShape {
     Q_OBJECT
 
 public:
     static constexpr int kSide = 48;
+    static constexpr int kInset = 4;
 
     IconButton(const QString& objectName, const QString& icon, QWidget* parent = nullptr);
 
@@ -18,10 +21,10 @@ public:
     void setMirroredInRtl(bool mirrored) { m_mirror = mirrored; }
 
     QSize sizeHint() const override { return {kSide, kSide}; }
+    FocusRingPlace focusRingPlace() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -29,7 +32,6 @@ private:
     QString m_icon;
     bool m_mirror = false;
     bool m_hovered = false;
-    bool m_keyboardFocus = false;
 };
 
 }  // namespace quillon

@@ -79,6 +79,12 @@ bool ConnectionWindow::hitButton(const QPoint& pos) const {
     return m_scene->geometry().contains(pos);
 }
 
+FocusRingPlace ConnectionWindow::focusRingPlace() const {
+    // Round the picture, in the room its shadow keeps.
+    const double gap = kRingGap + 2 * KeyboardRules::kRingWidth;
+    return {QRectF(m_scene->geometry()).adjusted(-gap, -gap, gap, gap), kBoxRadius + gap};
+}
+
 double ConnectionWindow::scale() const { return m_scale.value(m_clock()); }
 
 const QPixmap& ConnectionWindow::shadowMask() {
@@ -130,12 +136,6 @@ void ConnectionWindow::paintEvent(QPaintEvent*) {
         p.translate(-c);
     }
     p.drawPixmap(0, 0, m_tinted);
-    if (hasFocus()) {
-        p.setOpacity(1);
-        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(m_scene->geometry()).adjusted(-3, -3, 3, 3), kBoxRadius, kBoxRadius);
-    }
 }
 
 }  // namespace quillon

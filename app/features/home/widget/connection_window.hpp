@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/common/widget/keyboard_rules.hpp"
 #include "features/common/widget/tween.hpp"
 #include "features/home/model/window_state.hpp"
 
@@ -14,7 +15,7 @@ class WindowScene;
 // The framed, tappable window picture: the scene in a box with corner radius
 // 18 that casts one shadow (blue while connected), drawn smaller and blurred
 // while the control is disabled.
-class ConnectionWindow : public QAbstractButton {
+class ConnectionWindow : public QAbstractButton, public FocusRingShape {
     Q_OBJECT
 
 public:
@@ -29,6 +30,8 @@ public:
     static constexpr double kDisabledBlur = 0.8;
     // Room around the picture for its shadow.
     static constexpr QMargins kShadowRoom{24, 16, 24, 40};
+    // Between the picture and its focus ring.
+    static constexpr double kRingGap = 2;
 
     explicit ConnectionWindow(AnimationClock clock, QWidget* parent = nullptr);
 
@@ -39,6 +42,7 @@ public:
     // The shadow's colour and alpha now, for tests.
     QColor shadowColor() const;
     double scale() const;
+    FocusRingPlace focusRingPlace() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -90,6 +90,8 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
     scroll->setWidget(viewport);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // No stop of Tab: it would hold the focus with nothing to show for it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     viewport->setAutoFillBackground(false);

@@ -2,6 +2,7 @@
 
 #include "core/router/adaptive_layout/my_adaptive_layout.hpp"
 #include "core/router/adaptive_layout/nav_button.hpp"
+#include "features/common/widget/keyboard_rules.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "core/router/custom_transition.hpp"
 #include "core/router/page_transitions_notifier.hpp"
@@ -46,6 +47,7 @@ struct Shell : RouterRig {
     AppRouter* router = nullptr;
 
     explicit Shell(int width, PageFactories pages = {}) {
+        KeyboardRules::install();
         c.get<PageTransitionsNotifier>().setAnimated(false);
         router = &routerNotifierProvider(c).router();
         signIn();

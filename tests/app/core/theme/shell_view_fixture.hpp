@@ -5,6 +5,7 @@
 #include "core/theme/app_theme.hpp"
 #include "core/theme/theme_applier.hpp"
 #include "core/utils/wakeup.hpp"
+#include "features/common/widget/keyboard_rules.hpp"
 #include "gen/translations.hpp"
 
 #include <QDir>
@@ -44,6 +45,7 @@ protected:
         put("locale", QStringLiteral("en"));
         ASSERT_TRUE(await(container.get<TranslationsNotifier>().future()));
         applyTheme(ThemeBrightness::light);
+        KeyboardRules::install();
         root.setObjectName(QStringLiteral("root"));
         root.resize(440, 720);
         root.setAutoFillBackground(true);

@@ -13,6 +13,7 @@
 #include "features/app/widget/app.hpp"
 #include "features/common/widget/fade_text.hpp"
 #include "features/common/widget/frame_ticker.hpp"
+#include "features/common/widget/keyboard_rules.hpp"
 #include "features/common/widget/shimmer_skeleton.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/home/widget/app_version_label.hpp"
@@ -65,6 +66,17 @@ protected:
     void delay(int ms) {
         proxies->push(ProxyRepository::Groups{group({proxy("a", ms)})});
         spin();
+    }
+
+    // The shown home screen in the active window, as the keyboard meets it,
+    // once it shows the first status; null when it does not.
+    HomePage* keyboardPage(ApprovalEvents& events) {
+        KeyboardRules::install();
+        HomePage* page = shownPageOverALayer(events).first;
+        QApplication::setActiveWindow(&window);
+        const bool ready = QTest::qWaitForWindowActive(&window) &&
+                           spinUntil([&] { return shows(Status::Disconnected{}); });
+        return ready ? page : nullptr;
     }
 
     std::shared_ptr<FakeProxyRepository> proxies = std::make_shared<FakeProxyRepository>();
@@ -305,6 +317,62 @@ TEST_F(HomeWidgetsTest, TheApprovalCardIsModalForTheKeyboard) {
     key(Qt::Key_Escape);
     EXPECT_EQ(repository().connectScript.calls, 0) << "Space never reached the connection control";
     EXPECT_EQ(layer->top(), card) << "Escape does not close it";
+}
+
+// Enter on the focused picture connects, as a click does. The control is
+// disabled while the connection settles: the focus waits by it, on no other
+// button (not the rail's, nor the device card's), and is back on it once the
+// connection is up, so Enter again disconnects.
+TEST_F(HomeWidgetsTest, EnterOnThePictureConnectsAndTheFocusWaitsThroughTheLock) {
+    ApprovalEvents events;
+    HomePage* page = keyboardPage(events);
+    ASSERT_TRUE(page);
+    auto* picture = page->connectionButton()->window();
+    picture->setFocus(Qt::TabFocusReason);
+    for (const auto& [gate, settled] : {std::pair{&repository().connectScript.gate, Status(Status::Connected{})},
+                                        std::pair{&repository().disconnectScript.gate, Status(Status::Disconnected{})}}) {
+        *gate = Wakeup::make();
+        QTest::keyClick(picture, Qt::Key_Return);
+        spin();
+        EXPECT_FALSE(picture->isEnabled());
+        QWidget* waiting = QApplication::focusWidget();
+        ASSERT_NE(waiting, nullptr);
+        EXPECT_EQ(qobject_cast<QAbstractButton*>(waiting), nullptr) << waiting->objectName().toStdString();
+        EXPECT_TRUE(waiting->isAncestorOf(picture));
+        (*gate)->fire();
+        ASSERT_TRUE(spinUntil([&, s = settled] { return shows(s) && picture->isEnabled(); }));
+        EXPECT_TRUE(picture->hasFocus());
+    }
+    EXPECT_EQ(repository().connectScript.calls, 1);
+    EXPECT_EQ(repository().connected, QStringList{"p1"});
+}
+
+// Every stop of Tab on the home screen shows that it holds the focus: its
+// place changes at a contrast of 3:1 along half a ring at least (over the
+// picture's dark shadow the ring shows less).
+TEST_F(HomeWidgetsTest, EveryTabStopOfTheScreenShowsTheFocus) {
+    ApprovalEvents events;
+    HomePage* page = keyboardPage(events);
+    ASSERT_TRUE(page);
+    const auto place = [&](QWidget* w) { return QRect(w->mapTo(&window, QPoint(0, 0)), w->size()); };
+    page->connectionButton()->window()->setFocus(Qt::TabFocusReason);
+    QList<QWidget*> stops;
+    for (QWidget* stop = QApplication::focusWidget(); stop && !stops.contains(stop);
+         stop = QApplication::focusWidget()) {
+        stops << stop;
+        const QString name = stop->objectName().isEmpty() ? stop->metaObject()->className() : stop->objectName();
+        spin();
+        const QImage focused = window.grab(place(stop)).toImage();
+        stop->clearFocus();
+        spin();
+        const QImage plain = window.grab(place(stop)).toImage();
+        const auto* button = qobject_cast<QAbstractButton*>(stop);
+        const QSizeF ring = button ? KeyboardRules::ringPlace(*button).box.size() : QSizeF(stop->size());
+        EXPECT_GE(contrastingPixels(plain, focused), ring.width() + ring.height()) << name.toStdString();
+        stop->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(stop, Qt::Key_Tab);
+    }
+    EXPECT_GE(stops.size(), 2);
 }
 
 // The host's answers, one per check, each held until the test lets it go.

@@ -21,6 +21,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <numeric>
+
 namespace quillon {
 namespace {
 
@@ -263,6 +265,127 @@ TEST_F(DialogLayerTest, PickerAnswersAnotherRowAndResetClosesEmpty) {
     ASSERT_TRUE(spinUntil([&] { return cancelled->done; }));
     EXPECT_EQ(cancelled->value.value(), std::nullopt);
     EXPECT_EQ(resets, 1);
+}
+
+// Enter and Space press the action that has the focus, whichever it is: Tab
+// to "Cancel" and Enter cancels. Only while no button has the focus does
+// Enter go to the default action (see the keyboard test below).
+TEST_F(DialogLayerTest, EnterAndSpacePressTheFocusedAction) {
+    mount();
+    QApplication::setActiveWindow(&root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    struct Case {
+        const char* focused;
+        Qt::Key key;
+        bool answer;
+    };
+    for (const Case c : {Case{"confirmationCancel", Qt::Key_Return, false}, Case{"confirmationCancel", Qt::Key_Enter, false},
+                         Case{"confirmationCancel", Qt::Key_Space, false}, Case{"confirmationOk", Qt::Key_Space, true},
+                         Case{"confirmationOk", Qt::Key_Return, true}}) {
+        auto answer = start(dialogs().showConfirmation());
+        auto* target = find<QAbstractButton>(c.focused);
+        for (int i = 0; i < 4 && !target->hasFocus(); ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_TRUE(target->hasFocus()) << c.focused;
+        QTest::keyClick(target, c.key);
+        ASSERT_TRUE(spinUntil([&] { return answer->done; })) << c.focused << " " << c.key;
+        EXPECT_EQ(answer->value, c.answer) << c.focused << " " << c.key;
+    }
+}
+
+// In a picker the arrows move the focus from row to row, scrolling it into
+// view, and choose nothing, at either end too; Enter or Space chooses the
+// focused row, and the row already chosen keeps the picker open.
+TEST_F(DialogLayerTest, ArrowsMoveAlongAPickerAndOnlyEnterOrSpaceChoose) {
+    root.resize(440, 420);
+    mount();
+    QApplication::setActiveWindow(&root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    const auto press = [&](Qt::Key k) {
+        QTest::keyClick(QApplication::focusWidget(), k);
+        spin();
+    };
+    const auto stillOpen = [&] { return top() != nullptr; };
+    struct Case {
+        const char* name;
+        QStringList rows;
+        int selected;
+        std::function<std::function<std::optional<int>()>()> open;  // gives the answer once done
+        Qt::Key choose;
+    };
+    const auto picker = [&]() -> std::function<std::optional<int>()> {
+        auto chosen = start(dialogs().showSettingPicker<AppThemeMode>(
+            "Theme mode", AppThemeMode::light, {kAppThemeModes.begin(), kAppThemeModes.end()},
+            [&](const AppThemeMode& m) { return present(m, texts()); }, {}));
+        return [chosen]() -> std::optional<int> {
+            if (!chosen->done) return std::nullopt;
+            return chosen->value.value() ? std::optional(int(*chosen->value.value())) : std::optional(-1);
+        };
+    };
+    const auto closing = [&]() -> std::function<std::optional<int>()> {
+        auto chosen = start(dialogs().showActionAtClosing(ActionsAtClosing::ask));
+        return [chosen]() -> std::optional<int> {
+            if (!chosen->done) return std::nullopt;
+            return chosen->value.value() ? std::optional(int(*chosen->value.value())) : std::optional(-1);
+        };
+    };
+    const auto languages = [&]() -> std::function<std::optional<int>()> {
+        std::vector<int> rows(11);
+        std::iota(rows.begin(), rows.end(), 0);
+        auto chosen = start(dialogs().showSettingPicker<int>(
+            "Language", 1, rows, [](const int& v) { return QString::number(v); }, {}));
+        return [chosen]() -> std::optional<int> {
+            if (!chosen->done) return std::nullopt;
+            return chosen->value.value() ? std::optional(*chosen->value.value()) : std::optional(-1);
+        };
+    };
+    QStringList elevenRows;
+    for (int i = 0; i < 11; ++i) elevenRows << QStringLiteral("pickerRow%1").arg(i);
+    const Case cases[] = {
+        {"languages, Enter", elevenRows, 1, languages, Qt::Key_Return},
+        {"theme, Enter", {"pickerRow0", "pickerRow1", "pickerRow2", "pickerRow3"}, 1, picker, Qt::Key_Return},
+        {"theme, Space", {"pickerRow0", "pickerRow1", "pickerRow2", "pickerRow3"}, 1, picker, Qt::Key_Space},
+        {"close action, Enter", {"actionAtClosing_ask", "actionAtClosing_hide", "actionAtClosing_exit"}, 0, closing,
+         Qt::Key_Enter},
+    };
+    for (const Case& c : cases) {
+        const auto answer = c.open();
+        const auto row = [&](int i) { return find<QRadioButton>(c.rows[i]); };
+        const int last = int(c.rows.size()) - 1;
+        row(c.selected)->setFocus(Qt::TabFocusReason);
+        press(c.choose);
+        EXPECT_FALSE(answer()) << c.name << ": the chosen row again";
+        for (int i = c.selected + 1; i <= last + 1; ++i) {
+            press(Qt::Key_Down);
+            ASSERT_TRUE(stillOpen()) << c.name << ": Down closed the picker";
+            if (&c == &cases[1] && i == c.selected + 1) {
+                screenshot("dialog_picker_focus-light");
+                applyTheme(ThemeBrightness::dark);
+                screenshot("dialog_picker_focus-dark");
+                applyTheme(ThemeBrightness::dark, AppThemeMode::black);
+                screenshot("dialog_picker_focus-black");
+                applyTheme(ThemeBrightness::light);
+            }
+            EXPECT_TRUE(row(std::min(i, last))->hasFocus()) << c.name << ": Down to " << i;
+            EXPECT_FALSE(row(std::min(i, last))->visibleRegion().isEmpty()) << c.name << ": " << i << " in view";
+        }
+        for (Qt::Key k : {Qt::Key_Left, Qt::Key_Right}) press(k);
+        ASSERT_TRUE(stillOpen()) << c.name << ": Left or Right closed the picker";
+        for (int i = last - 1; i >= -1; --i) {
+            press(Qt::Key_Up);
+            ASSERT_TRUE(stillOpen()) << c.name << ": Up closed the picker";
+            EXPECT_TRUE(row(std::max(i, 0))->hasFocus()) << c.name << ": Up to " << i;
+            EXPECT_FALSE(row(std::max(i, 0))->visibleRegion().isEmpty()) << c.name << ": " << i << " in view";
+        }
+        EXPECT_TRUE(row(c.selected)->isChecked()) << c.name;
+        EXPECT_FALSE(answer()) << c.name << ": the arrows chose nothing";
+        // The first row unless it is the chosen one, then the second.
+        const int target = c.selected == 0 ? 1 : 0;
+        if (target == 1) press(Qt::Key_Down);
+        press(c.choose);
+        ASSERT_TRUE(spinUntil([&] { return answer().has_value(); })) << c.name;
+        EXPECT_EQ(answer(), target) << c.name;
+        EXPECT_EQ(top(), nullptr) << c.name;
+    }
 }
 
 TEST_F(DialogLayerTest, CloseActionPickerAnswersTheChosenRow) {

@@ -1,0 +1,224 @@
+#include "features/common/widget/keyboard_rules.hpp"
+
+#include "features/common/widget/theme_colors.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace quillon {
+
+namespace {
+
+// The ring over the focused button: a child laid over it, drawn after it
+// and its children, that lets every click through.
+class FocusRingView : public QWidget {
+public:
+    explicit FocusRingView(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("focusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+    FocusRingPlace place;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(Qt::NoBrush);
+        const ColorScheme& scheme = theme_colors::scheme();
+        const qreal w = KeyboardRules::kRingWidth;
+        const QRectF outer = place.box.adjusted(w / 2, w / 2, -w / 2, -w / 2);
+        const QRectF inner = outer.adjusted(w, w, -w, -w);
+        p.setPen(QPen(scheme.surface, w));
+        const qreal innerRadius = std::max<qreal>(0, place.radius - 1.5 * w);
+        p.drawRoundedRect(inner, innerRadius, innerRadius);
+        p.setPen(QPen(scheme.primary, w));
+        const qreal outerRadius = std::max<qreal>(0, place.radius - w / 2);
+        p.drawRoundedRect(outer, outerRadius, outerRadius);
+    }
+};
+
+// Qt's own buttons: the style draws their focus.
+bool drawnByStyle(const QAbstractButton& button) {
+    const QMetaObject* type = button.metaObject();
+    return type == &QPushButton::staticMetaObject || type == &QRadioButton::staticMetaObject ||
+           type == &QCheckBox::staticMetaObject || type == &QToolButton::staticMetaObject;
+}
+
+bool isEnter(const QKeyEvent& key) {
+    return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
+           (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The buttons Qt itself would move the focus among with the arrows.
+QList<QAbstractButton*> groupOf(const QAbstractButton& button) {
+    if (button.group()) return button.group()->buttons();
+    QList<QAbstractButton*> peers;
+    if (!button.autoExclusive() || !button.parentWidget()) return peers;
+    for (auto* peer : button.parentWidget()->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+        if (peer->autoExclusive()) peers << peer;
+    return peers;
+}
+
+// The nearest button of the group in the key's direction, out of all those
+// Qt picks from, so that where this finds none Qt clicks none either.
+QAbstractButton* neighbour(QAbstractButton& from, int key) {
+    const QPoint at = from.mapToGlobal(from.rect().center());
+    const bool vertical = key == Qt::Key_Up || key == Qt::Key_Down;
+    QAbstractButton* best = nullptr;
+    qint64 bestScore = std::numeric_limits<qint64>::max();
+    for (QAbstractButton* peer : groupOf(from)) {
+        // Whatever its focus policy: Qt keeps Tab off the unchecked buttons
+        // of an exclusive group, and still moves there with the arrows.
+        if (peer == &from || peer->window() != from.window() || !peer->isEnabled() || peer->isHidden()) continue;
+        const QPoint p = peer->mapToGlobal(peer->rect().center());
+        const bool ahead = key == Qt::Key_Up     ? p.y() < at.y()
+                           : key == Qt::Key_Down ? p.y() > at.y()
+                           : key == Qt::Key_Left ? p.x() < at.x()
+                                                 : p.x() > at.x();
+        if (!ahead) continue;
+        const qint64 along = vertical ? qAbs(p.y() - at.y()) : qAbs(p.x() - at.x());
+        const qint64 across = vertical ? qAbs(p.x() - at.x()) : qAbs(p.y() - at.y());
+        const qint64 score = (across << 16) + along;
+        if (score < bestScore) {
+            best = peer;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+// Scrolls every scroll area that holds `widget` until it shows, as Tab does.
+void bringIntoView(QWidget* widget) {
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) scroll->ensureWidgetVisible(widget);
+}
+
+// The nearest shown, enabled ancestor: the focus can wait there.
+QWidget* parkingSpot(QWidget* control) {
+    for (QWidget* w = control->parentWidget(); w; w = w->parentWidget())
+        if (w->isEnabled() && w->isVisible()) return w;
+    return nullptr;
+}
+
+}  // namespace
+
+void KeyboardRules::install() {
+    static QPointer<KeyboardRules> rules;
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (rules || !app) return;
+    rules = new KeyboardRules(app);
+}
+
+KeyboardRules::KeyboardRules(QObject* parent) : QObject(parent) {
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &KeyboardRules::focusChanged);
+}
+
+FocusRingPlace KeyboardRules::ringPlace(const QAbstractButton& button) {
+    if (const auto* shape = dynamic_cast<const FocusRingShape*>(&button)) return shape->focusRingPlace();
+    const QRectF box(button.rect());
+    return {box, std::min(box.width(), box.height()) / 2};
+}
+
+bool KeyboardRules::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* button = qobject_cast<QAbstractButton*>(watched);
+            // Only the focused button: a key its child passed up is not its.
+            if (!button || button->window()->focusWidget() != button) return false;
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (isEnter(*key)) {
+                if (!key->isAutoRepeat()) button->click();
+                return true;
+            }
+            switch (key->key()) {
+                case Qt::Key_Up:
+                case Qt::Key_Down:
+                case Qt::Key_Left:
+                case Qt::Key_Right:
+                    if (auto* next = neighbour(*button, key->key())) {
+                        const bool back = key->key() == Qt::Key_Up || key->key() == Qt::Key_Left;
+                        next->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+                        bringIntoView(next);
+                        return true;
+                    }
+                    // Nothing that way: the key goes on to the parents.
+                    return false;
+                default:
+                    return false;
+            }
+        }
+        case QEvent::Resize:
+            if (watched == m_ringed.data()) placeRing();
+            return false;
+        case QEvent::EnabledChange:
+            if (watched == m_parkedFrom.data() && m_parkedFrom->isEnabled()) {
+                const QPointer<QWidget> back = std::exchange(m_parkedFrom, nullptr);
+                if (QApplication::focusWidget() == std::exchange(m_parkedOn, nullptr).data())
+                    back->setFocus(Qt::OtherFocusReason);
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+void KeyboardRules::focusChanged(QWidget* old, QWidget* now) {
+    // Qt moves the focus on from a control that it disables, to whatever
+    // comes next: it waits near the control instead.
+    if (old && !old->isEnabled() && old->isVisible()) {
+        if (QWidget* spot = parkingSpot(old)) {
+            m_parkedFrom = old;
+            m_parkedOn = spot;
+            if (spot != now) {
+                spot->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+    if (old && old == m_parkedOn.data() && now != m_parkedOn.data()) {
+        m_parkedFrom = nullptr;
+        m_parkedOn = nullptr;
+    }
+    showRingOn(now);
+}
+
+void KeyboardRules::showRingOn(QWidget* widget) {
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    if (!button || drawnByStyle(*button)) {
+        m_ringed = nullptr;
+        if (m_ring) m_ring->hide();
+        return;
+    }
+    m_ringed = button;
+    if (!m_ring)
+        m_ring = new FocusRingView(button);
+    else
+        m_ring->setParent(button);
+    placeRing();
+    m_ring->raise();
+    m_ring->show();
+}
+
+void KeyboardRules::placeRing() {
+    if (!m_ring || !m_ringed) return;
+    m_ring->setGeometry(m_ringed->rect());
+    static_cast<FocusRingView*>(m_ring.data())->place = ringPlace(*m_ringed);
+    m_ring->update();
+}
+
+}  // namespace quillon

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QRectF>
+
+class QAbstractButton;
+class QWidget;
+
+namespace quillon {
+
+// Where a button's focus ring runs: a rounded box in its own coordinates.
+struct FocusRingPlace {
+    QRectF box;
+    qreal radius = 0;
+};
+
+// A button that draws itself inside a part of its rectangle (a card within
+// the room of its shadow, a circle) says where its ring goes; any other
+// button is ringed along its edges as a pill.
+class FocusRingShape {
+public:
+    virtual ~FocusRingShape() = default;
+    virtual FocusRingPlace focusRingPlace() const = 0;
+};
+
+// The keyboard's rules for every button, kept by one filter of the
+// application's events, so that no button has to know them:
+// - Enter presses the focused button as Space does (Qt does it only inside
+//   a QDialog); a held key presses once;
+// - the arrows move the focus among the buttons of one group (a rail, the
+//   rows of a picker) and never choose one (Qt checks the next radio row);
+// - the focused button wears a ring of the theme's primary colour, lined
+//   with the surface colour so it shows on a filled button too;
+// - a focused control that gets disabled hands the focus to its parent,
+//   where no key acts and Tab goes on from the same place, and takes it
+//   back once enabled, unless the user has moved on meanwhile.
+class KeyboardRules : public QObject {
+public:
+    static constexpr qreal kRingWidth = 2;
+
+    // The rules for the whole application, once; later calls do nothing.
+    static void install();
+
+    // The place of the ring on `button`.
+    static FocusRingPlace ringPlace(const QAbstractButton& button);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit KeyboardRules(QObject* parent);
+
+    void focusChanged(QWidget* old, QWidget* now);
+    void showRingOn(QWidget* widget);
+    void placeRing();
+
+    QPointer<QWidget> m_ring;
+    QPointer<QAbstractButton> m_ringed;
+    // The control that lost the focus by being disabled, and where the
+    // focus waits for it.
+    QPointer<QWidget> m_parkedFrom;
+    QPointer<QWidget> m_parkedOn;
+};
+
+}  // namespace quillon

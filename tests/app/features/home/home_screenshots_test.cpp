@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPalette>
+#include <QThreadPool>
 
 namespace quillon::test {
 namespace {
@@ -112,6 +113,40 @@ TEST_P(HomeScreenshotsTest, TheApprovalCard) {
     // The barrier dims the whole window.
     for (const QPoint corner : {QPoint(2, 2), QPoint(2, image.height() - 3)})
         EXPECT_LT(image.pixelColor(corner).lightness(), before.pixelColor(corner).lightness());
+}
+
+// The map lies at 9 % under the page: white at 15 % in place of its colours
+// in the dark themes, grey over them in the light one. Read beside the
+// content, where nothing else is drawn, each dot's middle is within a step
+// of that.
+TEST_P(HomeScreenshotsTest, TheMapLiesFaintlyUnderThePage) {
+    auto& page = mountedPage();
+    std::vector<std::pair<QString, ThemeData>> themes{{suffix(), theme()}};
+    if (dark()) themes.emplace_back(QStringLiteral("black"), AppTheme{AppThemeMode::black, {}}.darkTheme());
+    for (const auto& [name, t] : themes) {
+        ThemeApplier::apply(t);
+        page.grab();  // asks for the picture in this tint
+        QThreadPool::globalInstance()->waitForDone();
+        spin();
+        const QImage image = page.grab().toImage();
+        image.save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/home_map_%1.png").arg(name));
+        const QColor pageColour = t.pageBackground, tint = t.worldMapTint();
+        const double weight = HomePage::kMapOpacity * tint.alphaF();
+        const auto expected = [&](int p, int c) { return p + (c - p) * weight; };
+        // Left of the 600-wide column, below the title bar.
+        QColor dot = pageColour;
+        const auto distance = [&](const QColor& c) {
+            return std::abs(c.red() - pageColour.red()) + std::abs(c.green() - pageColour.green()) +
+                   std::abs(c.blue() - pageColour.blue());
+        };
+        for (int y = 60; y < image.height() - 10; ++y)
+            for (int x = 4; x < 56; ++x)
+                if (distance(image.pixelColor(x, y)) > distance(dot)) dot = image.pixelColor(x, y);
+        const std::string at = name.toStdString() + " " + dot.name().toStdString();
+        EXPECT_NEAR(dot.red(), expected(pageColour.red(), tint.red()), 1.0) << at;
+        EXPECT_NEAR(dot.green(), expected(pageColour.green(), tint.green()), 1.0) << at;
+        EXPECT_NEAR(dot.blue(), expected(pageColour.blue(), tint.blue()), 1.0) << at;
+    }
 }
 
 // The open screen switched to languages of other scripts; Arabic and Persian

@@ -1,5 +1,6 @@
 #include "features/home/widget/window_scene_painter.hpp"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -49,16 +50,41 @@ void paintWall(QPainter& p, QSizeF size) {
     p.fillRect(QRectF(QPointF(0, 0), size), g);
 }
 
+// The sun's glow at its full strength, of radius `a`, made once per radius
+// and pixel ratio: a gradient disc this large is filled in so many spans
+// that Qt shares them out to its thread pool, at every frame.
+const QImage& sunGlow(double a, qreal ratio) {
+    thread_local QImage glow;
+    thread_local double radius = -1;
+    if (radius != a || glow.devicePixelRatio() != ratio) {
+        const int side = static_cast<int>(std::ceil(2 * a * ratio));
+        glow = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+        glow.setDevicePixelRatio(ratio);
+        glow.fill(Qt::transparent);
+        QPainter g(&glow);
+        g.setRenderHint(QPainter::Antialiasing);
+        const QPointF c(a, a);
+        QRadialGradient gradient(c, a);
+        gradient.setColorAt(0, withAlpha(kSunGlow, 0.55));
+        gradient.setColorAt(1, clear(kSunGlow));
+        g.setPen(Qt::NoPen);
+        g.setBrush(gradient);
+        g.drawEllipse(c, a, a);
+        radius = a;
+    }
+    return glow;
+}
+
 void paintSun(QPainter& p, const QRectF& glass, double t) {
     const double s = std::sin(kTau * 0.6 * t);
     const QPointF c(glass.right() - 0.18 * glass.width(), glass.top() + 0.22 * glass.height());
     const double a = 0.22 * glass.width();
-    QRadialGradient glow(c, a);
-    glow.setColorAt(0, withAlpha(kSunGlow, (0.85 + 0.15 * s) * 0.55));
-    glow.setColorAt(1, clear(kSunGlow));
+    // Pulsing: the whole glow's alpha follows the strength.
+    p.save();
+    p.setOpacity(p.opacity() * (0.85 + 0.15 * s));
+    p.drawImage(c - QPointF(a, a), sunGlow(a, p.device() ? p.device()->devicePixelRatioF() : 1));
+    p.restore();
     p.setPen(Qt::NoPen);
-    p.setBrush(glow);
-    p.drawEllipse(c, a, a);
     p.setBrush(kSunDisc);
     const double r = 0.06 * glass.width();
     p.drawEllipse(c, r, r);

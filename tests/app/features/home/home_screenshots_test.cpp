@@ -9,9 +9,11 @@
 #include "core/theme/theme_applier.hpp"
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
+#include "features/home/widget/window_scene.hpp"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPalette>
 #include <QThreadPool>
@@ -147,6 +149,58 @@ TEST_P(HomeScreenshotsTest, TheMapLiesFaintlyUnderThePage) {
         EXPECT_NEAR(dot.green(), expected(pageColour.green(), tint.green()), 1.0) << at;
         EXPECT_NEAR(dot.blue(), expected(pageColour.blue(), tint.blue()), 1.0) << at;
     }
+}
+
+// Counts the events of one type that pass the objects it watches.
+struct EventCounter : QObject {
+    explicit EventCounter(QEvent::Type type) : type(type) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == type;
+        return false;
+    }
+    QEvent::Type type;
+    int count = 0;
+};
+
+// How often each thread of Qt's pools went to sleep, by thread id: it grows
+// by one for every task a sleeping thread was woken for.
+std::map<QString, qint64> poolSleeps() {
+    std::map<QString, qint64> sleeps;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + "/" + tid + "/comm"), status(tasks + "/" + tid + "/status");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "Thread (pooled)") continue;
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:")) sleeps[tid] = line.mid(24).trimmed().toLongLong();
+    }
+    return sleeps;
+}
+
+// Qt draws spans of 96 rows and more, and converts or scales large images,
+// on its global pool: a frame of the connected picture wakes none of it.
+TEST_P(HomeScreenshotsTest, FramesOfTheConnectedPictureAreDrawnOnTheUiThreadAlone) {
+    auto& page = mountedPage();
+    repository().report(Status::Connected{});
+    animation.advance(1500ms);  // the new picture faded in
+    page.grab();
+    QThreadPool::globalInstance()->waitForDone();  // the map picture made
+    spin(100ms);
+    auto* scene = page.findChild<WindowScene*>();
+    ASSERT_TRUE(scene);
+    EventCounter frames(QEvent::Paint);
+    scene->installEventFilter(&frames);
+    for (QWidget* part : scene->findChildren<QWidget*>()) part->installEventFilter(&frames);
+
+    const auto before = poolSleeps();
+    ASSERT_TRUE(spinUntil([&] { return frames.count >= 12; }));
+    // Threads that went away meanwhile did no work for the frames.
+    int woken = 0;
+    for (const auto& [tid, sleeps] : poolSleeps()) {
+        const auto was = before.find(tid);
+        woken += was == before.end() ? 1 : int(sleeps - was->second);
+    }
+    EXPECT_EQ(woken, 0);
 }
 
 // The open screen switched to languages of other scripts; Arabic and Persian

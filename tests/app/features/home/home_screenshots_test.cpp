@@ -182,7 +182,7 @@ std::map<QString, qint64> poolSleeps() {
 TEST_P(HomeScreenshotsTest, FramesOfTheConnectedPictureAreDrawnOnTheUiThreadAlone) {
     auto& page = mountedPage();
     repository().report(Status::Connected{});
-    animation.advance(1500ms);  // the new picture faded in
+    animation.advance(7000ms);  // faded in, the cloud in the middle of the glass
     page.grab();
     QThreadPool::globalInstance()->waitForDone();  // the map picture made
     spin(100ms);

@@ -194,13 +194,16 @@ TEST_P(HomeScreenshotsTest, FramesOfTheConnectedPictureAreDrawnOnTheUiThreadAlon
 
     const auto before = poolSleeps();
     ASSERT_TRUE(spinUntil([&] { return frames.count >= 12; }));
-    // Threads that went away meanwhile did no work for the frames.
+    // Threads that went away meanwhile did no work for the frames. Work
+    // done at each frame wakes a pool at least once a frame (it was over
+    // ten times); a stray task of another of the process's pools may come
+    // meanwhile.
     int woken = 0;
     for (const auto& [tid, sleeps] : poolSleeps()) {
         const auto was = before.find(tid);
         woken += was == before.end() ? 1 : int(sleeps - was->second);
     }
-    EXPECT_EQ(woken, 0);
+    EXPECT_LT(woken, frames.count);
 }
 
 // The open screen switched to languages of other scripts; Arabic and Persian

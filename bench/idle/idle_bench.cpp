@@ -11,7 +11,8 @@
 // unmapped. The CPU share of one core is summed over the threads from
 // /proc/PID/task/*/schedstat (ns; /proc/PID/stat's ticks are reported
 // beside it); the wake-ups are the voluntary context switches of every
-// thread.
+// thread, and those of the threads named "Thread (pooled)" (Qt's pools)
+// apart.
 //
 // QUILLON_IDLE_SECONDS sets each span (default 60), QUILLON_IDLE_SETTLE the
 // rest before each span (default 8: the device usage refresh 5 s after a
@@ -118,6 +119,8 @@ struct Share {
     double cpuPercent = 0;      // summed over the threads, from the scheduler
     double tickCpuPercent = 0;  // of the process, in ticks
     double wakeupsPerSecond = 0;
+    // Of the threads of Qt's pools, which large image work and drawing use.
+    double poolWakeupsPerSecond = 0;
 };
 
 // Threads that started during the span count from zero; those that ended
@@ -128,7 +131,7 @@ Share shareOf(const Sample& before, const Sample& after, double seconds, const c
     Share share;
     share.tickCpuPercent = 100 * (after.cpuSeconds - before.cpuSeconds) / seconds;
     const bool list = qEnvironmentVariableIntValue("QUILLON_IDLE_THREADS") > 0;
-    qint64 wakeups = 0;
+    qint64 wakeups = 0, poolWakeups = 0;
     double run = 0;
     QString lines;
     for (const auto& [tid, now] : after.threads) {
@@ -137,6 +140,7 @@ Share shareOf(const Sample& before, const Sample& after, double seconds, const c
         const ThreadCount& then = was == before.threads.end() ? zero : was->second;
         const qint64 woke = now.wakeups - then.wakeups;
         wakeups += woke;
+        if (now.name == QLatin1String("Thread (pooled)")) poolWakeups += woke;
         run += now.cpuSeconds - then.cpuSeconds;
         if (list && (woke > 0 || now.cpuSeconds > then.cpuSeconds))
             lines += QString::asprintf("  %7d %-16s %8.2f wake-ups/s %8.1f ms CPU\n", tid,
@@ -144,11 +148,12 @@ Share shareOf(const Sample& before, const Sample& after, double seconds, const c
                                        1000 * (now.cpuSeconds - then.cpuSeconds));
     }
     share.wakeupsPerSecond = double(wakeups) / seconds;
+    share.poolWakeupsPerSecond = double(poolWakeups) / seconds;
     share.cpuPercent = 100 * run / seconds;
     if (list)
-        std::fprintf(stderr, "%s, %s: %.3f %% of a core (ticks %.3f %%), %.2f wake-ups/s\n%s",
+        std::fprintf(stderr, "%s, %s: %.3f %% of a core (ticks %.3f %%), %.2f wake-ups/s (%.2f in pools)\n%s",
                      program, phase, share.cpuPercent, share.tickCpuPercent, share.wakeupsPerSecond,
-                     qPrintable(lines));
+                     share.poolWakeupsPerSecond, qPrintable(lines));
     return share;
 }
 
@@ -204,6 +209,7 @@ void report(benchmark::State& state, const std::string& phase, const Share& app,
         anchor.cpuPercent > 0 ? app.cpuPercent / anchor.cpuPercent : 0;
     state.counters[phase + "_wakeups_per_s"] = app.wakeupsPerSecond;
     state.counters[phase + "_anchor_wakeups_per_s"] = anchor.wakeupsPerSecond;
+    state.counters[phase + "_pool_wakeups_per_s"] = app.poolWakeupsPerSecond;
 }
 
 struct Spans {

@@ -26,6 +26,17 @@ inline bool hasColour(const QImage& image, const QColor& colour, QRect area = {}
     return false;
 }
 
+// The contrast ratio of two opaque colours, 1 to 21, as legibility rules
+// measure it.
+inline double contrastRatio(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // The smallest rectangle holding every pixel that is not `background`.
 inline QRect inkBounds(const QImage& image, const QColor& background, int tolerance = 24) {
     QRect ink;

@@ -1,6 +1,7 @@
 #include "core/notification/toast_layer.hpp"
 
 #include "core/notification/in_app_notification_controller.hpp"
+#include "features/common/widget/theme_colors.hpp"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -42,7 +43,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(QPen(Qt::white, 1.6));
+        const QColor ink = ToastCard::colorsOf(m_type).ink;
+        p.setPen(QPen(ink, 1.6));
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(r);
         const QPointF c = r.center();
@@ -51,13 +53,13 @@ protected:
             tick.moveTo(c + QPointF(-4.5, 0.2));
             tick.lineTo(c + QPointF(-1.2, 3.4));
             tick.lineTo(c + QPointF(4.6, -3.2));
-            p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.drawPath(tick);
             return;
         }
         // "!" for errors, "i" for information: a bar and a dot, mirrored.
         const bool error = m_type == AlertType::error;
-        p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap));
         const double barTop = error ? -4.5 : -0.5, barBottom = error ? 1.0 : 4.5;
         p.drawLine(c + QPointF(0, barTop), c + QPointF(0, barBottom));
         p.drawPoint(c + QPointF(0, error ? 4.0 : -3.8));
@@ -67,11 +69,11 @@ private:
     AlertType m_type;
 };
 
-// The toast's close button: a white cross on the toast's own colour, a
-// light veil under the pointer. Drawn here, so no style sheet pins it.
+// The toast's close button: a cross in the ink on the toast's own colour,
+// a veil of the ink under the pointer. Drawn here, so no style sheet pins it.
 class ToastCloseButton : public QAbstractButton {
 public:
-    explicit ToastCloseButton(QWidget* parent) : QAbstractButton(parent) {
+    ToastCloseButton(AlertType type, QWidget* parent) : QAbstractButton(parent), m_type(type) {
         setObjectName(QStringLiteral("toastClose"));
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
@@ -82,17 +84,21 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        const QColor ink = ToastCard::colorsOf(m_type).ink;
         if (underMouse() || isDown()) {
             p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, isDown() ? 70 : 40));
+            p.setBrush(theme_colors::withAlpha(ink, isDown() ? 0.27 : 0.16));
             p.drawEllipse(QRectF(rect()));
         }
-        p.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap));
         const QPointF c = QRectF(rect()).center();
         constexpr double arm = 4.5;
         p.drawLine(c + QPointF(-arm, -arm), c + QPointF(arm, arm));
         p.drawLine(c + QPointF(-arm, arm), c + QPointF(arm, -arm));
     }
+
+private:
+    AlertType m_type;
 };
 
 }  // namespace
@@ -107,14 +113,11 @@ ToastCard::ToastCard(const CustomToast& toast, QWidget* parent) : QWidget(parent
     m_message = new QLabel(toast.message, this);
     m_message->setObjectName(QStringLiteral("toastMessage"));
     m_message->setWordWrap(true);
-    QPalette text = m_message->palette();
-    text.setColor(QPalette::WindowText, Qt::white);
-    m_message->setPalette(text);
     QFont font = m_message->font();
     font.setWeight(QFont::Medium);
     m_message->setFont(font);
     row->addWidget(m_message, 1);
-    m_close = new ToastCloseButton(this);
+    m_close = new ToastCloseButton(toast.type, this);
     // Keeps its room while hidden, so the text does not reflow on hover.
     QSizePolicy keep = m_close->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
@@ -122,26 +125,41 @@ ToastCard::ToastCard(const CustomToast& toast, QWidget* parent) : QWidget(parent
     m_close->setVisible(false);
     row->addWidget(m_close, 0, Qt::AlignTop);
     connect(m_close, &QAbstractButton::clicked, this, &ToastCard::closeClicked);
+    ink();
 }
 
-QColor ToastCard::colorOf(AlertType type) {
+void ToastCard::ink() {
+    QPalette text = m_message->palette();
+    text.setColor(QPalette::WindowText, colorsOf(m_toast.type).ink);
+    m_message->setPalette(text);
+}
+
+ToastCard::Colors ToastCard::colorsOf(AlertType type) {
+    const ThemeData& theme = theme_colors::theme();
+    const ColorScheme& s = theme.scheme;
     switch (type) {
         case AlertType::error:
-            return QColor(0xC62828);
+            return {s.error, s.onError};
         case AlertType::success:
-            return QColor(0x2E7D32);
+            return {theme.success(), theme.onSuccess()};
         case AlertType::info:
-            return QColor(0x3B7DDD);
+            break;
     }
-    return QColor(0x3B7DDD);
+    return {s.primary, s.onPrimary};
 }
 
 void ToastCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(colorOf(m_toast.type));
+    p.setBrush(colorsOf(m_toast.type).fill);
     p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+}
+
+void ToastCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A theme change: the message takes the new kind's ink.
+    if (event->type() == QEvent::PaletteChange) ink();
 }
 
 void ToastCard::enterEvent(QEnterEvent* event) {

@@ -25,17 +25,25 @@ public:
     ToastCard(const CustomToast& toast, QWidget* parent);
 
     const CustomToast& toast() const { return m_toast; }
-    static QColor colorOf(AlertType type);
+    // The kind's fill and the ink of the text and marks on it, from the
+    // theme in place.
+    struct Colors {
+        QColor fill, ink;
+    };
+    static Colors colorsOf(AlertType type);
 
 Q_SIGNALS:
     void closeClicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    void ink();
+
     CustomToast m_toast;
     QLabel* m_message;
     QAbstractButton* m_close;

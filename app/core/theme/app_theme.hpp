@@ -42,6 +42,13 @@ struct ThemeData {
     bool isDark() const { return brightness() == ThemeBrightness::dark; }
     // Placeholders and hints: black or white at 60 %, by brightness.
     QColor hint() const { return isDark() ? QColor(255, 255, 255, 0x99) : QColor(0, 0, 0, 0x99); }
+    // Confirmations, for which the scheme has no role: a green and the ink
+    // on it, light on dark pages as the error role is.
+    QColor success() const { return isDark() ? QColor(0x8BD88E) : QColor(0x2E7D32); }
+    QColor onSuccess() const { return isDark() ? QColor(0x00390A) : QColor(Qt::white); }
+    // The world map behind the home page: white at 15 % in place of its
+    // colours in the dark, an opaque grey over them in the light.
+    QColor worldMapTint() const { return isDark() ? QColor(255, 255, 255, 38) : QColor(0x9E9E9E); }
     bool operator==(const ThemeData&) const = default;
 };
 

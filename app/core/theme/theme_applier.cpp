@@ -5,12 +5,12 @@
 #include "core/theme/applied_theme.hpp"
 #include "core/theme/font_family_choice.hpp"
 #include "core/theme/theme_preferences.hpp"
+#include "core/theme/theme_style.hpp"
 
 #include <QApplication>
 #include <QFont>
 #include <QPixmapCache>
-#include <QStyle>
-#include <QStyleFactory>
+#include <QPointer>
 
 namespace quillon {
 
@@ -91,9 +91,13 @@ void ThemeApplier::apply(const ThemeData& theme) {
     if (!app) return;
     // Before the palette: widgets repaint and re-tint on its change event.
     AppliedTheme::set(theme);
-    // Fusion draws every control from the palette alone.
-    if (app->style()->name().compare(QStringLiteral("fusion"), Qt::CaseInsensitive) != 0)
-        app->setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Once: the style reads the theme in place at paint time. A style sheet
+    // set later wraps it, so the application's style is not asked.
+    static QPointer<ThemeStyle> style;
+    if (!style) {
+        style = new ThemeStyle;
+        QApplication::setStyle(style);
+    }
     QApplication::setPalette(paletteOf(theme));
     if (app->styleSheet() != kStyleSheet) app->setStyleSheet(kStyleSheet);
     const QString family = FontFamilyChoice::resolve(theme.fontFamily);

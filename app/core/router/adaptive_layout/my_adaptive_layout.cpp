@@ -5,6 +5,7 @@
 #include "core/router/app_routes.hpp"
 #include "core/router/breakpoint.hpp"
 #include "core/router/router_notifier.hpp"
+#include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
 #include "features/shortcut/model/keyboard_const.hpp"
 #include "gen/translations.hpp"
@@ -115,7 +116,8 @@ void MyAdaptiveLayout::retitle() {
 
 void MyAdaptiveLayout::retitle(const Translations& t) {
     const auto list = actions(t);
-    const QColor color = palette().color(QPalette::ButtonText);
+    // In the primary role, like the labels beside them.
+    const QColor color = theme_colors::scheme().primary;
     for (size_t i = 0; i < list.size(); ++i) {
         NavButton* b = m_buttons[i];
         b->setText(list[i].title);

@@ -2,6 +2,7 @@
 
 #include "core/utils/detached_task.hpp"
 #include "core/widget/texts_watch.hpp"
+#include "features/common/widget/theme_colors.hpp"
 #include "utils/uri_utils.hpp"
 
 #include <QHBoxLayout>
@@ -73,7 +74,7 @@ void DialogCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(palette().color(QPalette::Base));
+    p.setBrush(theme_colors::scheme().surface);
     p.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
 }
 

@@ -170,12 +170,11 @@ void HomePage::changeEvent(QEvent* event) {
 void HomePage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Window));
-    // White replaces the colours in the dark theme, grey lies over them in
+    // The tint replaces the colours in the dark theme and lies over them in
     // the light one.
-    using Tint = WorldMapBackdrop::Tint;
-    const Tint tint = tc::isDark()
-                          ? Tint{QColor(255, 255, 255, 38), QPainter::CompositionMode_SourceIn}
-                          : Tint{QColor(128, 128, 128, 160), QPainter::CompositionMode_SourceAtop};
+    const WorldMapBackdrop::Tint tint{tc::theme().worldMapTint(), tc::isDark()
+                                                                      ? QPainter::CompositionMode_SourceIn
+                                                                      : QPainter::CompositionMode_SourceAtop};
     const QPixmap map = m_backdrop->picture(size(), devicePixelRatioF(), tint);
     if (map.isNull()) return;
     // Covering the page, centred; a picture made for another size stands in

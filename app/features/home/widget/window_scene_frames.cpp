@@ -26,12 +26,36 @@ void WindowSceneFrames::clipToCorners(QPainter& painter) const {
     painter.setClipPath(clip);
 }
 
+void WindowSceneFrames::cutCorners(QPainter& painter) const {
+    // Corner by corner: a clip or a cut over the whole frame is drawn in a
+    // span a row, and Qt hands so many spans to its thread pool.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const double r = kCornerRadius;
+    const double right = m_size.width() - r, bottom = m_size.height() - r;
+    for (const QPointF corner : {QPointF(0, 0), QPointF(right, 0), QPointF(0, bottom), QPointF(right, bottom)}) {
+        const QRectF square(corner, QSizeF(r, r));
+        // The square less the rounded frame: both in one odd-even path.
+        QPainterPath outside;
+        outside.setFillRule(Qt::OddEvenFill);
+        outside.addRect(square);
+        outside.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(m_size)), r, r);
+        painter.setClipRect(square);
+        painter.drawPath(outside);
+    }
+    painter.restore();
+}
+
 const QImage& WindowSceneFrames::kept(SceneLayer first, SceneLayer last, const Drops& drops) {
     auto& image = m_kept[{first, last}];
     if (image.isNull()) {
         image = blank(m_size, m_ratio);
         QPainter p(&image);
-        clipToCorners(p);
+        // Those under the moving ones are cut with them, once.
+        if (last == SceneLayer::sill) clipToCorners(p);
         // These layers do not move: any t draws them alike.
         paintWindowSceneLayers(p, QSizeF(m_size), *m_state, 0, drops, first, last);
     }
@@ -56,10 +80,8 @@ const QImage& WindowSceneFrames::render(QSize size, qreal ratio, WindowState sta
     else
         p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.save();
-    clipToCorners(p);
     paintWindowSceneLayers(p, QSizeF(size), state, t, drops, first, last);
-    p.restore();
+    cutCorners(p);
     if (last < SceneLayer::sill) p.drawImage(QPointF(0, 0), kept(above(last), SceneLayer::sill, drops));
     return m_frame;
 }

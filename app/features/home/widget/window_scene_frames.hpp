@@ -26,6 +26,8 @@ public:
 private:
     const QImage& kept(SceneLayer first, SceneLayer last, const Drops& drops);
     void clipToCorners(QPainter& painter) const;
+    // Clears what was drawn outside the rounded corners.
+    void cutCorners(QPainter& painter) const;
 
     QSize m_size;
     qreal m_ratio = 0;

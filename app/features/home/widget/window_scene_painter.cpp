@@ -1,5 +1,6 @@
 #include "features/home/widget/window_scene_painter.hpp"
 
+#include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace quillon {
@@ -49,16 +51,49 @@ void paintWall(QPainter& p, QSizeF size) {
     p.fillRect(QRectF(QPointF(0, 0), size), g);
 }
 
+// A part of the sky kept as a picture, made again only for another key or
+// pixel ratio: a translucent disc this large is filled in so many spans
+// that Qt shares them out to its thread pool at every frame, while a kept
+// picture is copied in one go on the UI thread.
+struct KeptPicture {
+    QImage image;
+    double key = -1;
+
+    const QImage& get(double forKey, QSizeF size, qreal ratio, const std::function<void(QPainter&)>& draw) {
+        if (forKey != key || image.devicePixelRatio() != ratio) {
+            image = QImage((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            draw(p);
+            key = forKey;
+        }
+        return image;
+    }
+};
+
+qreal ratioOf(const QPainter& p) { return p.device() ? p.device()->devicePixelRatioF() : 1; }
+
 void paintSun(QPainter& p, const QRectF& glass, double t) {
     const double s = std::sin(kTau * 0.6 * t);
     const QPointF c(glass.right() - 0.18 * glass.width(), glass.top() + 0.22 * glass.height());
     const double a = 0.22 * glass.width();
-    QRadialGradient glow(c, a);
-    glow.setColorAt(0, withAlpha(kSunGlow, (0.85 + 0.15 * s) * 0.55));
-    glow.setColorAt(1, clear(kSunGlow));
+    thread_local KeptPicture glow;
+    const QImage& full = glow.get(a, QSizeF(2 * a, 2 * a), ratioOf(p), [a](QPainter& g) {
+        QRadialGradient gradient(QPointF(a, a), a);
+        gradient.setColorAt(0, withAlpha(kSunGlow, 0.55));
+        gradient.setColorAt(1, clear(kSunGlow));
+        g.setBrush(gradient);
+        g.drawEllipse(QPointF(a, a), a, a);
+    });
+    // Pulsing: the whole glow's alpha follows the strength.
+    p.save();
+    p.setOpacity(p.opacity() * (0.85 + 0.15 * s));
+    p.drawImage(c - QPointF(a, a), full);
+    p.restore();
     p.setPen(Qt::NoPen);
-    p.setBrush(glow);
-    p.drawEllipse(c, a, a);
     p.setBrush(kSunDisc);
     const double r = 0.06 * glass.width();
     p.drawEllipse(c, r, r);
@@ -74,10 +109,17 @@ void paintCloud(QPainter& p, const QRectF& glass, double t) {
     };
     static constexpr Circle circles[] = {
         {0, 0, 0.06}, {0.05, -0.02, 0.05}, {0.1, 0, 0.055}, {0.14, 0.01, 0.045}};
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(Qt::white, 0.55));
+    // The circles' bounds around the cloud's origin.
+    QRectF bounds;
     for (const auto& c : circles)
-        p.drawEllipse(QPointF(x0 + c.dx * W, y0 + c.dy * H), c.r * W, c.r * W);
+        bounds |= QRectF(c.dx * W - c.r * W, c.dy * H - c.r * W, 2 * c.r * W, 2 * c.r * W);
+    thread_local KeptPicture cloud;
+    const QImage& shape = cloud.get(W * 1e4 + H, bounds.size(), ratioOf(p), [&](QPainter& g) {
+        g.setBrush(withAlpha(Qt::white, 0.55));
+        for (const auto& c : circles)
+            g.drawEllipse(QPointF(c.dx * W, c.dy * H) - bounds.topLeft(), c.r * W, c.r * W);
+    });
+    p.drawImage(QPointF(x0, y0) + bounds.topLeft(), shape);
 }
 
 void paintFog(QPainter& p, const QRectF& glass, double t) {

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QThreadPool>
 
+#include <algorithm>
+
 namespace quillon {
 
 WorldMapBackdrop::WorldMapBackdrop(Render render, QObject* parent)
@@ -45,13 +47,32 @@ void WorldMapBackdrop::landed(const Key& key, const QImage& image) {
 }
 
 QImage WorldMapBackdrop::renderWorldMap(QSize pixels, const Tint& tint) {
+    // Premultiplied before it is scaled: the clear pixels keep colours of
+    // their own, which smoothing would otherwise spread into halos.
     QImage image = QImage(QStringLiteral(":/assets/images/world_map.png"))
+                       .convertToFormat(QImage::Format_ARGB32_Premultiplied)
                        .scaled(pixels, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
-    QPainter painter(&image);
-    painter.setCompositionMode(tint.mode);
-    painter.fillRect(image.rect(), tint.colour);
+    // By hand: QPainter's SourceIn and SourceAtop with a translucent colour
+    // leave colours above their alpha here.
+    const QRgb colour = qPremultiply(tint.colour.rgba());
+    const int ta = qAlpha(colour);
+    const bool atop = tint.mode == QPainter::CompositionMode_SourceAtop;
+    const auto mixed = [&](int t, int d, int da) {
+        const int v = (t * da + (atop ? d * (255 - ta) : 0)) / 255;
+        return std::min(v, atop ? da : ta * da / 255);
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb d = line[x];
+            const int da = qAlpha(d);
+            if (da == 0) continue;
+            line[x] = qRgba(mixed(qRed(colour), qRed(d), da), mixed(qGreen(colour), qGreen(d), da),
+                            mixed(qBlue(colour), qBlue(d), da), atop ? da : ta * da / 255);
+        }
+    }
     return image;
 }
 

@@ -2,6 +2,8 @@
 #include "app/core/utils/fake_task_clock.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
 #include "core/notification/toast_layer.hpp"
+#include "core/theme/applied_theme.hpp"
+#include "support/pixels.hpp"
 
 #include <QLabel>
 #include <QTest>
@@ -105,29 +107,41 @@ TEST_F(ToastLayerTest, ToastsInTheDarkTheme) {
     screenshot("toast_error_dark");
 }
 
-TEST_F(ToastLayerTest, TheCloseButtonDrawsItsCrossInEveryTheme) {
+// Each kind is filled with its colour of the theme in place, and its ink
+// (the close cross too) is the colour the theme names for text on it.
+TEST_F(ToastLayerTest, EachKindTakesItsColoursFromTheThemeInPlace) {
     mount();
-    toasts().showErrorToast("Missing WARP config");
-    spin();
-    auto* close = layer->current()->findChild<QAbstractButton*>("toastClose");
-    close->show();
     for (auto [brightness, mode] : {std::pair{ThemeBrightness::light, AppThemeMode::light},
                                     std::pair{ThemeBrightness::dark, AppThemeMode::dark},
                                     std::pair{ThemeBrightness::dark, AppThemeMode::black}}) {
         applyTheme(brightness, mode);
+        const ThemeData& theme = AppliedTheme::current();
+        const ColorScheme& s = theme.scheme;
+        const std::tuple<AlertType, QColor, QColor> kinds[] = {
+            {AlertType::info, s.primary, s.onPrimary},
+            {AlertType::error, s.error, s.onError},
+            {AlertType::success, theme.success(), theme.onSuccess()},
+        };
+        for (const auto& [type, fill, ink] : kinds) {
+            EXPECT_EQ(ToastCard::colorsOf(type).fill, fill) << int(mode) << " " << int(type);
+            EXPECT_EQ(ToastCard::colorsOf(type).ink, ink) << int(mode) << " " << int(type);
+            EXPECT_GE(test::contrastRatio(fill, ink), 4.0) << int(mode) << " " << int(type);
+        }
+        toasts().showErrorToast("Missing WARP config");
         spin();
+        auto* close = layer->current()->findChild<QAbstractButton*>("toastClose");
+        close->show();
         EXPECT_TRUE(close->styleSheet().isEmpty());
         screenshot(QStringLiteral("toast_close_%1").arg(int(mode)));
-        // A white cross on the toast's own red, whatever the theme.
         const QImage card = layer->current()->grab().toImage();
         const QRect box = close->geometry();
-        int white = 0;
+        int inked = 0;
         for (int y = box.top(); y <= box.bottom(); ++y)
-            for (int x = box.left(); x <= box.right(); ++x) white += card.pixelColor(x, y).lightness() > 230;
-        EXPECT_GE(white, 8) << int(mode);
-        EXPECT_EQ(card.pixelColor(close->geometry().topLeft() + QPoint(1, 1)).rgb(),
-                  ToastCard::colorOf(AlertType::error).rgb())
-            << int(mode);
+            for (int x = box.left(); x <= box.right(); ++x) inked += test::near(card.pixelColor(x, y), s.onError, 10);
+        EXPECT_GE(inked, 4) << int(mode);
+        EXPECT_EQ(card.pixelColor(box.topLeft() + QPoint(1, 1)).rgb(), s.error.rgb()) << int(mode);
+        const auto* message = layer->current()->findChild<QLabel*>("toastMessage");
+        EXPECT_EQ(message->palette().color(QPalette::WindowText).rgb(), s.onError.rgb()) << int(mode);
     }
 }
 

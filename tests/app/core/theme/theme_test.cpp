@@ -3,8 +3,14 @@
 #include "core/theme/font_family_choice.hpp"
 #include "core/theme/theme_preferences.hpp"
 #include "features/common/widget/theme_colors.hpp"
+#include "support/pixels.hpp"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 
 namespace quillon {
 namespace {
@@ -157,6 +163,84 @@ TEST_F(ThemeTest, EveryColourAViewReadsIsTheSchemesRoleOfThatName) {
         EXPECT_EQ(palette.color(QPalette::Window), theme.pageBackground) << name;
         for (const auto& [slot, role] : slots)
             EXPECT_EQ(palette.color(QPalette::Active, slot), theme.scheme.*role) << name << " slot " << slot;
+    }
+    ThemeApplier::apply(light.lightTheme());
+}
+
+// The pixel of `area` that stands most apart from `under`, and by how much.
+double strongestContrast(const QImage& image, const QRect& area, const QColor& under) {
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) best = std::max(best, test::contrastRatio(image.pixelColor(x, y), under));
+    return best;
+}
+
+// Read from pixels in each theme: an unchecked check box or radio row on a
+// dialog's card stands 3:1 off the card (as controls must), and a scroll
+// bar's handle 3:1 off its track, which reads as the page under it.
+TEST_F(ThemeTest, ControlOutlinesAndScrollBarsStandOutInEveryTheme) {
+    const AppTheme light{AppThemeMode::light, "Manrope"}, dark{AppThemeMode::dark, "Manrope"},
+        black{AppThemeMode::black, "Manrope"};
+    for (const auto& [name, theme] : {std::pair{"light", light.lightTheme()}, std::pair{"dark", dark.darkTheme()},
+                                      std::pair{"black", black.darkTheme()}}) {
+        ThemeApplier::apply(theme);
+        // A card as the dialogs fill theirs, on the page.
+        QWidget page;
+        page.resize(260, 220);
+        page.setAutoFillBackground(true);
+        QWidget card(&page);
+        card.setGeometry(10, 10, 200, 200);
+        QPalette surface = card.palette();
+        surface.setColor(QPalette::Window, theme.scheme.surface);
+        card.setPalette(surface);
+        card.setAutoFillBackground(true);
+        QCheckBox box(QStringLiteral("Remember my choice"), &card);
+        box.setGeometry(10, 10, 180, 30);
+        QRadioButton radio(QStringLiteral("Light mode"), &card);
+        radio.setGeometry(10, 50, 180, 30);
+        QCheckBox ticked(QStringLiteral("Ticked"), &card);
+        ticked.setGeometry(10, 90, 180, 30);
+        ticked.setChecked(true);
+        QScrollBar bar(Qt::Vertical, &page);
+        bar.setGeometry(230, 10, 14, 200);
+        bar.setRange(0, 100);
+        bar.setPageStep(20);
+        const QImage image = page.grab().toImage();
+        image.save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/theme_controls_%1.png").arg(name));
+
+        for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{&box, &radio}) {
+            QStyleOptionButton option;
+            option.initFrom(control);
+            const auto element = control == &box ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator;
+            const QRect indicator = control->style()->subElementRect(element, &option, control);
+            const QRect area = indicator.translated(control->mapTo(&page, QPoint()));
+            EXPECT_GE(strongestContrast(image, area, theme.scheme.surface), 3.0)
+                << name << " " << control->text().toStdString();
+        }
+        // A ticked box is filled: its middle is not the card.
+        QStyleOptionButton option;
+        option.initFrom(&ticked);
+        const QRect tick = ticked.style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, &ticked);
+        EXPECT_GE(strongestContrast(image, tick.translated(ticked.mapTo(&page, QPoint())), theme.scheme.surface), 3.0)
+            << name;
+
+        QStyleOptionSlider slider;
+        slider.initFrom(&bar);
+        slider.orientation = Qt::Vertical;
+        slider.minimum = bar.minimum();
+        slider.maximum = bar.maximum();
+        slider.sliderPosition = slider.sliderValue = bar.value();
+        slider.pageStep = bar.pageStep();
+        slider.singleStep = bar.singleStep();
+        const auto at = [&](QStyle::SubControl sub) {
+            const QRect r = bar.style()->subControlRect(QStyle::CC_ScrollBar, &slider, sub, &bar);
+            return image.pixelColor(r.center() + bar.pos());
+        };
+        const QColor handle = at(QStyle::SC_ScrollBarSlider), track = at(QStyle::SC_ScrollBarAddPage);
+        EXPECT_GE(test::contrastRatio(handle, track), 3.0) << name << " handle " << handle.name().toStdString() << " track "
+                                                << track.name().toStdString();
+        EXPECT_LT(test::contrastRatio(track, theme.pageBackground), test::contrastRatio(handle, theme.pageBackground)) << name;
+        EXPECT_LT(test::contrastRatio(track, theme.pageBackground), 1.5) << name;
     }
     ThemeApplier::apply(light.lightTheme());
 }

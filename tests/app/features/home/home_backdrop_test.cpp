@@ -1,6 +1,7 @@
 // The cheap paints of the home and intro screens: the world map made off the
 // UI thread once per size, ratio and tint, and the logo rendered once per
 // size and ratio.
+#include "core/theme/app_theme.hpp"
 #include "features/common/widget/logo_view.hpp"
 #include "features/common/widget/tinted_icon.hpp"
 #include "features/home/widget/world_map_backdrop.hpp"
@@ -10,6 +11,7 @@
 
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -19,8 +21,9 @@ namespace {
 
 using Tint = WorldMapBackdrop::Tint;
 
-const Tint kDark{QColor(255, 255, 255, 38), QPainter::CompositionMode_SourceIn};
-const Tint kLight{QColor(128, 128, 128, 160), QPainter::CompositionMode_SourceAtop};
+// The home page's tints.
+const Tint kDark{AppTheme{}.darkTheme().worldMapTint(), QPainter::CompositionMode_SourceIn};
+const Tint kLight{AppTheme{}.lightTheme().worldMapTint(), QPainter::CompositionMode_SourceAtop};
 
 // A render that records what it was asked for and on which thread.
 struct RecordedRenders {
@@ -129,6 +132,27 @@ TEST(WorldMapBackdrop, TheMapCoversThePixelsInTheTint) {
             ASSERT_TRUE(faintWhite) << x << "," << y << " " << pixel.name(QColor::HexArgb).toStdString();
         }
     EXPECT_GT(land, 100);
+}
+
+// A premultiplied pixel whose colour exceeds its alpha is drawn brighter
+// than asked, and in another hue.
+TEST(WorldMapBackdrop, NoPixelOfEitherTintHoldsMoreColourThanAlpha) {
+    for (const auto& [name, tint] : {std::pair{"dark", kDark}, std::pair{"light", kLight}}) {
+        const QImage map = WorldMapBackdrop::renderWorldMap({1560, 780}, tint);
+        ASSERT_EQ(map.format(), QImage::Format_ARGB32_Premultiplied) << name;
+        int over = 0, drawn = 0;
+        QRgb first = 0;
+        for (int y = 0; y < map.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(map.constScanLine(y));
+            for (int x = 0; x < map.width(); ++x) {
+                const QRgb p = line[x];
+                drawn += qAlpha(p) > 0;
+                if (std::max({qRed(p), qGreen(p), qBlue(p)}) > qAlpha(p) && !over++) first = p;
+            }
+        }
+        EXPECT_EQ(over, 0) << name << ", first #" << QString::number(first, 16).toStdString();
+        EXPECT_GT(drawn, 10000) << name;
+    }
 }
 
 TEST(LogoPixmap, IsRenderedOncePerHeightAndRatio) {

@@ -9,11 +9,14 @@
 #include "core/theme/theme_applier.hpp"
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
+#include "features/home/widget/window_scene.hpp"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPalette>
+#include <QThreadPool>
 
 namespace quillon::test {
 namespace {
@@ -112,6 +115,95 @@ TEST_P(HomeScreenshotsTest, TheApprovalCard) {
     // The barrier dims the whole window.
     for (const QPoint corner : {QPoint(2, 2), QPoint(2, image.height() - 3)})
         EXPECT_LT(image.pixelColor(corner).lightness(), before.pixelColor(corner).lightness());
+}
+
+// The map lies at 9 % under the page: white at 15 % in place of its colours
+// in the dark themes, grey over them in the light one. Read beside the
+// content, where nothing else is drawn, each dot's middle is within a step
+// of that.
+TEST_P(HomeScreenshotsTest, TheMapLiesFaintlyUnderThePage) {
+    auto& page = mountedPage();
+    std::vector<std::pair<QString, ThemeData>> themes{{suffix(), theme()}};
+    if (dark()) themes.emplace_back(QStringLiteral("black"), AppTheme{AppThemeMode::black, {}}.darkTheme());
+    for (const auto& [name, t] : themes) {
+        ThemeApplier::apply(t);
+        page.grab();  // asks for the picture in this tint
+        QThreadPool::globalInstance()->waitForDone();
+        spin();
+        const QImage image = page.grab().toImage();
+        image.save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/home_map_%1.png").arg(name));
+        const QColor pageColour = t.pageBackground, tint = t.worldMapTint();
+        const double weight = HomePage::kMapOpacity * tint.alphaF();
+        const auto expected = [&](int p, int c) { return p + (c - p) * weight; };
+        // Left of the 600-wide column, below the title bar.
+        QColor dot = pageColour;
+        const auto distance = [&](const QColor& c) {
+            return std::abs(c.red() - pageColour.red()) + std::abs(c.green() - pageColour.green()) +
+                   std::abs(c.blue() - pageColour.blue());
+        };
+        for (int y = 60; y < image.height() - 10; ++y)
+            for (int x = 4; x < 56; ++x)
+                if (distance(image.pixelColor(x, y)) > distance(dot)) dot = image.pixelColor(x, y);
+        const std::string at = name.toStdString() + " " + dot.name().toStdString();
+        EXPECT_NEAR(dot.red(), expected(pageColour.red(), tint.red()), 1.0) << at;
+        EXPECT_NEAR(dot.green(), expected(pageColour.green(), tint.green()), 1.0) << at;
+        EXPECT_NEAR(dot.blue(), expected(pageColour.blue(), tint.blue()), 1.0) << at;
+    }
+}
+
+// Counts the events of one type that pass the objects it watches.
+struct EventCounter : QObject {
+    explicit EventCounter(QEvent::Type type) : type(type) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == type;
+        return false;
+    }
+    QEvent::Type type;
+    int count = 0;
+};
+
+// How often each thread of Qt's pools went to sleep, by thread id: it grows
+// by one for every task a sleeping thread was woken for.
+std::map<QString, qint64> poolSleeps() {
+    std::map<QString, qint64> sleeps;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + "/" + tid + "/comm"), status(tasks + "/" + tid + "/status");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "Thread (pooled)") continue;
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:")) sleeps[tid] = line.mid(24).trimmed().toLongLong();
+    }
+    return sleeps;
+}
+
+// Qt draws spans of 96 rows and more, and converts or scales large images,
+// on its global pool: a frame of the connected picture wakes none of it.
+TEST_P(HomeScreenshotsTest, FramesOfTheConnectedPictureAreDrawnOnTheUiThreadAlone) {
+    auto& page = mountedPage();
+    repository().report(Status::Connected{});
+    animation.advance(7000ms);  // faded in, the cloud in the middle of the glass
+    page.grab();
+    QThreadPool::globalInstance()->waitForDone();  // the map picture made
+    spin(100ms);
+    auto* scene = page.findChild<WindowScene*>();
+    ASSERT_TRUE(scene);
+    EventCounter frames(QEvent::Paint);
+    scene->installEventFilter(&frames);
+    for (QWidget* part : scene->findChildren<QWidget*>()) part->installEventFilter(&frames);
+
+    const auto before = poolSleeps();
+    ASSERT_TRUE(spinUntil([&] { return frames.count >= 12; }));
+    // Threads that went away meanwhile did no work for the frames. Work
+    // done at each frame wakes a pool at least once a frame (it was over
+    // ten times); a stray task of another of the process's pools may come
+    // meanwhile.
+    int woken = 0;
+    for (const auto& [tid, sleeps] : poolSleeps()) {
+        const auto was = before.find(tid);
+        woken += was == before.end() ? 1 : int(sleeps - was->second);
+    }
+    EXPECT_LT(woken, frames.count);
 }
 
 // The open screen switched to languages of other scripts; Arabic and Persian

@@ -10,6 +10,7 @@
 #include "core/router/dialog/experimental_feature_notice_dialog.hpp"
 #include "core/router/dialog/warp_license_dialog.hpp"
 #include "core/router/dialog/window_closing_dialog.hpp"
+#include "features/common/widget/theme_colors.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "features/settings/notifier/experimental_features_notifier.hpp"
@@ -711,6 +712,21 @@ TEST_F(DialogLayerTest, EachDialogKeepsTheKeyboardInsideItsCard) {
         EXPECT_TRUE(spinUntil([&] { return *done; })) << name;
         EXPECT_EQ(underPresses, 0) << name;
     }
+}
+
+// The card is filled with the surface role of the theme in place, whatever
+// a palette under it holds.
+TEST_F(DialogLayerTest, TheCardIsFilledWithTheSurfaceRole) {
+    applyTheme(ThemeBrightness::dark, AppThemeMode::black);
+    mount();
+    auto answer = start(dialogs().showConfirmation());
+    auto* card = top();
+    ASSERT_TRUE(card);
+    QPalette other = card->palette();
+    other.setColor(QPalette::Base, Qt::red);
+    card->setPalette(other);
+    const QImage image = card->grab().toImage();
+    EXPECT_EQ(image.pixelColor(card->width() / 2, 6).rgb(), theme_colors::scheme().surface.rgb());
 }
 
 TEST_F(DialogLayerTest, DialogsInTheDarkTheme) {

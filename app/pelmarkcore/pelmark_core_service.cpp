@@ -82,12 +82,6 @@ bool isUnavailable(const Failure& error) {
 
 // The host's message of an error answer, or `fallback` when it gave none;
 // nothing when the error is not an answer of the host.
-// The service can go while a step waits (its container ends with the root
-// view); a step that resumes without it ends there, reading nothing of it.
-void requireAlive(const QPointer<PelmarkCoreService>& self) {
-    if (!self) throw FailureException(CoreTextFailure{QStringLiteral("the engine service went")});
-}
-
 std::optional<QString> hostMessage(const Failure& error, const QString& fallback) {
     const auto* answer = error.as<HostCallError>();
     if (!answer) return std::nullopt;
@@ -128,8 +122,13 @@ struct PelmarkCoreService::StatusListeners {
 
 PelmarkCoreService::PelmarkCoreService(Container& c) : PelmarkCoreService(c, getCoreInterface()) {}
 
+// The service can go while a step waits (its container ends with the root
+// view); a step that resumes without it ends there, reading nothing of it.
 PelmarkCoreService::PelmarkCoreService(Container& c, std::unique_ptr<CoreInterface> core)
-    : Holder(c), m_core(std::move(core)), m_listeners(std::make_shared<StatusListeners>()) {}
+    : Holder(c),
+      m_life(CoreTextFailure{QStringLiteral("the engine service went")}, {this}),
+      m_core(std::move(core)),
+      m_listeners(std::make_shared<StatusListeners>()) {}
 
 PelmarkCoreService::~PelmarkCoreService() = default;
 
@@ -140,10 +139,13 @@ QCoro::Task<> PelmarkCoreService::init() {
         auto [error, stackTrace] = currentFailure();
         logger().error(error.toString(), error, stackTrace);
     }
-    QPointer<PelmarkCoreService> self(this);
+    return m_life.endsQuietly(setUpAtStart());
+}
+
+QCoro::Task<> PelmarkCoreService::setUpAtStart() {
+    const Lifeline life = m_life;
     auto engineSetup = setup();
-    const Result<void> result = co_await std::move(engineSetup);
-    if (!self) co_return;
+    const Result<void> result = co_await life(std::move(engineSetup));
     if (result) {
         logger().info(QStringLiteral("Pelmark-core setup done"));
         container().get<CoreRestartSignal>().restart();
@@ -176,15 +178,14 @@ void PelmarkCoreService::attachHostCallHandler() {
 }
 
 Fallible<void> PelmarkCoreService::setup() {
-    QPointer<PelmarkCoreService> self(this);
+    const Lifeline life = m_life;
     std::optional<Failure> failure;
     try {
         auto loaded = workingDirectories();
-        const Directories where = co_await std::move(loaded);
+        const Directories where = co_await life(std::move(loaded));
         const bool debug = container().get<DebugModeNotifier>().state();
         auto engineSetup = m_core->setup(where, debug);
-        const QString error = co_await std::move(engineSetup);
-        if (!self) co_return fail(CoreTextFailure{QStringLiteral("the core service is gone")});
+        const QString error = co_await life(std::move(engineSetup));
         if (!error.isEmpty()) co_return fail(CoreTextFailure{error});
         listenCoreLogs();
         publishStatus();
@@ -317,18 +318,16 @@ QVariantMap PelmarkCoreService::startArguments(const QString& config, const QStr
 }
 
 Fallible<void> PelmarkCoreService::start(QString profilePath, QString profileName, bool isManaged) {
-    QPointer<PelmarkCoreService> self(this);
+    const Lifeline life = m_life;
     setStatus(CoreStarting{});
     logger().debug(QStringLiteral("starting"));
 
     std::optional<Failure> failure;
     try {
         auto identify = deviceId();
-        const QString id = co_await std::move(identify);
-        requireAlive(self);
+        const QString id = co_await life(std::move(identify));
         auto build = buildMacConfigContent(profilePath, isManaged, id);
-        const QString config = co_await std::move(build);
-        requireAlive(self);
+        const QString config = co_await life(std::move(build));
         auto call = container().get<HostChannels>().invoke(QStringLiteral("start"),
                                                            startArguments(config, id, profileName));
         co_await std::move(call);
@@ -337,14 +336,18 @@ Fallible<void> PelmarkCoreService::start(QString profilePath, QString profileNam
     }
     if (!failure) co_return {};
     // Whatever kept the tunnel from starting, the engine is not starting any more.
-    if (self) setStatus(CoreStopped{});
+    if (!life.gone()) setStatus(CoreStopped{});
     if (auto message = hostMessage(*failure, QStringLiteral("failed to start macOS VPN tunnel")))
         co_return fail(ConnectionFailure::unexpected(PlainError{*message}));
     co_return fail(ConnectionFailure::unexpected(*failure));
 }
 
 Fallible<void> PelmarkCoreService::stop() {
-    QPointer<PelmarkCoreService> self(this);
+    return m_life.endsQuietly(stopTunnel());
+}
+
+Fallible<void> PelmarkCoreService::stopTunnel() {
+    const Lifeline life = m_life;
     logger().debug(QStringLiteral("stopping"));
     setStatus(CoreStopping{});
 
@@ -355,7 +358,7 @@ Fallible<void> PelmarkCoreService::stop() {
     } catch (...) {
         failure = currentFailure().first;
     }
-    if (!self) co_return {};
+    life.require();
     // A stop that could not be asked for must not leave the status at stopping.
     setStatus(CoreStopped{});
     if (!failure) co_return {};
@@ -366,21 +369,18 @@ Fallible<void> PelmarkCoreService::stop() {
 
 Fallible<void> PelmarkCoreService::restart(QString profilePath, QString profileName,
                                            bool isManaged) {
-    QPointer<PelmarkCoreService> self(this);
+    const Lifeline life = m_life;
     logger().debug(QStringLiteral("restarting"));
     auto identify = deviceId();
-    const QString id = co_await std::move(identify);
-    requireAlive(self);
+    const QString id = co_await life(std::move(identify));
     auto build = buildMacConfigContent(profilePath, isManaged, id);
-    const QString config = co_await std::move(build);
-    requireAlive(self);
+    const QString config = co_await life(std::move(build));
     setStatus(CoreStarting{});
 
     std::optional<Failure> failure;
     try {
         auto stopCall = container().get<HostChannels>().invoke(QStringLiteral("stop"));
-        co_await std::move(stopCall);
-        requireAlive(self);
+        co_await life(std::move(stopCall));
         auto startCall = container().get<HostChannels>().invoke(
             QStringLiteral("start"), startArguments(config, id, profileName));
         co_await std::move(startCall);
@@ -398,11 +398,12 @@ Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& opti
     // Encoded once, before the first wait (the caller's document may not
     // outlive it): both clients get the same text.
     const QString text = QString::fromStdString(options.toJsonText());
+    const Lifeline life = m_life;
 
     std::optional<Failure> unavailable;
     {
         auto call = m_core->fgClient()->changePelmarkSettings(text);
-        const auto answer = co_await std::move(call);
+        const auto answer = co_await life(std::move(call));
         if (!answer && !isUnavailable(answer.error()))
             throw FailureException(withoutCredentials(answer.error()));
         if (!answer) {
@@ -414,7 +415,7 @@ Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& opti
     }
     if (!unavailable) {
         auto call = m_core->bgClient()->changePelmarkSettings(text);
-        const auto answer = co_await std::move(call);
+        const auto answer = co_await life(std::move(call));
         if (!answer && !isUnavailable(answer.error()))
             throw FailureException(withoutCredentials(answer.error()));
         if (!answer) unavailable = answer.error();
@@ -428,6 +429,7 @@ Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& opti
 Fallible<void> PelmarkCoreService::validateConfigByPath(const QString& configPath,
                                                         const QString& tempPath) {
     const CoreParseRequest request{{}, configPath, tempPath, false};
+    const Lifeline life = m_life;
 
     std::optional<Result<CoreResponse>> answer;
     try {
@@ -438,8 +440,9 @@ Fallible<void> PelmarkCoreService::validateConfigByPath(const QString& configPat
         // Not set up yet: handled below like an engine that cannot be reached.
     }
     if (!answer) {
+        life.require();
         auto again = setup();
-        const Result<void> ignored = co_await std::move(again);
+        const Result<void> ignored = co_await life(std::move(again));
         (void)ignored;
         auto call = m_core->fgClient()->parse(request);
         auto second = co_await std::move(call);
@@ -539,10 +542,9 @@ QCoro::Task<std::optional<bool>> PelmarkCoreService::checkSystemExtensionEnabled
 
 QCoro::Task<QString> PelmarkCoreService::buildMacConfigContent(QString profilePath, bool isManaged,
                                                                QString deviceId) {
-    QPointer<PelmarkCoreService> self(this);
+    const Lifeline life = m_life;
     auto loaded = workingDirectories();
-    const Directories directories = co_await std::move(loaded);
-    requireAlive(self);
+    const Directories directories = co_await life(std::move(loaded));
     const QString output =
         QDir(directories.workingDir).filePath(QStringLiteral("current-config.json"));
     if (!std::exchange(m_tunnelLeftoversRemoved, true)) PrivateFiles::removeLeftovers(output);
@@ -561,29 +563,25 @@ QCoro::Task<QString> PelmarkCoreService::buildMacConfigContent(QString profilePa
     };
 
     auto fromDownload = prepareInto(downloadedPath(profilePath), true);
-    auto prepared = co_await std::move(fromDownload);
-    requireAlive(self);
+    auto prepared = co_await life(std::move(fromDownload));
     if (prepared) {
         logger().info(QStringLiteral("macOS tunnel config source: sibling tmp"));
         co_return *prepared;
     }
 
     auto check = validateConfigByPath(output, profilePath);
-    const Result<void> checked = co_await std::move(check);
-    requireAlive(self);
+    const Result<void> checked = co_await life(std::move(check));
     if (!checked) throw FailureException(CoreTextFailure{checked.error().toString()});
 
     auto fromEngine = prepareInto(output, true);
-    auto generated = co_await std::move(fromEngine);
-    requireAlive(self);
+    auto generated = co_await life(std::move(fromEngine));
     if (generated) {
         logger().info(QStringLiteral("macOS tunnel config source: generated runtime"));
         co_return *generated;
     }
 
     auto fromProfile = prepareInto(profilePath, false);
-    const std::optional<QString> fallback = co_await std::move(fromProfile);
-    requireAlive(self);
+    const std::optional<QString> fallback = co_await life(std::move(fromProfile));
     logger().warning(QStringLiteral("macOS tunnel config source fell back to profile json"));
     co_return *fallback;
 }

@@ -5,6 +5,7 @@
 #include "core/model/result.hpp"
 #include "core/model/stream.hpp"
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 #include "pelmarkcore/core_interface/core_api.hpp"
 #include "pelmarkcore/core_text_failure.hpp"
 #include "singbox/model/core_status.hpp"
@@ -95,6 +96,8 @@ public:
 private:
     struct StatusListeners;
 
+    QCoro::Task<> setUpAtStart();
+    Fallible<void> stopTunnel();
     void attachHostCallHandler();
     void ensureHostStatusListener();
     void setStatus(CoreStatus status);
@@ -108,6 +111,7 @@ private:
     QVariantMap startArguments(const QString& config, const QString& deviceId,
                                const QString& name) const;
 
+    const Lifeline m_life;
     std::unique_ptr<CoreInterface> m_core;
     CoreStatus m_status = CoreStopped{};
     std::shared_ptr<StatusListeners> m_listeners;

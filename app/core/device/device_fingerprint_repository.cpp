@@ -62,22 +62,24 @@ DeviceFingerprintRepository::DeviceFingerprintRepository(
     Container& c, std::shared_ptr<platform::KeyValueStore> store,
     std::shared_ptr<const platform::DeviceInfo> deviceInfo, std::function<QString()> newInstallKey)
     : Holder(c),
+      m_life(PlainError{QStringLiteral("the device fingerprint's holder went")}, {this}),
       m_store(std::move(store)),
       m_deviceInfo(std::move(deviceInfo)),
       m_newInstallKey(std::move(newInstallKey)) {}
 
-// The holder can go while this waits (its container ends with the root
-// view): after every wait `self` is asked first, and the store is kept.
 Fallible<QString> DeviceFingerprintRepository::getOrCreate() {
-    QPointer<Holder> self(this);
+    return m_life.endsReleased(fingerprint());
+}
+
+// The holder can go while this waits (its container ends with the root
+// view): the waits ask for it, and the store is kept.
+Fallible<QString> DeviceFingerprintRepository::fingerprint() {
+    const Lifeline life = m_life;
     const auto store = m_store;
-    const auto gone = [] {
-        return fail(PlainError{QStringLiteral("the device fingerprint's holder went")});
-    };
     // Removing an absent key would still cost the store a write.
     if (store->get(legacyFingerprintKey())) {
-        co_await store->remove(legacyFingerprintKey());
-        if (!self) co_return gone();
+        auto removing = store->remove(legacyFingerprintKey());
+        co_await life(std::move(removing));
     }
 
     // The device's files are read, and the digest of what they give is
@@ -96,14 +98,13 @@ Fallible<QString> DeviceFingerprintRepository::getOrCreate() {
         }
         return {kFingerprintPrefix + hmacSha256Hex(key, machineIdentifier(*data)), {}};
     });
-    const Reading read = co_await std::move(reading);
-    if (!self) co_return gone();
+    const Reading read = co_await life(std::move(reading));
     if (read.fingerprint) co_return *read.fingerprint;
     logger().debug(QStringLiteral("no device data, using the installation key: ") + read.noData);
 
-    Result<QString> install = co_await installIdentifier();
+    auto identify = installIdentifier();
+    Result<QString> install = co_await life(std::move(identify));
     if (!install) co_return fail(install.error());
-    if (!self) co_return gone();
     co_return kFingerprintPrefix + hmacSha256Hex(key, *install);
 }
 
@@ -132,11 +133,12 @@ Fallible<QString> DeviceFingerprintRepository::installIdentifier() {
         pending->key = m_newInstallKey();
         pending->promise.start();
         m_pendingKey = pending;
-        QPointer<Holder> self(this);
+        const Lifeline life = m_life;
         stored = co_await entry.write(pending->key);
         pending->promise.addResult(stored);
         pending->promise.finish();
-        if (self && m_pendingKey == pending) m_pendingKey.reset();
+        // Those who share the key hear of it whether or not the holder is left.
+        if (!life.gone() && m_pendingKey == pending) m_pendingKey.reset();
     }
     if (!stored)
         co_return fail(PlainError{QStringLiteral("could not store the device installation key")});

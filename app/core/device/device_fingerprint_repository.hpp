@@ -3,6 +3,7 @@
 #include "core/logger/logger.hpp"
 #include "core/preferences/preference.hpp"
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 
 #include "device_info/device_info.hpp"
 #include "key_value_store/key_value_store.hpp"
@@ -41,9 +42,11 @@ public:
 private:
     struct PendingKey;
 
+    Fallible<QString> fingerprint();
     static QString machineIdentifier(const platform::DeviceData& data);
     Fallible<QString> installIdentifier();
 
+    const Lifeline m_life;
     std::shared_ptr<platform::KeyValueStore> m_store;
     std::shared_ptr<const platform::DeviceInfo> m_deviceInfo;
     std::function<QString()> m_newInstallKey;

@@ -14,7 +14,6 @@
 #include "features/settings/notifier/warp_license_notifier.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 
-#include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -54,6 +53,7 @@ ConnectionStatus connectionStatusOf(const CoreStatus& status) {
 
 ConnectionRepositoryImpl::ConnectionRepositoryImpl(Container& c)
     : ConnectionRepository(c),
+      m_life(released(), {this}),
       m_core(c.get<PelmarkCoreService>()),
       m_options(c.get<ConfigOptionRepository>()),
       m_paths(c.get<ProfilePathResolver>()) {
@@ -81,35 +81,30 @@ std::optional<SingboxConfigOption> ConnectionRepositoryImpl::lastAppliedOptions(
 }
 
 Fallible<void> ConnectionRepositoryImpl::connect(ProfileEntity profile) {
-    return bringUp(std::move(profile), Launch::start);
+    return m_life.endsReleased(bringUp(std::move(profile), Launch::start));
 }
 
 Fallible<void> ConnectionRepositoryImpl::reconnect(ProfileEntity profile) {
-    return bringUp(std::move(profile), Launch::restart);
+    return m_life.endsReleased(bringUp(std::move(profile), Launch::restart));
 }
 
 Fallible<void> ConnectionRepositoryImpl::bringUp(ProfileEntity profile, Launch launch) {
-    QPointer<ConnectionRepositoryImpl> self(this);
-    const QString key = kLaunchTurn;
-    auto waitTurn = m_turns.take(key);
-    const KeyedTurns::Turn turn = co_await std::move(waitTurn);
-    if (!self) co_return fail(released());
+    const Lifeline life = m_life;
+    auto waitTurn = m_turns.take(kLaunchTurn);
+    const KeyedTurns::Turn turn = co_await life(std::move(waitTurn));
 
     if (launch == Launch::start) {
         auto engineSetup = setup();
-        const Result<void> setUp = co_await std::move(engineSetup);
+        const Result<void> setUp = co_await life(std::move(engineSetup));
         if (!setUp) co_return fail(setUp.error());
-        if (!self) co_return fail(released());
     }
     auto apply = applyConfigOption(profile);
-    const Result<void> applied = co_await std::move(apply);
+    const Result<void> applied = co_await life(std::move(apply));
     if (!applied) co_return fail(applied.error());
-    if (!self) co_return fail(released());
 
     auto check = preflightManagedProfile(profile);
-    const Result<void> checked = co_await std::move(check);
+    const Result<void> checked = co_await life(std::move(check));
     if (!checked) co_return fail(checked.error());
-    if (!self) co_return fail(released());
 
     const QString path = m_paths.file(profile.id());
     const QString name = profile.name();
@@ -143,25 +138,23 @@ Stream<ConnectionStatus> ConnectionRepositoryImpl::watchConnectionStatus() {
 Fallible<void> ConnectionRepositoryImpl::setup() {
     if (m_coreSetupDone) co_return {};
     logger().debug(QStringLiteral("setting up singbox"));
-    QPointer<ConnectionRepositoryImpl> self(this);
+    const Lifeline life = m_life;
     const quint64 generation = m_generation;
     std::optional<Failure> failure;
     try {
         auto engineSetup = m_core.setup();
-        const Result<void> done = co_await std::move(engineSetup);
+        const Result<void> done = co_await life(std::move(engineSetup));
         if (!done) raise(ConnectionFailure::unexpected(done.error()));
     } catch (...) {
         const auto [error, stackTrace] = currentFailure();
         failure = guarded(error, stackTrace);
     }
     if (failure) co_return fail(*failure);
-    if (!self) co_return fail(released());
     if (generation == m_generation) m_coreSetupDone = true;
     co_return {};
 }
 
 Fallible<void> ConnectionRepositoryImpl::applyConfigOption(ProfileEntity profile) {
-    QPointer<ConnectionRepositoryImpl> self(this);
     const quint64 generation = m_generation;
     const std::optional<QString> overrideText = profile.profileOverride();
     auto merged = m_options.fullOptionsOverrided(overrideText);
@@ -171,14 +164,13 @@ Fallible<void> ConnectionRepositoryImpl::applyConfigOption(ProfileEntity profile
     try {
         SingboxConfigOption document = std::move(*merged);
         auto [license, keepLicense] = container().watch<WarpLicenseNotifier>();
+        const Lifeline life = m_life.also(license);
         if (!license->state() && (document.warp.enable || document.warp2.enable)) {
             auto ask = container().get<DialogNotifier>().showWarpLicense();
-            const bool agreed = co_await std::move(ask);
+            const bool agreed = co_await life(std::move(ask));
             if (!agreed) raise(MissingWarpLicense{});
-            if (!self) throw FailureException(released());
             auto agree = license->agree();
-            co_await std::move(agree);
-            if (!self) throw FailureException(released());
+            co_await life(std::move(agree));
             // The accounts made just now belong in this very document.
             auto again = m_options.fullOptionsOverrided(overrideText);
             if (!again) raise(InvalidConfigOption{{}, again.error()});
@@ -199,16 +191,15 @@ Fallible<void> ConnectionRepositoryImpl::applyConfigOption(ProfileEntity profile
 
 Fallible<void> ConnectionRepositoryImpl::preflightManagedProfile(ProfileEntity profile) {
     if (!isManagedQuillonProfile(profile, container().get<ServiceEndpointsNotifier>().state())) co_return {};
-    QPointer<ConnectionRepositoryImpl> self(this);
+    const Lifeline life = m_life;
     std::optional<Failure> failure;
     std::optional<QString> expired;
     try {
         auto fingerprint = container().get<DeviceFingerprintRepository>().getOrCreate();
-        const Result<QString> deviceId = co_await std::move(fingerprint);
+        const Result<QString> deviceId = co_await life(std::move(fingerprint));
         if (!deviceId) throw FailureException(deviceId.error());
-        if (!self) throw FailureException(released());
         auto check = container().get<AuthApi>().vpnPreflight(*deviceId);
-        co_await std::move(check);
+        co_await life(std::move(check));
     } catch (...) {
         const auto [error, stackTrace] = currentFailure();
         if (const auto* e = error.as<VpnAuthExpiredException>()) {
@@ -226,7 +217,7 @@ Fallible<void> ConnectionRepositoryImpl::preflightManagedProfile(ProfileEntity p
     if (expired) {
         // Signed out before the failure is shown.
         try {
-            if (!self) throw FailureException(released());
+            life.require();
             auto expire = container().get<AuthNotifier>().expireSession(*expired);
             co_await std::move(expire);
             failure = ConnectionFailure(

@@ -2,6 +2,7 @@
 
 #include "core/logger/logger.hpp"
 #include "core/utils/keyed_turns.hpp"
+#include "core/utils/lifeline.hpp"
 #include "features/auth/data/service_endpoints.hpp"
 #include "features/connection/data/connection_repository.hpp"
 
@@ -48,6 +49,8 @@ private:
     Fallible<void> applyConfigOption(ProfileEntity profile);
     Fallible<void> preflightManagedProfile(ProfileEntity profile);
 
+    // The holders it was built on are older and outlive it.
+    const Lifeline m_life;
     PelmarkCoreService& m_core;
     ConfigOptionRepository& m_options;
     ProfilePathResolver& m_paths;

@@ -46,7 +46,8 @@ ProfileRepositoryImpl::ProfileRepositoryImpl(ProfileDataSource& dataSource,
                                              ProfilePathResolver& paths,
                                              PelmarkCoreService& coreService,
                                              ConfigOptionRepository& options, ProfileParser& parser)
-    : m_dataSource(dataSource),
+    : m_life(released(), m_token, {&dataSource, &paths, &coreService, &options, &parser}),
+      m_dataSource(dataSource),
       m_paths(paths),
       m_coreService(coreService),
       m_options(options),
@@ -65,10 +66,6 @@ bool isTemporaryProfileFile(QStringView name) {
 }
 
 }  // namespace
-
-ProfileRepositoryImpl::Alive ProfileRepositoryImpl::alive() const {
-    return Alive{m_life, &m_dataSource, &m_paths, &m_coreService, &m_options, &m_parser};
-}
 
 ProfileFailure ProfileRepositoryImpl::released() {
     return ProfileFailure::unexpected(PlainError{QStringLiteral("the profile repository is gone")});
@@ -103,14 +100,26 @@ Stream<Result<std::vector<ProfileEntity>>> ProfileRepositoryImpl::watchAll(Profi
 
 Fallible<void> ProfileRepositoryImpl::upsertRemote(QString url,
                                                    std::optional<UserOverride> userOverride) {
-    // One import per address at a time, so two of a new address can't make
-    // two rows.
-    const Alive life = alive();
-    auto waitForUrl = m_turns.take(urlTurn(url));
-    const auto turn = co_await std::move(waitForUrl);
-    if (life.gone()) co_return fail(released());
-    auto task = importRemote(std::move(url), std::move(userOverride));
-    co_return co_await std::move(task);
+    return m_life.endsReleased(importRemote(std::move(url), std::move(userOverride)));
+}
+
+Fallible<void> ProfileRepositoryImpl::addLocal(QString content,
+                                               std::optional<UserOverride> userOverride) {
+    return m_life.endsReleased(importLocal(std::move(content), std::move(userOverride)));
+}
+
+Fallible<void> ProfileRepositoryImpl::validateConfig(QString path, QString tempPath,
+                                                     std::optional<QString> profileOverride) {
+    return m_life.endsReleased(
+        checkConfig(std::move(path), std::move(tempPath), std::move(profileOverride)));
+}
+
+Fallible<void> ProfileRepositoryImpl::setAsActive(QString id) {
+    return m_life.endsReleased(activate(std::move(id)));
+}
+
+Fallible<void> ProfileRepositoryImpl::deleteById(QString id, bool active) {
+    return m_life.endsReleased(deleteProfile(std::move(id), active));
 }
 
 Fallible<std::optional<RemoteProfileEntity>> ProfileRepositoryImpl::storedProfile(QString url) {
@@ -133,21 +142,22 @@ Fallible<std::optional<RemoteProfileEntity>> ProfileRepositoryImpl::storedProfil
 
 Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
                                                    std::optional<UserOverride> userOverride) {
-    const Alive life = alive();
+    const Lifeline life = m_life;
+    // One import per address at a time, so two of a new address can't make
+    // two rows.
+    auto waitForUrl = m_turns.take(urlTurn(url));
+    const auto urlTaken = co_await life(std::move(waitForUrl));
     auto lookup = storedProfile(url);
-    auto stored = co_await std::move(lookup);
-    if (life.gone()) co_return fail(released());
+    auto stored = co_await life(std::move(lookup));
     if (!stored) co_return fail(stored.error());
 
     const QString id = *stored ? (*stored)->id : SecureRandom::uuidV4();
     auto waitForId = m_turns.take(idTurn(id));
-    const auto turn = co_await std::move(waitForId);
-    if (life.gone()) co_return fail(released());
+    const auto turn = co_await life(std::move(waitForId));
     if (*stored) {
         // What the operations before this one left of the profile.
         auto again = storedProfile(url);
-        stored = co_await std::move(again);
-        if (life.gone()) co_return fail(released());
+        stored = co_await life(std::move(again));
         if (!stored) co_return fail(stored.error());
         if (!*stored || (*stored)->id != id) {
             logger().debug(QStringLiteral("profile [%1] was deleted meanwhile").arg(id));
@@ -160,19 +170,16 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
     // parts with it; deleting is file work, done off the UI thread.
     auto removing = offUiThread(
         [temp, folder = m_paths.directory()] { removeDownloads(temp, folder); });
-    co_await std::move(removing);
-    if (life.gone()) co_return fail(released());
+    co_await life(std::move(removing));
 
     if (*stored) {
         RemoteProfileEntity profile = **stored;
         if (userOverride) profile.userOverride = userOverride;
         auto parse = m_parser.updateRemote(profile, temp);
-        const auto changes = co_await std::move(parse);
-        if (life.gone()) co_return fail(released());
+        const auto changes = co_await life(std::move(parse));
         if (!changes) co_return fail(changes.error());
-        auto check = validateConfig(file, temp, overrideOf(*changes));
-        const auto valid = co_await std::move(check);
-        if (life.gone()) co_return fail(released());
+        auto check = checkConfig(file, temp, overrideOf(*changes));
+        const auto valid = co_await life(std::move(check));
         if (!valid) co_return fail(valid.error());
         auto write = m_dataSource.edit(id, *changes);
         const auto written = co_await std::move(write);
@@ -184,8 +191,7 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
     std::optional<Failure> failure;
     try {
         auto insert = insertRemote(id, url, userOverride);
-        const auto inserted = co_await std::move(insert);
-        if (life.gone()) co_return fail(released());
+        const auto inserted = co_await life(std::move(insert));
         if (!inserted) failure = inserted.error();
     } catch (...) {
         if (!life.gone()) removeFiles(id);
@@ -198,15 +204,13 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
 
 Fallible<void> ProfileRepositoryImpl::insertRemote(QString id, QString url,
                                                    std::optional<UserOverride> userOverride) {
-    const Alive life = alive();
+    const Lifeline life = m_life;
     const QString temp = m_paths.tempFile(id);
     auto parse = m_parser.addRemote(id, temp, url, userOverride);
-    const auto changes = co_await std::move(parse);
-    if (life.gone()) co_return fail(released());
+    const auto changes = co_await life(std::move(parse));
     if (!changes) co_return fail(changes.error());
-    auto check = validateConfig(m_paths.file(id), temp, overrideOf(*changes));
-    const auto valid = co_await std::move(check);
-    if (life.gone()) co_return fail(released());
+    auto check = checkConfig(m_paths.file(id), temp, overrideOf(*changes));
+    const auto valid = co_await life(std::move(check));
     if (!valid) co_return fail(valid.error());
     auto write = m_dataSource.insert(*changes);
     const auto written = co_await std::move(write);
@@ -214,13 +218,12 @@ Fallible<void> ProfileRepositoryImpl::insertRemote(QString id, QString url,
     co_return Result<void>();
 }
 
-Fallible<void> ProfileRepositoryImpl::addLocal(QString content,
-                                               std::optional<UserOverride> userOverride) {
-    const Alive life = alive();
+Fallible<void> ProfileRepositoryImpl::importLocal(QString content,
+                                                  std::optional<UserOverride> userOverride) {
+    const Lifeline life = m_life;
     const QString id = SecureRandom::uuidV4();
     auto waitForId = m_turns.take(idTurn(id));
-    const auto turn = co_await std::move(waitForId);
-    if (life.gone()) co_return fail(released());
+    const auto turn = co_await life(std::move(waitForId));
     const QString file = m_paths.file(id);
     const QString temp = m_paths.tempFile(id);
 
@@ -229,18 +232,17 @@ Fallible<void> ProfileRepositoryImpl::addLocal(QString content,
     try {
         PrivateFiles::write(temp, content.toUtf8());
         auto parse = m_parser.addLocal(content, id, temp, userOverride);
-        const auto changes = co_await std::move(parse);
-        if (life.gone()) co_return fail(released());
+        const auto changes = co_await life(std::move(parse));
         if (!changes) throw FailureException(changes.error());
-        auto check = validateConfig(file, temp, overrideOf(*changes));
-        const auto valid = co_await std::move(check);
-        if (life.gone()) co_return fail(released());
+        auto check = checkConfig(file, temp, overrideOf(*changes));
+        const auto valid = co_await life(std::move(check));
         if (!valid) throw FailureException(valid.error());
         auto write = m_dataSource.insert(*changes);
-        const auto written = co_await std::move(write);
-        if (life.gone()) co_return fail(released());
+        const auto written = co_await life(std::move(write));
         if (!written) throw FailureException(written.error());
         inserted = true;
+    } catch (const HolderGone&) {
+        throw;
     } catch (...) {
         failure = unexpectedNow();
     }
@@ -255,15 +257,14 @@ Fallible<void> ProfileRepositoryImpl::addLocal(QString content,
     co_return Result<void>();
 }
 
-Fallible<void> ProfileRepositoryImpl::validateConfig(QString path, QString tempPath,
-                                                     std::optional<QString> profileOverride) {
+Fallible<void> ProfileRepositoryImpl::checkConfig(QString path, QString tempPath,
+                                                  std::optional<QString> profileOverride) {
     const auto options = m_options.fullOptionsOverrided(profileOverride);
     if (!options)
         co_return fail(ProfileFailure(ProfileInvalidConfigFailure{std::nullopt, options.error()}));
-    const Alive life = alive();
+    const Lifeline life = m_life;
     auto change = m_coreService.changeOptions(*options);
-    const auto changed = co_await std::move(change);
-    if (life.gone()) co_return fail(released());
+    const auto changed = co_await life(std::move(change));
     if (!changed) co_return fail(invalidConfig(changed.error()));
     auto check = m_coreService.validateConfigByPath(path, tempPath);
     const auto checked = co_await std::move(check);
@@ -272,11 +273,10 @@ Fallible<void> ProfileRepositoryImpl::validateConfig(QString path, QString tempP
     co_return Result<void>();
 }
 
-Fallible<void> ProfileRepositoryImpl::setAsActive(QString id) {
-    const Alive life = alive();
+Fallible<void> ProfileRepositoryImpl::activate(QString id) {
+    const Lifeline life = m_life;
     auto waitForId = m_turns.take(idTurn(id));
-    const auto turn = co_await std::move(waitForId);
-    if (life.gone()) co_return fail(released());
+    const auto turn = co_await life(std::move(waitForId));
     ProfileEntriesCompanion changes;
     changes.active = true;
     auto write = m_dataSource.edit(id, changes);
@@ -285,14 +285,12 @@ Fallible<void> ProfileRepositoryImpl::setAsActive(QString id) {
     co_return Result<void>();
 }
 
-Fallible<void> ProfileRepositoryImpl::deleteById(QString id, bool active) {
-    const Alive life = alive();
+Fallible<void> ProfileRepositoryImpl::deleteProfile(QString id, bool active) {
+    const Lifeline life = m_life;
     auto waitForId = m_turns.take(idTurn(id));
-    const auto turn = co_await std::move(waitForId);
-    if (life.gone()) co_return fail(released());
-    auto remove = m_dataSource.deleteById(id, active);
-    const auto removed = co_await std::move(remove);
-    if (life.gone()) co_return fail(released());
+    const auto turn = co_await life(std::move(waitForId));
+    auto removing = m_dataSource.deleteById(id, active);
+    const auto removed = co_await life(std::move(removing));
     if (!removed) co_return fail(ProfileFailure::unexpected(removed.error()));
 
     std::optional<ProfileFailure> failure;

@@ -2,9 +2,8 @@
 
 #include "core/logger/logger.hpp"
 #include "core/utils/keyed_turns.hpp"
+#include "core/utils/lifeline.hpp"
 #include "features/profile/data/profile_repository.hpp"
-
-#include <QPointer>
 
 #include <memory>
 
@@ -42,27 +41,26 @@ private:
     static void removeDownloads(const QString& tempFile, const QString& folder);
     // Every file of a profile that was not stored; failures are only logged.
     void removeFiles(const QString& id) const;
+    // The flows behind the operations of the same names.
     Fallible<void> importRemote(QString url, std::optional<UserOverride> userOverride);
+    Fallible<void> importLocal(QString content, std::optional<UserOverride> userOverride);
+    Fallible<void> checkConfig(QString path, QString tempPath,
+                               std::optional<QString> profileOverride);
+    Fallible<void> activate(QString id);
+    Fallible<void> deleteProfile(QString id, bool active);
     // Downloads, checks and stores a new remote profile.
     Fallible<void> insertRemote(QString id, QString url, std::optional<UserOverride> userOverride);
     // The remote profile stored for exactly `url`, if any.
     Fallible<std::optional<RemoteProfileEntity>> storedProfile(QString url);
 
-    // What a flow asks after each wait. At exit the database hands its
-    // waiters their results while the container takes its holders down: this
-    // repository and the holders it points at may be gone by then, and the
-    // flow ends without touching them.
-    struct Alive {
-        std::weak_ptr<const bool> repository;
-        QPointer<const QObject> dataSource, paths, core, options, parser;
-        bool gone() const {
-            return repository.expired() || !dataSource || !paths || !core || !options || !parser;
-        }
-    };
-    Alive alive() const;
     static ProfileFailure released();
 
-    std::shared_ptr<const bool> m_life = std::make_shared<const bool>(true);
+    // What a flow's waits ask. At exit the database hands its waiters their
+    // results while the container takes its holders down: this repository and
+    // the holders it points at (made after the holder that owns it) may be
+    // gone by then, and the flow ends without touching them.
+    std::shared_ptr<const bool> m_token = std::make_shared<const bool>(true);
+    const Lifeline m_life;
     ProfileDataSource& m_dataSource;
     ProfilePathResolver& m_paths;
     PelmarkCoreService& m_coreService;

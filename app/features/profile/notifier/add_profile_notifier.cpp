@@ -7,7 +7,6 @@
 #include "features/profile/data/profile_repository.hpp"
 
 #include <QDir>
-#include <QPointer>
 #include <QUrl>
 
 namespace quillon {
@@ -16,6 +15,20 @@ namespace {
 
 ProfileRepository& readyRepository(Container& c) {
     return profileRepositoryProvider(c).repository();
+}
+
+// Logs what `body` raised instead of raising it; its holder's going passes.
+// Loggers live as long as the process.
+QCoro::Task<> warnOnFailure(Logger* log, QCoro::Task<> body, QString what) {
+    std::optional<std::pair<Failure, QString>> error;
+    try {
+        co_await std::move(body);
+    } catch (const HolderGone&) {
+        throw;
+    } catch (...) {
+        error = currentFailure();
+    }
+    if (error) log->warning(what, error->first, error->second);
 }
 
 }  // namespace
@@ -30,7 +43,8 @@ AddProfileNotifier& addProfileNotifierProvider(Container& container) {
     return container.get<AddProfileNotifier>();
 }
 
-AddProfileNotifier::AddProfileNotifier(Container& container) : Notifier(container, {}) {}
+AddProfileNotifier::AddProfileNotifier(Container& container)
+    : Notifier(container, {}), m_life(PlainError{QStringLiteral("holder released")}, {this}) {}
 
 AddProfileNotifier::~AddProfileNotifier() {
     logger().debug(QStringLiteral("disposing"));
@@ -57,25 +71,36 @@ QCoro::Task<std::vector<ProfileEntity>> AddProfileNotifier::currentProfiles() {
     co_return std::vector<ProfileEntity>(*profiles);
 }
 
-// After every wait the holder may be gone, and the repository with it: `self`
-// is asked first and the repository looked up again, never kept. Loggers live
-// as long as the process.
 QCoro::Task<> AddProfileNotifier::syncManagedSubscription(QString url) {
-    QPointer<AddProfileNotifier> self(this);
+    return m_life.endsQuietly(importSubscription(std::move(url)));
+}
+
+QCoro::Task<> AddProfileNotifier::syncManagedLocalConfig(QString content) {
+    return m_life.endsQuietly(importLocalConfig(std::move(content)));
+}
+
+QCoro::Task<> AddProfileNotifier::clearAllProfiles() {
+    return m_life.endsQuietly(
+        warnOnFailure(&logger(), removeAllProfiles(), QStringLiteral("clear-all-profiles failed")));
+}
+
+// After every wait the holder may be gone, and the repository with it: the
+// waits ask for the holder, and the repository is looked up again, never
+// kept. Loggers live as long as the process.
+QCoro::Task<> AddProfileNotifier::importSubscription(QString url) {
+    const Lifeline life = m_life;
     Logger& log = logger();
     log.info(QStringLiteral("syncing managed subscription [%1]").arg(managedAddressForLog(url)));
 
     auto import = readyRepository(container()).upsertRemote(url, managedSubscriptionOverride());
-    const auto imported = co_await std::move(import);
-    if (!self) co_return;
+    const auto imported = co_await life(std::move(import));
     if (!imported) {
         log.warning(QStringLiteral("failed to sync managed subscription"), imported.error());
         throw FailureException(imported.error());
     }
 
     auto listing = currentProfiles();
-    const auto profiles = co_await std::move(listing);
-    if (!self) co_return;
+    const auto profiles = co_await life(std::move(listing));
     std::optional<QString> managedId;
     for (const auto& p : profiles)
         if (const auto* remote = p.as<RemoteProfileEntity>(); remote && remote->url == url) {
@@ -87,88 +112,75 @@ QCoro::Task<> AddProfileNotifier::syncManagedSubscription(QString url) {
             PlainError{QStringLiteral("managed subscription profile not found after sync")});
 
     auto activate = readyRepository(container()).setAsActive(*managedId);
-    const auto activated = co_await std::move(activate);
-    if (!self) co_return;
+    const auto activated = co_await life(std::move(activate));
     if (!activated) throw FailureException(activated.error());
     log.info(QStringLiteral("managed profile [%1] marked active").arg(*managedId));
 
     auto relisting = currentProfiles();
-    const auto remaining = co_await std::move(relisting);
-    if (!self) co_return;
-    for (const auto& p : remaining) {
-        if (p.id() == *managedId) continue;
-        auto remove = readyRepository(container()).deleteById(p.id(), p.active());
-        const auto removed = co_await std::move(remove);
-        if (!self) co_return;
-        if (removed)
-            log.info(QStringLiteral("deleted stale profile [%1]").arg(p.id()));
-        else
-            log.warning(QStringLiteral("failed to delete stale profile [%1]").arg(p.id()),
-                        removed.error());
-    }
+    auto remaining = co_await life(std::move(relisting));
+    auto deleting =
+        deleteEach(std::move(remaining), *managedId, QStringLiteral("deleted stale profile [%1]"),
+                   QStringLiteral("failed to delete stale profile [%1]"));
+    co_await std::move(deleting);
 }
 
-QCoro::Task<> AddProfileNotifier::syncManagedLocalConfig(QString content) {
-    QPointer<AddProfileNotifier> self(this);
+QCoro::Task<> AddProfileNotifier::importLocalConfig(QString content) {
+    const Lifeline life = m_life;
     Logger& log = logger();
     log.warning(QStringLiteral("syncing managed subscription from cached runtime config"));
 
     auto import = readyRepository(container()).addLocal(std::move(content), cachedConfigOverride());
-    const auto imported = co_await std::move(import);
-    if (!self) co_return;
+    const auto imported = co_await life(std::move(import));
     if (!imported) {
         log.warning(QStringLiteral("failed to sync cached managed config"), imported.error());
         throw FailureException(imported.error());
     }
 
-    std::optional<std::pair<Failure, QString>> error;
-    try {
-        auto listing = currentProfiles();
-        const auto profiles = co_await std::move(listing);
-        if (!self || profiles.empty()) co_return;
-        // The insert made the new profile the only active one, so it is first.
-        const QString id = profiles.front().id();
-        auto activate = readyRepository(container()).setAsActive(id);
-        const auto activated = co_await std::move(activate);
-        if (!self) co_return;
-        if (activated)
-            log.info(QStringLiteral("profile [%1] marked active").arg(id));
-        else
-            log.warning(QStringLiteral("could not set just-added profile active"),
-                        activated.error());
-    } catch (...) {
-        error = currentFailure();
-    }
-    if (error)
-        log.warning(QStringLiteral("activate-most-recent failed"), error->first, error->second);
+    auto activating =
+        warnOnFailure(&log, activateNewest(), QStringLiteral("activate-most-recent failed"));
+    co_await std::move(activating);
 }
 
-QCoro::Task<> AddProfileNotifier::clearAllProfiles() {
-    QPointer<AddProfileNotifier> self(this);
+QCoro::Task<> AddProfileNotifier::activateNewest() {
+    const Lifeline life = m_life;
     Logger& log = logger();
-    std::optional<std::pair<Failure, QString>> error;
-    try {
-        auto listing = currentProfiles();
-        const auto profiles = co_await std::move(listing);
-        if (!self) co_return;
-        for (const auto& p : profiles) {
-            auto remove = readyRepository(container()).deleteById(p.id(), p.active());
-            const auto removed = co_await std::move(remove);
-            if (!self) co_return;
-            if (removed)
-                log.info(QStringLiteral("deleted profile [%1] while clearing managed state")
-                             .arg(p.id()));
-            else
-                log.warning(
-                    QStringLiteral("failed to delete profile [%1] while clearing").arg(p.id()),
-                    removed.error());
-        }
-        clearRuntimeConfigs();
-    } catch (...) {
-        error = currentFailure();
+    auto listing = currentProfiles();
+    const auto profiles = co_await life(std::move(listing));
+    if (profiles.empty()) co_return;
+    // The insert made the new profile the only active one, so it is first.
+    const QString id = profiles.front().id();
+    auto activate = readyRepository(container()).setAsActive(id);
+    const auto activated = co_await life(std::move(activate));
+    if (activated)
+        log.info(QStringLiteral("profile [%1] marked active").arg(id));
+    else
+        log.warning(QStringLiteral("could not set just-added profile active"), activated.error());
+}
+
+QCoro::Task<> AddProfileNotifier::removeAllProfiles() {
+    const Lifeline life = m_life;
+    auto listing = currentProfiles();
+    auto profiles = co_await life(std::move(listing));
+    auto deleting = deleteEach(std::move(profiles), QString(),
+                               QStringLiteral("deleted profile [%1] while clearing managed state"),
+                               QStringLiteral("failed to delete profile [%1] while clearing"));
+    co_await life(std::move(deleting));
+    clearRuntimeConfigs();
+}
+
+QCoro::Task<> AddProfileNotifier::deleteEach(std::vector<ProfileEntity> profiles, QString kept,
+                                             QString deleted, QString failed) {
+    const Lifeline life = m_life;
+    Logger& log = logger();
+    for (const auto& p : profiles) {
+        if (p.id() == kept) continue;
+        auto remove = readyRepository(container()).deleteById(p.id(), p.active());
+        const auto removed = co_await life(std::move(remove));
+        if (removed)
+            log.info(deleted.arg(p.id()));
+        else
+            log.warning(failed.arg(p.id()), removed.error());
     }
-    if (error)
-        log.warning(QStringLiteral("clear-all-profiles failed"), error->first, error->second);
 }
 
 void AddProfileNotifier::clearRuntimeConfigs() {

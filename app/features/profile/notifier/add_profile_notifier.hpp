@@ -2,6 +2,7 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 #include "features/profile/model/profile_entity.hpp"
 
 #include <variant>
@@ -41,9 +42,19 @@ protected:
     void created() override;
 
 private:
+    // The flows behind the operations above.
+    QCoro::Task<> importSubscription(QString url);
+    QCoro::Task<> importLocalConfig(QString content);
+    QCoro::Task<> activateNewest();
+    QCoro::Task<> removeAllProfiles();
+    // Deletes each profile but `kept`, logging how each went ("%1": its id).
+    QCoro::Task<> deleteEach(std::vector<ProfileEntity> profiles, QString kept, QString deleted,
+                             QString failed);
     // Every profile, the active one first, newest first within each group.
     QCoro::Task<std::vector<ProfileEntity>> currentProfiles();
     void clearRuntimeConfigs();
+
+    const Lifeline m_life;
 };
 
 AddProfileNotifier& addProfileNotifierProvider(Container& container);

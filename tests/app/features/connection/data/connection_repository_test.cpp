@@ -1,6 +1,7 @@
-#include "app_account_service.hpp"
 #include "app/pelmarkcore/core_service_fixture.hpp"
+#include "app_account_service.hpp"
 #include "core/directories/app_directories.hpp"
+#include "core/utils/wakeup.hpp"
 #include "credential_store/memory_credential_store.hpp"
 #include "features/auth/data/auth_storage.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
@@ -11,6 +12,7 @@
 #include "impostor_engine.hpp"
 #include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/core_text_failure.hpp"
+#include "support/freed_memory.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -74,8 +76,11 @@ public:
     QCoro::Task<> showAlert(std::optional<QString>, QString) override { co_return; }
     QCoro::Task<bool> showWarpLicense() override {
         ++warpQuestions;
+        if (const auto wait = answer) co_await *wait;
         co_return agree;
     }
+    // When set, the answer waits for it.
+    std::shared_ptr<Wakeup> answer;
     bool agree = false;
     int warpQuestions = 0;
 };
@@ -418,6 +423,32 @@ TEST_F(ConnectionRepositoryTest, AWarpProfileAsksForTheConsentFirst) {
     // Given once, never asked again.
     ASSERT_TRUE(await(repository().connect(profile)));
     EXPECT_EQ(dialogs->warpQuestions, 2);
+}
+
+// The root view owns the container: when it goes while a connect waits for
+// the consent, the connect ends with the repository's release and touches
+// neither it nor the consent's holder again.
+TEST_F(ConnectionRepositoryTest, TheContainerGoingWhileAConnectWaitsForTheConsentEndsItReleased) {
+    const FreedMemoryScribbled scribbled;
+    const ProfileEntity profile =
+        withConfig(local("w", QStringLiteral(R"({"warp": {"enable": true}})")));
+    auto other = std::make_unique<Container>(Environment::dev);
+    prepare(*other);
+    ASSERT_TRUE(await(other->get<AppDirectories>().future()));
+    auto asking = std::make_shared<Dialogs>();
+    asking->answer = Wakeup::make();
+    asking->agree = true;
+    other->get<DialogNotifier>().setPresenter(asking);
+
+    auto connecting = connectionRepositoryProvider(*other).connect(profile);
+    ASSERT_TRUE(spinUntil([&] { return asking->warpQuestions == 1; }));
+    other.reset();
+    asking->answer->fire();
+    const auto connected = await(std::move(connecting));
+    ASSERT_FALSE(connected);
+    EXPECT_TRUE(connected.error().toString().contains(QStringLiteral("was released")))
+        << connected.error().toString().toStdString();
+    EXPECT_FALSE(messenger->methods().contains("start"));
 }
 
 TEST_F(ConnectionRepositoryTest, OptionsTheEngineRefusesOrCannotReadEndTheConnect) {

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/model/failure.hpp"
+#include "core/model/result.hpp"
+
+#include <QObject>
+#include <QPointer>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+namespace quillon {
+
+// Raised by a holder's wait once the holder, or a holder its lifeline names,
+// is gone. It carries the holder's "released" failure, so a catch-all that
+// turns errors into failures gives that one; a catch-all that goes on to
+// touch the holder lets it through first (`catch (const HolderGone&) { throw; }`).
+class HolderGone : public FailureException {
+public:
+    using FailureException::FailureException;
+};
+
+// What a holder's flow asks after each wait, asked by the wait itself: whether
+// the holder and every holder it points at still exist. Holders its build made
+// are newer and go first at exit, so they are named too.
+//
+//   Fallible<void> Repo::remove(QString id) {
+//       return m_life.endsReleased(removing(std::move(id)));
+//   }
+//   Fallible<void> Repo::removing(QString id) {
+//       const Lifeline life = m_life;
+//       auto row = m_rows.remove(id);
+//       const auto removed = co_await life(std::move(row));  // raises HolderGone when gone
+//       ...
+//   }
+//
+// The flow copies the lifeline before its first wait and awaits through it;
+// its entry point ends it quietly or with the released failure. Code after a
+// catch-all, where no wait asks, calls `require()`.
+class Lifeline {
+public:
+    // Follows the QObject holders; a flow raises `released` once one is gone.
+    Lifeline(Failure released, std::initializer_list<const QObject*> holders);
+    // The same for an owner that is no QObject, followed by a token it keeps.
+    Lifeline(Failure released, std::weak_ptr<const void> owner,
+             std::initializer_list<const QObject*> holders);
+
+    // This lifeline following `holder` too: one the flow took after its build.
+    Lifeline also(const QObject* holder) const;
+
+    bool gone() const;
+    const Failure& released() const { return m_followed->released; }
+    // Raises HolderGone when something followed is gone.
+    void require() const;
+
+    // Awaits `task`; the flow goes on with its value (or its exception) only
+    // while everything followed exists, and gets HolderGone otherwise.
+    template <class T>
+    QCoro::Task<T> operator()(QCoro::Task<T> task) const {
+        return after(*this, std::move(task));
+    }
+
+    // The entry point of a flow that ends quietly: the flow's outcome, or the
+    // empty one (nothing, success, no value) when this lifeline's holder went.
+    template <class T>
+        requires(std::is_void_v<T> || std::is_default_constructible_v<T>)
+    QCoro::Task<T> endsQuietly(QCoro::Task<T> flow) const {
+        return endingQuietly(*this, std::move(flow));
+    }
+    // The entry point of a flow that fails once its holder went: the released failure then.
+    template <class T>
+    Fallible<T> endsReleased(Fallible<T> flow) const {
+        return endingReleased(*this, std::move(flow));
+    }
+
+private:
+    struct Followed {
+        Failure released;
+        std::vector<QPointer<const QObject>> holders;
+        std::optional<std::weak_ptr<const void>> owner;
+    };
+
+    template <class T>
+    static QCoro::Task<T> after(Lifeline life, QCoro::Task<T> task) {
+        // The holder's going outweighs what the task raised: a handler of
+        // that would touch the holder.
+        std::exception_ptr error;
+        if constexpr (std::is_void_v<T>) {
+            try {
+                co_await std::move(task);
+            } catch (...) {
+                error = std::current_exception();
+            }
+            life.require();
+            if (error) std::rethrow_exception(error);
+        } else {
+            std::optional<T> value;
+            try {
+                value.emplace(co_await std::move(task));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            life.require();
+            if (error) std::rethrow_exception(error);
+            co_return std::move(*value);
+        }
+    }
+
+    template <class T>
+    static QCoro::Task<T> endingQuietly(Lifeline life, QCoro::Task<T> flow) {
+        try {
+            co_return co_await std::move(flow);
+        } catch (const HolderGone&) {
+            if (!life.gone()) throw;
+        }
+        if constexpr (!std::is_void_v<T>) co_return T{};
+    }
+
+    template <class T>
+    static Fallible<T> endingReleased(Lifeline life, Fallible<T> flow) {
+        try {
+            co_return co_await std::move(flow);
+        } catch (const HolderGone&) {
+            if (!life.gone()) throw;
+        }
+        co_return fail(life.released());
+    }
+
+    std::shared_ptr<const Followed> m_followed;
+};
+
+}  // namespace quillon

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace quillon::test {
@@ -31,6 +32,32 @@ inline QRect inkBounds(const QImage& image, const QColor& background, int tolera
         for (int x = 0; x < image.width(); ++x)
             if (!near(image.pixelColor(x, y), background, tolerance)) ink |= QRect(x, y, 1, 1);
     return ink;
+}
+
+// How far the text in `image` stays from the side a layout starts at: the
+// right in right-to-left, the left otherwise. Its corner is the background.
+inline int inkFromStart(const QImage& image, bool rightToLeft) {
+    const QRect ink = inkBounds(image, image.pixelColor(0, 0));
+    if (ink.isEmpty()) return image.width();
+    return rightToLeft ? image.width() - 1 - ink.right() : ink.left();
+}
+
+// How much lower the text's ink begins at its right end than at its left:
+// positive when a line ends at the right in a full stop or an ellipsis,
+// that is, when a left-to-right text was drawn in its own direction.
+inline int rightEndDrop(const QImage& image) {
+    const QColor background = image.pixelColor(0, 0);
+    const QRect ink = inkBounds(image, background);
+    if (ink.isEmpty()) return 0;
+    const auto topOf = [&](int x) {
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            if (!near(image.pixelColor(x, y), background, 24)) return y;
+        return ink.bottom();
+    };
+    // The outermost two columns, as a stroke may start faintly.
+    const int left = std::min(topOf(ink.left()), topOf(ink.left() + 1));
+    const int right = std::min(topOf(ink.right()), topOf(ink.right() - 1));
+    return right - left;
 }
 
 }  // namespace quillon::test

@@ -67,4 +67,30 @@ inline int contrastingPixels(const QImage& before, const QImage& after, double r
     return count;
 }
 
+// How far the text in `image` stays from the side a layout starts at: the
+// right in right-to-left, the left otherwise. Its corner is the background.
+inline int inkFromStart(const QImage& image, bool rightToLeft) {
+    const QRect ink = inkBounds(image, image.pixelColor(0, 0));
+    if (ink.isEmpty()) return image.width();
+    return rightToLeft ? image.width() - 1 - ink.right() : ink.left();
+}
+
+// How much lower the text's ink begins at its right end than at its left:
+// positive when a line ends at the right in a full stop or an ellipsis,
+// that is, when a left-to-right text was drawn in its own direction.
+inline int rightEndDrop(const QImage& image) {
+    const QColor background = image.pixelColor(0, 0);
+    const QRect ink = inkBounds(image, background);
+    if (ink.isEmpty()) return 0;
+    const auto topOf = [&](int x) {
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            if (!near(image.pixelColor(x, y), background, 24)) return y;
+        return ink.bottom();
+    };
+    // The outermost two columns, as a stroke may start faintly.
+    const int left = std::min(topOf(ink.left()), topOf(ink.left() + 1));
+    const int right = std::min(topOf(ink.right()), topOf(ink.right() - 1));
+    return right - left;
+}
+
 }  // namespace quillon::test

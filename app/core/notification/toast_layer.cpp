@@ -1,6 +1,7 @@
 #include "core/notification/toast_layer.hpp"
 
 #include "core/notification/in_app_notification_controller.hpp"
+#include "features/common/widget/label.hpp"
 #include "features/common/widget/theme_colors.hpp"
 
 #include <QAbstractButton>
@@ -110,7 +111,7 @@ ToastCard::ToastCard(const CustomToast& toast, QWidget* parent) : QWidget(parent
     row->setContentsMargins(14, 12, 10, 12);
     row->setSpacing(10);
     row->addWidget(new ToastIcon(toast.type, this), 0, Qt::AlignTop);
-    m_message = new QLabel(toast.message, this);
+    m_message = new Label(toast.message, this);
     m_message->setObjectName(QStringLiteral("toastMessage"));
     m_message->setWordWrap(true);
     QFont font = m_message->font();

@@ -11,6 +11,7 @@
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "features/common/widget/icon_button.hpp"
 #include "features/common/widget/icon_view.hpp"
+#include "features/common/widget/label.hpp"
 #include "features/common/widget/logo_view.hpp"
 #include "features/common/widget/pref_tile.hpp"
 #include "features/common/widget/progress_spinner.hpp"
@@ -61,12 +62,12 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
     logo->setFixedSize(kLogoSide, kLogoSide);
     auto* names = new QVBoxLayout();
     names->setSpacing(2);
-    m_appTitle = new QLabel(header);
+    m_appTitle = new Label(header);
     m_appTitle->setObjectName(QStringLiteral("aboutAppTitle"));
     QFont titleFont = m_appTitle->font();
     titleFont.setPixelSize(kAppTitlePx);
     m_appTitle->setFont(titleFont);
-    m_version = new QLabel(header);
+    m_version = new Label(header);
     m_version->setObjectName(QStringLiteral("aboutVersion"));
     m_version->setForegroundRole(QPalette::PlaceholderText);
     QFont versionFont = m_version->font();

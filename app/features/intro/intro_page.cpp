@@ -177,6 +177,12 @@ void IntroPage::resizeEvent(QResizeEvent* event) {
     fitColumn();
 }
 
+void IntroPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Start is placed by hand: it follows a switch of direction by itself.
+    if (event->type() == QEvent::LayoutDirectionChange) fitColumn();
+}
+
 bool IntroPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) fitColumn();
     return QWidget::eventFilter(watched, event);

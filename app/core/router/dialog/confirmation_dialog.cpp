@@ -1,8 +1,8 @@
 #include "core/router/dialog/confirmation_dialog.hpp"
 
+#include "features/common/widget/label.hpp"
 #include "gen/translations.hpp"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace quillon {
@@ -10,9 +10,9 @@ namespace quillon {
 namespace {
 
 // A wrapped text that asks for its widest width; the room decides the rest.
-class WideText : public QLabel {
+class WideText : public Label {
 public:
-    WideText(const QString& text, int width, QWidget* parent) : QLabel(text, parent), m_width(width) {
+    WideText(const QString& text, int width, QWidget* parent) : Label(text, parent), m_width(width) {
         setWordWrap(true);
         setMaximumWidth(width);
     }

@@ -6,7 +6,6 @@
 #include "utils/uri_utils.hpp"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -21,7 +20,7 @@ DialogCard::DialogCard(DialogContext context, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding - 4);
     column->setSpacing(16);
-    m_title = new QLabel(this);
+    m_title = new Label(this);
     m_title->setObjectName(QStringLiteral("dialogTitle"));
     m_title->setWordWrap(true);
     QFont titleFont = m_title->font();

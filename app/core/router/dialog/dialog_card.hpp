@@ -4,6 +4,7 @@
 #include "core/router/dialog/dialog_context.hpp"
 #include "core/widget/dialog_answer.hpp"
 #include "core/widget/holder_watch.hpp"
+#include "features/common/widget/label.hpp"
 
 #include <QFrame>
 #include <QScrollArea>
@@ -12,7 +13,6 @@
 #include <memory>
 #include <optional>
 
-#include <QLabel>
 class QHBoxLayout;
 class QVBoxLayout;
 class QUrl;
@@ -51,7 +51,7 @@ Q_SIGNALS:
 protected:
     // Subclasses build their content, then call followTexts() last.
     void setTitleShown(bool shown);
-    QLabel* titleLabel() const { return m_title; }
+    Label* titleLabel() const { return m_title; }
     QVBoxLayout* contentLayout() const { return m_content; }
     // Puts `body` into the content in a scroll area that is `width` wide
     // where the window has the room, narrower (its text wrapping) where not;
@@ -76,7 +76,7 @@ protected:
 
 private:
     DialogContext m_context;
-    QLabel* m_title;
+    Label* m_title;
     QVBoxLayout* m_content;
     QHBoxLayout* m_actions;
     QPointer<QAbstractButton> m_default;

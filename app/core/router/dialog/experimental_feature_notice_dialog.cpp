@@ -3,11 +3,11 @@
 #include "core/router/dialog/dialog_texts.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
+#include "features/common/widget/label.hpp"
 #include "gen/translations.hpp"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -22,7 +22,7 @@ ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(DialogContext c
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_message = new QLabel(body);
+    m_message = new Label(body);
     m_message->setObjectName(QStringLiteral("experimentalMessage"));
     m_message->setWordWrap(true);
     column->addWidget(m_message);

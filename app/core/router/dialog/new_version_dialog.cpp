@@ -4,10 +4,10 @@
 #include "core/notification/in_app_notification_controller.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
+#include "features/common/widget/label.hpp"
 #include "gen/translations.hpp"
 #include "utils/uri_utils.hpp"
 
-#include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -27,15 +27,15 @@ NewVersionDialog::NewVersionDialog(DialogContext context, std::shared_ptr<Dialog
                                    NewVersionRequest request)
     : AnsweringCard(std::move(context), std::move(answer)), m_request(std::move(request)) {
     setObjectName(QStringLiteral("newVersionDialog"));
-    m_message = new QLabel(this);
+    m_message = new Label(this);
     m_message->setObjectName(QStringLiteral("newVersionMessage"));
     m_message->setWordWrap(true);
     contentLayout()->addWidget(m_message);
     contentLayout()->addSpacing(8);
-    m_current = new QLabel(this);
+    m_current = new Label(this);
     m_current->setObjectName(QStringLiteral("newVersionCurrent"));
     m_current->setTextFormat(Qt::RichText);
-    m_new = new QLabel(this);
+    m_new = new Label(this);
     m_new->setObjectName(QStringLiteral("newVersionNew"));
     m_new->setTextFormat(Qt::RichText);
     contentLayout()->addWidget(m_current);

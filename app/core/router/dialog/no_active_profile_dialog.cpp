@@ -1,8 +1,8 @@
 #include "core/router/dialog/no_active_profile_dialog.hpp"
 
+#include "features/common/widget/label.hpp"
 #include "gen/translations.hpp"
 
-#include <QLabel>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -11,7 +11,7 @@ namespace quillon {
 NoActiveProfileDialog::NoActiveProfileDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
     : AnsweringCard(std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("noActiveProfileDialog"));
-    m_message = new QLabel(this);
+    m_message = new Label(this);
     m_message->setObjectName(QStringLiteral("noActiveProfileMessage"));
     m_message->setWordWrap(true);
     m_message->setMinimumWidth(kMinWidth);

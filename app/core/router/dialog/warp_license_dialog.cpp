@@ -1,6 +1,7 @@
 #include "core/router/dialog/warp_license_dialog.hpp"
 
 #include "core/router/dialog/dialog_texts.hpp"
+#include "features/common/widget/label.hpp"
 #include "gen/translations.hpp"
 
 #include <QLabel>
@@ -21,7 +22,7 @@ WarpLicenseDialog::WarpLicenseDialog(DialogContext context, std::shared_ptr<Dial
         QStringList{dialog_texts::kWarpTermsLink, dialog_texts::kWarpPrivacyLink}, body,
         [this] { redrawDescription(); }, [this](const QString& link) { open(link); });
     for (std::size_t i = 0; i < m_stops->size(); ++i) column->addWidget(m_stops->at(i));
-    m_description = new QLabel(body);
+    m_description = new Label(body);
     m_description->setObjectName(QStringLiteral("warpDescription"));
     m_description->setWordWrap(true);
     m_description->setTextFormat(Qt::RichText);

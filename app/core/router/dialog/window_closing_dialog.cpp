@@ -2,11 +2,11 @@
 
 #include "core/preferences/general_preferences.hpp"
 #include "core/utils/detached_task.hpp"
+#include "features/common/widget/label.hpp"
 #include "gen/translations.hpp"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 
 namespace quillon {
@@ -22,7 +22,7 @@ WindowClosingDialog::WindowClosingDialog(DialogContext context, std::shared_ptr<
     line->setSpacing(kRememberGap);
     m_box = new QCheckBox(m_row);
     m_box->setObjectName(QStringLiteral("rememberBox"));
-    m_label = new QLabel(m_row);
+    m_label = new Label(m_row);
     m_label->setObjectName(QStringLiteral("rememberLabel"));
     QFont f = m_label->font();
     f.setPixelSize(kRememberFontSize);

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QStyle>
 
 namespace quillon {
 
@@ -56,7 +57,9 @@ void FadeText::setWordWrap(bool wrap) {
 bool FadeText::isFading() const { return m_in.running(m_clock()); }
 
 int FadeText::flags() const {
-    return static_cast<int>(m_alignment) | (m_wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
+    // Placed by the layout's direction; the text keeps its own when drawn.
+    return static_cast<int>(QStyle::visualAlignment(layoutDirection(), m_alignment)) |
+           (m_wrap ? Qt::TextWordWrap : Qt::TextSingleLine);
 }
 
 QSize FadeText::sizeHint() const {
@@ -89,6 +92,7 @@ void FadeText::paintEvent(QPaintEvent*) {
     const auto draw = [&](const QString& text, double opacity) {
         if (opacity <= 0 || text.isEmpty()) return;
         p.setOpacity(opacity);
+        p.setLayoutDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
         const QString shown =
             m_wrap ? text : p.fontMetrics().elidedText(text, Qt::ElideRight, width());
         p.drawText(rect(), flags(), shown);

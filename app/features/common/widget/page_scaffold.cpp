@@ -1,6 +1,7 @@
 #include "features/common/widget/page_scaffold.hpp"
 
 #include "features/common/widget/icon_button.hpp"
+#include "features/common/widget/label.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -47,7 +48,7 @@ PageScaffold::PageScaffold(const QString& objectName, std::function<void()> back
         connect(button, &QAbstractButton::clicked, this, [back = std::move(back)] { back(); });
         m_bar->addWidget(button);
     }
-    m_title = new QLabel(bar);
+    m_title = new Label(bar);
     m_title->setObjectName(objectName + QStringLiteral("Title"));
     QFont f = m_title->font();
     f.setPixelSize(kTitlePx);

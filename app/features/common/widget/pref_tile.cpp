@@ -1,7 +1,7 @@
 #include "features/common/widget/pref_tile.hpp"
 
 #include "features/common/widget/icon_view.hpp"
-#include "features/common/widget/start_aligned.hpp"
+#include "features/common/widget/label.hpp"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -38,11 +38,11 @@ PrefTile::PrefTile(const QString& objectName, QWidget* parent) : QWidget(parent)
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    m_title = new QLabel(this);
+    m_title = new Label(this);
     m_title->setObjectName(objectName + QStringLiteral("Title"));
     m_title->setWordWrap(true);
     setPixelSize(m_title, kTitlePx);
-    m_subtitle = new QLabel(this);
+    m_subtitle = new Label(this);
     m_subtitle->setObjectName(objectName + QStringLiteral("Subtitle"));
     m_subtitle->setWordWrap(true);
     m_subtitle->setForegroundRole(QPalette::PlaceholderText);
@@ -51,7 +51,6 @@ PrefTile::PrefTile(const QString& objectName, QWidget* parent) : QWidget(parent)
     for (QLabel* l : {m_title, m_subtitle}) {
         l->setTextFormat(Qt::PlainText);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
-        alignToLayoutStart(l);
         texts->addWidget(l);
     }
     m_row->addLayout(texts, 1);

@@ -3,6 +3,7 @@
 #include "core/widget/widget_task.hpp"
 #include "features/auth/notifier/device_usage_notifier.hpp"
 #include "features/common/widget/fade_text.hpp"
+#include "features/common/widget/label.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
 #include "features/home/widget/device_stat_tile.hpp"
@@ -38,7 +39,8 @@ DeviceUsageCard::DeviceUsageCard(Container& container, AnimationClock clock, QWi
     icon->setObjectName(QStringLiteral("devicesIcon"));
     icon->setPixmap(
         tintedIcon(QStringLiteral("devices"), tc::scheme().primary, 20, devicePixelRatioF()));
-    auto* title = new QLabel(home_texts::devicesTitle, this);
+    auto* title = new Label(home_texts::devicesTitle, this);
+    title->setObjectName(QStringLiteral("devicesTitle"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);

@@ -1,6 +1,7 @@
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 
 #include "core/widget/widget_task.hpp"
+#include "features/common/widget/label.hpp"
 #include "features/common/widget/progress_spinner.hpp"
 #include "features/common/widget/theme_colors.hpp"
 #include "features/common/widget/tinted_icon.hpp"
@@ -61,7 +62,7 @@ SystemExtensionApprovalDialog::SystemExtensionApprovalDialog(Container& containe
       m_icon(new QLabel(this)),
       m_noteBox(new QWidget(this)),
       m_noteIcon(new QLabel(m_noteBox)),
-      m_noteText(new QLabel(m_noteBox)),
+      m_noteText(new Label(m_noteBox)),
       m_done(addAction(QStringLiteral("approvalDoneButton"), DialogButton::Kind::filled)),
       m_spinner(new ProgressSpinner(16, 2, &ColorScheme::onPrimary, std::move(clock), m_done)) {
     setObjectName(QStringLiteral("systemExtensionApprovalDialog"));
@@ -69,13 +70,15 @@ SystemExtensionApprovalDialog::SystemExtensionApprovalDialog(Container& containe
     setMaximumWidth(kMaxWidth);
     setTitleShown(false);
 
-    auto* title = new QLabel(home_texts::approvalTitle, this);
+    auto* title = new Label(home_texts::approvalTitle, this);
+    title->setObjectName(QStringLiteral("approvalTitle"));
     QFont big = title->font();
     big.setPointSizeF(big.pointSizeF() * 1.3);
     big.setWeight(QFont::DemiBold);
     title->setFont(big);
     title->setWordWrap(true);
-    auto* text = new QLabel(home_texts::approvalText, this);
+    auto* text = new Label(home_texts::approvalText, this);
+    text->setObjectName(QStringLiteral("approvalText"));
     text->setWordWrap(true);
 
     auto* column = new QVBoxLayout;
@@ -90,8 +93,11 @@ SystemExtensionApprovalDialog::SystemExtensionApprovalDialog(Container& containe
          {home_texts::approvalStep1, home_texts::approvalStep2, home_texts::approvalStep3}) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
-        row->addWidget(new StepNumber(++number, this), 0, Qt::AlignTop);
-        auto* label = new QLabel(step, this);
+        auto* circle = new StepNumber(++number, this);
+        circle->setObjectName(QStringLiteral("approvalStepNumber%1").arg(number));
+        row->addWidget(circle, 0, Qt::AlignTop);
+        auto* label = new Label(step, this);
+        label->setObjectName(QStringLiteral("approvalStep%1").arg(number));
         label->setWordWrap(true);
         row->addWidget(label, 1, Qt::AlignTop);
         column->addLayout(row);

@@ -128,11 +128,8 @@ protected:
     }
     // How far the text of `label` stays from the side its layout starts at:
     // the right in right-to-left, the left otherwise.
-    static int inkFromStart(QLabel* label) {
-        const QImage image = label->grab().toImage();
-        const QRect ink = inkBounds(image, image.pixelColor(0, 0));
-        if (ink.isEmpty()) return label->width();
-        return label->isRightToLeft() ? image.width() - 1 - ink.right() : ink.left();
+    static int inkFromStart(QWidget* label) {
+        return test::inkFromStart(label->grab().toImage(), label->isRightToLeft());
     }
 
     // The screen `make` builds, in the light and in the dark theme, under

@@ -10,6 +10,7 @@
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 #include "features/home/widget/window_scene.hpp"
+#include "support/pixels.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -224,6 +225,47 @@ TEST_P(HomeScreenshotsTest, InOtherLanguagesAndDirections) {
         ASSERT_TRUE(logo);
         EXPECT_EQ(logo->mapTo(&page, logo->rect().center()).x() > page.width() / 2, rtl) << tag;
         expectTextsWhole(&page, QLatin1String(tag));
+    }
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
+    toolkit.apply(AppLocale::en);
+}
+
+// In Arabic the fixed Russian texts stand where the layout starts, beside
+// their icons: the device card's title by its icon, the approval card's
+// texts at its right and each step's text by its number.
+TEST_P(HomeScreenshotsTest, InArabicTheFixedTextsStandBesideTheirIcons) {
+    auto& page = mountedPage();
+    ToolkitLocale toolkit;
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::ar));
+    toolkit.apply(AppLocale::ar);
+    ASSERT_TRUE(page.isRightToLeft());
+    new DialogLayer(container, &window);
+    approvals.raise();
+    auto* card = page.approvalDialog();
+    ASSERT_TRUE(card);
+    shoot(window, QStringLiteral("approval_card_ar"));
+    // Where a widget's ink ends at the right, and where a widget begins at
+    // the left, in the window.
+    const auto inkRight = [&](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        return w->mapTo(&window, QPoint(inkBounds(image, image.pixelColor(0, 0)).right(), 0)).x();
+    };
+    const auto left = [&](QWidget* w) { return w->mapTo(&window, QPoint(0, 0)).x(); };
+
+    auto* devicesIcon = page.findChild<QWidget*>(QStringLiteral("devicesIcon"));
+    auto* devicesTitle = page.findChild<QWidget*>(QStringLiteral("devicesTitle"));
+    ASSERT_TRUE(devicesIcon && devicesTitle);
+    EXPECT_LE(left(devicesIcon) - inkRight(devicesTitle), 12);
+    for (const char* name : {"approvalTitle", "approvalText", "approvalNote"}) {
+        auto* label = card->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_TRUE(label) << name;
+        EXPECT_LE(inkFromStart(label->grab().toImage(), true), 2) << name;
+    }
+    for (int step = 1; step <= 3; ++step) {
+        auto* number = card->findChild<QWidget*>(QStringLiteral("approvalStepNumber%1").arg(step));
+        auto* text = card->findChild<QWidget*>(QStringLiteral("approvalStep%1").arg(step));
+        ASSERT_TRUE(number && text) << step;
+        EXPECT_LE(left(number) - inkRight(text), 14) << step;
     }
     await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
     toolkit.apply(AppLocale::en);

@@ -1,6 +1,7 @@
 #include "app/features/common/screen_fixture.hpp"
 #include "core/analytics/analytics_controller.hpp"
 #include "core/localization/locale_preferences.hpp"
+#include "core/localization/toolkit_locale.hpp"
 #include "core/localization/translations_notifier.hpp"
 #include "core/preferences/general_preferences.hpp"
 #include "features/common/widget/link_focus_stops.hpp"
@@ -216,6 +217,26 @@ TEST_F(IntroPageTest, Screenshots) {
     show(new IntroPage(container));
     screenshot(QStringLiteral("intro-rtl"));
     EXPECT_LT(startButton()->geometry().center().x(), root.width() / 2);
+}
+
+// Switching to Arabic on the shown screen mirrors it at once: Start moves
+// to the bottom left without waiting for a resize, also when the Arabic
+// texts come before the direction.
+TEST_F(IntroPageTest, StartMovesToTheBottomLeftOnSwitchingToArabic) {
+    ToolkitLocale toolkit;
+    mount();
+    ASSERT_GT(startButton()->geometry().center().x(), page->width() / 2);
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::ar));
+    ASSERT_TRUE(spinUntil([&] { return startButton()->text() != QStringLiteral("Start"); }));
+    toolkit.apply(AppLocale::ar);
+    spin();
+    ASSERT_TRUE(page->isRightToLeft());
+    const QRect start = startButton()->geometry();
+    EXPECT_LT(start.center().x(), page->width() / 2);
+    EXPECT_GT(start.bottom(), page->height() - 40);
+    screenshot(QStringLiteral("intro-ar-switched"));
+    toolkit.apply(AppLocale::en);
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
 }
 
 }  // namespace

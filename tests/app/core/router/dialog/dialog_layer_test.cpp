@@ -14,6 +14,7 @@
 #include "features/app_update/notifier/app_update_notifier.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "features/settings/notifier/experimental_features_notifier.hpp"
+#include "support/pixels.hpp"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -178,6 +179,33 @@ TEST_F(DialogLayerTest, AlertShowsTheFailureAndClosesWithOkOrEnter) {
         EXPECT_TRUE(spinUntil([&] { return *done; }));
         EXPECT_EQ(top(), nullptr);
     }
+}
+
+// In a right-to-left layout the sign-out confirmation's fixed Russian texts
+// and an alert's Latin title stand at the right, where the card starts; the
+// alert's body keeps its left-to-right place.
+TEST_F(DialogLayerTest, InRightToLeftFixedAndLatinTextsStandAtTheStart) {
+    root.setLayoutDirection(Qt::RightToLeft);
+    mount();
+    const auto fromStart = [&](const char* name) {
+        auto* label = find<QLabel>(name);
+        return label ? test::inkFromStart(label->grab().toImage(), label->isRightToLeft()) : 999;
+    };
+    auto confirmed = start(dialogs().showConfirmation());
+    EXPECT_LE(fromStart("dialogTitle"), 2);
+    EXPECT_LE(fromStart("confirmationMessage"), 2);
+    screenshot("dialog_sign_out_rtl");
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return confirmed->done; }));
+
+    auto shown = startVoid(dialogs().showCustomAlertFromErr({"Connection failed", "the engine did not answer"}));
+    EXPECT_LE(fromStart("dialogTitle"), 2);
+    auto* body = find<QLabel>("alertBody");
+    EXPECT_LE(test::inkFromStart(body->grab().toImage(), false), 2);
+    screenshot("dialog_alert_rtl");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return *shown; }));
+    root.setLayoutDirection(Qt::LeftToRight);
 }
 
 TEST_F(DialogLayerTest, ConfirmationIsTrueOnlyOnOk) {

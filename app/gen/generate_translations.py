@@ -545,6 +545,7 @@ def generate_locale_source(namespaces, translated, tag, suffix, value):
         f'#include "gen/translations_{tag}.hpp"',
         "",
         '#include "core/localization/locale_tables.hpp"',
+        '#include "core/localization/locale_translations.hpp"',
         "",
         "namespace quillon {",
         "",
@@ -558,7 +559,9 @@ def generate_locale_source(namespaces, translated, tag, suffix, value):
                            f"LocaleTables::instance().loaded(AppLocale::{value})) {{}}")
         out += namespace_definitions(ns, cls, constructor, lambda c: c.class_for(suffix),
                                      "m_localeRoot" if ns.path else "*this", lambda leaf: leaf.key in translated)
-    out += ["}  // namespace quillon", ""]
+    out += [f"std::shared_ptr<const Translations> make{root_class}() {{ return std::make_shared<const {root_class}>(); }}",
+            "",
+            "}  // namespace quillon", ""]
     return "\n".join(out)
 
 

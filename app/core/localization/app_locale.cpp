@@ -33,16 +33,16 @@ const LocaleInfo& info(AppLocale::Value v) { return kLocales[static_cast<size_t>
 std::shared_ptr<const Translations> makeRoot(AppLocale::Value v) {
     switch (v) {
         case AppLocale::en: return std::make_shared<const Translations>();
-        case AppLocale::ar: return std::make_shared<const TranslationsAr>();
-        case AppLocale::es: return std::make_shared<const TranslationsEs>();
-        case AppLocale::fa: return std::make_shared<const TranslationsFa>();
-        case AppLocale::fr: return std::make_shared<const TranslationsFr>();
-        case AppLocale::id: return std::make_shared<const TranslationsId>();
-        case AppLocale::ptBr: return std::make_shared<const TranslationsPtBr>();
-        case AppLocale::ru: return std::make_shared<const TranslationsRu>();
-        case AppLocale::tr: return std::make_shared<const TranslationsTr>();
-        case AppLocale::zhCn: return std::make_shared<const TranslationsZhCn>();
-        case AppLocale::zhTw: return std::make_shared<const TranslationsZhTw>();
+        case AppLocale::ar: return makeTranslationsAr();
+        case AppLocale::es: return makeTranslationsEs();
+        case AppLocale::fa: return makeTranslationsFa();
+        case AppLocale::fr: return makeTranslationsFr();
+        case AppLocale::id: return makeTranslationsId();
+        case AppLocale::ptBr: return makeTranslationsPtBr();
+        case AppLocale::ru: return makeTranslationsRu();
+        case AppLocale::tr: return makeTranslationsTr();
+        case AppLocale::zhCn: return makeTranslationsZhCn();
+        case AppLocale::zhTw: return makeTranslationsZhTw();
     }
     throw CatalogueError("no such locale");
 }

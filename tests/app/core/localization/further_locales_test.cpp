@@ -2,7 +2,9 @@
 // plurals, English fallback, typed and keyed access, composed and rich
 // texts, and loading on demand.
 #include "core/localization/locale_tables.hpp"
-#include "core/localization/locale_translations.hpp"
+#include "gen/translations_pt_BR.hpp"
+#include "gen/translations_ru.hpp"
+#include "gen/translations_zh_CN.hpp"
 #include "app/core/localization/entry_values.hpp"
 #include "support/support.hpp"
 
@@ -38,9 +40,8 @@ std::shared_ptr<const Translations> build(AppLocale locale) {
     return *built;
 }
 
-// A locale's own root that shows typed access by key index.
-template <class Root>
-struct TypedProbe : Root {
+// Typed access by key index, which a root keeps to itself.
+struct TypedAccess : Translations {
     using Translations::textAt;
 };
 
@@ -49,28 +50,9 @@ struct Probe {
     std::function<QString(int)> textAt;
 };
 
-template <class Root>
-Probe probe() {
-    const auto root = std::make_shared<const TypedProbe<Root>>();
-    return {root, [root](int index) { return root->textAt(index); }};
-}
-
 Probe probe(AppLocale locale) {
-    LocaleTables::instance().table(locale);
-    switch (locale.value()) {
-        case AppLocale::ar: return probe<TranslationsAr>();
-        case AppLocale::es: return probe<TranslationsEs>();
-        case AppLocale::fa: return probe<TranslationsFa>();
-        case AppLocale::fr: return probe<TranslationsFr>();
-        case AppLocale::id: return probe<TranslationsId>();
-        case AppLocale::ptBr: return probe<TranslationsPtBr>();
-        case AppLocale::ru: return probe<TranslationsRu>();
-        case AppLocale::tr: return probe<TranslationsTr>();
-        case AppLocale::zhCn: return probe<TranslationsZhCn>();
-        case AppLocale::zhTw: return probe<TranslationsZhTw>();
-        case AppLocale::en: break;
-    }
-    throw std::invalid_argument("not a further locale");
+    const auto root = build(locale);
+    return {root, [root](int index) { return ((*root).*(&TypedAccess::textAt))(index); }};
 }
 
 TEST(FurtherLocales, EveryLocaleHoldsTheKeyListInOrderWithTheEnglishKinds) {

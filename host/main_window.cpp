@@ -66,8 +66,8 @@ platform::EngineView& MainWindow::engineView() const {
 }
 
 void MainWindow::setVisible(bool visible) {
+    if (visible && platform::NativePlugin::hiddenWindowAtLaunch(this)) return;
     QMainWindow::setVisible(visible);
-    platform::NativePlugin::hiddenWindowAtLaunch(this);
 }
 
 }  // namespace quillon

@@ -1,0 +1,72 @@
+// The real program's window under a window manager that frames it: where it
+// comes back at the next start.
+#include "program_on_display.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace quillon::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WindowProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(display.ready()) << display.error().toStdString();
+        ASSERT_TRUE(display.runWindowManager());
+        ASSERT_TRUE(display.ownTray());
+    }
+
+    // Where the window's client area is on the screen.
+    QRect placeOf(VirtualDisplay::Window window) {
+        return display.geometry(window).value_or(QRect());
+    }
+
+    VirtualDisplay display;
+};
+
+// Read from the file as it is: opening a store on it would clear away the
+// temporary file of a write the program is making.
+std::optional<QPointF> storedPosition(const Program& program) {
+    const QJsonObject values =
+        QJsonDocument::fromJson(readAll(program.home.file("support/preferences.json")).toUtf8())
+            .object();
+    const QStringList xy =
+        values.value("window_position").toObject().value("value").toString().split(',');
+    if (xy.size() != 2) return std::nullopt;
+    return QPointF(xy[0].toDouble(), xy[1].toDouble());
+}
+
+TEST_F(WindowProcess, TheWindowComesBackWhereTheUserLeftItAtEveryStart) {
+    Program program(display);
+    ASSERT_TRUE(program.preset("window_position", QStringLiteral("100.0,50.0")));
+    auto window = startShown(display, program);
+    ASSERT_NE(window, 0u);
+    // Dragged by the user: the window manager moves its frame.
+    ASSERT_TRUE(display.input({"windowmove", QString::number(window), "150", "120"}));
+    ASSERT_TRUE(spinUntil([&] {
+        const auto saved = storedPosition(program);
+        return saved && (*saved - QPointF(150, 120)).manhattanLength() < 60;
+    }))
+        << display.describe().toStdString() << readAll(program.home.file("support/preferences.json")).toStdString()
+        << program.appLog().toStdString();
+    const QRect left = placeOf(window);
+    ASSERT_TRUE(program.terminate()) << program.output().toStdString();
+
+    for (int start = 2; start <= 4; ++start) {
+        SCOPED_TRACE(start);
+        window = startShown(display, program);
+        ASSERT_NE(window, 0u);
+        EXPECT_TRUE(spinUntil([&] { return placeOf(window) == left; }, 10s))
+            << "left at " << left.x() << "," << left.y() << ", shown at " << placeOf(window).x()
+            << "," << placeOf(window).y();
+        if (start == 4) saveScreen(display, "window_restored_under_window_manager.png");
+        ASSERT_TRUE(program.terminate()) << program.output().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace quillon::test

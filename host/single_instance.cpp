@@ -209,6 +209,7 @@ void SingleInstance::read(QLocalSocket* socket) {
         log().line(QStringLiteral("dropped the message of a later start that stopped waiting"));
         return;
     }
+    Q_EMIT startedAgain();
     const QString text = QString::fromUtf8(line).trimmed();
     if (text.isEmpty()) {
         log().line(QStringLiteral("started again without a link"));

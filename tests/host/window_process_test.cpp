@@ -1,6 +1,10 @@
 // The real program's window under a window manager that frames it: where it
-// comes back at the next start.
+// comes back at the next start, and how a later start brings it forward.
+#include "account_service_process.hpp"
 #include "program_on_display.hpp"
+
+#include "credential_store/secret_service_credential_store.hpp"
+#include "features/auth/data/auth_storage.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +15,7 @@ namespace quillon::test {
 namespace {
 
 using namespace std::chrono_literals;
+using MapState = VirtualDisplay::MapState;
 
 class WindowProcess : public ::testing::Test {
 protected:
@@ -65,6 +70,66 @@ TEST_F(WindowProcess, TheWindowComesBackWhereTheUserLeftItAtEveryStart) {
             << "," << placeOf(window).y();
         if (start == 4) saveScreen(display, "window_restored_under_window_manager.png");
         ASSERT_TRUE(program.terminate()) << program.output().toStdString();
+    }
+}
+
+TEST_F(WindowProcess, ALaterStartBringsTheHiddenOrMinimisedWindowForward) {
+    AccountServiceProcess service;
+    platform::SecretServiceCredentialStore keyring;
+    const struct {
+        const char* name;
+        bool silentStart;  // else shown, then minimised
+        bool signInLink;   // else nothing is handed over
+    } cases[] = {
+        {"hidden in the tray, the sign-in link", true, true},
+        {"minimised, nothing", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The sign-in the program began: its state waits in the keyring.
+        ASSERT_TRUE(await(keyring.remove(AuthStorage::accessKey)));
+        ASSERT_TRUE(await(keyring.write(AuthStorage::pendingStateKey, "state-1")));
+        Program program(display);
+        for (const auto& key : service.addresses.keys())
+            program.env.insert(key, service.addresses.value(key));
+        ASSERT_TRUE(program.preset("intro_completed", true));
+        ASSERT_TRUE(program.preset("silent_start", c.silentStart));
+        if (c.silentStart) {
+            program.start();
+            ASSERT_TRUE(spinUntil(
+                [&] { return program.mounted() && !display.trayIcons().empty(); }, 30s))
+                << program.hostLog().toStdString();
+            EXPECT_FALSE(display.managedWindowOf(program.process.processId()));
+        } else {
+            const auto window = startShown(display, program);
+            ASSERT_NE(window, 0u);
+            ASSERT_TRUE(display.input({"windowminimize", QString::number(window)}));
+            ASSERT_TRUE(spinUntil([&] { return display.mapState(window) != MapState::viewable; }));
+        }
+
+        ASSERT_TRUE(program.handOver(c.signInLink ? service.callbackFor("state-1") : QString()));
+        std::optional<VirtualDisplay::Window> window;
+        EXPECT_TRUE(spinUntil(
+            [&] {
+                window = shownWindow(display, program);
+                return window && display.activeWindow() == window;
+            },
+            30s))
+            << display.describe().toStdString() << program.hostLog().toStdString();
+        if (c.signInLink) {
+            // The callback page drew its first frame and signed in.
+            EXPECT_TRUE(spinUntil(
+                [&] {
+                    const auto token = await(keyring.read(AuthStorage::accessKey));
+                    return token && token->has_value();
+                },
+                30s))
+                << program.appLog().toStdString();
+            EXPECT_TRUE(spinUntil([&] { return shownWindow(display, program) == window; }))
+                << display.describe().toStdString();
+            saveScreen(display, "window_forward_after_sign_in_link.png");
+        }
+        EXPECT_TRUE(program.terminate()) << program.output().toStdString();
     }
 }
 

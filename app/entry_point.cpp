@@ -3,6 +3,7 @@
 #include "bootstrap/desktop_components.hpp"
 #include "core/theme/system_appearance.hpp"
 #include "features/app/widget/app.hpp"
+#include "features/system_tray/data/qt_system_tray.hpp"
 
 #include "ui_engine/engine_api.h"
 #include "ui_engine/engine_client.hpp"
@@ -23,9 +24,12 @@ extern "C" __attribute__((visibility("default"))) int quillon_app_main(
     // the client: all three go together. Start-up runs on the event loop.
     auto container = std::make_unique<Container>(Environment::dev);
     configureContainer(*container, engine);
-    installDesktopComponents(*container, view->window(), engine);
     App::Options options;
     options.appearance = std::make_shared<PortalSystemAppearance>();
+    installDesktopComponents(*container, {.window = view->window(),
+                                          .hostMessenger = engine,
+                                          .appearance = options.appearance,
+                                          .tray = std::make_shared<QtSystemTray>()});
     auto* app = new App(std::move(container), engine, std::move(options), view);
     if (auto* layout = view->layout()) layout->addWidget(app);
     app->startUp();

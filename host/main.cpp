@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
                       .appEntry = platform::AppLibrary::entry(),
                       .terminate = [] { QCoreApplication::exit(0); },
                       .deepLinks = deepLinks});
+    // Started again, with a link or without, the running window comes forward.
+    QObject::connect(&instance, &SingleInstance::startedAgain, &host.window(),
+                     &MainWindow::comeForward);
     app.setQuitOnLastWindowClosed(
         host.delegate().applicationShouldTerminateAfterLastWindowClosed());
     TerminationSignals signals([] { QCoreApplication::exit(0); });

@@ -65,9 +65,16 @@ platform::EngineView& MainWindow::engineView() const {
     return *static_cast<platform::EngineView*>(centralWidget());
 }
 
+void MainWindow::comeForward() {
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 void MainWindow::setVisible(bool visible) {
+    if (visible && platform::NativePlugin::hiddenWindowAtLaunch(this)) return;
     QMainWindow::setVisible(visible);
-    platform::NativePlugin::hiddenWindowAtLaunch(this);
 }
 
 }  // namespace quillon

@@ -36,6 +36,9 @@ public:
 
     platform::EngineView& engineView() const;
     void setVisible(bool visible) override;
+    // Shows the window, hidden or minimised, in front and active: what the
+    // desktop does when the running program is started or opened again.
+    void comeForward();
 
     static QColor backgroundColor() { return QColor(14, 17, 22); }
 

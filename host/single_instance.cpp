@@ -236,6 +236,7 @@ void SingleInstance::read(QLocalSocket* socket) {
         socket->disconnectFromServer();
         return;
     }
+    Q_EMIT startedAgain();
     const QString text = QString::fromUtf8(line).trimmed();
     if (text.isEmpty()) {
         log().line(QStringLiteral("started again without a link"));

@@ -69,6 +69,8 @@ public:
     static QString loggable(const QString& link);
 
 Q_SIGNALS:
+    // A later start handed over its link or nothing; comes before the link.
+    void startedAgain();
     // A later start handed this link over.
     void linkReceived(const QString& link);
 

@@ -19,15 +19,17 @@ public:
         registrar.keep(std::make_shared<NativePlugin>(registrar.key()));
     }
 
-    // The window-control plugin's hook, called whenever the main window is
-    // ordered on screen or off it. The first time the window comes on screen
-    // it is hidden again at once: the library's window controller alone
-    // shows it (and keeps it hidden for a silent start).
-    static void hiddenWindowAtLaunch(QWidget* window) {
+    // The window-control plugin's hook, asked whenever the main window is
+    // ordered on screen: true when it must stay off it. The first time it
+    // does, as the library's window controller alone shows it (and keeps it
+    // hidden for a silent start). Showing and hiding it at once instead
+    // races the window manager, which may frame it after the hide and then
+    // drop it, leaving a window that thinks it is shown but never is.
+    static bool hiddenWindowAtLaunch(QWidget* window) {
         static const char* const launched = "quillonLaunched";
-        if (!window->isVisible() || window->property(launched).toBool()) return;
+        if (window->property(launched).toBool()) return false;
         window->setProperty(launched, true);
-        window->hide();
+        return true;
     }
 
 private:

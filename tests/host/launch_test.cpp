@@ -97,7 +97,7 @@ TEST(LaunchTest, ANormalLaunchAsksToNotifyAndKeepsRunningWithoutWindows) {
     EXPECT_TRUE(asked.alert);
     EXPECT_FALSE(asked.sound);
     EXPECT_FALSE(h.terminated);
-    // Hidden again at once: only the library's window step shows it.
+    // Kept off the screen: only the library's window step shows it.
     EXPECT_FALSE(h.host->window().isVisible());
     h.host->window().show();
     EXPECT_TRUE(h.host->window().isVisible());

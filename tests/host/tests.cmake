@@ -59,19 +59,21 @@ set_tests_properties(sign_in_process_test PROPERTIES LABELS host TIMEOUT 300
 pkg_check_modules(XCB REQUIRED IMPORTED_TARGET xcb)
 # The desktop around a program; the idle benchmark uses it too.
 add_library(quillon-virtual-display STATIC ${CMAKE_CURRENT_LIST_DIR}/virtual_display.hpp
-  ${CMAKE_CURRENT_LIST_DIR}/virtual_display.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/virtual_display.cpp ${CMAKE_CURRENT_LIST_DIR}/program_on_display.hpp)
 target_include_directories(quillon-virtual-display PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(quillon-virtual-display PUBLIC quillon-test-support PkgConfig::XCB)
 quillon_strict(quillon-virtual-display)
-add_executable(window_close_process_test
-  ${CMAKE_CURRENT_LIST_DIR}/window_close_process_test.cpp)
-target_link_libraries(window_close_process_test PRIVATE quillon-virtual-display quillon-app
-  quillon-credential-store quillon-key-value-store quillon-account-service-process)
-quillon_strict(window_close_process_test)
-target_compile_definitions(window_close_process_test PRIVATE QUILLON_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
-  QUILLON_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
-add_dependencies(window_close_process_test quillon)
-add_test(NAME window_close_process_test
-  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:window_close_process_test>)
-set_tests_properties(window_close_process_test PROPERTIES LABELS host TIMEOUT 300
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK core_port)
+# The close request and the tray (window_close_process_test), and the window
+# under a window manager, openbox, that frames it (window_process_test).
+foreach(test window_close_process_test window_process_test)
+  add_executable(${test} ${CMAKE_CURRENT_LIST_DIR}/${test}.cpp)
+  target_link_libraries(${test} PRIVATE quillon-virtual-display quillon-app
+    quillon-credential-store quillon-key-value-store quillon-account-service-process)
+  quillon_strict(${test})
+  target_compile_definitions(${test} PRIVATE QUILLON_BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    QUILLON_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+  add_dependencies(${test} quillon)
+  add_test(NAME ${test} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:${test}>)
+  set_tests_properties(${test} PROPERTIES LABELS host TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK core_port)
+endforeach()

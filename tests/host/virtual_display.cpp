@@ -57,6 +57,10 @@ VirtualDisplay::VirtualDisplay() {
 
 VirtualDisplay::~VirtualDisplay() {
     m_events.stop();
+    if (m_windowManager.state() != QProcess::NotRunning) {
+        m_windowManager.terminate();
+        if (!m_windowManager.waitForFinished(10000)) m_windowManager.kill();
+    }
     if (m_connection) xcb_disconnect(m_connection);
     if (m_server.state() != QProcess::NotRunning) {
         m_server.terminate();
@@ -73,12 +77,32 @@ std::uint32_t VirtualDisplay::atom(const char* name) {
 }
 
 std::optional<std::uint32_t> VirtualDisplay::cardinalProperty(Window window,
-                                                              std::uint32_t property) {
+                                                              std::uint32_t property,
+                                                              std::uint32_t type) {
     auto reply = owned(xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, window, property, XCB_ATOM_CARDINAL, 0, 1),
-        nullptr));
+        m_connection, xcb_get_property(m_connection, 0, window, property, type, 0, 1), nullptr));
     if (!reply || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
     return *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+}
+
+bool VirtualDisplay::runWindowManager() {
+    if (!m_connection) return false;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), m_name);
+    m_windowManager.setProcessEnvironment(env);
+    m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    // It announces itself on the root window once it manages the screen.
+    const std::uint32_t check = atom("_NET_SUPPORTING_WM_CHECK");
+    return spinUntil([&] {
+        return m_windowManager.state() != QProcess::NotRunning &&
+               cardinalProperty(m_root, check, XCB_ATOM_WINDOW).has_value();
+    });
+}
+
+std::optional<VirtualDisplay::Window> VirtualDisplay::activeWindow() {
+    const auto active = cardinalProperty(m_root, atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+    if (!active || *active == XCB_WINDOW_NONE) return std::nullopt;
+    return *active;
 }
 
 bool VirtualDisplay::ownTray() {
@@ -148,19 +172,30 @@ std::vector<VirtualDisplay::TopLevel> VirtualDisplay::mappedWindowsOf(qint64 pid
     auto tree =
         owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, m_root), nullptr));
     if (!tree) return found;
-    const std::uint32_t pidAtom = atom("_NET_WM_PID");
     const Window* children = xcb_query_tree_children(tree.get());
     // Topmost first.
-    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i) {
-        const Window window = children[i];
-        auto attributes = owned(xcb_get_window_attributes_reply(
-            m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
-        if (cardinalProperty(window, pidAtom) != std::optional<std::uint32_t>(pid)) continue;
-        found.push_back(
-            {window, attributes->override_redirect != 0, geometry(window).value_or(QRect())});
-    }
+    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i)
+        if (auto top = windowOf(children[i], pid, 2)) found.push_back(*top);
     return found;
+}
+
+std::optional<VirtualDisplay::TopLevel> VirtualDisplay::windowOf(Window window, qint64 pid,
+                                                                 int depth) {
+    auto attributes = owned(xcb_get_window_attributes_reply(
+        m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+    if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) return std::nullopt;
+    if (cardinalProperty(window, atom("_NET_WM_PID")) == std::optional<std::uint32_t>(pid))
+        return TopLevel{window, attributes->override_redirect != 0,
+                        geometry(window).value_or(QRect())};
+    // A window manager's frame holds the program's window a level or two down.
+    if (depth == 0 || attributes->override_redirect) return std::nullopt;
+    auto tree =
+        owned(xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, window), nullptr));
+    if (!tree) return std::nullopt;
+    const Window* children = xcb_query_tree_children(tree.get());
+    for (int i = xcb_query_tree_children_length(tree.get()) - 1; i >= 0; --i)
+        if (auto inner = windowOf(children[i], pid, depth - 1)) return inner;
+    return std::nullopt;
 }
 
 QString VirtualDisplay::describe() {
@@ -274,7 +309,10 @@ bool VirtualDisplay::input(const QStringList& xdotoolArguments) {
 QImage VirtualDisplay::grab(QRect area) {
     if (!m_connection) return {};
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
-    if (area.isNull()) area = QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    const QRect whole(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    // The server refuses an area that reaches off the screen.
+    area = area.isNull() ? whole : area.intersected(whole);
+    if (area.isEmpty()) return {};
     auto image = owned(xcb_get_image_reply(
         m_connection,
         xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_root,

@@ -34,6 +34,11 @@ public:
     // The value for DISPLAY, such as ":3".
     QString name() const { return m_name; }
 
+    // Runs a window manager (openbox) on the display, which frames the
+    // windows it manages; false when none came up.
+    bool runWindowManager();
+    // The window the window manager made active, if any.
+    std::optional<Window> activeWindow();
     // Owns the system tray selection, so programs find a tray host, and
     // docks the icons that ask for it in a panel in the top right corner.
     bool ownTray();
@@ -48,7 +53,8 @@ public:
         bool overrideRedirect;
         QRect box;
     };
-    // The mapped top-level windows of `pid`, topmost first.
+    // The mapped top-level windows of `pid`, topmost first; under a window
+    // manager, the program's windows inside their frames.
     std::vector<TopLevel> mappedWindowsOf(qint64 pid);
     MapState mapState(Window window);
     QString title(Window window);
@@ -67,7 +73,8 @@ public:
     bool input(const QStringList& xdotoolArguments);
     // One line for each top-level window, for failure messages.
     QString describe();
-    // What the screen shows in `area` (the whole screen when null).
+    // What the screen shows in `area` (the whole screen when null), as far
+    // as it lies on the screen.
     QImage grab(QRect area = {});
     // Whether `area` shows more than one colour: a window that has drawn its
     // content, not just its background.
@@ -78,12 +85,16 @@ public:
 
 private:
     std::uint32_t atom(const char* name);
-    std::optional<std::uint32_t> cardinalProperty(Window window, std::uint32_t property);
+    std::optional<std::uint32_t> cardinalProperty(Window window, std::uint32_t property,
+                                                  std::uint32_t type = 6 /* CARDINAL */);
+    // A mapped window of `pid` at or inside `window` (a frame), if any.
+    std::optional<TopLevel> windowOf(Window window, qint64 pid, int depth);
     void serveTray();
 
     static constexpr int kTraySize = 24;
 
     QProcess m_server;
+    QProcess m_windowManager;
     QString m_name;
     QString m_error;
     xcb_connection_t* m_connection = nullptr;

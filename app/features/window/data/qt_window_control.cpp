@@ -47,7 +47,13 @@ void QtWindowControl::prepare(QSizeF size, bool center, QSizeF minimumSize) {
     w.setMinimumSize(minimumSize.toSize());
 }
 
-void QtWindowControl::setPosition(QPointF position) { window().move(position.toPoint()); }
+void QtWindowControl::setPosition(QPointF position) {
+    // The client area's place, as `bounds` reports it: a frame position is
+    // only known once the window manager has framed the window, so placing
+    // a hidden window by it would put its client area there instead.
+    QWidget& w = window();
+    w.setGeometry(QRect(position.toPoint(), w.size()));
+}
 
 void QtWindowControl::maximize() {
     QWidget& w = window();
@@ -59,7 +65,7 @@ bool QtWindowControl::isMaximized() const { return window().isMaximized(); }
 
 WindowBounds QtWindowControl::bounds() const {
     const QWidget& w = window();
-    return {QPointF(w.pos()), QSizeF(w.size())};
+    return {QPointF(w.geometry().topLeft()), QSizeF(w.size())};
 }
 
 void QtWindowControl::show() {

@@ -12,8 +12,8 @@
 namespace quillon {
 
 // The window control over a top-level QWidget (the library's root widget's
-// window()). Positions are frame positions and sizes client sizes, the pair
-// Qt gives back unchanged, so a restored window does not drift by its title
+// window()). Positions and sizes are those of the client area, without the
+// window manager's frame, so a restored window does not drift by its title
 // bar. Move and resize events count as ended once they pause for `settle`.
 class QtWindowControl : public WindowControl {
     Q_OBJECT

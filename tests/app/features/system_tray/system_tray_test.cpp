@@ -1,10 +1,16 @@
 #include "app/features/system_tray/fake_tray_component.hpp"
 #include "app/features/window/fake_window_control.hpp"
+#include "bootstrap/desktop_components.hpp"
+#include "core/preferences/preferences_store.hpp"
+#include "core/theme/app_theme.hpp"
+#include "core/theme/system_appearance.hpp"
+#include "core/theme/theme_applier.hpp"
 #include "features/system_tray/data/qt_system_tray.hpp"
 #include "features/system_tray/model/tray_click_policy.hpp"
 #include "features/system_tray/model/tray_presentation.hpp"
 #include "features/system_tray/notifier/system_tray_notifier.hpp"
 #include "gen/translations.hpp"
+#include "key_value_store/memory_key_value_store.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -208,6 +214,48 @@ TEST_F(SystemTrayNotifierTest, WithoutATrayHostARefreshFailsQuietlyAndTheNextCha
     notifier().set({Status::Disconnected{}, ServiceMode::tun, 0, true});
     ASSERT_TRUE(await(notifier().future()));
     EXPECT_EQ(tray->icon, "assets/images/tray_icon_dark.png");
+}
+
+// The desktop's appearance, as the test says.
+class FakeAppearance : public SystemAppearance {
+public:
+    bool prefersDark() const override { return dark; }
+    bool dark = false;
+};
+
+TEST(DesktopTrayTest, TheIconFollowsTheDesktopsAppearanceNotTheApplicationsTheme) {
+    const struct {
+        AppThemeMode theme;
+        bool desktopDark;
+        QString icon;
+    } cases[] = {
+        {AppThemeMode::dark, false, "assets/images/tray_icon.png"},
+        {AppThemeMode::black, false, "assets/images/tray_icon.png"},
+        {AppThemeMode::light, true, "assets/images/tray_icon_dark.png"},
+        {AppThemeMode::dark, true, "assets/images/tray_icon_dark.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(toString(c.theme).toStdString());
+        SCOPED_TRACE(c.desktopDark);
+        const AppTheme theme{c.theme, QStringLiteral("Manrope")};
+        ThemeApplier::apply(c.theme == AppThemeMode::light ? theme.lightTheme()
+                                                           : theme.darkTheme());
+        Container container(Environment::dev);
+        container.overrideWith<PreferencesStore>([](Container& cc) {
+            return PreferencesStore::opened(cc, std::make_shared<platform::MemoryKeyValueStore>());
+        });
+        auto appearance = std::make_shared<FakeAppearance>();
+        appearance->dark = c.desktopDark;
+        auto tray = std::make_shared<FakeTrayComponent>();
+        QWidget window;
+        installDesktopComponents(container, {.window = &window,
+                                             .hostMessenger = nullptr,
+                                             .appearance = appearance,
+                                             .tray = tray});
+        ASSERT_TRUE(await(container.get<SystemTrayNotifier>().future()));
+        EXPECT_EQ(tray->icon, c.icon);
+    }
+    ThemeApplier::apply(AppTheme{AppThemeMode::light, QStringLiteral("Manrope")}.lightTheme());
 }
 
 TEST(QtSystemTrayTest, TheIconsAreEmbeddedAndNoTrayHostIsAQuietFailure) {

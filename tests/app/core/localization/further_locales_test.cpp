@@ -2,6 +2,7 @@
 // plurals, English fallback, typed and keyed access, composed and rich
 // texts, and loading on demand.
 #include "core/localization/locale_tables.hpp"
+#include "gen/translations_fa.hpp"
 #include "gen/translations_pt_BR.hpp"
 #include "gen/translations_ru.hpp"
 #include "gen/translations_zh_CN.hpp"

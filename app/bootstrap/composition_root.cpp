@@ -14,6 +14,7 @@
 #include "features/settings/data/config_options.hpp"
 #include "pelmarkcore/host_channels.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
+#include "utils/url_opener.hpp"
 
 #include "credential_store/secret_service_credential_store.hpp"
 
@@ -77,6 +78,8 @@ void configureContainer(Container& container,
     container.overrideWith<HttpClientProvider>(makeHttpClientProvider);
     container.overrideWith<AuthNotifier>(
         [](Container& c) { return std::make_unique<AuthNotifier>(c, authNotifierLinks(c)); });
+    container.overrideWith<UrlOpener>(
+        [](Container& c) { return std::make_unique<ProcessUrlOpener>(c); });
 }
 
 }  // namespace quillon

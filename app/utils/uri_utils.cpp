@@ -2,32 +2,45 @@
 
 #include "core/logger/logger.hpp"
 #include "core/model/failure.hpp"
-
-#include <QDesktopServices>
+#include "core/state/container.hpp"
+#include "utils/url_opener.hpp"
 
 namespace quillon {
+
+namespace {
+
+Logger& launchLog() {
+    return Logger::named(QStringLiteral("UriUtils"));
+}
+
+QCoro::Task<bool> reported(QCoro::Task<bool> opening, QString shown) {
+    try {
+        if (co_await std::move(opening)) co_return true;
+        launchLog().warning(QStringLiteral("can't launch [%1]").arg(shown));
+    } catch (...) {
+        auto [error, trace] = currentFailure();
+        launchLog().warning(QStringLiteral("error launching [%1]").arg(shown), error, trace);
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> refused() {
+    co_return false;
+}
+
+}  // namespace
 
 QString UriUtils::redacted(const QUrl& uri) {
     return uri.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
 }
 
-QCoro::Task<bool> UriUtils::tryLaunch(QUrl uri) {
-    auto& log = Logger::named(QStringLiteral("UriUtils"));
+QCoro::Task<bool> UriUtils::tryLaunch(Container& c, QUrl uri) {
+    // Not a coroutine itself: the container is reached before anything waits.
     const QString shown = redacted(uri);
-    log.debug(QStringLiteral("launching [%1]").arg(shown));
-    try {
-        // Qt cannot ask first whether a handler exists; a link without a
-        // scheme has none, and the handler's refusal means the same.
-        if (!uri.isValid() || uri.scheme().isEmpty() || !QDesktopServices::openUrl(uri)) {
-            log.warning(QStringLiteral("can't launch [%1]").arg(shown));
-            co_return false;
-        }
-        co_return true;
-    } catch (...) {
-        auto [error, trace] = currentFailure();
-        log.warning(QStringLiteral("error launching [%1]").arg(shown), error, trace);
-        co_return false;
-    }
+    launchLog().debug(QStringLiteral("launching [%1]").arg(shown));
+    // A link without a scheme has no handler.
+    if (!uri.isValid() || uri.scheme().isEmpty()) return reported(refused(), shown);
+    return reported(c.get<UrlOpener>().open(std::move(uri)), shown);
 }
 
 }  // namespace quillon

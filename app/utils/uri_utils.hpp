@@ -6,11 +6,14 @@
 
 namespace quillon {
 
+class Container;
+
 class UriUtils {
 public:
-    // Hands the link to the desktop's URL handler (browser, mail program...);
-    // gives whether it was taken. Never runs a shell command.
-    static QCoro::Task<bool> tryLaunch(QUrl uri);
+    // Hands the link to the desktop's URL handler (browser, mail program...)
+    // through the container's UrlOpener; gives whether it was taken. Never
+    // runs a shell command.
+    static QCoro::Task<bool> tryLaunch(Container& c, QUrl uri);
 
     // The address as it may appear in logs and error texts: without its query
     // (it can carry a subscription token) and without user information.

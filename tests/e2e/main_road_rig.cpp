@@ -216,7 +216,8 @@ MainRoadRig::Outcome MainRoadRig::signInThroughBrowser(const QString& email) {
     std::unique_ptr<QNetworkReply> sent(
         browser.post(post, fields.toString(QUrl::FullyEncoded).toUtf8()));
     wait(qCoro(sent.get()).waitForFinished());
-    const QUrl callback(QString::fromUtf8(sent->rawHeader("Location")));
+    const QUrl callback(
+        QString::fromStdString(AccountService::linkOnPage(sent->readAll().toStdString())));
     if (callback.scheme() != QLatin1String("quillon"))
         return std::unexpected(QStringLiteral("the form led to no callback link"));
 

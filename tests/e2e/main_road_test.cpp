@@ -9,6 +9,7 @@
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
+#include "features/profile/data/profile_repository.hpp"
 #include "features/profile/notifier/active_profile.hpp"
 #include "pelmarkcore/core_secret.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
@@ -135,16 +136,27 @@ TEST_F(MainRoadTest, SignsInThroughTheCallbackLinkAndImportsTheManagedProfile) {
     EXPECT_EQ(await(rig.credentials->read(QStringLiteral("quillon.auth.refresh"))).value(),
               QString::fromStdString(tokens.refresh));
 
-    // The managed configuration came with the application's user agent and
-    // is the active profile.
+    // The managed configuration came with the application's user agent and,
+    // once the sign-in has settled, is the one stored profile, active.
     const auto downloads = rig.service.requests("/get_server");
     ASSERT_FALSE(downloads.empty());
     EXPECT_TRUE(downloads.back().header("User-Agent").starts_with("PelmarkNext/"));
-    auto& active = activeProfileProvider(rig.container());
-    ASSERT_TRUE(spinUntil([&] { return active.state().hasValue() && active.state().value(); }));
-    const auto* managed = active.state().value()->as<RemoteProfileEntity>();
+    await(subscriptionNotifierProvider(rig.container()).recheck());  // joins the e-mail's refresh
+    std::optional<Result<std::vector<ProfileEntity>>> stored;
+    auto listening = profileRepositoryProvider(rig.container())
+                         .repository()
+                         .watchAll()
+                         .listen([&](const auto& list) { stored = list; });
+    ASSERT_TRUE(spinUntil([&] { return stored.has_value(); }));
+    ASSERT_TRUE(*stored);
+    ASSERT_EQ((*stored)->size(), 1u);
+    const auto* managed = (*stored)->front().as<RemoteProfileEntity>();
     ASSERT_TRUE(managed);
+    EXPECT_TRUE(managed->active);
     EXPECT_EQ(managed->url, rig.managedConfigUrl());
+    const auto active = await(activeProfileProvider(rig.container()).future());
+    ASSERT_TRUE(active && *active);
+    EXPECT_EQ(**active, (*stored)->front());
     EXPECT_TRUE(MainRoadRig::read(rig.appLog()).contains("Pelmark-core setup done"));
 }
 

@@ -1,5 +1,7 @@
 #include "account_service_process.hpp"
 
+#include "account_service.hpp"
+
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -33,8 +35,8 @@ QString AccountServiceProcess::callbackFor(const QString& state) const {
     const auto answer = client.Post(
         "/login", "cb=quillon%3A%2F%2Fauth&state=" + state.toStdString() + "&email=a%40b.c&code=1",
         "application/x-www-form-urlencoded");
-    if (!answer || answer->status != 302) return {};
-    return QString::fromStdString(answer->get_header_value("Location"));
+    if (!answer || answer->status != 200) return {};
+    return QString::fromStdString(AccountService::linkOnPage(answer->body));
 }
 
 }  // namespace quillon::test

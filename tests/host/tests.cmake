@@ -38,7 +38,8 @@ endif()
 add_library(quillon-account-service-process STATIC
   ${CMAKE_CURRENT_LIST_DIR}/account_service_process.hpp
   ${CMAKE_CURRENT_LIST_DIR}/account_service_process.cpp)
-target_link_libraries(quillon-account-service-process PUBLIC quillon-test-support PRIVATE PkgConfig::HTTPLIB)
+target_link_libraries(quillon-account-service-process PUBLIC quillon-test-support PRIVATE PkgConfig::HTTPLIB
+  quillon-account-service-fixture)
 target_compile_definitions(quillon-account-service-process PRIVATE QUILLON_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
 quillon_strict(quillon-account-service-process)
 add_dependencies(quillon-account-service-process quillon-account-service)

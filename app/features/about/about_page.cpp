@@ -124,7 +124,10 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
 PrefTile* AboutPage::addLink(const QString& objectName, const QUrl& page) {
     auto* tile = new PrefTile(objectName, this);
     tile->setTrailing(new IconView(QStringLiteral(":/assets/images/icons/open_in_new.svg")));
-    connect(tile, &PrefTile::tapped, this, [this, page] { runFor(this, UriUtils::tryLaunch(page), [](bool) {}); });
+    connect(tile, &PrefTile::tapped, this, [this, page] {
+        if (Container* c = m_watch.container())
+            runFor(this, UriUtils::tryLaunch(*c, page), [](bool) {});
+    });
     body()->addWidget(tile);
     return tile;
 }

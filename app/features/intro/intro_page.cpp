@@ -195,7 +195,8 @@ void IntroPage::start() {
 void IntroPage::open(const QString& link) {
     const QUrl page = pageOf(link);
     if (page.isEmpty()) return;
-    runFor(this, UriUtils::tryLaunch(page), [](bool) {});
+    if (Container* c = m_watch.container())
+        runFor(this, UriUtils::tryLaunch(*c, page), [](bool) {});
 }
 
 }  // namespace quillon

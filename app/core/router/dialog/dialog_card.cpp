@@ -62,7 +62,11 @@ void DialogCard::followTexts() {
 }
 
 void DialogCard::openLink(const QUrl& url) {
-    detach([](QUrl u) -> QCoro::Task<> { co_await UriUtils::tryLaunch(std::move(u)); }(url));
+    Container* c = m_watch.container();
+    if (!c) return;
+    detach([](QCoro::Task<bool> opening) -> QCoro::Task<> {
+        co_await std::move(opening);
+    }(UriUtils::tryLaunch(*c, url)));
 }
 
 std::shared_ptr<const Translations> DialogCard::texts() const {

@@ -68,7 +68,7 @@ protected:
     const DialogContext& context() const { return m_context; }
     Container& container() const { return *m_context.container; }
     // Opens a web page in the browser, not waiting; failures are logged.
-    static void openLink(const QUrl& url);
+    void openLink(const QUrl& url);
     // The catalogue now, or null while it loads.
     std::shared_ptr<const Translations> texts() const;
 

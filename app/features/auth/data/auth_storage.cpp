@@ -27,58 +27,59 @@ AuthStorage::AuthStorage(Container& c)
 AuthStorage::AuthStorage(Container& c, std::shared_ptr<platform::CredentialStore> store)
     : Holder(c), m_store(std::move(store)) {}
 
-QCoro::Task<std::optional<QString>> AuthStorage::read(QString key) {
-    auto store = m_store;
+QCoro::Task<std::optional<QString>> AuthStorage::read(Store store, QString key) {
     auto value = co_await store->read(key);
     if (!value) raise(QStringLiteral("read"), key, value.error());
     co_return *value;
 }
 
-QCoro::Task<> AuthStorage::write(QString key, QString value) {
-    auto store = m_store;
+QCoro::Task<> AuthStorage::write(Store store, QString key, QString value) {
     auto done = co_await store->write(key, value);
     if (!done) raise(QStringLiteral("write"), key, done.error());
 }
 
-QCoro::Task<> AuthStorage::remove(QString key) {
-    auto store = m_store;
+QCoro::Task<> AuthStorage::remove(Store store, QString key) {
     auto done = co_await store->remove(key);
     if (!done) raise(QStringLiteral("remove"), key, done.error());
 }
 
 QCoro::Task<std::optional<QString>> AuthStorage::readAccess() {
-    return read(accessKey);
+    return read(m_store, accessKey);
 }
 QCoro::Task<std::optional<QString>> AuthStorage::readRefresh() {
-    return read(refreshKey);
+    return read(m_store, refreshKey);
 }
 QCoro::Task<std::optional<QString>> AuthStorage::readEmail() {
-    return read(emailKey);
+    return read(m_store, emailKey);
 }
 QCoro::Task<std::optional<QString>> AuthStorage::readPendingState() {
-    return read(pendingStateKey);
+    return read(m_store, pendingStateKey);
 }
 
 QCoro::Task<> AuthStorage::writeTokens(QString access, std::optional<QString> refresh,
                                        std::optional<QString> email) {
-    co_await write(accessKey, access);
-    if (refresh) co_await write(refreshKey, *refresh);
-    if (email) co_await write(emailKey, *email);
+    // Taken before the first wait: the holder may be gone after it, while
+    // the rest of the pair still belongs in the store.
+    const Store store = m_store;
+    co_await write(store, accessKey, access);
+    if (refresh) co_await write(store, refreshKey, *refresh);
+    if (email) co_await write(store, emailKey, *email);
 }
 
 QCoro::Task<> AuthStorage::writePendingState(QString state) {
-    return write(pendingStateKey, std::move(state));
+    return write(m_store, pendingStateKey, std::move(state));
 }
 
 QCoro::Task<> AuthStorage::clearPendingState() {
-    return remove(pendingStateKey);
+    return remove(m_store, pendingStateKey);
 }
 
 QCoro::Task<> AuthStorage::clearAll() {
+    const Store store = m_store;  // as in writeTokens
     std::optional<FailureException> first;
     for (const QString& key : keys()) {
         try {
-            co_await remove(key);
+            co_await remove(store, key);
         } catch (const FailureException& e) {
             if (!first) first = e;
         }

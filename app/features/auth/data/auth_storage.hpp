@@ -40,17 +40,21 @@ public:
     QCoro::Task<> writePendingState(QString state);
     QCoro::Task<> clearPendingState();
     // Removes all four entries; tries each even when one fails.
+    // writeTokens and clearAll finish their work even when the holder goes
+    // while they wait.
     QCoro::Task<> clearAll();
 
     QString describeState() const override { return QStringLiteral("<protected>"); }
     bool carriesSecrets() const override { return true; }
 
 private:
-    QCoro::Task<std::optional<QString>> read(QString key);
-    QCoro::Task<> write(QString key, QString value);
-    QCoro::Task<> remove(QString key);
+    using Store = std::shared_ptr<platform::CredentialStore>;
+    // Static: a call may end after the holder is gone.
+    static QCoro::Task<std::optional<QString>> read(Store store, QString key);
+    static QCoro::Task<> write(Store store, QString key, QString value);
+    static QCoro::Task<> remove(Store store, QString key);
 
-    std::shared_ptr<platform::CredentialStore> m_store;
+    Store m_store;
 };
 
 }  // namespace quillon

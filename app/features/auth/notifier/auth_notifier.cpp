@@ -19,6 +19,7 @@ const QString kBadCallback = QStringLiteral(u"Некорректный отве�
 const QString kStaleCallback = QStringLiteral(u"Сессия устарела. Войдите ещё раз.");
 const QString kSignInFailed = QStringLiteral(u"Не удалось завершить вход");
 const QString kLoadFailed = QStringLiteral(u"Не удалось загрузить сессию");
+const QString kStoredNotRemoved = QStringLiteral("could not remove the stored sign-in");
 
 std::optional<QString> queryValue(const QUrlQuery& query, const QString& name) {
     if (!query.hasQueryItem(name)) return std::nullopt;
@@ -43,7 +44,7 @@ QCoro::Task<> turnOfLoop() {
 }
 
 // Runs an optional link.
-QCoro::Task<> run(const std::function<QCoro::Task<>()>& link) {
+QCoro::Task<> run(std::function<QCoro::Task<>()> link) {
     if (link) co_await link();
 }
 
@@ -67,19 +68,20 @@ std::optional<QString> AuthNotifier::accessToken() const {
 
 QCoro::Task<> AuthNotifier::bootstrap() {
     QPointer<AuthNotifier> self(this);
-    auto& storage = container().get<AuthStorage>();
+    QPointer<AuthStorage> storage(&container().get<AuthStorage>());
+    const auto live = [&] { return self && storage; };
     const auto initial = stateRef();
     try {
-        const std::optional<QString> access = co_await storage.readAccess();
-        if (!self) co_return;
+        const std::optional<QString> access = co_await storage->readAccess();
+        if (!live()) co_return;
         // Another change came first (a callback, a sign-out): it wins.
         if (stateRef() != initial) co_return;
         if (!access || access->isEmpty()) {
             set(AuthState::signedOut());
             co_return;
         }
-        const std::optional<QString> email = co_await storage.readEmail();
-        if (!self || stateRef() != initial) co_return;
+        const std::optional<QString> email = co_await storage->readEmail();
+        if (!live() || stateRef() != initial) co_return;
         set(AuthState::signedIn(*access, email, ++m_sessions));
         refreshProfile();
         co_return;
@@ -106,20 +108,21 @@ QCoro::Task<bool> AuthNotifier::completeBrowserSignIn(QUrl callbackUri) {
     const auto returned = queryValue(query, QStringLiteral("state"));
     if (!token || token->isEmpty() || !returned) {
         logger().warning(QStringLiteral("auth callback missing token/state"));
-        set(AuthState::signedOut(kBadCallback));
+        refuseCallback(kBadCallback);
         co_return false;
     }
 
-    auto& storage = container().get<AuthStorage>();
+    QPointer<AuthStorage> storage(&container().get<AuthStorage>());
+    const auto live = [&] { return self && storage; };
     bool writing = false;
     std::optional<std::pair<Failure, QString>> caught;
     try {
         // The state value is checked before anything of the link is used.
-        const std::optional<QString> pending = co_await storage.readPendingState();
-        if (!self) co_return false;
+        const std::optional<QString> pending = co_await storage->readPendingState();
+        if (!live()) co_return false;
         if (!pending || *pending != *returned) {
             logger().warning(QStringLiteral("auth callback state mismatch — possible CSRF"));
-            set(AuthState::signedOut(kStaleCallback));
+            refuseCallback(kStaleCallback);
             co_return false;
         }
         if (!refresh || refresh->isEmpty())
@@ -132,44 +135,61 @@ QCoro::Task<bool> AuthNotifier::completeBrowserSignIn(QUrl callbackUri) {
         const QString access = *token;
         const std::optional<QString> ownRefresh = refresh.value_or(QString());
         const std::optional<QString> noEmail;
-        co_await storage.writeTokens(access, ownRefresh, noEmail);
-        co_await storage.clearPendingState();
-        if (!self) co_return false;
+        co_await storage->writeTokens(access, ownRefresh, noEmail);
+        if (!live()) co_return false;
+        co_await storage->clearPendingState();
+        if (!live()) co_return false;
+        // Before the state says signed in: that starts the subscription's
+        // import, which a later clearing would delete again.
+        co_await run(m_links.clearAllProfiles);
+        if (!live()) co_return false;
         set(AuthState::signedIn(*token, std::nullopt, ++m_sessions));
 
         try {
             co_await refreshProfile();
         } catch (...) {
             auto [error, trace] = currentFailure();
-            logger().warning(QStringLiteral("post-auth /me/ failed"), error, trace);
+            if (self) logger().warning(QStringLiteral("post-auth /me/ failed"), error, trace);
         }
-        if (!self) co_return false;
-        co_await run(m_links.clearAllProfiles);
         if (!self) co_return false;
         try {
             co_await run(m_links.recheckSubscription);
         } catch (...) {
             auto [error, trace] = currentFailure();
-            logger().warning(QStringLiteral("post-auth subscription import failed"), error, trace);
+            if (self)
+                logger().warning(QStringLiteral("post-auth subscription import failed"), error,
+                                 trace);
         }
         co_return true;
     } catch (...) {
         caught = currentFailure();
     }
-    if (!self) co_return false;
+    if (!live()) co_return false;
     logger().error(QStringLiteral("completeBrowserSignIn failed"), caught->first, caught->second);
     // What was stored of this sign-in would sign the user in at the next
     // start while the screen says signed out.
-    if (writing) {
-        try {
-            co_await storage.clearAll();
-        } catch (...) {
-            auto [error, trace] = currentFailure();
-            logger().error(QStringLiteral("could not remove the unfinished sign-in"), error, trace);
-        }
-    }
+    if (writing)
+        co_await removeStored(self, storage,
+                              QStringLiteral("could not remove the unfinished sign-in"));
     if (self) set(AuthState::signedOut(kSignInFailed));
     co_return false;
+}
+
+void AuthNotifier::refuseCallback(const QString& message) {
+    // Any web page can open a callback link: while signed in, a refused one
+    // leaves the sign-in as it is.
+    if (!state().is<AuthSignedIn>()) set(AuthState::signedOut(message));
+}
+
+QCoro::Task<> AuthNotifier::removeStored(QPointer<AuthNotifier> self, QPointer<AuthStorage> storage,
+                                         QString failureText) {
+    if (!storage) co_return;
+    try {
+        co_await storage->clearAll();
+    } catch (...) {
+        auto [error, trace] = currentFailure();
+        if (self) self->logger().error(failureText, error, trace);
+    }
 }
 
 QCoro::Task<> AuthNotifier::refreshProfile() {
@@ -229,20 +249,15 @@ QCoro::Task<> AuthNotifier::signOut() {
         logger().warning(QStringLiteral("clear profiles during signOut failed"), error, trace);
     }
     if (!self) co_return;
-    auto& storage = container().get<AuthStorage>();
+    QPointer<AuthStorage> storage(&container().get<AuthStorage>());
     try {
-        const std::optional<QString> refresh = co_await storage.readRefresh();
-        if (self) co_await container().get<AuthApi>().logout(refresh);
+        const std::optional<QString> refresh = co_await storage->readRefresh();
+        if (self && storage) co_await container().get<AuthApi>().logout(refresh);
     } catch (...) {
         // The service's logout is a courtesy; the local sign-out goes on.
     }
     if (!self) co_return;
-    try {
-        co_await storage.clearAll();
-    } catch (...) {
-        auto [error, trace] = currentFailure();
-        logger().error(QStringLiteral("could not remove the stored sign-in"), error, trace);
-    }
+    co_await removeStored(self, storage, kStoredNotRemoved);
     co_await turnOfLoop();
     if (!self) co_return;
     if (m_links.afterNextFrame)
@@ -262,12 +277,7 @@ QCoro::Task<> AuthNotifier::expireSession(QString message) {
                          trace);
     }
     if (!self) co_return;
-    try {
-        co_await container().get<AuthStorage>().clearAll();
-    } catch (...) {
-        auto [error, trace] = currentFailure();
-        logger().error(QStringLiteral("could not remove the stored sign-in"), error, trace);
-    }
+    co_await removeStored(self, &container().get<AuthStorage>(), kStoredNotRemoved);
     if (self) set(AuthState::signedOut(message));
 }
 

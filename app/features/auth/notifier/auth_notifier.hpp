@@ -5,11 +5,14 @@
 #include "features/auth/model/auth_api_models.hpp"
 #include "features/auth/model/auth_state.hpp"
 
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
 
 namespace quillon {
+
+class AuthStorage;
 
 // What the sign-in calls of parts that build on it. Each may be left empty:
 // that step is then skipped.
@@ -50,14 +53,18 @@ public:
     QCoro::Task<> signOut();
     QCoro::Task<> expireSession(QString message);
 
+    // The text form names the case only, so every change may be logged.
     QString describeState() const override { return state().toString(); }
-    bool carriesSecrets() const override { return state().is<AuthSignedIn>(); }
 
 protected:
     void created() override;
 
 private:
     QCoro::Task<> bootstrap();
+    void refuseCallback(const QString& message);
+    // Removes the stored sign-in; a failure is logged.
+    static QCoro::Task<> removeStored(QPointer<AuthNotifier> self, QPointer<AuthStorage> storage,
+                                      QString failureText);
     void set(const AuthState::Ref& state) { setState(state); }
 
     AuthNotifierLinks m_links;

@@ -19,7 +19,10 @@ namespace {
 QCoro::Task<std::optional<QString>> openPage(QPointer<AuthNotifier> auth) {
     try {
         const QUrl page = co_await auth->beginBrowserSignIn();
-        if (!co_await UriUtils::tryLaunch(page)) co_return texts::browserFailed;
+        if (!auth) co_return std::nullopt;
+        // The attempt lasts until the opener has reported, so a second
+        // press meanwhile opens no second page.
+        if (!co_await UriUtils::tryLaunch(auth->container(), page)) co_return texts::browserFailed;
         co_return std::nullopt;
     } catch (...) {
         co_return texts::errorPrefix + currentFailure().first.toString();

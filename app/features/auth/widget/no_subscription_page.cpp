@@ -76,7 +76,8 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
     connect(subscribe, &QAbstractButton::clicked, this,
             [this, billing = container.get<ServiceEndpointsNotifier>().state().billingPage()] {
                 // Its result is not needed: the browser either opens or it does not.
-                runFor(this, UriUtils::tryLaunch(billing), [](bool) {});
+                if (Container* c = m_watch.container())
+                    runFor(this, UriUtils::tryLaunch(*c, billing), [](bool) {});
             });
     connect(paid, &QAbstractButton::clicked, this, &NoSubscriptionPage::refresh);
     connect(refreshIcon, &QAbstractButton::clicked, this, &NoSubscriptionPage::refresh);

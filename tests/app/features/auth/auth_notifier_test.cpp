@@ -1,13 +1,18 @@
-#include "support/browser.hpp"
 #include "account_fixture.hpp"
+#include "core/logger/state_log_observer.hpp"
+#include "support/browser.hpp"
+#include "support/freed_memory.hpp"
 #include "utils/uri_utils.hpp"
 
 #include <QDesktopServices>
+#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPromise>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
+#include <QCoroFuture>
 #include <QCoroNetworkReply>
 
 namespace quillon {
@@ -35,6 +40,49 @@ public:
         co_return co_await MemoryCredentialStore::write(key, value);
     }
 };
+
+// A keyring that holds back one call until released, then answers through a
+// future, as the desktop's keyring answers from its worker.
+class HeldStore : public platform::MemoryCredentialStore {
+public:
+    enum class Call { write, remove };
+
+    void holdNext(Call call, QString key) { m_next = {call, std::move(key)}; }
+    bool holding() const { return m_gate != nullptr; }
+    void release() {
+        m_gate->finish();
+        m_gate.reset();
+    }
+
+    QCoro::Task<platform::CredentialResult<void>> write(QString key, QString value) override {
+        if (held(Call::write, key)) co_await gate();
+        co_return co_await MemoryCredentialStore::write(key, value);
+    }
+    QCoro::Task<platform::CredentialResult<void>> remove(QString key) override {
+        if (held(Call::remove, key)) co_await gate();
+        co_return co_await MemoryCredentialStore::remove(key);
+    }
+
+private:
+    bool held(Call call, const QString& key) {
+        if (!m_next || m_next->first != call || m_next->second != key) return false;
+        m_next.reset();
+        return true;
+    }
+    QFuture<void> gate() {
+        m_gate = std::make_unique<QPromise<void>>();
+        m_gate->start();
+        return m_gate->future();
+    }
+
+    std::optional<std::pair<Call, QString>> m_next;
+    std::unique_ptr<QPromise<void>> m_gate;
+};
+
+template <class T>
+QCoro::Task<> ended(QCoro::Task<T> task) {
+    co_await std::move(task);
+}
 
 using AuthNotifierTest = test::AccountFixture;
 
@@ -98,7 +146,7 @@ TEST_F(AuthNotifierTest, BrowserSignInFromThePageToTheCallback) {
 
     const QUrl page = test::await(a.beginBrowserSignIn());
     EXPECT_TRUE(a.state().is<AuthSignedOut>());  // nothing changes yet
-    ASSERT_TRUE(test::await(UriUtils::tryLaunch(page)));
+    ASSERT_TRUE(test::await(UriUtils::tryLaunch(container, page)));
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     ASSERT_EQ(browser.opened, QList<QUrl>{page});
 
@@ -137,29 +185,193 @@ TEST_F(AuthNotifierTest, BrowserSignInFromThePageToTheCallback) {
     std::unique_ptr<QNetworkReply> sent(
         nam.post(post, fields.toString(QUrl::FullyEncoded).toUtf8()));
     test::await(qCoro(sent.get()).waitForFinished());
-    const QUrl callback(QString::fromUtf8(sent->rawHeader("Location")));
-    ASSERT_EQ(callback.scheme(), QStringLiteral("quillon"));
+    // A page that says the app was asked to open, with the link to press
+    // again, which the browser then follows.
+    EXPECT_EQ(sent->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    const std::string answer = sent->readAll().toStdString();
+    EXPECT_NE(answer.find("Quillon was asked to open"), std::string::npos) << answer;
+    const QUrl callback(QString::fromStdString(test::AccountService::linkOnPage(answer)));
+    ASSERT_EQ(callback.scheme(), QStringLiteral("quillon")) << answer;
+    EXPECT_NE(answer.find(
+                  "http-equiv=\"refresh\" content=\"0;url=" +
+                  callback.toString(QUrl::FullyEncoded).replace("&", "&amp;").toStdString() + "\""),
+              std::string::npos)
+        << answer;
 
+    QObject::connect(&a, &Holder::changed, [&] {
+        if (a.state().is<AuthSignedIn>()) calls << QStringLiteral("signedIn");
+    });
     ASSERT_TRUE(test::await(a.completeBrowserSignIn(callback)));
     const auto* in = a.state().as<AuthSignedIn>();
     ASSERT_TRUE(in);
     const auto tokens = service.tokens();
     EXPECT_EQ(in->token, QString::fromStdString(tokens.access));
     EXPECT_EQ(in->email, QStringLiteral("new@example.com"));  // from /auth/me/
-    EXPECT_EQ(calls, (QStringList{"clearAllProfiles", "recheckSubscription"}));
+    // The profiles go before the state says signed in: that starts the
+    // subscription's import, which must not be cleared away. Then the e-mail.
+    EXPECT_EQ(calls,
+              (QStringList{"clearAllProfiles", "signedIn", "signedIn", "recheckSubscription"}));
     EXPECT_EQ(stored(AuthStorage::accessKey), QString::fromStdString(tokens.access));
     EXPECT_EQ(stored(AuthStorage::refreshKey), QString::fromStdString(tokens.refresh));
     EXPECT_EQ(stored(AuthStorage::emailKey), QStringLiteral("new@example.com"));
     EXPECT_FALSE(stored(AuthStorage::pendingStateKey));
 
     // The state's text forms and the logs keep the tokens to themselves.
-    EXPECT_TRUE(a.carriesSecrets());
     EXPECT_EQ(a.describeState(), QStringLiteral("AuthSignedIn"));
     expectLogsFreeOf({tokens.access, tokens.refresh, state2.toStdString()});
 
-    // The same link again: the pending state is gone.
+    // The same link again (a page sent twice): the pending state is gone,
+    // and the sign-in stays.
+    const auto signedInState = a.stateRef();
     EXPECT_FALSE(test::await(a.completeBrowserSignIn(callback)));
-    EXPECT_EQ(messageOf(a.state()), kStale);
+    EXPECT_EQ(a.stateRef(), signedInState);
+    EXPECT_EQ(stored(AuthStorage::accessKey), QString::fromStdString(tokens.access));
+}
+
+// Any web page can open a callback link: while signed in, one that fails its
+// check leaves the screen and the stored sign-in as they are.
+TEST_F(AuthNotifierTest, WhileSignedInARefusedCallbackChangesNothing) {
+    auto& a = signedIn();
+    const auto before = a.stateRef();
+    const QStringList keys = storedKeys();
+    struct Case {
+        QString link;
+        QString warning;
+    };
+    const Case cases[] = {
+        {QStringLiteral("quillon://auth?refresh=r1&state=0123456789abcdef0123456789abcdef"),
+         QStringLiteral("auth callback missing token/state")},
+        {QStringLiteral(
+             "quillon://auth?token=t1&refresh=r1&state=0123456789abcdef0123456789abcdef"),
+         QStringLiteral("auth callback state mismatch — possible CSRF")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        logs.clear();
+        EXPECT_FALSE(test::await(a.completeBrowserSignIn(QUrl(c.link))));
+        EXPECT_EQ(a.stateRef(), before);
+        EXPECT_EQ(storedKeys(), keys);
+        EXPECT_EQ(logs.lines(),
+                  QStringList{QStringLiteral("Warning ui - AuthNotifier: ") + c.warning});
+    }
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+// The state log shows each change of the sign-in, the change into the
+// signed-in state too, and never a token.
+TEST_F(AuthNotifierTest, TheStateLogShowsTheSignInWithoutItsToken) {
+    static QStringList lines;
+    lines.clear();
+    const auto previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext& context, const QString& message) {
+            if (QByteArray(context.category) == "quillon.state") lines << message;
+        });
+    StateLogObserver observer;
+    container.addObserver(&observer);
+    auto& a = signedIn();
+    test::await(a.expireSession(QStringLiteral("expired")));
+    container.removeObserver(&observer);
+    qInstallMessageHandler(previous);
+
+    const QStringList changes = lines.filter(QStringLiteral("AuthNotifier"));
+    EXPECT_EQ(changes.first(), QStringLiteral("didAddProvider : AuthNotifier : AuthLoading"));
+    EXPECT_TRUE(changes.contains(
+        QStringLiteral("didUpdateProvider : AuthNotifier : AuthLoading -> AuthSignedIn")))
+        << changes.join('\n').toStdString();
+    EXPECT_EQ(changes.last(),
+              QStringLiteral("didUpdateProvider : AuthNotifier : AuthSignedIn -> AuthSignedOut"));
+    const auto tokens = service.tokens();
+    for (const auto& line : lines) {
+        EXPECT_FALSE(line.contains(QString::fromStdString(tokens.access))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QString::fromStdString(tokens.refresh))) << line.toStdString();
+    }
+}
+
+// The container goes while the keyring works on a call of the sign-in: when
+// the keyring answers, the call ends without reaching a freed holder (freed
+// memory is scribbled over), and what it was storing or removing is done.
+TEST_F(AuthNotifierTest, TheContainerGoingWhileTheKeyringWorksEndsTheCallQuietly) {
+    const test::FreedMemoryScribbled scribbled;
+    using Call = HeldStore::Call;
+    using Stored = std::map<QString, QString>;
+    const QUrl link(QStringLiteral("quillon://auth?token=t1&refresh=r1&state=s1"));
+    struct Case {
+        const char* name;
+        Call call;
+        QString key;
+        std::function<QCoro::Task<>(AuthNotifier&)> road;
+        // What the store holds once the call ended; for a road that needs
+        // the service's sign-in, none.
+        std::optional<Stored> after;
+    };
+    const Stored kNothing;
+    const Case cases[] = {
+        {"the sign-in's access token", Call::write, AuthStorage::accessKey,
+         [&](AuthNotifier& a) { return ended(a.completeBrowserSignIn(link)); },
+         Stored{{AuthStorage::accessKey, "t1"},
+                {AuthStorage::refreshKey, "r1"},
+                {AuthStorage::pendingStateKey, "s1"}}},
+        {"the sign-in's refresh token", Call::write, AuthStorage::refreshKey,
+         [&](AuthNotifier& a) { return ended(a.completeBrowserSignIn(link)); },
+         Stored{{AuthStorage::accessKey, "t1"},
+                {AuthStorage::refreshKey, "r1"},
+                {AuthStorage::pendingStateKey, "s1"}}},
+        {"the sign-out", Call::remove, AuthStorage::accessKey,
+         [](AuthNotifier& a) { return a.signOut(); }, kNothing},
+        {"the session's expiry", Call::remove, AuthStorage::accessKey,
+         [](AuthNotifier& a) { return a.expireSession(QStringLiteral("expired")); }, kNothing},
+        {"a token update", Call::write, AuthStorage::accessKey,
+         [](AuthNotifier& a) {
+             return a.updateTokens(
+                 {QStringLiteral("t2"), QStringLiteral("r2"), QStringLiteral("e@example.com")});
+         },
+         Stored{{AuthStorage::accessKey, "t2"},
+                {AuthStorage::refreshKey, "r2"},
+                {AuthStorage::emailKey, "e@example.com"},
+                {AuthStorage::pendingStateKey, "s1"}}},
+        {"the e-mail's arrival", Call::write, AuthStorage::accessKey,
+         [](AuthNotifier& a) { return a.refreshProfile(); }, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = std::make_shared<HeldStore>();
+        ASSERT_TRUE(test::await(store->write(AuthStorage::pendingStateKey, QStringLiteral("s1"))));
+        const bool signedInFirst = !c.after;
+        test::AccountService::Tokens tokens;
+        if (signedInFirst) {
+            tokens = service.signIn();
+            ASSERT_TRUE(test::await(
+                store->write(AuthStorage::accessKey, QString::fromStdString(tokens.access))));
+        }
+        auto root = std::make_unique<Container>(Environment::dev);
+        root->overrideWith<AuthStorage>(
+            [store](Container& cc) { return std::make_unique<AuthStorage>(cc, store); });
+        root->overrideWith<AuthNotifier>(
+            [this](Container& cc) { return std::make_unique<AuthNotifier>(cc, links(cc)); });
+        auto& a = root->get<AuthNotifier>();
+        ASSERT_TRUE(test::spinUntil([&] {
+            const auto* in = a.state().as<AuthSignedIn>();
+            return signedInFirst ? in && in->email : !a.state().is<AuthLoading>();
+        }));
+
+        store->holdNext(c.call, c.key);
+        auto road = c.road(a);
+        ASSERT_TRUE(test::spinUntil([&] { return store->holding(); }));
+        root.reset();
+        store->release();
+        ASSERT_TRUE(test::spinUntil([&] { return road.isReady(); }));
+
+        const Stored after =
+            c.after ? *c.after
+                    : Stored{{AuthStorage::accessKey, QString::fromStdString(tokens.access)},
+                             {AuthStorage::emailKey, QStringLiteral("user@example.com")},
+                             {AuthStorage::pendingStateKey, QStringLiteral("s1")}};
+        Stored held;
+        for (const auto& key : AuthStorage::keys())
+            if (auto value = test::await(store->read(key)).value()) held[key] = *value;
+        EXPECT_EQ(held, after);
+    }
+    EXPECT_TRUE(logs.lines(LoggerLevel::error).isEmpty()) << logs.lines().join('\n').toStdString();
 }
 
 TEST_F(AuthNotifierTest, RefusedCallbacksStoreNothing) {

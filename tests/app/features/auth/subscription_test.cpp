@@ -351,5 +351,32 @@ TEST_F(SubscriptionTest, AnotherSignInDoesNotJoinTheEarlierRefresh) {
     EXPECT_TRUE(list[0].active());
 }
 
+// The sign-in's first refresh imports while the account's e-mail is still
+// on its way: once the sign-in has settled, that profile is still there.
+TEST_F(SubscriptionTest, TheProfileImportedBeforeTheEmailCameStays) {
+    auto& s = subscription();
+    loadedAuth();
+    const std::string me = apiPath("/auth/me/");
+    service.hold(me);
+    const QUrl page = test::await(auth().beginBrowserSignIn());
+    const QString state = QUrlQuery(page).queryItemValue(QStringLiteral("state"));
+    auto signIn = auth().completeBrowserSignIn(
+        QUrl(QString::fromStdString(service.callbackLink(state.toStdString()))));
+    ASSERT_TRUE(test::spinUntil([&] { return s.state().is<SubscriptionReady>(); }))
+        << s.describeState().toStdString();
+    ASSERT_EQ(fetchedTokens().size(), 1);
+    ASSERT_EQ(profiles().size(), 1u);
+
+    service.release(me);
+    EXPECT_TRUE(test::await(std::move(signIn)));
+    test::await(s.recheck());  // joins what the e-mail's arrival started
+    const auto list = profiles();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].as<RemoteProfileEntity>()->url, managedUrl());
+    EXPECT_TRUE(list[0].active());
+    EXPECT_EQ(activeNow(), list[0]);
+    EXPECT_TRUE(s.state().is<SubscriptionReady>());
+}
+
 }  // namespace
 }  // namespace quillon

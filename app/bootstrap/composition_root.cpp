@@ -14,7 +14,7 @@
 #include "features/settings/data/config_options.hpp"
 #include "pelmarkcore/host_channels.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
-#include "utils/url_opener.hpp"
+#include "core/utils/url_opener.hpp"
 
 #include "credential_store/secret_service_credential_store.hpp"
 

@@ -9,7 +9,7 @@
 #include "features/home/widget/connection_button.hpp"
 #include "features/home/widget/connection_window.hpp"
 #include "features/home/widget/home_page.hpp"
-#include "features/home/widget/window_scene.hpp"
+#include "features/common/widget/window_scene.hpp"
 
 #include <benchmark/benchmark.h>
 

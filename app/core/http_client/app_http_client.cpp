@@ -4,7 +4,7 @@
 #include "core/model/format_error.hpp"
 #include "core/utils/wakeup.hpp"
 #include "key_value_store/owner_only_files.hpp"
-#include "utils/uri_utils.hpp"
+#include "core/utils/uri_utils.hpp"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "core/http_client/http_exchange.hpp"
 
-#include "utils/uri_utils.hpp"
+#include "core/utils/uri_utils.hpp"
 
 #include "core/model/format_error.hpp"
 

@@ -1,8 +1,8 @@
 #include "core/notification/toast_layer.hpp"
 
 #include "core/notification/in_app_notification_controller.hpp"
-#include "features/common/widget/label.hpp"
-#include "features/common/widget/theme_colors.hpp"
+#include "core/widget/label.hpp"
+#include "core/widget/theme_colors.hpp"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

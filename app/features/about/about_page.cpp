@@ -11,12 +11,12 @@
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "features/common/widget/icon_button.hpp"
 #include "features/common/widget/icon_view.hpp"
-#include "features/common/widget/label.hpp"
+#include "core/widget/label.hpp"
 #include "features/common/widget/logo_view.hpp"
 #include "features/common/widget/pref_tile.hpp"
 #include "features/common/widget/progress_spinner.hpp"
 #include "gen/translations.hpp"
-#include "utils/uri_utils.hpp"
+#include "core/utils/uri_utils.hpp"
 
 #include <QApplication>
 #include <QBoxLayout>

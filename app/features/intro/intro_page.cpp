@@ -4,14 +4,14 @@
 #include "core/widget/widget_task.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/common/widget/floating_action_button.hpp"
-#include "features/common/widget/link_focus_stops.hpp"
+#include "core/widget/link_focus_stops.hpp"
 #include "features/common/widget/logo_view.hpp"
-#include "features/common/widget/theme_colors.hpp"
+#include "core/widget/theme_colors.hpp"
 #include "features/intro/notifier/intro_completion_notifier.hpp"
 #include "features/settings/overview/enable_analytics_pref_tile.hpp"
 #include "features/settings/overview/locale_pref_tile.hpp"
 #include "gen/translations.hpp"
-#include "utils/uri_utils.hpp"
+#include "core/utils/uri_utils.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>

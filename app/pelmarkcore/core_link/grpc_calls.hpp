@@ -3,7 +3,7 @@
 #include "core/model/grpc_error.hpp"
 #include "core/model/result.hpp"
 #include "core/model/stream.hpp"
-#include "pelmarkcore/core_interface/loop_relay.hpp"
+#include "core/utils/loop_relay.hpp"
 #include "pelmarkcore/core_link/call_threads.hpp"
 
 #include <google/protobuf/message.h>

@@ -1,10 +1,10 @@
-#include "utils/uri_utils.hpp"
+#include "core/utils/uri_utils.hpp"
 
 #include "core/logger/logger.hpp"
 #include "core/state/container.hpp"
 #include "support/fake_opener.hpp"
 #include "support/support.hpp"
-#include "utils/url_opener.hpp"
+#include "core/utils/url_opener.hpp"
 
 #include <gtest/gtest.h>
 

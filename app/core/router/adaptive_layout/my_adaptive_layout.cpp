@@ -5,9 +5,9 @@
 #include "core/router/app_routes.hpp"
 #include "core/router/breakpoint.hpp"
 #include "core/router/router_notifier.hpp"
-#include "features/common/widget/theme_colors.hpp"
-#include "features/common/widget/tinted_icon.hpp"
-#include "features/shortcut/model/keyboard_const.hpp"
+#include "core/widget/theme_colors.hpp"
+#include "core/widget/tinted_icon.hpp"
+#include "core/widget/keyboard_const.hpp"
 #include "gen/translations.hpp"
 
 #include <QApplication>

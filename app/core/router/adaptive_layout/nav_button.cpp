@@ -1,6 +1,6 @@
 #include "core/router/adaptive_layout/nav_button.hpp"
 
-#include "features/common/widget/theme_colors.hpp"
+#include "core/widget/theme_colors.hpp"
 
 #include <QStyleOptionToolButton>
 #include <QStylePainter>

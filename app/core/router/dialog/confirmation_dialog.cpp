@@ -1,6 +1,6 @@
 #include "core/router/dialog/confirmation_dialog.hpp"
 
-#include "features/common/widget/label.hpp"
+#include "core/widget/label.hpp"
 #include "gen/translations.hpp"
 
 #include <QVBoxLayout>

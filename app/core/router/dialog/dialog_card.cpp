@@ -2,8 +2,8 @@
 
 #include "core/utils/detached_task.hpp"
 #include "core/widget/texts_watch.hpp"
-#include "features/common/widget/theme_colors.hpp"
-#include "utils/uri_utils.hpp"
+#include "core/widget/theme_colors.hpp"
+#include "core/utils/uri_utils.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>

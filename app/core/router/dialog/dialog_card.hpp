@@ -4,7 +4,7 @@
 #include "core/router/dialog/dialog_context.hpp"
 #include "core/widget/dialog_answer.hpp"
 #include "core/widget/holder_watch.hpp"
-#include "features/common/widget/label.hpp"
+#include "core/widget/label.hpp"
 
 #include <QFrame>
 #include <QScrollArea>

@@ -4,9 +4,9 @@
 #include "core/notification/in_app_notification_controller.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
-#include "features/common/widget/label.hpp"
+#include "core/widget/label.hpp"
 #include "gen/translations.hpp"
-#include "utils/uri_utils.hpp"
+#include "core/utils/uri_utils.hpp"
 
 #include <QUrl>
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "core/router/dialog/no_active_profile_dialog.hpp"
 
-#include "features/common/widget/label.hpp"
+#include "core/widget/label.hpp"
 #include "gen/translations.hpp"
 
 #include <QUrl>

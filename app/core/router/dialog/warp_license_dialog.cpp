@@ -1,7 +1,7 @@
 #include "core/router/dialog/warp_license_dialog.hpp"
 
 #include "core/router/dialog/dialog_texts.hpp"
-#include "features/common/widget/label.hpp"
+#include "core/widget/label.hpp"
 #include "gen/translations.hpp"
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "core/router/dialog/dialog_card.hpp"
 #include "core/widget/dialog_answer.hpp"
-#include "features/common/widget/link_focus_stops.hpp"
+#include "core/widget/link_focus_stops.hpp"
 
 #include <memory>
 

@@ -2,7 +2,7 @@
 
 #include "core/preferences/general_preferences.hpp"
 #include "core/utils/detached_task.hpp"
-#include "features/common/widget/label.hpp"
+#include "core/widget/label.hpp"
 #include "gen/translations.hpp"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "features/auth/data/api_http_client.hpp"
 
-#include "utils/uri_utils.hpp"
+#include "core/utils/uri_utils.hpp"
 
 #include <QDeadlineTimer>
 #include <QNetworkProxy>

@@ -5,7 +5,7 @@
 #include "core/utils/detached_task.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/widget/login_page_texts.hpp"
-#include "utils/uri_utils.hpp"
+#include "core/utils/uri_utils.hpp"
 
 #include <QPointer>
 

@@ -3,8 +3,8 @@
 #include "features/common/widget/button_content.hpp"
 #include "features/common/widget/interaction_wash.hpp"
 #include "features/common/widget/progress_spinner.hpp"
-#include "features/common/widget/theme_colors.hpp"
-#include "features/common/widget/tinted_icon.hpp"
+#include "core/widget/theme_colors.hpp"
+#include "core/widget/tinted_icon.hpp"
 
 #include <QEvent>
 #include <QPainter>

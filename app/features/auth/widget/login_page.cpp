@@ -8,9 +8,9 @@
 #include "features/auth/widget/account_page_layout.hpp"
 #include "features/auth/widget/login_page_texts.hpp"
 #include "features/common/widget/start_aligned.hpp"
-#include "features/common/widget/theme_colors.hpp"
-#include "features/common/widget/tinted_icon.hpp"
-#include "features/home/widget/window_scene.hpp"
+#include "core/widget/theme_colors.hpp"
+#include "core/widget/tinted_icon.hpp"
+#include "features/common/widget/window_scene.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>

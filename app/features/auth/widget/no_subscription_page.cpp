@@ -9,8 +9,8 @@
 #include "features/auth/widget/no_subscription_page_texts.hpp"
 #include "features/common/model/local_date.hpp"
 #include "features/common/widget/icon_button.hpp"
-#include "features/home/widget/window_scene.hpp"
-#include "utils/uri_utils.hpp"
+#include "features/common/widget/window_scene.hpp"
+#include "core/utils/uri_utils.hpp"
 
 #include <QLabel>
 

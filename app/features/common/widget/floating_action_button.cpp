@@ -2,7 +2,7 @@
 
 #include "features/common/widget/button_content.hpp"
 #include "features/common/widget/progress_spinner.hpp"
-#include "features/common/widget/tinted_icon.hpp"
+#include "core/widget/tinted_icon.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "features/common/widget/icon_button.hpp"
 
 #include "features/common/widget/icon_view.hpp"
-#include "features/common/widget/tinted_icon.hpp"
+#include "core/widget/tinted_icon.hpp"
 
 #include <QPainter>
 

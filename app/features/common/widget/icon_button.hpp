@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/common/widget/keyboard_rules.hpp"
+#include "core/widget/keyboard_rules.hpp"
 
 #include <QAbstractButton>
 

@@ -1,6 +1,6 @@
 #include "features/common/widget/icon_view.hpp"
 
-#include "features/common/widget/tinted_icon.hpp"
+#include "core/widget/tinted_icon.hpp"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "features/common/widget/page_scaffold.hpp"
 
 #include "features/common/widget/icon_button.hpp"
-#include "features/common/widget/label.hpp"
+#include "core/widget/label.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>

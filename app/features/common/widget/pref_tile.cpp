@@ -1,7 +1,7 @@
 #include "features/common/widget/pref_tile.hpp"
 
 #include "features/common/widget/icon_view.hpp"
-#include "features/common/widget/label.hpp"
+#include "core/widget/label.hpp"
 
 #include <QBoxLayout>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "features/common/widget/progress_spinner.hpp"
 
 #include "features/common/widget/frame_ticker.hpp"
-#include "features/common/widget/theme_colors.hpp"
+#include "core/widget/theme_colors.hpp"
 
 #include <QPainter>
 

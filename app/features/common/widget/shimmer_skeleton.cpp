@@ -1,7 +1,7 @@
 #include "features/common/widget/shimmer_skeleton.hpp"
 
 #include "features/common/widget/frame_ticker.hpp"
-#include "features/common/widget/theme_colors.hpp"
+#include "core/widget/theme_colors.hpp"
 
 #include <QLinearGradient>
 #include <QPainter>

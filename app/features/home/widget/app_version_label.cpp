@@ -1,6 +1,6 @@
 #include "features/home/widget/app_version_label.hpp"
 
-#include "features/common/widget/theme_colors.hpp"
+#include "core/widget/theme_colors.hpp"
 
 #include <QEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "features/common/widget/frame_ticker.hpp"
 #include "features/common/widget/image_blur.hpp"
-#include "features/home/widget/window_scene.hpp"
+#include "features/common/widget/window_scene.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

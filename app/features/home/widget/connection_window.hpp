@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/common/widget/keyboard_rules.hpp"
+#include "core/widget/keyboard_rules.hpp"
 #include "features/common/widget/tween.hpp"
-#include "features/home/model/window_state.hpp"
+#include "features/common/model/window_state.hpp"
 
 #include <QAbstractButton>
 #include <QPixmap>

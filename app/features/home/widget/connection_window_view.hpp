@@ -2,7 +2,7 @@
 
 #include "core/state/holder.hpp"
 #include "features/connection/model/connection_status.hpp"
-#include "features/home/model/window_state.hpp"
+#include "features/common/model/window_state.hpp"
 
 namespace quillon {
 

@@ -1,7 +1,7 @@
 #include "features/home/widget/device_stat_tile.hpp"
 
-#include "features/common/widget/theme_colors.hpp"
-#include "features/common/widget/tinted_icon.hpp"
+#include "core/widget/theme_colors.hpp"
+#include "core/widget/tinted_icon.hpp"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "features/home/widget/refresh_button.hpp"
 
 #include "features/common/widget/progress_spinner.hpp"
-#include "features/common/widget/theme_colors.hpp"
-#include "features/common/widget/tinted_icon.hpp"
+#include "core/widget/theme_colors.hpp"
+#include "core/widget/tinted_icon.hpp"
 #include "features/home/widget/home_texts.hpp"
 
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "features/home/widget/world_map_backdrop.hpp"
 
-#include "pelmarkcore/core_interface/loop_relay.hpp"
+#include "core/utils/loop_relay.hpp"
 
 #include <QPointer>
 #include <QThreadPool>

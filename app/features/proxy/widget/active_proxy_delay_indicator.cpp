@@ -3,8 +3,8 @@
 #include "core/widget/texts_watch.hpp"
 #include "features/common/widget/interaction_wash.hpp"
 #include "features/common/widget/shimmer_skeleton.hpp"
-#include "features/common/widget/theme_colors.hpp"
-#include "features/common/widget/tinted_icon.hpp"
+#include "core/widget/theme_colors.hpp"
+#include "core/widget/tinted_icon.hpp"
 #include "features/proxy/notifier/active_proxy_notifier.hpp"
 #include "gen/translations.hpp"
 

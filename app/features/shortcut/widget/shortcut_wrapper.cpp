@@ -2,7 +2,7 @@
 
 #include "core/router/dialog/dialog_layer.hpp"
 #include "core/widget/widget_task.hpp"
-#include "features/shortcut/model/keyboard_const.hpp"
+#include "core/widget/keyboard_const.hpp"
 #include "features/window/notifier/window_notifier.hpp"
 
 #include <QAbstractButton>

@@ -2,8 +2,8 @@
 
 #include "core/router/adaptive_layout/my_adaptive_layout.hpp"
 #include "core/router/adaptive_layout/nav_button.hpp"
-#include "features/common/widget/keyboard_rules.hpp"
-#include "features/common/widget/theme_colors.hpp"
+#include "core/widget/keyboard_rules.hpp"
+#include "core/widget/theme_colors.hpp"
 #include "core/router/custom_transition.hpp"
 #include "core/router/page_transitions_notifier.hpp"
 #include "core/router/router_notifier.hpp"

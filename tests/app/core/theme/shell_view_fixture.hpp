@@ -5,7 +5,7 @@
 #include "core/theme/app_theme.hpp"
 #include "core/theme/theme_applier.hpp"
 #include "core/utils/wakeup.hpp"
-#include "features/common/widget/keyboard_rules.hpp"
+#include "core/widget/keyboard_rules.hpp"
 #include "gen/translations.hpp"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "core/localization/locale_preferences.hpp"
 #include "core/theme/font_family_choice.hpp"
 #include "core/theme/theme_preferences.hpp"
-#include "features/common/widget/theme_colors.hpp"
+#include "core/widget/theme_colors.hpp"
 #include "support/pixels.hpp"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 #include "core/logger/state_log_observer.hpp"
 #include "support/browser.hpp"
 #include "support/freed_memory.hpp"
-#include "utils/uri_utils.hpp"
+#include "core/utils/uri_utils.hpp"
 
 #include <QDesktopServices>
 #include <QFuture>

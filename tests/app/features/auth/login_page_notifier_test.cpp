@@ -2,7 +2,7 @@
 #include "features/auth/notifier/login_page_notifier.hpp"
 #include "account_fixture.hpp"
 #include "support/fake_opener.hpp"
-#include "utils/url_opener.hpp"
+#include "core/utils/url_opener.hpp"
 
 #include <QUrlQuery>
 

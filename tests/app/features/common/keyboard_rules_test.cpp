@@ -8,8 +8,8 @@
 #include "features/auth/widget/account_button.hpp"
 #include "features/common/widget/floating_action_button.hpp"
 #include "features/common/widget/icon_button.hpp"
-#include "features/common/widget/keyboard_rules.hpp"
-#include "features/common/widget/theme_colors.hpp"
+#include "core/widget/keyboard_rules.hpp"
+#include "core/widget/theme_colors.hpp"
 #include "features/home/widget/connection_window.hpp"
 #include "features/home/widget/refresh_button.hpp"
 

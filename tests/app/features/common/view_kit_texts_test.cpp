@@ -2,7 +2,7 @@
 // direction each is drawn, seen in their pixels.
 #include "app/core/theme/shell_view_fixture.hpp"
 #include "features/common/widget/fade_text.hpp"
-#include "features/common/widget/label.hpp"
+#include "core/widget/label.hpp"
 #include "support/pixels.hpp"
 
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // size and ratio.
 #include "core/theme/app_theme.hpp"
 #include "features/common/widget/logo_view.hpp"
-#include "features/common/widget/tinted_icon.hpp"
+#include "core/widget/tinted_icon.hpp"
 #include "features/home/widget/world_map_backdrop.hpp"
 #include "support/support.hpp"
 

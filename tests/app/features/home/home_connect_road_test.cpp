@@ -8,7 +8,7 @@
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/home/widget/connection_button.hpp"
 #include "features/home/widget/connection_window.hpp"
-#include "features/home/widget/window_scene.hpp"
+#include "features/common/widget/window_scene.hpp"
 #include "features/settings/data/config_options.hpp"
 #include "support/support.hpp"
 

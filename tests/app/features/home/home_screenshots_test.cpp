@@ -9,7 +9,7 @@
 #include "core/theme/theme_applier.hpp"
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
-#include "features/home/widget/window_scene.hpp"
+#include "features/common/widget/window_scene.hpp"
 #include "support/pixels.hpp"
 
 #include <QApplication>

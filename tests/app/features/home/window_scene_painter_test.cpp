@@ -1,8 +1,8 @@
 // The window picture sampled at fixed points: the sky gradient of each state,
 // the weather on it, and the lightning's flash.
-#include "features/home/model/scene_drops.hpp"
-#include "features/home/widget/window_scene_frames.hpp"
-#include "features/home/widget/window_scene_painter.hpp"
+#include "features/common/model/scene_drops.hpp"
+#include "features/common/widget/window_scene_frames.hpp"
+#include "features/common/widget/window_scene_painter.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "core/localization/toolkit_locale.hpp"
 #include "core/localization/translations_notifier.hpp"
 #include "core/preferences/general_preferences.hpp"
-#include "features/common/widget/link_focus_stops.hpp"
+#include "core/widget/link_focus_stops.hpp"
 #include "features/app/widget/app.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/common/widget/floating_action_button.hpp"

@@ -1,8 +1,8 @@
 #include "app/features/window/window_fixture.hpp"
 #include "core/router/dialog/custom_alert_dialog.hpp"
 #include "core/router/dialog/dialog_layer.hpp"
-#include "features/common/widget/link_focus_stops.hpp"
-#include "features/shortcut/model/keyboard_const.hpp"
+#include "core/widget/link_focus_stops.hpp"
+#include "core/widget/keyboard_const.hpp"
 #include "features/shortcut/widget/shortcut_wrapper.hpp"
 #include "features/window/data/qt_window_control.hpp"
 

@@ -10,7 +10,7 @@
 #include "core/router/dialog/experimental_feature_notice_dialog.hpp"
 #include "core/router/dialog/warp_license_dialog.hpp"
 #include "core/router/dialog/window_closing_dialog.hpp"
-#include "features/common/widget/theme_colors.hpp"
+#include "core/widget/theme_colors.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
 #include "features/common/notifier/dialog_notifier.hpp"
 #include "features/settings/notifier/experimental_features_notifier.hpp"

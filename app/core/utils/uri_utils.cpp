@@ -1,9 +1,9 @@
-#include "utils/uri_utils.hpp"
+#include "core/utils/uri_utils.hpp"
 
 #include "core/logger/logger.hpp"
 #include "core/model/failure.hpp"
 #include "core/state/container.hpp"
-#include "utils/url_opener.hpp"
+#include "core/utils/url_opener.hpp"
 
 namespace quillon {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "features/common/widget/tween.hpp"
-#include "features/home/model/scene_drops.hpp"
-#include "features/home/model/window_state.hpp"
-#include "features/home/widget/window_scene_frames.hpp"
+#include "features/common/model/scene_drops.hpp"
+#include "features/common/model/window_state.hpp"
+#include "features/common/widget/window_scene_frames.hpp"
 
 #include <QImage>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "features/home/model/scene_drops.hpp"
+#include "features/common/model/scene_drops.hpp"
 
 namespace quillon {
 

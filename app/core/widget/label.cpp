@@ -1,4 +1,4 @@
-#include "features/common/widget/label.hpp"
+#include "core/widget/label.hpp"
 
 #include <QEvent>
 #include <QStyle>

@@ -1,6 +1,6 @@
-#include "features/common/widget/link_focus_stops.hpp"
+#include "core/widget/link_focus_stops.hpp"
 
-#include "features/shortcut/model/keyboard_const.hpp"
+#include "core/widget/keyboard_const.hpp"
 
 #include <QKeyEvent>
 

@@ -1,8 +1,8 @@
-#include "features/home/widget/window_scene.hpp"
+#include "features/common/widget/window_scene.hpp"
 
 #include "features/common/widget/frame_ticker.hpp"
 #include "features/common/widget/image_blur.hpp"
-#include "features/home/widget/window_scene_painter.hpp"
+#include "features/common/widget/window_scene_painter.hpp"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "pelmarkcore/core_interface/loop_relay.hpp"
+#include "core/utils/loop_relay.hpp"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/home/model/scene_drops.hpp"
-#include "features/home/model/window_state.hpp"
+#include "features/common/model/scene_drops.hpp"
+#include "features/common/model/window_state.hpp"
 
 #include <QColor>
 #include <QRectF>

@@ -1,4 +1,4 @@
-#include "features/home/widget/window_scene_frames.hpp"
+#include "features/common/widget/window_scene_frames.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "features/common/widget/tinted_icon.hpp"
+#include "core/widget/tinted_icon.hpp"
 
 #include <QPainter>
 #include <QPixmapCache>

@@ -1,4 +1,4 @@
-#include "features/shortcut/model/keyboard_const.hpp"
+#include "core/widget/keyboard_const.hpp"
 
 namespace quillon {
 

@@ -1,4 +1,4 @@
-#include "features/home/widget/window_scene_painter.hpp"
+#include "features/common/widget/window_scene_painter.hpp"
 
 #include <QImage>
 #include <QLinearGradient>

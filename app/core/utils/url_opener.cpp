@@ -1,4 +1,4 @@
-#include "utils/url_opener.hpp"
+#include "core/utils/url_opener.hpp"
 
 #include <QDesktopServices>
 #include <QFuture>

@@ -1,6 +1,6 @@
-#include "features/common/widget/keyboard_rules.hpp"
+#include "core/widget/keyboard_rules.hpp"
 
-#include "features/common/widget/theme_colors.hpp"
+#include "core/widget/theme_colors.hpp"
 
 #include <QAbstractButton>
 #include <QApplication>

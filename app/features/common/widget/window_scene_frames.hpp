@@ -1,8 +1,8 @@
 #pragma once
 
-#include "features/home/model/scene_drops.hpp"
-#include "features/home/model/window_state.hpp"
-#include "features/home/widget/window_scene_painter.hpp"
+#include "features/common/model/scene_drops.hpp"
+#include "features/common/model/window_state.hpp"
+#include "features/common/widget/window_scene_painter.hpp"
 
 #include <QImage>
 

@@ -1,4 +1,4 @@
-#include "features/home/model/window_state.hpp"
+#include "features/common/model/window_state.hpp"
 
 namespace quillon {
 

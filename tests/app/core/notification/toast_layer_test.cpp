@@ -98,12 +98,23 @@ TEST_F(ToastLayerTest, SitsBottomLeftInBothDirectionsAndClosesOnItsButton) {
     }
 }
 
-TEST_F(ToastLayerTest, ToastsInTheDarkTheme) {
+TEST_F(ToastLayerTest, ToastsInTheDarkThemeAreDrawnInItsColours) {
     applyTheme(ThemeBrightness::dark);
     mount();
+    // Most of the card, grabbed as drawn, is the kind's fill.
+    const auto drawnIn = [&](const QColor& fill) {
+        spin();
+        const QImage card = layer->current()->grab().toImage();
+        int filled = 0;
+        for (int y = 0; y < card.height(); ++y)
+            for (int x = 0; x < card.width(); ++x) filled += test::near(card.pixelColor(x, y), fill, 8);
+        return filled * 2 > card.width() * card.height();
+    };
     toasts().showSuccessToast("Profile saved successfully");
+    EXPECT_TRUE(drawnIn(AppliedTheme::current().success()));
     screenshot("toast_success_dark");
     toasts().showErrorToast("Missing WARP config");
+    EXPECT_TRUE(drawnIn(AppliedTheme::current().scheme.error));
     screenshot("toast_error_dark");
 }
 

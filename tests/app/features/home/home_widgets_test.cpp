@@ -20,7 +20,6 @@
 #include "features/home/widget/connection_window.hpp"
 #include "features/home/widget/device_usage_card.hpp"
 #include "features/home/widget/home_page.hpp"
-#include "features/home/widget/home_texts.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 #include "features/common/widget/window_scene.hpp"
 #include "features/proxy/notifier/active_proxy_notifier.hpp"
@@ -40,7 +39,6 @@ namespace quillon::test {
 namespace {
 
 using namespace std::chrono_literals;
-namespace t = home_texts;
 
 class HomeWidgetsTest : public HomeFixture {
 protected:
@@ -421,7 +419,7 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->note(), Note::checkFailed);
     EXPECT_EQ(dialog->findChild<QWidget*>("approvalNote")->property("text").toString(),
-              t::approvalCheckFailed);
+              QStringLiteral("Не удалось проверить разрешение — попробуйте ещё раз через несколько секунд."));
     EXPECT_EQ(layer->top(), dialog.data());
 
     // Enter presses "Готово" too.

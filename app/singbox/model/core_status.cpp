@@ -1,5 +1,6 @@
 #include "singbox/model/core_status.hpp"
 
+#include "core/model/overloaded.hpp"
 #include "core/model/text_form.hpp"
 
 #include <QJsonDocument>
@@ -9,11 +10,6 @@
 namespace quillon {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 constexpr std::array<std::pair<CoreAlert, const char*>, 9> kAlerts{{
     {CoreAlert::requestVPNPermission, "requestVPNPermission"},

@@ -1,13 +1,8 @@
 #include "features/app_update/model/app_update_state.hpp"
 
-namespace quillon {
+#include "core/model/overloaded.hpp"
 
-namespace {
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
-}  // namespace
+namespace quillon {
 
 QString AppUpdateState::toString() const {
     return std::visit(

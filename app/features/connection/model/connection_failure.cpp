@@ -1,6 +1,7 @@
 #include "features/connection/model/connection_failure.hpp"
 
 #include "core/model/hashing.hpp"
+#include "core/model/overloaded.hpp"
 #include "core/model/text_form.hpp"
 #include "gen/translations.hpp"
 
@@ -9,11 +10,6 @@
 namespace quillon {
 
 namespace {
-
-template <class... F>
-struct Overloaded : F... {
-    using F::operator()...;
-};
 
 // Reasons of the pre-connect check, shown with fixed texts in every locale.
 struct CheckReason {

@@ -755,6 +755,8 @@ TEST_F(DialogLayerTest, TheCardIsFilledWithTheSurfaceRole) {
     card->setPalette(other);
     const QImage image = card->grab().toImage();
     EXPECT_EQ(image.pixelColor(card->width() / 2, 6).rgb(), theme_colors::scheme().surface.rgb());
+    click("confirmationCancel");
+    ASSERT_TRUE(spinUntil([&] { return answer->done; }));
 }
 
 TEST_F(DialogLayerTest, DialogsInTheDarkTheme) {

@@ -14,7 +14,7 @@
 #include "features/auth/data/service_endpoints.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/log/data/log_path_resolver.hpp"
 #include "features/log/data/log_repository.hpp"

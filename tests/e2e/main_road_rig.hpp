@@ -3,7 +3,7 @@
 #include "account_service.hpp"
 #include "core/logger/state_log_observer.hpp"
 #include "core/state/container.hpp"
-#include "features/common/notifier/dialog_presenter.hpp"
+#include "core/router/dialog/dialog_presenter.hpp"
 #include "host_program.hpp"
 
 #include "credential_store/memory_credential_store.hpp"

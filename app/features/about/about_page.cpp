@@ -8,7 +8,7 @@
 #include "features/about/about_update_reaction.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 #include "features/common/widget/icon_button.hpp"
 #include "features/common/widget/icon_view.hpp"
 #include "core/widget/label.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/model/closed_family.hpp"
-#include "features/connection/model/connection_failure.hpp"
+#include "singbox/model/connection_failure.hpp"
 
 #include <QVariant>
 

@@ -12,7 +12,7 @@
 #include "core/router/dialog/setting_picker_dialog.hpp"
 #include "core/router/dialog/warp_license_dialog.hpp"
 #include "core/router/dialog/window_closing_dialog.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 
 #include <QApplication>
 

@@ -2,7 +2,7 @@
 
 #include "core/router/dialog/dialog_texts.hpp"
 #include "core/widget/widget_task.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 #include "core/widget/label.hpp"
 #include "gen/translations.hpp"
 

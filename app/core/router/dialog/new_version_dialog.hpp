@@ -2,7 +2,7 @@
 
 #include "core/router/dialog/dialog_card.hpp"
 #include "core/widget/dialog_answer.hpp"
-#include "features/common/notifier/dialog_presenter.hpp"
+#include "core/router/dialog/dialog_presenter.hpp"
 
 class QLabel;
 

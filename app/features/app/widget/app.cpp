@@ -22,7 +22,7 @@
 #include "features/app/widget/splash_view.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
 #include "features/auth/notifier/device_usage_notifier.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 #include "core/widget/keyboard_rules.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/profile/notifier/foreground_profiles_update_notifier.hpp"

@@ -3,7 +3,7 @@
 #include "core/logger/logger.hpp"
 #include "core/model/result.hpp"
 #include "core/state/holder.hpp"
-#include "features/app_update/model/remote_version_entity.hpp"
+#include "core/app_info/remote_version_entity.hpp"
 
 #include <QUrl>
 

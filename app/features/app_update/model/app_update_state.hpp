@@ -2,7 +2,7 @@
 
 #include "core/model/closed_family.hpp"
 #include "features/app_update/model/app_update_failure.hpp"
-#include "features/app_update/model/remote_version_entity.hpp"
+#include "core/app_info/remote_version_entity.hpp"
 
 namespace quillon {
 

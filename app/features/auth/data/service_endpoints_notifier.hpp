@@ -2,7 +2,7 @@
 
 #include "core/state/holder.hpp"
 #include "features/auth/data/service_endpoints.hpp"
-#include "features/common/model/web_pages.hpp"
+#include "features/auth/data/web_pages.hpp"
 
 namespace quillon {
 

@@ -8,7 +8,7 @@
 #include "features/auth/model/auth_api_models.hpp"
 #include "features/auth/model/auth_exceptions.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 #include "features/profile/data/profile_path_resolver.hpp"
 #include "features/settings/data/config_option_repository.hpp"
 #include "features/settings/notifier/warp_license_notifier.hpp"

@@ -7,7 +7,7 @@
 #include "core/preferences/general_preferences.hpp"
 #include "core/utils/detached_task.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 #include "features/connection/data/connection_repository.hpp"
 #include "features/profile/notifier/active_profile.hpp"
 #include "gen/translations.hpp"

@@ -3,7 +3,7 @@
 #include "core/logger/logger.hpp"
 #include "core/utils/time_limit.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/profile/notifier/active_profile.hpp"
 #include "features/settings/data/config_options.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/state/holder.hpp"
-#include "features/settings/model/config_option_failure.hpp"
+#include "singbox/model/config_option_failure.hpp"
 #include "singbox/model/singbox_config_option.hpp"
 
 #include <expected>

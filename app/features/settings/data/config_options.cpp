@@ -2,7 +2,7 @@
 
 #include "core/model/failure.hpp"
 #include "core/preferences/protected_preferences_store.hpp"
-#include "features/settings/notifier/experimental_features_notifier.hpp"
+#include "core/preferences/experimental_features_notifier.hpp"
 #include "features/settings/notifier/singbox_config_options_notifier.hpp"
 #include "utils/validators.hpp"
 

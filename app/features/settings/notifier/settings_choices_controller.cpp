@@ -5,7 +5,7 @@
 #include "core/preferences/general_preferences.hpp"
 #include "core/theme/theme_preferences.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 #include "gen/translations.hpp"
 
 #include <QPointer>

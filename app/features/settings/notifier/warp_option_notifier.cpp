@@ -5,7 +5,7 @@
 #include "core/preferences/preferences_store.hpp"
 #include "core/preferences/protected_preferences_store.hpp"
 #include "features/settings/data/config_options.hpp"
-#include "features/settings/model/config_option_failure.hpp"
+#include "singbox/model/config_option_failure.hpp"
 #include "gen/translations.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 

@@ -4,8 +4,8 @@
 #include "app/core/theme/shell_view_fixture.hpp"
 #include "app/features/common/texts_whole.hpp"
 #include "core/notification/toast_layer.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
-#include "features/common/notifier/dialog_presenter.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_presenter.hpp"
 #include "support/pixels.hpp"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "app/core/haptic/recorded_impacts.hpp"
 #include "app/core/preferences/preferences_fixture.hpp"
 #include "core/haptic/haptic_service.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 
 namespace quillon::test {
 namespace {

@@ -25,7 +25,7 @@
 #include "features/proxy/notifier/active_proxy_notifier.hpp"
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 #include "features/settings/data/config_options.hpp"
-#include "features/settings/notifier/experimental_features_notifier.hpp"
+#include "core/preferences/experimental_features_notifier.hpp"
 #include "support/freed_memory.hpp"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "features/settings/data/config_options.hpp"
 #include "features/settings/data/config_option_repository.hpp"
-#include "features/settings/notifier/experimental_features_notifier.hpp"
+#include "core/preferences/experimental_features_notifier.hpp"
 #include "features/settings/notifier/singbox_config_options_notifier.hpp"
 #include "gen/translations.hpp"
 #include "settings_fixture.hpp"

@@ -12,8 +12,8 @@
 #include "core/router/dialog/window_closing_dialog.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
-#include "features/settings/notifier/experimental_features_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
+#include "core/preferences/experimental_features_notifier.hpp"
 #include "support/pixels.hpp"
 
 #include <QCheckBox>

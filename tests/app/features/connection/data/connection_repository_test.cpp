@@ -5,7 +5,7 @@
 #include "credential_store/memory_credential_store.hpp"
 #include "features/auth/data/auth_storage.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 #include "features/connection/data/connection_repository_impl.hpp"
 #include "features/settings/data/config_option_repository.hpp"
 #include "features/settings/notifier/warp_license_notifier.hpp"

@@ -7,7 +7,7 @@
 #include "core/haptic/haptic_service.hpp"
 #include "core/utils/wakeup.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 #include "features/connection/data/connection_repository.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/profile/notifier/active_profile.hpp"

@@ -3,7 +3,7 @@
 #include "core/notification/in_app_notification_controller.hpp"
 #include "core_harness.hpp"
 #include "features/settings/data/config_options.hpp"
-#include "features/settings/model/config_option_failure.hpp"
+#include "singbox/model/config_option_failure.hpp"
 #include "features/settings/notifier/singbox_config_options_notifier.hpp"
 #include "features/settings/notifier/warp_license_notifier.hpp"
 #include "features/settings/notifier/warp_option_notifier.hpp"

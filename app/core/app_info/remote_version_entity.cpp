@@ -1,4 +1,4 @@
-#include "features/app_update/model/remote_version_entity.hpp"
+#include "core/app_info/remote_version_entity.hpp"
 
 #include "core/model/failure.hpp"
 #include "core/model/format_error.hpp"

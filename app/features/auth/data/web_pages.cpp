@@ -1,4 +1,4 @@
-#include "features/common/model/web_pages.hpp"
+#include "features/auth/data/web_pages.hpp"
 
 #include "features/auth/data/service_endpoints.hpp"
 

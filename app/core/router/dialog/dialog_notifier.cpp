@@ -1,7 +1,7 @@
-#include "features/common/notifier/dialog_notifier.hpp"
+#include "core/router/dialog/dialog_notifier.hpp"
 
 #include "features/settings/data/config_options.hpp"
-#include "features/settings/notifier/experimental_features_notifier.hpp"
+#include "core/preferences/experimental_features_notifier.hpp"
 
 namespace quillon {
 

@@ -2,7 +2,7 @@
 
 #include "core/model/closed_family.hpp"
 #include "core/model/failure.hpp"
-#include "features/settings/model/config_option_failure.hpp"
+#include "singbox/model/config_option_failure.hpp"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "features/settings/model/config_option_failure.hpp"
+#include "singbox/model/config_option_failure.hpp"
 
 #include "core/model/hashing.hpp"
 #include "core/model/text_form.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/preferences/actions_at_closing.hpp"
-#include "features/app_update/model/remote_version_entity.hpp"
+#include "core/app_info/remote_version_entity.hpp"
 
 #include <QCoroTask>
 #include <QString>

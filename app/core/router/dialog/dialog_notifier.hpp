@@ -4,8 +4,8 @@
 #include "core/preferences/actions_at_closing.hpp"
 #include "core/preferences/preferences_notifier.hpp"
 #include "core/state/holder.hpp"
-#include "features/app_update/model/remote_version_entity.hpp"
-#include "features/common/notifier/dialog_presenter.hpp"
+#include "core/app_info/remote_version_entity.hpp"
+#include "core/router/dialog/dialog_presenter.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "features/connection/model/connection_failure.hpp"
+#include "singbox/model/connection_failure.hpp"
 
 #include "core/model/hashing.hpp"
 #include "core/model/overloaded.hpp"

@@ -1,7 +1,7 @@
 #include "core/router/dialog/dialog_notifier.hpp"
 
-#include "features/settings/data/config_options.hpp"
 #include "core/preferences/experimental_features_notifier.hpp"
+#include "core/router/auto_disposed.hpp"
 
 namespace quillon {
 
@@ -48,7 +48,7 @@ QCoro::Task<> DialogNotifier::showNewVersion(bool canIgnore, QString currentVers
 
 QCoro::Task<bool> DialogNotifier::showExperimentalFeatureNotice() {
     // Read, not watched: both are asked once per connect.
-    const bool experimental = ConfigOptions::hasExperimentalFeatures(container()).state();
+    const bool experimental = autoDisposed<ExperimentalFeaturesNotifier>(container()).state();
     const bool noticeOff = disableExperimentalFeatureNotice().get(container()).state();
     if (!experimental || noticeOff) co_return true;
     auto presenter = m_presenter.lock();

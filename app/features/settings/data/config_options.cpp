@@ -3,6 +3,7 @@
 #include "core/model/failure.hpp"
 #include "core/preferences/protected_preferences_store.hpp"
 #include "core/preferences/experimental_features_notifier.hpp"
+#include "core/router/auto_disposed.hpp"
 #include "features/settings/notifier/singbox_config_options_notifier.hpp"
 #include "utils/validators.hpp"
 
@@ -370,10 +371,7 @@ SingboxConfigOptionsNotifier& ConfigOptions::singboxConfigOptions(Container& c) 
 }
 
 ExperimentalFeaturesNotifier& ConfigOptions::hasExperimentalFeatures(Container& c) {
-    const bool made = !c.contains<ExperimentalFeaturesNotifier>();
-    auto& holder = c.get<ExperimentalFeaturesNotifier>();
-    if (made) c.setAutoDispose(holder);
-    return holder;
+    return autoDisposed<ExperimentalFeaturesNotifier>(c);
 }
 
 }  // namespace quillon

@@ -1,5 +1,6 @@
 #include "features/intro/intro_page.hpp"
 
+#include "core/widget/scroll_body.hpp"
 #include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
@@ -46,18 +47,7 @@ IntroPage::IntroPage(Container& container, QWidget* parent) : QWidget(parent), m
     setObjectName(QStringLiteral("introPage"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("introScroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    // The column follows the width the scroll area leaves it.
-    m_scroll->viewport()->installEventFilter(this);
-    outer->addWidget(m_scroll);
-
-    auto* content = new QWidget(m_scroll);
+    auto* content = new QWidget(this);
     auto* centring = new QHBoxLayout(content);
     centring->setContentsMargins(0, 0, 0, 0);
     m_column = new QWidget(content);
@@ -65,9 +55,10 @@ IntroPage::IntroPage(Container& container, QWidget* parent) : QWidget(parent), m
     centring->addStretch(1);
     centring->addWidget(m_column, 0, Qt::AlignTop);
     centring->addStretch(1);
-    m_scroll->setWidget(content);
-    // The page shows through; set after setWidget, which turns it on.
-    content->setAutoFillBackground(false);
+    m_scroll = scrollBody(new QScrollArea(this), QStringLiteral("introScroll"), content);
+    // The column follows the width the scroll area leaves it.
+    m_scroll->viewport()->installEventFilter(this);
+    outer->addWidget(m_scroll);
 
     auto* column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 24, 0, 0);

@@ -5,6 +5,8 @@
 
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace quillon {
 
 namespace {
@@ -26,7 +28,7 @@ private:
 
 ConfirmationDialog::ConfirmationDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                                        QString title, QString message)
-    : AnsweringCard(std::move(context), std::move(answer)) {
+    : QuestionCard(std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("confirmationDialog"));
     titleLabel()->setText(title);
     auto* text = new WideText(message, kMessageMaxWidth, this);
@@ -34,14 +36,7 @@ ConfirmationDialog::ConfirmationDialog(DialogContext context, std::shared_ptr<Di
     text->setMinimumWidth(kMessageMinWidth);
     setMaximumWidth(kMessageMaxWidth + 2 * kPadding);
     contentLayout()->addWidget(text);
-    m_cancel = addAction(QStringLiteral("confirmationCancel"));
-    m_ok = addAction(QStringLiteral("confirmationOk"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        finish(false);
-    });
-    connect(m_ok, &QPushButton::clicked, this, [this] {
-        finish(true);
-    });
+    std::tie(m_cancel, m_ok) = addNoYes(QStringLiteral("confirmationCancel"), QStringLiteral("confirmationOk"));
     followTexts();
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "core/router/dialog/dialog_card.hpp"
+#include "core/router/dialog/question_card.hpp"
 #include "core/widget/dialog_answer.hpp"
 
 namespace quillon {
 
 // The sign-out question: Cancel answers false, OK true.
-class ConfirmationDialog : public AnsweringCard<bool> {
+class ConfirmationDialog : public QuestionCard {
     Q_OBJECT
 
 public:

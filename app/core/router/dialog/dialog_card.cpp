@@ -1,6 +1,7 @@
 #include "core/router/dialog/dialog_card.hpp"
 
 #include "core/utils/detached_task.hpp"
+#include "core/widget/scroll_body.hpp"
 #include "core/widget/texts_watch.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "core/utils/uri_utils.hpp"
@@ -107,17 +108,9 @@ private:
 
 QScrollArea* DialogCard::addScrollingBody(QWidget* body, const QString& objectName, std::optional<int> width) {
     auto* scroll = new BodyScroll(width, this);
-    scroll->setObjectName(objectName);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // No stop of Tab: it would hold the focus with nothing to show for it.
-    scroll->setFocusPolicy(Qt::NoFocus);
     if (width) scroll->setMaximumWidth(*width);
     scroll->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    scroll->setWidget(body);
-    scroll->viewport()->setAutoFillBackground(false);
-    body->setAutoFillBackground(false);
+    scrollBody(scroll, objectName, body);
     m_content->addWidget(scroll);
     return scroll;
 }

@@ -12,11 +12,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace quillon {
 
 ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(DialogContext context,
                                                                  std::shared_ptr<DialogAnswer<bool>> answer)
-    : AnsweringCard(std::move(context), std::move(answer)) {
+    : QuestionCard(std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("experimentalFeatureNoticeDialog"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -50,14 +52,7 @@ ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(DialogContext c
         finish(false);
         if (go) go(dialog_texts::kSettingsRouteName);
     });
-    m_cancel = addAction(QStringLiteral("experimentalCancel"));
-    m_connect = addAction(QStringLiteral("experimentalConnect"));
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        finish(false);
-    });
-    connect(m_connect, &QPushButton::clicked, this, [this] {
-        finish(true);
-    });
+    std::tie(m_cancel, m_connect) = addNoYes(QStringLiteral("experimentalCancel"), QStringLiteral("experimentalConnect"));
     followTexts();
 }
 

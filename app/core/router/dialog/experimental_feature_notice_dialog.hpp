@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/router/dialog/dialog_card.hpp"
+#include "core/router/dialog/question_card.hpp"
 #include "core/widget/dialog_answer.hpp"
 
 class QCheckBox;
@@ -12,7 +12,7 @@ namespace quillon {
 // The notice before connecting with experimental options: Connect answers
 // true; cancel, and the Settings row (which then opens the settings), false.
 // "Don't show again" writes its setting at once.
-class ExperimentalFeatureNoticeDialog : public AnsweringCard<bool> {
+class ExperimentalFeatureNoticeDialog : public QuestionCard {
     Q_OBJECT
 
 public:

@@ -8,10 +8,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace quillon {
 
 WarpLicenseDialog::WarpLicenseDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
-    : AnsweringCard(std::move(context), std::move(answer)) {
+    : QuestionCard(std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("warpLicenseDialog"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -40,14 +42,7 @@ WarpLicenseDialog::WarpLicenseDialog(DialogContext context, std::shared_ptr<Dial
     scroll->setMinimumWidth(kContentMinWidth);
     setMaximumWidth(kContentMaxWidth + 2 * kPadding);
 
-    m_decline = addAction(QStringLiteral("warpDecline"));
-    m_agree = addAction(QStringLiteral("warpAgree"));
-    connect(m_decline, &QPushButton::clicked, this, [this] {
-        finish(false);
-    });
-    connect(m_agree, &QPushButton::clicked, this, [this] {
-        finish(true);
-    });
+    std::tie(m_decline, m_agree) = addNoYes(QStringLiteral("warpDecline"), QStringLiteral("warpAgree"));
     followTexts();
 }
 

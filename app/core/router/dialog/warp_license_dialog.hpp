@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/router/dialog/dialog_card.hpp"
+#include "core/router/dialog/question_card.hpp"
 #include "core/widget/dialog_answer.hpp"
 #include "core/widget/link_focus_stops.hpp"
 
@@ -12,7 +12,7 @@ namespace quillon {
 
 // The consent to the WARP service's terms: Decline answers false, Agree
 // true. Records nothing itself.
-class WarpLicenseDialog : public AnsweringCard<bool> {
+class WarpLicenseDialog : public QuestionCard {
     Q_OBJECT
 
 public:

@@ -2,6 +2,7 @@
 
 #include "features/common/widget/icon_button.hpp"
 #include "core/widget/label.hpp"
+#include "core/widget/scroll_body.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -56,20 +57,12 @@ PageScaffold::PageScaffold(const QString& objectName, std::function<void()> back
     m_bar->addWidget(m_title, 1);
     column->addWidget(bar);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(objectName + QStringLiteral("Scroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    auto* content = new QWidget(m_scroll);
+    auto* content = new QWidget(this);
     content->setObjectName(objectName + QStringLiteral("Body"));
     m_body = new QVBoxLayout(content);
     m_body->setContentsMargins(0, 0, 0, 16);
     m_body->setSpacing(0);
-    m_scroll->setWidget(content);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    m_scroll = scrollBody(new QScrollArea(this), objectName + QStringLiteral("Scroll"), content);
     column->addWidget(m_scroll, 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/app_info/app_info.hpp"
 #include "core/router/dialog/dialog_layer.hpp"
+#include "core/widget/scroll_body.hpp"
 #include "core/widget/texts_watch.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "core/widget/tinted_icon.hpp"
@@ -85,17 +86,7 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
     centring->addWidget(column, 1);
     centring->addStretch(0);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("homeScroll"));
-    scroll->setWidget(viewport);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    // No stop of Tab: it would hold the focus with nothing to show for it.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    viewport->setAutoFillBackground(false);
-    scroll->setAutoFillBackground(false);
+    auto* scroll = scrollBody(new QScrollArea(this), QStringLiteral("homeScroll"), viewport);
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);

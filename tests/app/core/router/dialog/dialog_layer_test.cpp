@@ -3,6 +3,8 @@
 #include "app/features/common/texts_whole.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
 #include "core/notification/toast_layer.hpp"
+#include "core/localization/locale_preferences.hpp"
+#include "core/localization/toolkit_locale.hpp"
 #include "core/preferences/general_preferences.hpp"
 #include "core/router/dialog/custom_alert_dialog.hpp"
 #include "core/router/dialog/dialog_layer.hpp"
@@ -319,6 +321,83 @@ TEST_F(DialogLayerTest, EnterAndSpacePressTheFocusedAction) {
         ASSERT_TRUE(spinUntil([&] { return answer->done; })) << c.focused << " " << c.key;
         EXPECT_EQ(answer->value, c.answer) << c.focused << " " << c.key;
     }
+}
+
+// The three questions end with the same row: no, then yes at the card's
+// end, mirrored in right to left; Tab reaches the content first, then no,
+// then yes, and Enter presses yes. Screenshots in both themes and Arabic.
+TEST_F(DialogLayerTest, QuestionsEndWithNoThenYes) {
+    container.overrideWith<ExperimentalFeaturesNotifier>(
+        [](Container& c) { return std::make_unique<ExperimentalOn>(c); });
+    root.resize(600, 720);
+    mount();
+    QApplication::setActiveWindow(&root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    struct Question {
+        const char* name;
+        std::function<QCoro::Task<bool>()> open;
+        QStringList stops;  // the content's, in Tab order
+        QString no;
+        QString yes;
+    };
+    const Question questions[] = {
+        {"sign_out", [&] { return dialogs().showConfirmation(); }, {}, "confirmationCancel", "confirmationOk"},
+        {"warp_license", [&] { return dialogs().showWarpLicense(); },
+         {"focus-" + dialog_texts::kWarpTermsLink, "focus-" + dialog_texts::kWarpPrivacyLink}, "warpDecline", "warpAgree"},
+        {"experimental_notice", [&] { return dialogs().showExperimentalFeatureNotice(); },
+         {"experimentalDisable", "experimentalSettings"}, "experimentalCancel", "experimentalConnect"},
+    };
+    ToolkitLocale toolkit;
+    for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
+        await(container.get<LocalePreferences>().changeLocale(locale));
+        toolkit.apply(locale);
+        const bool rtl = locale == AppLocale::ar;
+        for (const auto& q : questions) {
+            const std::string name = q.name + std::string(rtl ? " ar" : " en");
+            auto answer = start(q.open());
+            ASSERT_NE(top(), nullptr) << name;
+            ASSERT_EQ(top()->isRightToLeft(), rtl) << name;
+            for (auto [brightness, tag] : {std::pair{ThemeBrightness::light, "light"},
+                                           std::pair{ThemeBrightness::dark, "dark"}}) {
+                applyTheme(brightness);
+                screenshot(QStringLiteral("dialog_question_%1-%2-%3")
+                               .arg(q.name, rtl ? "ar" : "en", tag));
+            }
+            applyTheme(ThemeBrightness::light);
+
+            auto* no = find(q.no);
+            auto* yes = find(q.yes);
+            const QRect n(no->mapTo(top(), QPoint(0, 0)), no->size());
+            const QRect y(yes->mapTo(top(), QPoint(0, 0)), yes->size());
+            EXPECT_EQ(n.center().y(), y.center().y()) << name;
+            EXPECT_GT(n.top(), top()->height() / 2) << name;
+            const int yesGap = rtl ? y.left() : top()->width() - 1 - y.right();
+            EXPECT_EQ(yesGap, DialogCard::kPadding) << name << ": yes ends the row";
+            EXPECT_TRUE(rtl ? y.right() < n.left() : n.right() < y.left()) << name;
+
+            QStringList cycle = q.stops;
+            cycle << q.no << q.yes;
+            QStringList order;
+            for (int i = 0; i < 2 * cycle.size(); ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                spin();
+                order << QApplication::focusWidget()->objectName();
+            }
+            const qsizetype at = order.indexOf(q.no);
+            ASSERT_GE(at, 0) << name << ": " << order.join(' ').toStdString();
+            QStringList fromNo{q.no, q.yes};
+            fromNo << q.stops;
+            EXPECT_EQ(order.mid(at, cycle.size()), fromNo) << name;
+
+            EXPECT_EQ(top()->defaultButton(), yes) << name;
+            yes->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(yes, Qt::Key_Return);
+            ASSERT_TRUE(spinUntil([&] { return answer->done; })) << name;
+            EXPECT_EQ(answer->value, true) << name;
+        }
+    }
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
+    toolkit.apply(AppLocale::en);
 }
 
 // In a picker the arrows move the focus from row to row, scrolling it into

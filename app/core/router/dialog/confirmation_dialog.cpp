@@ -24,9 +24,9 @@ private:
 
 }  // namespace
 
-ConfirmationDialog::ConfirmationDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
+ConfirmationDialog::ConfirmationDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                                        QString title, QString message)
-    : AnsweringCard(std::move(context), std::move(answer)) {
+    : AnsweringCard(container, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("confirmationDialog"));
     titleLabel()->setText(title);
     auto* text = new WideText(message, kMessageMaxWidth, this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -10,13 +11,14 @@ class QWidget;
 namespace quillon {
 
 class AppRouter;
-class Container;
+class HolderWatch;
 
-// What a page is made with: the container, the router, and the full
-// location it is shown for (query included).
+// What a page is made with: the holders of the view that shows it (the
+// page builds on them through `holders.make<Page>(...)`), the router while
+// it exists, and the full location it is shown for (query included).
 struct PageContext {
-    Container& container;
-    AppRouter& router;
+    const HolderWatch& holders;
+    QPointer<AppRouter> router;
     QString location;
 };
 

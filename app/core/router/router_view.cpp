@@ -34,7 +34,6 @@ void RouterView::showOnly(QWidget* page) {
 }
 
 void RouterView::follow(AppRouter& router) {
-    Container& container = *m_watch.container();
     const RouterState& state = router.state();
     const Route* page = state.page();
     if (!page || page->name.isEmpty()) {
@@ -45,8 +44,7 @@ void RouterView::follow(AppRouter& router) {
         if (!m_shell || m_shellConfig != state.config) {
             delete m_shell;
             m_shellConfig = state.config;
-            m_shell = new MyAdaptiveLayout(container, router, m_pages,
-                                           state.config->mobile().value_or(false), this);
+            m_shell = m_watch.make<MyAdaptiveLayout>(m_pages, state.config->mobile().value_or(false), this);
             m_stack->addWidget(m_shell);
         } else {
             m_shell->follow(state);
@@ -56,7 +54,7 @@ void RouterView::follow(AppRouter& router) {
     }
     if (!m_top || m_topLocation != state.location || m_top->property("route") != page->name) {
         delete m_top;
-        m_top = m_pages.make(page->name, {container, router, state.location});
+        m_top = m_pages.make(page->name, {m_watch, &router, state.location});
         m_top->setProperty("route", page->name);
         m_topLocation = state.location;
         m_stack->addWidget(m_top);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quillon {
@@ -20,6 +21,10 @@ namespace quillon {
 class HolderWatch {
 public:
     HolderWatch(QObject* view, Container& container) : m_view(view), m_container(&container) {}
+    // The watch of a view that another view builds: over the same holders,
+    // so the container itself never passes through the views.
+    HolderWatch(QObject* view, const HolderWatch& builder)
+        : m_view(view), m_container(builder.m_container) {}
     ~HolderWatch() { clear(); }
     HolderWatch(const HolderWatch&) = delete;
     HolderWatch& operator=(const HolderWatch&) = delete;
@@ -60,6 +65,24 @@ public:
     template <class H, class F>
     H& watchValue(F draw, std::function<void(const Failure&)> failed = {}) {
         return watchValue(m_container->get<H>(), std::move(draw), std::move(failed));
+    }
+
+    // Calls `f(holder)` while the container exists: for what a view starts
+    // on a press. The holder is found now and not kept.
+    template <class H, class F>
+    void act(F f) const {
+        if (m_container) f(m_container->get<H>());
+    }
+    // The same for a holder found by an accessor (`accessor.get(container)`).
+    template <class Accessor, class F>
+    void act(const Accessor& accessor, F f) const {
+        if (m_container) f(accessor.get(*m_container));
+    }
+
+    // Builds a view over the same holders: `V(container, args...)`.
+    template <class V, class... Args>
+    V* make(Args&&... args) const {
+        return new V(*m_container, std::forward<Args>(args)...);
     }
 
     // Keeps the holder alive (and so at work) without drawing anything.

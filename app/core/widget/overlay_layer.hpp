@@ -25,6 +25,9 @@ protected:
         m_port = std::move(port);
     }
 
+    // The layer's way to its holders; what it opens builds on them.
+    const HolderWatch& holders() const { return m_watch; }
+
     // The parent was resized (and once at the start); by default the layer
     // covers it.
     virtual void followParent();

@@ -3,6 +3,9 @@
 #include "core/localization/translations_notifier.hpp"
 #include "core/widget/holder_watch.hpp"
 
+#include <QPointer>
+
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -12,30 +15,37 @@ class Translations;
 
 // The view kit's one way to its texts: hands the current catalogue to
 // `retranslate` once it is loaded and again whenever the language changes,
-// through the view's watch. While a new catalogue loads the view keeps the
-// texts it has.
-template <class F>
-void followTexts(HolderWatch& watch, F retranslate) {
-    watch.watchValue<TranslationsNotifier>(
-        [retranslate = std::move(retranslate)](const std::shared_ptr<const Translations>& t) mutable {
-            if (t) retranslate(*t);
-        });
+// through the view's watch. Texts that also show the state of other holders
+// name them in `also`: a change of one draws them again too. The returned
+// call draws them again now, for a change of the view's own (its palette,
+// its focus). While a new catalogue loads the view keeps the texts it has.
+template <class F, class... Also>
+std::function<void()> followTexts(HolderWatch& watch, F retranslate, Also&... also) {
+    const QPointer<TranslationsNotifier> catalogue(&watch.keep<TranslationsNotifier>());
+    auto draw = std::make_shared<F>(std::move(retranslate));
+    std::function<void()> redraw = [catalogue, draw] {
+        if (!catalogue) return;
+        const auto& state = catalogue->state();
+        if (state.hasValue() && state.value()) (*draw)(*state.value());
+    };
+    // Drawn once at the start, not once per holder.
+    auto started = std::make_shared<bool>(false);
+    (watch.watch(also, [redraw, started](Also&) {
+        if (*started) redraw();
+    }), ...);
+    *started = true;
+    watch.watch(*catalogue, [redraw](TranslationsNotifier&) { redraw(); });
+    return redraw;
 }
 
-// The catalogue now, for a view that draws texts outside its `retranslate`;
-// null while it loads or once the container is gone. Not to be kept.
+// The catalogue now, or null while it loads or once the container is gone:
+// only for a text said once (a toast, a picker's rows), never to draw a view.
 inline std::shared_ptr<const Translations> currentTexts(const HolderWatch& watch) {
-    Container* c = watch.container();
-    if (!c) return nullptr;
-    const auto& state = c->get<TranslationsNotifier>().state();
-    return state.hasValue() ? state.value() : nullptr;
-}
-
-// For texts that also follow the view's own state: `draw(texts)` with the
-// current catalogue, now; nothing while it loads.
-template <class F>
-void withTexts(const HolderWatch& watch, F draw) {
-    if (const auto texts = currentTexts(watch)) draw(*texts);
+    std::shared_ptr<const Translations> texts;
+    watch.act<TranslationsNotifier>([&](TranslationsNotifier& catalogue) {
+        if (catalogue.state().hasValue()) texts = catalogue.state().value();
+    });
+    return texts;
 }
 
 }  // namespace quillon

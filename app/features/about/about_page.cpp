@@ -112,9 +112,7 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
     // The body scrolls even when it all fits.
     scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 
-    followTexts(m_watch, [this](const Translations& t) { retranslate(t); });
-    m_watch.watchValue<AppInfo>(
-        [this](const AppInfoEntity&) { withTexts(m_watch, [this](const Translations& t) { retranslate(t); }); });
+    followTexts(m_watch, [this](const Translations& t) { retranslate(t); }, m_watch.keep<AppInfo>());
     m_watch.watch<AppUpdateNotifier>([this](AppUpdateNotifier& updates) {
         redrawUpdate();
         react(updates.state());
@@ -140,11 +138,12 @@ void AboutPage::retranslate(const Translations& t) {
     m_update->setTitle(t.pages().about().checkForUpdate());
     m_terms->setTitle(t.pages().about().termsAndConditions());
     m_privacy->setTitle(t.pages().about().privacyPolicy());
-    Container* c = m_watch.container();
-    if (!c) return;
-    const auto& info = c->get<AppInfo>().state();
-    m_updateSection->setVisible(info.hasValue() && info.value().release == Release::general);
-    if (info.hasValue()) m_version->setText(t.common().version() + QLatin1Char(' ') + info.value().presentVersion());
+    m_watch.act<AppInfo>([&](AppInfo& app) {
+        const auto& info = app.state();
+        m_updateSection->setVisible(info.hasValue() && info.value().release == Release::general);
+        if (info.hasValue())
+            m_version->setText(t.common().version() + QLatin1Char(' ') + info.value().presentVersion());
+    });
 }
 
 void AboutPage::redrawUpdate() {
@@ -157,6 +156,7 @@ void AboutPage::redrawUpdate() {
 void AboutPage::react(const AppUpdateState& state) {
     const auto previous = std::exchange(m_seen, state);
     Container* c = m_watch.container();
+    // A toast is said once, in the language of the moment.
     const auto texts = currentTexts(m_watch);
     if (!c || !texts) return;
     // Changes that happen while the screen is not shown pass unseen.

@@ -76,7 +76,9 @@ IntroPage::IntroPage(Container& container, QWidget* parent) : QWidget(parent), m
     column->addSpacing(24);
 
     m_stops = std::make_unique<LinkFocusStops>(
-        QStringList{kTermsTarget, kSiteTarget, kLicenseTarget}, m_column, [this] { withTexts(m_watch, [this](const Translations& t) { redrawLinks(t); }); },
+        QStringList{kTermsTarget, kSiteTarget, kLicenseTarget}, m_column, [this] {
+            if (m_redrawLinks) m_redrawLinks();
+        },
         [this](const QString& link) { open(link); });
     for (std::size_t i = 0; i < m_stops->size(); ++i) {
         auto* target = m_stops->at(i);
@@ -110,6 +112,8 @@ IntroPage::IntroPage(Container& container, QWidget* parent) : QWidget(parent), m
         m_starting = completion.starting();
         m_start->setBusy(m_starting);
     });
+    // The links first: the column fits itself to them.
+    m_redrawLinks = followTexts(m_watch, [this](const Translations& t) { redrawLinks(t); });
     followTexts(m_watch, [this](const Translations& t) { retranslate(t); });
 }
 
@@ -131,7 +135,6 @@ void IntroPage::retranslate(const Translations& t) {
     m_banner->setText(t.intro().banner());
     m_start->setText(t.common().start());
     m_start->setAccessibleName(t.common().start());
-    redrawLinks(t);
     fitColumn();
 }
 

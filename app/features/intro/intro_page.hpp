@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -60,6 +61,9 @@ private:
     QLabel* m_banner;
     QLabel* m_terms;
     QLabel* m_credits;
+    // Draws the links again with the current texts (their focus changed);
+    // the stops that call it go first.
+    std::function<void()> m_redrawLinks;
     std::unique_ptr<LinkFocusStops> m_stops;
     FloatingActionButton* m_start;
     bool m_starting = false;

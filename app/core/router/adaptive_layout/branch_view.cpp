@@ -2,14 +2,15 @@
 
 #include "core/router/custom_transition.hpp"
 #include "core/router/page_transitions_notifier.hpp"
+#include "core/router/router_notifier.hpp"
 
 #include <QApplication>
 
 namespace quillon {
 
-BranchView::BranchView(const QString& name, const PageFactories& pages, PageContext context,
+BranchView::BranchView(const QString& name, const PageFactories& pages, const HolderWatch& shell,
                        QWidget* parent)
-    : QWidget(parent), m_pages(pages), m_context(std::move(context)) {
+    : QWidget(parent), m_pages(pages), m_watch(this, shell) {
     setObjectName(name + QStringLiteral("Branch"));
     setFocusPolicy(Qt::NoFocus);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -23,7 +24,8 @@ QStringList BranchView::stack() const {
     return names;
 }
 
-void BranchView::follow(const std::vector<const Route*>& chain, const QString& location) {
+void BranchView::follow(const RouterState& state) {
+    const auto& chain = state.chain;
     size_t common = 0;
     while (common < chain.size() && common < m_entries.size() &&
            chain[common]->name == m_entries[common].route)
@@ -36,7 +38,7 @@ void BranchView::follow(const std::vector<const Route*>& chain, const QString& l
     if (popped == 1 && pushed == 0 && !m_entries.empty()) {
         Entry top = m_entries.back();
         m_entries.pop_back();
-        const Route* route = m_context.router.config().byName(top.route);
+        const Route* route = state.config ? state.config->byName(top.route) : nullptr;
         place();
         if (route && route->customTransition) {
             top.page->show();
@@ -52,9 +54,10 @@ void BranchView::follow(const std::vector<const Route*>& chain, const QString& l
         delete m_entries.back().page;
         m_entries.pop_back();
     }
+    QPointer<AppRouter> router;
+    m_watch.act<RouterNotifier>([&](RouterNotifier& n) { router = &n.router(); });
     for (size_t i = common; i < chain.size(); ++i) {
-        PageContext context{m_context.container, m_context.router, location};
-        QWidget* page = m_pages.make(chain[i]->name, context);
+        QWidget* page = m_pages.make(chain[i]->name, {m_watch, router, state.location});
         page->setParent(this);
         m_entries.push_back({chain[i]->name, page});
     }
@@ -70,7 +73,9 @@ void BranchView::follow(const std::vector<const Route*>& chain, const QString& l
 }
 
 bool BranchView::animated() const {
-    return m_context.container.get<PageTransitionsNotifier>().animated();
+    bool animated = false;
+    m_watch.act<PageTransitionsNotifier>([&](PageTransitionsNotifier& t) { animated = t.animated(); });
+    return animated;
 }
 
 void BranchView::place() {

@@ -2,6 +2,7 @@
 
 #include "core/router/app_router.hpp"
 #include "core/router/page_factories.hpp"
+#include "core/widget/holder_watch.hpp"
 
 #include <QPointer>
 #include <QVariantAnimation>
@@ -19,11 +20,12 @@ class BranchView : public QWidget {
     Q_OBJECT
 
 public:
-    BranchView(const QString& name, const PageFactories& pages, PageContext context,
+    // Its pages build on the holders of `shell`, the view that holds it.
+    BranchView(const QString& name, const PageFactories& pages, const HolderWatch& shell,
                QWidget* parent = nullptr);
 
-    // Shows the pages of `chain` for `location`.
-    void follow(const std::vector<const Route*>& chain, const QString& location);
+    // Shows the pages of the router's state (its chain, for its location).
+    void follow(const RouterState& state);
 
     QStringList stack() const;
     QWidget* topPage() const { return m_entries.empty() ? nullptr : m_entries.back().page; }
@@ -48,10 +50,10 @@ private:
     bool animated() const;
 
     const PageFactories& m_pages;
-    PageContext m_context;
     std::vector<Entry> m_entries;
     QPointer<QVariantAnimation> m_transition;
     QPointer<QWidget> m_lastFocus;
+    HolderWatch m_watch;
 };
 
 }  // namespace quillon

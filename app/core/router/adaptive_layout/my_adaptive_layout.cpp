@@ -1,10 +1,10 @@
 #include "core/router/adaptive_layout/my_adaptive_layout.hpp"
 
-#include "core/localization/translations_notifier.hpp"
 #include "core/router/adaptive_layout/nav_button.hpp"
 #include "core/router/app_routes.hpp"
 #include "core/router/breakpoint.hpp"
 #include "core/router/router_notifier.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "core/widget/tinted_icon.hpp"
 #include "core/widget/keyboard_const.hpp"
@@ -21,11 +21,13 @@ namespace quillon {
 namespace {
 
 constexpr int kIconSize = 24;
+const std::array<QString, 2> kIcons{QStringLiteral(":/images/nav/power.svg"),
+                                    QStringLiteral(":/images/nav/settings.svg")};
 
 }  // namespace
 
-MyAdaptiveLayout::MyAdaptiveLayout(Container& container, AppRouter& router,
-                                   const PageFactories& pages, bool mobile, QWidget* parent)
+MyAdaptiveLayout::MyAdaptiveLayout(Container& container, const PageFactories& pages, bool mobile,
+                                   QWidget* parent)
     : QWidget(parent), m_mobile(mobile), m_watch(this, container) {
     setObjectName(QStringLiteral("adaptiveLayout"));
     m_nav = new QWidget(this);
@@ -53,7 +55,7 @@ MyAdaptiveLayout::MyAdaptiveLayout(Container& container, AppRouter& router,
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("branches"));
     for (int i = 0; i < 2; ++i) {
-        auto* view = new BranchView(getNameOfBranch(i), pages, {container, router, {}}, m_stack);
+        auto* view = new BranchView(getNameOfBranch(i), pages, m_watch, m_stack);
         m_stack->addWidget(view);
         m_branches[size_t(i)] = view;
     }
@@ -74,14 +76,15 @@ MyAdaptiveLayout::MyAdaptiveLayout(Container& container, AppRouter& router,
     qApp->installEventFilter(this);
     m_extended = !mobile && Breakpoint::of(*this).isDesktop();
     restyle();
-    m_watch.keep<RouterNotifier>();
-    m_watch.watch<TranslationsNotifier>([this](TranslationsNotifier&) { retitle(); });
-    follow(router.state());
+    // Until the chosen catalogue is loaded, the titles are English.
+    retitle(Translations());
+    followTexts(m_watch, [this](const Translations& t) { retitle(t); });
+    follow(m_watch.keep<RouterNotifier>().router().state());
 }
 
 std::array<ShellRouteAction, 2> MyAdaptiveLayout::actions(const Translations& t) const {
-    return {ShellRouteAction{QStringLiteral(":/images/nav/power.svg"), t.pages().home().title()},
-            ShellRouteAction{QStringLiteral(":/images/nav/settings.svg"), t.pages().settings().title()}};
+    return {ShellRouteAction{kIcons[0], t.pages().home().title()},
+            ShellRouteAction{kIcons[1], t.pages().settings().title()}};
 }
 
 BranchView* MyAdaptiveLayout::branchScope(const QString& name) const {
@@ -93,38 +96,31 @@ BranchView* MyAdaptiveLayout::branchScope(const QString& name) const {
 void MyAdaptiveLayout::follow(const RouterState& state) {
     if (state.branch < 0) return;
     m_current = state.branch;
-    m_branches[size_t(m_current)]->follow(state.chain, state.location);
+    m_branches[size_t(m_current)]->follow(state);
     m_stack->setCurrentIndex(m_current);
     m_buttons[size_t(m_current)]->setChecked(true);
 }
 
 void MyAdaptiveLayout::onTap(int index) {
     // The current branch chosen again goes back to its first location.
-    if (Container* c = m_watch.container()) routerNotifierProvider(*c).router().goBranch(index, index == m_current);
-}
-
-void MyAdaptiveLayout::retitle() {
-    std::shared_ptr<const Translations> t;
-    if (Container* c = m_watch.container()) {
-        const auto& state = c->get<TranslationsNotifier>().state();
-        if (state.hasValue()) t = state.value();
-    }
-    // Until the chosen catalogue is loaded, the titles are English.
-    if (!t) t = std::make_shared<const Translations>();
-    retitle(*t);
+    m_watch.act<RouterNotifier>([&](RouterNotifier& n) { n.router().goBranch(index, index == m_current); });
 }
 
 void MyAdaptiveLayout::retitle(const Translations& t) {
     const auto list = actions(t);
-    // In the primary role, like the labels beside them.
-    const QColor color = theme_colors::scheme().primary;
     for (size_t i = 0; i < list.size(); ++i) {
         NavButton* b = m_buttons[i];
         b->setText(list[i].title);
         b->setToolTip(list[i].title);
         b->setAccessibleName(list[i].title);
-        b->setIcon(QIcon(tintedIcon(list[i].icon, color, kIconSize, devicePixelRatioF())));
     }
+}
+
+void MyAdaptiveLayout::retint() {
+    // In the primary role, like the labels beside them.
+    const QColor color = theme_colors::scheme().primary;
+    for (size_t i = 0; i < kIcons.size(); ++i)
+        m_buttons[i]->setIcon(QIcon(tintedIcon(kIcons[i], color, kIconSize, devicePixelRatioF())));
 }
 
 void MyAdaptiveLayout::restyle() {
@@ -139,7 +135,7 @@ void MyAdaptiveLayout::restyle() {
         }
     }
     if (!m_mobile) m_nav->setFixedWidth(m_extended ? kExtendedRailWidth : kRailWidth);
-    retitle();
+    retint();
 }
 
 void MyAdaptiveLayout::resizeEvent(QResizeEvent* event) {
@@ -152,7 +148,7 @@ void MyAdaptiveLayout::resizeEvent(QResizeEvent* event) {
 
 void MyAdaptiveLayout::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) retitle();
+    if (event->type() == QEvent::PaletteChange) retint();
 }
 
 bool MyAdaptiveLayout::eventFilter(QObject* watched, QEvent* event) {

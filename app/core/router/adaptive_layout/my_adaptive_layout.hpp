@@ -34,8 +34,8 @@ public:
     static constexpr int kRailWidth = 80;
     static constexpr int kExtendedRailWidth = 200;
 
-    MyAdaptiveLayout(Container& container, AppRouter& router, const PageFactories& pages,
-                     bool mobile, QWidget* parent = nullptr);
+    MyAdaptiveLayout(Container& container, const PageFactories& pages, bool mobile,
+                     QWidget* parent = nullptr);
 
     void follow(const RouterState& state);
 
@@ -55,8 +55,8 @@ protected:
 private:
     std::array<ShellRouteAction, 2> actions(const Translations& t) const;
     void onTap(int index);
-    void retitle();
     void retitle(const Translations& t);
+    void retint();
     void restyle();
     void hop();
 

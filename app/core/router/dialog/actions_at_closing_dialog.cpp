@@ -12,10 +12,10 @@ namespace {
 constexpr ActionsAtClosing kRows[] = {ActionsAtClosing::ask, ActionsAtClosing::hide, ActionsAtClosing::exit};
 }
 
-ActionsAtClosingDialog::ActionsAtClosingDialog(DialogContext context,
+ActionsAtClosingDialog::ActionsAtClosingDialog(Container& container, DialogContext context,
                                                std::shared_ptr<DialogAnswer<ActionsAtClosing>> answer,
                                                ActionsAtClosing current)
-    : AnsweringCard(std::move(context), std::move(answer)) {
+    : AnsweringCard(container, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("actionsAtClosingDialog"));
     m_rows = new QButtonGroup(this);
     for (auto action : kRows) {

@@ -14,7 +14,7 @@ class ActionsAtClosingDialog : public AnsweringCard<ActionsAtClosing> {
     Q_OBJECT
 
 public:
-    ActionsAtClosingDialog(DialogContext context, std::shared_ptr<DialogAnswer<ActionsAtClosing>> answer,
+    ActionsAtClosingDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<ActionsAtClosing>> answer,
                            ActionsAtClosing current);
 
 protected:

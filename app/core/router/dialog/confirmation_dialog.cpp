@@ -26,9 +26,9 @@ private:
 
 }  // namespace
 
-ConfirmationDialog::ConfirmationDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
+ConfirmationDialog::ConfirmationDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                                        QString title, QString message)
-    : QuestionCard(std::move(context), std::move(answer)) {
+    : QuestionCard(container, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("confirmationDialog"));
     titleLabel()->setText(title);
     auto* text = new WideText(message, kMessageMaxWidth, this);

@@ -15,7 +15,7 @@ class CustomAlertDialog : public AnsweringCard<bool> {
 public:
     static constexpr int kBodyWidth = 468;
 
-    CustomAlertDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
+    CustomAlertDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                       std::optional<QString> title, QString content);
 
 protected:

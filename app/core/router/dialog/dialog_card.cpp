@@ -13,8 +13,8 @@
 
 namespace quillon {
 
-DialogCard::DialogCard(DialogContext context, QWidget* parent)
-    : QFrame(parent), m_context(std::move(context)), m_watch(this, *m_context.container) {
+DialogCard::DialogCard(Container& container, DialogContext context, QWidget* parent)
+    : QFrame(parent), m_context(std::move(context)), m_watch(this, container) {
     setObjectName(QStringLiteral("dialogCard"));
     setMinimumWidth(kMinWidth);
     setMaximumWidth(kMaxWidth);
@@ -59,7 +59,7 @@ void DialogCard::closeCard() {
 }
 
 void DialogCard::followTexts() {
-    quillon::followTexts(m_watch, [this](const Translations& t) { retranslate(t); });
+    m_retranslate = quillon::followTexts(m_watch, [this](const Translations& t) { retranslate(t); });
 }
 
 void DialogCard::openLink(const QUrl& url) {
@@ -68,10 +68,6 @@ void DialogCard::openLink(const QUrl& url) {
     detach([](QCoro::Task<bool> opening) -> QCoro::Task<> {
         co_await std::move(opening);
     }(UriUtils::tryLaunch(*c, url)));
-}
-
-std::shared_ptr<const Translations> DialogCard::texts() const {
-    return currentTexts(m_watch);
 }
 
 void DialogCard::paintEvent(QPaintEvent*) {

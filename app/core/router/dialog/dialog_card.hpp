@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,7 +34,7 @@ public:
     static constexpr int kPadding = 24;
     static constexpr int kRadius = 28;
 
-    explicit DialogCard(DialogContext context, QWidget* parent = nullptr);
+    DialogCard(Container& container, DialogContext context, QWidget* parent = nullptr);
 
     // Closed without an answer (outside click, Escape).
     virtual void dismiss() { closeCard(); }
@@ -63,14 +64,17 @@ protected:
 
     // Draws the texts now and again whenever the language changes.
     void followTexts();
+    // Draws them again now, for a change of the card's own.
+    void retranslateNow() {
+        if (m_retranslate) m_retranslate();
+    }
     virtual void retranslate(const Translations& t) = 0;
 
     const DialogContext& context() const { return m_context; }
-    Container& container() const { return *m_context.container; }
+    // The card's way to its holders.
+    const HolderWatch& holders() const { return m_watch; }
     // Opens a web page in the browser, not waiting; failures are logged.
     void openLink(const QUrl& url);
-    // The catalogue now, or null while it loads.
-    std::shared_ptr<const Translations> texts() const;
 
     void paintEvent(QPaintEvent* event) override;
 
@@ -81,6 +85,7 @@ private:
     QHBoxLayout* m_actions;
     QPointer<QAbstractButton> m_default;
     bool m_closing = false;
+    std::function<void()> m_retranslate;
     HolderWatch m_watch;
 };
 
@@ -89,8 +94,8 @@ private:
 template <class T>
 class AnsweringCard : public DialogCard {
 protected:
-    AnsweringCard(DialogContext context, std::shared_ptr<DialogAnswer<T>> answer)
-        : DialogCard(std::move(context)), m_answer(std::move(answer)) {}
+    AnsweringCard(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<T>> answer)
+        : DialogCard(container, std::move(context)), m_answer(std::move(answer)) {}
 
     void finish(std::optional<T> value) {
         m_answer.answer(std::move(value));

@@ -7,12 +7,9 @@
 
 namespace quillon {
 
-class Container;
-
-// What the dialogs reach outside themselves: the holders, the window and the
-// router. The root view fills in the window and router parts.
+// What the dialogs reach outside themselves besides their holders: the
+// window and the router. The root view fills them in.
 struct DialogContext {
-    Container* container = nullptr;
     // Hides the main window; completes once it is hidden.
     std::function<QCoro::Task<>()> hideWindow;
     // Ends the application.

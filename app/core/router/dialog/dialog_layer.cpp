@@ -56,7 +56,7 @@ private:
     QCoro::Task<std::optional<T>> open(Args... args) {
         if (!m_layer) co_return std::nullopt;
         auto answer = DialogAnswer<T>::make();
-        m_layer->push(new Card(m_layer->context(), answer, std::move(args)...));
+        m_layer->push(m_layer->holders().make<Card>(m_layer->context(), answer, std::move(args)...));
         co_return co_await answer->result();
     }
 
@@ -67,7 +67,6 @@ private:
 
 DialogLayer::DialogLayer(Container& container, QWidget* parent, DialogContext context)
     : OverlayLayer(container, QStringLiteral("dialogLayer"), parent), m_context(std::move(context)) {
-    m_context.container = &container;
     if (!m_context.hideWindow)
         m_context.hideWindow = [w = QPointer<QWidget>(this)]() -> QCoro::Task<> {
             if (w) w->window()->hide();

@@ -20,13 +20,14 @@ class DialogLayer : public OverlayLayer {
     Q_OBJECT
 
 public:
-    // `context.container` is filled in here; the window and router parts
-    // fall back to hiding this window, quitting, and nothing.
+    // The window and router parts of `context` fall back to hiding this
+    // window, quitting, and nothing.
     DialogLayer(Container& container, QWidget* parent, DialogContext context = {});
 
     // The layer of the root view that holds `view`, if any: a screen that
     // opens a card of its own puts it here.
     static DialogLayer* of(const QWidget* view);
+    using OverlayLayer::holders;
 
     const DialogContext& context() const { return m_context; }
     // Shows the card on top; the layer owns it from now on.

@@ -16,9 +16,9 @@
 
 namespace quillon {
 
-ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(DialogContext context,
+ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(Container& container, DialogContext context,
                                                                  std::shared_ptr<DialogAnswer<bool>> answer)
-    : QuestionCard(std::move(context), std::move(answer)) {
+    : QuestionCard(container, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("experimentalFeatureNoticeDialog"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -42,9 +42,10 @@ ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(DialogContext c
     showStored();
     // clicked, not toggled: only the user's change is written.
     connect(m_disable, &QCheckBox::clicked, this, [this](bool on) {
-        auto& setting = DialogNotifier::disableExperimentalFeatureNotice().get(container());
-        // A refused write leaves the box as the setting is.
-        runFor(this, setting.update(on), [this] { showStored(); });
+        holders().act(DialogNotifier::disableExperimentalFeatureNotice(), [&](auto& setting) {
+            // A refused write leaves the box as the setting is.
+            runFor(this, setting.update(on), [this] { showStored(); });
+        });
     });
     connect(m_settings, &QPushButton::clicked, this, [this] {
         if (closing()) return;
@@ -61,7 +62,8 @@ QString ExperimentalFeatureNoticeDialog::cancelLabel() {
 }
 
 void ExperimentalFeatureNoticeDialog::showStored() {
-    m_disable->setChecked(DialogNotifier::disableExperimentalFeatureNotice().get(container()).state());
+    holders().act(DialogNotifier::disableExperimentalFeatureNotice(),
+                  [this](const auto& setting) { m_disable->setChecked(setting.state()); });
 }
 
 void ExperimentalFeatureNoticeDialog::retranslate(const Translations& t) {

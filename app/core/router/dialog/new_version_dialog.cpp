@@ -2,6 +2,7 @@
 
 #include "core/logger/logger.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
 #include "core/widget/label.hpp"
@@ -23,9 +24,9 @@ QString versionLine(const QString& caption, const QString& value) {
 
 }  // namespace
 
-NewVersionDialog::NewVersionDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
+NewVersionDialog::NewVersionDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                                    NewVersionRequest request)
-    : AnsweringCard(std::move(context), std::move(answer)), m_request(std::move(request)) {
+    : AnsweringCard(container, std::move(context), std::move(answer)), m_request(std::move(request)) {
     setObjectName(QStringLiteral("newVersionDialog"));
     m_message = new Label(this);
     m_message->setObjectName(QStringLiteral("newVersionMessage"));
@@ -61,11 +62,10 @@ bool NewVersionDialog::isSafeReleaseUrl(const QUrl& url) {
 void NewVersionDialog::onIgnore() {
     if (m_ignoring || closing()) return;
     m_ignoring = true;
-    auto& updates = container().get<AppUpdateNotifier>();
     // Closes this dialog once the release is stored, whatever is on top by
     // then; nothing happens when it is already gone.
-    runFor(this, updates.ignoreRelease(m_request.release), [this] {
-        finish(false);
+    holders().act<AppUpdateNotifier>([this](AppUpdateNotifier& updates) {
+        runFor(this, updates.ignoreRelease(m_request.release), [this] { finish(false); });
     });
 }
 
@@ -78,8 +78,12 @@ void NewVersionDialog::onUpdateNow() {
     // The feed is outside input: anything but a web page is refused.
     Logger::named(QStringLiteral("NewVersionDialog"))
         .warning(QStringLiteral("refused to open release address [%1]").arg(UriUtils::redacted(url)));
-    if (const auto t = texts())
-        container().get<InAppNotificationController>().showErrorToast(t->pages().profiles().msg().invalidUrl());
+    // A toast is said once, in the language of the moment.
+    const auto t = currentTexts(holders());
+    if (!t) return;
+    holders().act<InAppNotificationController>([&](InAppNotificationController& toasts) {
+        toasts.showErrorToast(t->pages().profiles().msg().invalidUrl());
+    });
 }
 
 void NewVersionDialog::retranslate(const Translations& t) {

@@ -8,8 +8,8 @@
 
 namespace quillon {
 
-NoActiveProfileDialog::NoActiveProfileDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
-    : AnsweringCard(std::move(context), std::move(answer)) {
+NoActiveProfileDialog::NoActiveProfileDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
+    : AnsweringCard(container, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("noActiveProfileDialog"));
     m_message = new Label(this);
     m_message->setObjectName(QStringLiteral("noActiveProfileMessage"));
@@ -19,8 +19,7 @@ NoActiveProfileDialog::NoActiveProfileDialog(DialogContext context, std::shared_
     m_help = addAction(QStringLiteral("noActiveProfileHelp"));
     m_ok = addAction(QStringLiteral("noActiveProfileOk"));
     connect(m_help, &QPushButton::clicked, this, [this] {
-        if (const auto t = texts())
-            openLink(QUrl(t->dialogs().noActiveProfile().helpBtn().url()));
+        if (!m_helpPage.isEmpty()) openLink(m_helpPage);
     });
     connect(m_ok, &QPushButton::clicked, this, [this] {
         finish(true);
@@ -32,6 +31,7 @@ void NoActiveProfileDialog::retranslate(const Translations& t) {
     titleLabel()->setText(t.dialogs().noActiveProfile().title());
     m_message->setText(t.dialogs().noActiveProfile().msg());
     m_help->setText(t.dialogs().noActiveProfile().helpBtn().label());
+    m_helpPage = QUrl(t.dialogs().noActiveProfile().helpBtn().url());
     m_ok->setText(t.common().ok());
 }
 

@@ -3,6 +3,8 @@
 #include "core/router/dialog/dialog_card.hpp"
 #include "core/widget/dialog_answer.hpp"
 
+#include <QUrl>
+
 class QLabel;
 
 namespace quillon {
@@ -13,7 +15,7 @@ class NoActiveProfileDialog : public AnsweringCard<bool> {
     Q_OBJECT
 
 public:
-    NoActiveProfileDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
+    NoActiveProfileDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
 
 protected:
     void retranslate(const Translations& t) override;
@@ -22,6 +24,7 @@ private:
     QLabel* m_message;
     DialogButton* m_help;
     DialogButton* m_ok;
+    QUrl m_helpPage;
 };
 
 }  // namespace quillon

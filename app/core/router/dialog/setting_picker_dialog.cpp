@@ -10,9 +10,9 @@
 
 namespace quillon {
 
-SettingPickerDialog::SettingPickerDialog(DialogContext context, std::shared_ptr<DialogAnswer<int>> answer,
+SettingPickerDialog::SettingPickerDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<int>> answer,
                                          SettingPickerRequest request)
-    : AnsweringCard(std::move(context), std::move(answer)), m_reset(std::move(request.reset)) {
+    : AnsweringCard(container, std::move(context), std::move(answer)), m_reset(std::move(request.reset)) {
     setObjectName(QStringLiteral("settingPickerDialog"));
     titleLabel()->setText(request.title);
     auto* list = new QWidget;

@@ -15,7 +15,7 @@ class SettingPickerDialog : public AnsweringCard<int> {
     Q_OBJECT
 
 public:
-    SettingPickerDialog(DialogContext context, std::shared_ptr<DialogAnswer<int>> answer,
+    SettingPickerDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<int>> answer,
                         SettingPickerRequest request);
 
 protected:

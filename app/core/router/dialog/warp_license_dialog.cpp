@@ -12,8 +12,8 @@
 
 namespace quillon {
 
-WarpLicenseDialog::WarpLicenseDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
-    : QuestionCard(std::move(context), std::move(answer)) {
+WarpLicenseDialog::WarpLicenseDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
+    : QuestionCard(container, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("warpLicenseDialog"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -22,7 +22,7 @@ WarpLicenseDialog::WarpLicenseDialog(DialogContext context, std::shared_ptr<Dial
     // First in the focus chain: the terms, then the privacy policy.
     m_stops = std::make_unique<LinkFocusStops>(
         QStringList{dialog_texts::kWarpTermsLink, dialog_texts::kWarpPrivacyLink}, body,
-        [this] { redrawDescription(); }, [this](const QString& link) { open(link); });
+        [this] { retranslateNow(); }, [this](const QString& link) { open(link); });
     for (std::size_t i = 0; i < m_stops->size(); ++i) column->addWidget(m_stops->at(i));
     m_description = new Label(body);
     m_description->setObjectName(QStringLiteral("warpDescription"));
@@ -57,11 +57,6 @@ bool WarpLicenseDialog::linkFocused(const QString& link) const { return m_stops-
 void WarpLicenseDialog::open(const QString& link) {
     const QUrl page = pageOf(link);
     if (!page.isEmpty()) openLink(page);
-}
-
-void WarpLicenseDialog::redrawDescription() {
-    const auto t = texts();
-    if (t) retranslate(*t);
 }
 
 void WarpLicenseDialog::retranslate(const Translations& t) {

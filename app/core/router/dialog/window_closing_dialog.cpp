@@ -11,8 +11,8 @@
 
 namespace quillon {
 
-WindowClosingDialog::WindowClosingDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
-    : AnsweringCard(std::move(context), std::move(answer)) {
+WindowClosingDialog::WindowClosingDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
+    : AnsweringCard(container, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("windowClosingDialog"));
     m_row = new QWidget(this);
     m_row->setObjectName(QStringLiteral("rememberRow"));
@@ -53,17 +53,22 @@ bool WindowClosingDialog::eventFilter(QObject* watched, QEvent* event) {
     return DialogCard::eventFilter(watched, event);
 }
 
+void WindowClosingDialog::storeIfRemembered(ActionsAtClosing choice) {
+    if (!m_remember) return;
+    // Not waited for: the settings store finishes its writes before it goes,
+    // so an exit right after keeps the choice.
+    holders().act(Preferences::actionAtClosing(), [&](auto& setting) { detach(setting.update(choice)); });
+}
+
 void WindowClosingDialog::onClose() {
-    if (m_remember)
-        detach(Preferences::actionAtClosing().get(container()).update(ActionsAtClosing::exit));
+    storeIfRemembered(ActionsAtClosing::exit);
     // The application ends with the dialog open.
     if (context().exitApplication) context().exitApplication();
 }
 
 void WindowClosingDialog::onHide() {
     if (closing()) return;
-    if (m_remember)
-        detach(Preferences::actionAtClosing().get(container()).update(ActionsAtClosing::hide));
+    storeIfRemembered(ActionsAtClosing::hide);
     const auto hide = context().hideWindow;
     finish(false);
     if (hide) detach(hide());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/preferences/actions_at_closing.hpp"
 #include "core/router/dialog/dialog_card.hpp"
 #include "core/widget/dialog_answer.hpp"
 
@@ -17,7 +18,7 @@ public:
     static constexpr int kRememberGap = 16;
     static constexpr int kRememberFontSize = 16;
 
-    WindowClosingDialog(DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
+    WindowClosingDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
 
     bool remember() const { return m_remember; }
 
@@ -27,6 +28,7 @@ protected:
 
 private:
     void setRemember(bool remember);
+    void storeIfRemembered(ActionsAtClosing choice);
     void onClose();
     void onHide();
 

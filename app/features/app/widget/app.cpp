@@ -139,7 +139,6 @@ void App::mount() {
     layout()->addWidget(new ConnectionWrapper(c, frame));
     // Over the content: the dialogs, and the toasts over them.
     DialogContext dialogs{
-        .container = &c,
         .hideWindow = [&c] { return windowNotifierProvider(c).hide(); },
         .exitApplication = [this, &c] { runFor(this, windowNotifierProvider(c).exit()); },
         .goNamed = [routes](const QString& name) {

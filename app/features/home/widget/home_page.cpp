@@ -101,8 +101,8 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
         if (self) self->approvalRequested();
     });
 
-    followTexts(m_watch, [this](const Translations& t) { retitle(t); });
-    m_watch.watch<AppInfo>([this](AppInfo&) { withTexts(m_watch, [this](const Translations& t) { retitle(t); }); });
+    m_logo->setPixmap(logoPixmap(24, devicePixelRatioF()));
+    followTexts(m_watch, [this](const Translations& t) { retitle(t); }, m_watch.keep<AppInfo>());
     m_watch.watch(ConfigOptions::serviceMode().get(container),
                   [this](auto& mode) { modeChanged(mode.state() == ServiceMode::tun); });
 }
@@ -115,16 +115,13 @@ HomePage::~HomePage() {
 SystemExtensionApprovalDialog* HomePage::approvalDialog() const { return m_dialog; }
 
 void HomePage::retitle(const Translations& t) {
-    Container* c = m_watch.container();
     m_title->setText(t.common().appTitle() + QLatin1Char(' '));
     QString version;
-    if (c) {
-        const auto& info = c->get<AppInfo>().state();
-        if (info.hasValue()) version = info.value().presentVersion();
-    }
+    m_watch.act<AppInfo>([&](AppInfo& info) {
+        if (info.state().hasValue()) version = info.state().value().presentVersion();
+    });
     m_version->setVersion(version);
     m_version->setAccessibleName(t.common().version());
-    m_logo->setPixmap(logoPixmap(24, devicePixelRatioF()));
 }
 
 void HomePage::modeChanged(bool tun) {
@@ -155,7 +152,7 @@ void HomePage::approvalRequested() {
 
 void HomePage::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) withTexts(m_watch, [this](const Translations& t) { retitle(t); });
+    if (event->type() == QEvent::PaletteChange) m_logo->setPixmap(logoPixmap(24, devicePixelRatioF()));
 }
 
 void HomePage::paintEvent(QPaintEvent*) {

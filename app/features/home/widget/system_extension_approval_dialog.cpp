@@ -51,8 +51,7 @@ private:
 
 SystemExtensionApprovalDialog::SystemExtensionApprovalDialog(Container& container, Check check,
                                                              AnimationClock clock, QWidget* parent)
-    : DialogCard(DialogContext{.container = &container, .hideWindow = {}, .exitApplication = {}, .goNamed = {}},
-                 parent),
+    : DialogCard(container, DialogContext{}, parent),
       m_check(check ? std::move(check)
                     : Check([c = QPointer<Container>(&container)]() -> QCoro::Task<std::optional<bool>> {
                           // A check that outlives the container finds no host.

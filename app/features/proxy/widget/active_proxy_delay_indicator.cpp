@@ -56,30 +56,32 @@ ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(Container& container, QWidg
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (auto* c = m_watch.container()) c->get<ActiveProxyNotifier>().urlTest();
     });
-    followTexts(m_watch, [this](const Translations&) { redraw(); });
-    m_watch.watch<ActiveProxyNotifier>([this](ActiveProxyNotifier& proxy) {
-        m_proxy = proxy.state();
-        redraw();
-    });
+    // Hidden until there is something to show in words.
+    setVisible(false);
+    auto& proxy = m_watch.watch<ActiveProxyNotifier>([this](ActiveProxyNotifier& p) { m_proxy = p.state(); });
+    followTexts(m_watch, [this](const Translations& t) { redraw(t); }, proxy);
 }
 
-void ActiveProxyDelayIndicator::redraw() {
-    const auto texts = currentTexts(m_watch);
-    m_view = texts ? DelayView::of(m_proxy, *texts) : std::nullopt;
+void ActiveProxyDelayIndicator::redraw(const Translations& t) {
+    m_view = DelayView::of(m_proxy, t);
     setVisible(m_view.has_value());
     if (!m_view) return;
     setAccessibleName(m_view->accessibleName);
-    const ColorScheme& s = theme_colors::scheme();
-    m_icon->setPixmap(tintedIcon(QStringLiteral("speed"), s.onSurfaceVariant, 16, devicePixelRatioF()));
     const bool testing = m_view->kind == DelayView::Kind::testing;
     m_skeleton->setVisible(testing);
     m_delay->setVisible(!testing);
     m_delay->setText(m_view->text);
+    recolor();
+    updateGeometry();
+}
+
+void ActiveProxyDelayIndicator::recolor() {
+    const ColorScheme& s = theme_colors::scheme();
+    m_icon->setPixmap(tintedIcon(QStringLiteral("speed"), s.onSurfaceVariant, 16, devicePixelRatioF()));
     QPalette colors = m_delay->palette();
     colors.setColor(QPalette::WindowText,
                     m_view->kind == DelayView::Kind::timeout ? s.error : s.onSurface);
     m_delay->setPalette(colors);
-    updateGeometry();
 }
 
 QSize ActiveProxyDelayIndicator::sizeHint() const {
@@ -89,7 +91,7 @@ QSize ActiveProxyDelayIndicator::sizeHint() const {
 
 void ActiveProxyDelayIndicator::changeEvent(QEvent* event) {
     QAbstractButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_view) redraw();
+    if (event->type() == QEvent::PaletteChange && m_view) recolor();
 }
 
 void ActiveProxyDelayIndicator::paintEvent(QPaintEvent*) {

@@ -58,7 +58,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void redraw();
+    void redraw(const Translations& t);
+    void recolor();
 
     AsyncValue<OutboundInfo> m_proxy;
     std::optional<DelayView> m_view;

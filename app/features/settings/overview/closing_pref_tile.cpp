@@ -12,22 +12,20 @@ ClosingPrefTile::ClosingPrefTile(Container& container, QWidget* parent)
     : PrefTile(QStringLiteral("closingPrefTile"), parent), m_watch(this, container) {
     setIcon(QStringLiteral(":/assets/images/icons/logout.svg"));
     connect(this, &PrefTile::tapped, this, &ClosingPrefTile::pick);
-    followTexts(m_watch, [this](const Translations&) { redraw(); });
-    m_watch.watch(Preferences::actionAtClosing().get(container), [this](auto&) { redraw(); });
+    followTexts(m_watch, [this](const Translations& t) { retranslate(t); },
+                m_watch.keep(Preferences::actionAtClosing().get(container)));
 }
 
-void ClosingPrefTile::redraw() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    const ActionsAtClosing action = Preferences::actionAtClosing().get(*c).state();
-    withTexts(m_watch, [this, action](const Translations& t) {
+void ClosingPrefTile::retranslate(const Translations& t) {
+    m_watch.act(Preferences::actionAtClosing(), [&](const auto& action) {
         setTitle(t.pages().settings().general().actionAtClosing());
-        setSubtitle(present(action, t));
+        setSubtitle(present(action.state(), t));
     });
 }
 
 void ClosingPrefTile::pick() {
-    if (Container* c = m_watch.container()) runFor(this, c->get<SettingsChoicesController>().pickClosingAction());
+    m_watch.act<SettingsChoicesController>(
+        [this](SettingsChoicesController& choices) { runFor(this, choices.pickClosingAction()); });
 }
 
 }  // namespace quillon

@@ -6,6 +6,8 @@
 
 namespace quillon {
 
+class Translations;
+
 // What the window's close button does: shows "action_at_close"; a tap opens
 // the close-action picker and stores what it returns.
 class ClosingPrefTile : public PrefTile {
@@ -15,7 +17,7 @@ public:
     explicit ClosingPrefTile(Container& container, QWidget* parent = nullptr);
 
 private:
-    void redraw();
+    void retranslate(const Translations& t);
     void pick();
 
     HolderWatch m_watch;

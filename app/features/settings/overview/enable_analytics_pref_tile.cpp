@@ -31,19 +31,13 @@ EnableAnalyticsPrefTile::EnableAnalyticsPrefTile(Container& container, QWidget* 
     setSmallSubtitle(true);
     // Which way it goes follows the setting, not the switch.
     connect(this, &SwitchTile::switchRequested, this, &EnableAnalyticsPrefTile::flip);
-    followTexts(m_watch, [this](const Translations&) { redraw(); });
-    m_watch.watch<AnalyticsController>([this](AnalyticsController&) { redraw(); });
-}
-
-void EnableAnalyticsPrefTile::redraw() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    const auto& state = c->get<AnalyticsController>().state();
-    if (state.hasValue()) setOn(state.value());
-    withTexts(m_watch, [this](const Translations& t) {
+    followTexts(m_watch, [this](const Translations& t) {
         const auto& general = t.pages().settings().general();
         setTitle(general.enableAnalytics());
         setSubtitle(general.enableAnalyticsMsg());
+    });
+    m_watch.watch<AnalyticsController>([this](AnalyticsController& analytics) {
+        if (analytics.state().hasValue()) setOn(analytics.state().value());
     });
 }
 

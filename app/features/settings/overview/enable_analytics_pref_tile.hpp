@@ -15,7 +15,6 @@ public:
     explicit EnableAnalyticsPrefTile(Container& container, QWidget* parent = nullptr);
 
 private:
-    void redraw();
     void flip();
 
     HolderWatch m_watch;

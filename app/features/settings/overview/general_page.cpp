@@ -44,24 +44,17 @@ GeneralPage::GeneralPage(Container& container, std::function<void()> back, QWidg
     body()->addWidget(m_autoStart);
     body()->addWidget(m_silentStart);
     body()->addStretch(1);
-    followTexts(m_watch, [this](const Translations&) { redraw(); });
-    // Until the system's answer is known the switch shows off.
-    m_watch.watch<AutoStartNotifier>([this](AutoStartNotifier&) { redraw(); });
-    m_watch.watch(Preferences::silentStart().get(container), [this](auto&) { redraw(); });
-}
-
-void GeneralPage::redraw() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    const auto& autoStart = c->get<AutoStartNotifier>().state();
-    m_autoStart->setOn(autoStart.hasValue() && autoStart.value());
-    m_silentStart->setOn(Preferences::silentStart().get(*c).state());
-    withTexts(m_watch, [this](const Translations& t) {
+    followTexts(m_watch, [this](const Translations& t) {
         const auto& general = t.pages().settings().general();
         setTitle(general.title());
         m_autoStart->setTitle(general.autoStart());
         m_silentStart->setTitle(general.silentStart());
     });
+    // Until the system's answer is known the switch shows off.
+    m_watch.watch<AutoStartNotifier>([this](AutoStartNotifier& autoStart) {
+        m_autoStart->setOn(autoStart.state().hasValue() && autoStart.state().value());
+    });
+    m_watch.watch(Preferences::silentStart().get(container), [this](auto& silent) { m_silentStart->setOn(silent.state()); });
 }
 
 void GeneralPage::switchAutoStart(bool on) {

@@ -20,7 +20,6 @@ public:
     explicit GeneralPage(Container& container, std::function<void()> back = {}, QWidget* parent = nullptr);
 
 private:
-    void redraw();
     void switchAutoStart(bool on);
     void switchSilentStart(bool on);
 

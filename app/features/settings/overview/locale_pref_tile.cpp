@@ -13,21 +13,14 @@ LocalePrefTile::LocalePrefTile(Container& container, QWidget* parent)
     : PrefTile(QStringLiteral("localePrefTile"), parent), m_watch(this, container) {
     setIcon(QStringLiteral(":/assets/images/icons/translate.svg"));
     connect(this, &PrefTile::tapped, this, &LocalePrefTile::pick);
-    followTexts(m_watch, [this](const Translations&) { redraw(); });
-    m_watch.watch<LocalePreferences>([this](LocalePreferences&) { redraw(); });
-}
-
-void LocalePrefTile::redraw() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    withTexts(m_watch, [this](const Translations& t) { setTitle(t.pages().settings().general().locale()); });
-    setSubtitle(AppLocaleX::localeName(c->get<LocalePreferences>().state()));
+    followTexts(m_watch, [this](const Translations& t) { setTitle(t.pages().settings().general().locale()); });
+    m_watch.watch<LocalePreferences>(
+        [this](LocalePreferences& locale) { setSubtitle(AppLocaleX::localeName(locale.state())); });
 }
 
 void LocalePrefTile::pick() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    runFor(this, c->get<SettingsChoicesController>().pickLocale(title()));
+    m_watch.act<SettingsChoicesController>(
+        [this](SettingsChoicesController& choices) { runFor(this, choices.pickLocale(title())); });
 }
 
 }  // namespace quillon

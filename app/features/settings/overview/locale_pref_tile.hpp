@@ -15,7 +15,6 @@ public:
     explicit LocalePrefTile(Container& container, QWidget* parent = nullptr);
 
 private:
-    void redraw();
     void pick();
 
     HolderWatch m_watch;

@@ -11,8 +11,8 @@ namespace quillon {
 ThemeModePrefTile::ThemeModePrefTile(Container& container, QWidget* parent)
     : PrefTile(QStringLiteral("themeModePrefTile"), parent), m_watch(this, container) {
     connect(this, &PrefTile::tapped, this, &ThemeModePrefTile::pick);
-    followTexts(m_watch, [this](const Translations&) { redraw(); });
-    m_watch.watch<ThemePreferences>([this](ThemePreferences&) { redraw(); });
+    auto& theme = m_watch.watch<ThemePreferences>([this](ThemePreferences& t) { setIcon(iconOf(t.state())); });
+    followTexts(m_watch, [this](const Translations& t) { retranslate(t); }, theme);
 }
 
 QString ThemeModePrefTile::iconOf(AppThemeMode mode) {
@@ -29,21 +29,20 @@ QString ThemeModePrefTile::iconOf(AppThemeMode mode) {
     return {};
 }
 
-void ThemeModePrefTile::redraw() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    const AppThemeMode mode = c->get<ThemePreferences>().state();
-    setIcon(iconOf(mode));
-    withTexts(m_watch, [this, mode](const Translations& t) {
+void ThemeModePrefTile::retranslate(const Translations& t) {
+    m_watch.act<ThemePreferences>([&](ThemePreferences& theme) {
         setTitle(t.pages().settings().general().themeMode());
-        setSubtitle(present(mode, t));
+        setSubtitle(present(theme.state(), t));
     });
 }
 
 void ThemeModePrefTile::pick() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    if (auto texts = currentTexts(m_watch)) runFor(this, c->get<SettingsChoicesController>().pickThemeMode(title(), std::move(texts)));
+    // The picker names its rows in the language of the moment it opens.
+    auto texts = currentTexts(m_watch);
+    if (!texts) return;
+    m_watch.act<SettingsChoicesController>([&](SettingsChoicesController& choices) {
+        runFor(this, choices.pickThemeMode(title(), std::move(texts)));
+    });
 }
 
 }  // namespace quillon

@@ -7,6 +7,8 @@
 
 namespace quillon {
 
+class Translations;
+
 // The theme mode: an icon and a label of the chosen mode; a tap opens the
 // picker of the four modes, whose reset chooses the system's.
 class ThemeModePrefTile : public PrefTile {
@@ -18,7 +20,7 @@ public:
     static QString iconOf(AppThemeMode mode);
 
 private:
-    void redraw();
+    void retranslate(const Translations& t);
     void pick();
 
     HolderWatch m_watch;

@@ -1,9 +1,14 @@
 #include "app/core/utils/fake_task_clock.hpp"
+#include "core/localization/locale_preferences.hpp"
+#include "core/preferences/preferences_store.hpp"
 #include "core/state/holder.hpp"
 #include "core/utils/time_limit.hpp"
 #include "core/widget/dialog_answer.hpp"
 #include "core/widget/holder_watch.hpp"
+#include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
+#include "gen/translations.hpp"
+#include "key_value_store/memory_key_value_store.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -164,6 +169,58 @@ TEST(HolderWatch, OutlivingItsContainerIsHarmless) {
     c.reset();
     EXPECT_EQ(watch.container(), nullptr);
     EXPECT_EQ(ref.holder(), nullptr);
+}
+
+// A view built by another: its watch reaches the same holders, and acting
+// on one finds it only while the container exists.
+class Built : public QWidget {
+public:
+    Built(Container& c, QWidget* parent) : QWidget(parent), watch(this, c) {}
+    HolderWatch watch;
+};
+
+TEST(HolderWatch, ViewsItBuildsShareItsHoldersAndActOnlyWhileTheyExist) {
+    auto c = std::make_unique<Container>();
+    QWidget view;
+    HolderWatch watch(&view, *c);
+    Built* built = watch.make<Built>(&view);
+    HolderWatch child(built, watch);
+    QList<int> seen;
+    child.watch<Counter>([&](Counter& n) { seen << n.state(); });
+    built->watch.act<Counter>([](Counter& n) { n.bump(); });
+    EXPECT_EQ(seen, (QList<int>{0, 1}));
+    c.reset();
+    int acted = 0;
+    child.act<Counter>([&](Counter&) { ++acted; });
+    built->watch.act<Counter>([&](Counter&) { ++acted; });
+    EXPECT_EQ(acted, 0);
+}
+
+// Texts that also show a holder's state follow both, and are drawn again on
+// demand, always with the catalogue of the moment.
+TEST(FollowTexts, DrawsWithTheCurrentTextsOnEachChangeOfTheCatalogueOrANamedHolder) {
+    Container c;
+    c.overrideWith<PreferencesStore>([](Container& cc) {
+        return PreferencesStore::opened(cc, std::make_shared<platform::MemoryKeyValueStore>());
+    });
+    QWidget view;
+    HolderWatch watch(&view, c);
+    QStringList drawn;
+    auto& counter = watch.keep<Counter>();
+    const auto redraw = followTexts(
+        watch, [&](const Translations& t) { drawn << t.common().exit() + QString::number(counter.state()); },
+        counter);
+    ASSERT_TRUE(test::spinUntil([&] { return !drawn.isEmpty(); }));
+    EXPECT_EQ(drawn, QStringList{"Exit0"});
+    counter.bump();
+    redraw();
+    EXPECT_EQ(drawn, (QStringList{"Exit0", "Exit1", "Exit1"}));
+    test::await(c.get<LocalePreferences>().changeLocale(AppLocale::ru));
+    ASSERT_TRUE(test::spinUntil([&] { return !drawn.last().startsWith("Exit"); }));
+    const QString russian = drawn.last();
+    EXPECT_TRUE(russian.endsWith("1")) << russian.toStdString();
+    counter.bump();
+    EXPECT_EQ(drawn.last(), russian.chopped(1) + "2");
 }
 
 TEST(RunFor, SkipsTheContinuationOnceTheViewIsGone) {

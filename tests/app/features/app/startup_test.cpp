@@ -26,16 +26,20 @@
 #include "features/settings/data/config_options.hpp"
 #include "features/system_tray/notifier/system_tray_notifier.hpp"
 #include "host/host_harness.hpp"
+#include "key_value_store/json_file_key_value_store.hpp"
 #include "key_value_store/memory_key_value_store.hpp"
 #include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <coroutine>
@@ -397,6 +401,65 @@ TEST_F(StartUpTest, AFailedCoreSetUpDoesNotEndStartUp) {
     EXPECT_EQ(initializing(), labelled(kAllSteps));
     EXPECT_TRUE(recorder->all().contains("Error PelmarkCoreService: engine refused"));
 }
+
+// A press in the hide-or-exit dialog, and what the settings file holds once
+// the application (and its settings store) is gone.
+struct ClosingChoice {
+    const char* name;
+    const char* button;
+    bool remember;
+    QStringList calls;
+    std::optional<QString> stored;
+};
+
+void PrintTo(const ClosingChoice& choice, std::ostream* os) { *os << choice.name; }
+
+// The application as it runs, its settings in a file.
+class CloseDialogTest : public StartUpTest, public ::testing::WithParamInterface<ClosingChoice> {
+protected:
+    CloseDialogTest() {
+        pending->overrideWith<PreferencesStore>([this](Container& cc) {
+            auto file = std::make_shared<platform::JsonFileKeyValueStore>(path());
+            fileStore = file;
+            return PreferencesStore::opened(cc, std::move(file));
+        });
+    }
+    QString path() const { return dir.filePath(QStringLiteral("preferences.json")); }
+
+    QTemporaryDir dir;
+    std::weak_ptr<platform::JsonFileKeyValueStore> fileStore;
+};
+
+// The choice is not waited for: the application may end at once, and the
+// store still writes it before it goes.
+TEST_P(CloseDialogTest, TheChoiceIsCarriedOutAndARememberedOneOutlivesTheStore) {
+    const ClosingChoice& choice = GetParam();
+    ASSERT_TRUE(start());
+    Q_EMIT window->closeRequested();
+    QAbstractButton* button = nullptr;
+    ASSERT_TRUE(spinUntil([&] { return (button = app->findChild<QAbstractButton*>(choice.button)) != nullptr; }));
+    if (choice.remember) app->findChild<QCheckBox*>(QStringLiteral("rememberBox"))->click();
+    window->calls.clear();
+    button->click();
+    ASSERT_TRUE(spinUntil([&] { return window->calls == choice.calls; })) << window->calls.join(", ").toStdString();
+    app.reset();
+    ASSERT_TRUE(spinUntil([&] { return fileStore.expired(); }));
+    const platform::JsonFileKeyValueStore reopened(path());
+    const auto stored = reopened.get(QStringLiteral("action_at_close"));
+    if (choice.stored)
+        EXPECT_EQ(stored, platform::StoredValue(*choice.stored));
+    else
+        EXPECT_EQ(stored, std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, CloseDialogTest,
+    ::testing::Values(ClosingChoice{"ExitRemembered", "windowClosingClose", true, {"destroy"}, "exit"},
+                      ClosingChoice{"Exit", "windowClosingClose", false, {"destroy"}, std::nullopt},
+                      ClosingChoice{"HideRemembered", "windowClosingHide", true, {"hide", "skipTaskbar 1"}, "hide"},
+                      ClosingChoice{"Hide", "windowClosingHide", false, {"hide", "skipTaskbar 1"}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 
 }  // namespace
 }  // namespace quillon::test

@@ -1,7 +1,6 @@
 #include "app/features/window/window_fixture.hpp"
 #include "core/preferences/general_preferences.hpp"
 #include "features/window/model/close_response.hpp"
-#include "features/window/notifier/window_closing_choice.hpp"
 #include "features/window/widget/window_wrapper.hpp"
 
 #include <gtest/gtest.h>
@@ -147,45 +146,6 @@ TEST_F(CloseHandlingTest, MovesResizesAndMaximisingAreSaved) {
     Q_EMIT window->moveEnded();
     spin();
     EXPECT_EQ(world.stored("window_position"), platform::StoredValue(QString("40.0,50.0")));
-}
-
-// Holds every write until the test lets it through.
-class GatedStore : public platform::MemoryKeyValueStore {
-public:
-    QCoro::Task<bool> set(QString key, platform::StoredValue value) override {
-        const auto gate = this->gate;
-        if (gate) co_await *gate;
-        co_return co_await MemoryKeyValueStore::set(key, std::move(value));
-    }
-    std::shared_ptr<Wakeup> gate;
-};
-
-TEST(WindowClosingChoiceTest, ARememberedExitIsStoredBeforeTheApplicationEnds) {
-    auto store = std::make_shared<GatedStore>();
-    WindowWorld run(store);
-    run.restore();
-    std::optional<platform::StoredValue> storedAtEnd;
-    run.window->onDestroy = [&] { storedAtEnd = store->get("action_at_close"); };
-    store->gate = Wakeup::make();
-    auto choosing = carryOutClosingChoice(run.container, ActionsAtClosing::exit, true);
-    spin(20ms);
-    EXPECT_FALSE(run.window->destroyed);
-    store->gate->fire();
-    ASSERT_TRUE(spinUntil([&] { return run.window->destroyed; }));
-    EXPECT_EQ(storedAtEnd, platform::StoredValue(QString("exit")));
-}
-
-TEST(WindowClosingChoiceTest, AChoiceNotRememberedStoresNothing) {
-    WindowWorld run;
-    run.restore();
-    await(carryOutClosingChoice(run.container, ActionsAtClosing::hide, false));
-    EXPECT_FALSE(run.stored("action_at_close"));
-    EXPECT_FALSE(run.window->isVisible());
-    await(carryOutClosingChoice(run.container, ActionsAtClosing::hide, true));
-    EXPECT_EQ(run.stored("action_at_close"), platform::StoredValue(QString("hide")));
-    await(carryOutClosingChoice(run.container, ActionsAtClosing::exit, false));
-    EXPECT_TRUE(run.window->destroyed);
-    EXPECT_EQ(run.stored("action_at_close"), platform::StoredValue(QString("hide")));
 }
 
 }  // namespace

@@ -112,7 +112,7 @@ TEST_F(ShortcutWrapperTest, TheSettingsKeyDoesNothingUnderAnOpenDialog) {
     auto* layer = new DialogLayer(world.container, &top);
     layer->setGeometry(top.rect());
     auto answer = DialogAnswer<bool>::make();
-    layer->push(new CustomAlertDialog(DialogContext{&world.container, {}, {}, {}}, answer, std::nullopt, QStringLiteral("text")));
+    layer->push(new CustomAlertDialog(world.container, DialogContext{}, answer, std::nullopt, QStringLiteral("text")));
     spin();
     QWidget* focused = QApplication::focusWidget();
     ASSERT_TRUE(focused);

@@ -1,6 +1,7 @@
 #include "features/auth/notifier/auth_notifier.hpp"
 
 #include "core/utils/secure_random.hpp"
+#include "core/utils/warn_on_failure.hpp"
 #include "features/auth/data/auth_api.hpp"
 #include "features/auth/data/auth_storage.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
@@ -152,22 +153,10 @@ QCoro::Task<bool> AuthNotifier::completing(Lifeline life, QUrl callbackUri) {
         co_await life(run(m_links.clearAllProfiles));
         set(AuthState::signedIn(*token, std::nullopt, ++m_sessions));
 
-        try {
-            co_await life(refreshProfile());
-        } catch (const HolderGone&) {
-            throw;
-        } catch (...) {
-            auto [error, trace] = currentFailure();
-            logger().warning(QStringLiteral("post-auth /me/ failed"), error, trace);
-        }
-        try {
-            co_await life(run(m_links.recheckSubscription));
-        } catch (const HolderGone&) {
-            throw;
-        } catch (...) {
-            auto [error, trace] = currentFailure();
-            logger().warning(QStringLiteral("post-auth subscription import failed"), error, trace);
-        }
+        co_await warnOnFailure(&logger(), life(refreshProfile()),
+                               QStringLiteral("post-auth /me/ failed"));
+        co_await warnOnFailure(&logger(), life(run(m_links.recheckSubscription)),
+                               QStringLiteral("post-auth subscription import failed"));
         co_return true;
     } catch (const HolderGone&) {
         throw;
@@ -254,22 +243,10 @@ QCoro::Task<> AuthNotifier::signOut() {
 
 QCoro::Task<> AuthNotifier::signingOut(Lifeline life) {
     set(AuthState::loading());
-    try {
-        co_await life(run(m_links.abortConnection));
-    } catch (const HolderGone&) {
-        throw;
-    } catch (...) {
-        auto [error, trace] = currentFailure();
-        logger().warning(QStringLiteral("disconnect during signOut failed"), error, trace);
-    }
-    try {
-        co_await life(run(m_links.clearAllProfiles));
-    } catch (const HolderGone&) {
-        throw;
-    } catch (...) {
-        auto [error, trace] = currentFailure();
-        logger().warning(QStringLiteral("clear profiles during signOut failed"), error, trace);
-    }
+    co_await warnOnFailure(&logger(), life(run(m_links.abortConnection)),
+                           QStringLiteral("disconnect during signOut failed"));
+    co_await warnOnFailure(&logger(), life(run(m_links.clearAllProfiles)),
+                           QStringLiteral("clear profiles during signOut failed"));
     try {
         const std::optional<QString> refresh =
             co_await life(container().get<AuthStorage>().readRefresh());
@@ -294,15 +271,8 @@ QCoro::Task<> AuthNotifier::expireSession(QString message) {
 }
 
 QCoro::Task<> AuthNotifier::expiring(Lifeline life, QString message) {
-    try {
-        co_await life(run(m_links.clearAllProfiles));
-    } catch (const HolderGone&) {
-        throw;
-    } catch (...) {
-        auto [error, trace] = currentFailure();
-        logger().warning(QStringLiteral("clear profiles during session expiration failed"), error,
-                         trace);
-    }
+    co_await warnOnFailure(&logger(), life(run(m_links.clearAllProfiles)),
+                           QStringLiteral("clear profiles during session expiration failed"));
     co_await removeStored(life, kStoredNotRemoved);
     set(AuthState::signedOut(message));
 }

@@ -12,7 +12,8 @@ namespace quillon::test {
 bool freedBlocksUncached();
 
 // Runs the program again with glibc's per-thread cache off, unless it is off
-// already. Returns only when it is, or when running it again failed.
+// already (CTest turns it off for every test; this serves a program run by
+// hand). Returns only when it is, or when running it again failed.
 void runWithFreedBlocksUncached(char** argv);
 
 // While it exists, glibc overwrites every freed block, so code that reads

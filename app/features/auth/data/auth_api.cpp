@@ -6,7 +6,6 @@
 #include "features/auth/notifier/auth_notifier.hpp"
 
 #include <QDateTime>
-#include <QPointer>
 
 namespace quillon {
 
@@ -23,10 +22,6 @@ const nlohmann::ordered_json& jsonOf(const HttpBody& body) {
 
 [[noreturn]] void raise(Failure failure) {
     throw FailureException(std::move(failure));
-}
-
-void ensureAlive(const QPointer<AuthApi>& self) {
-    if (!self) raise(PlainError{QStringLiteral("the account client was released")});
 }
 
 bool isDeviceLimit(int status, const std::optional<QString>& message) {
@@ -89,6 +84,7 @@ AuthApi::AuthApi(Container& c)
 
 AuthApi::AuthApi(Container& c, AuthApiCallbacks callbacks, ApiClientOptions options)
     : Holder(c),
+      m_life(PlainError{QStringLiteral("the account client was released")}, {this}),
       m_callbacks(std::move(callbacks)),
       m_main(std::make_unique<ApiHttpClient>(options)),
       m_refresh(std::make_unique<ApiHttpClient>(options)) {}
@@ -111,7 +107,7 @@ void AuthApi::applyBearer(ApiRequest& request) const {
 }
 
 QCoro::Task<HttpResponse> AuthApi::send(ApiRequest request) {
-    QPointer<AuthApi> self(this);
+    const Lifeline life = m_life;
     applyBearer(request);
     std::optional<HttpError> first;
     try {
@@ -123,27 +119,28 @@ QCoro::Task<HttpResponse> AuthApi::send(ApiRequest request) {
     }
     const bool refresh =
         first->status() == 401 && !request.flag(kRetried) && request.path != kRefreshPath;
-    if (!refresh || !self) raise(*first);
+    if (!refresh) raise(*first);
 
     std::optional<HttpResponse> retried;
     try {
+        life.require();
         // Refused with a token that a refresh has replaced meanwhile (its
         // answer came after the refresh ended): the new token is tried
         // without another refresh.
         const auto sentWith = request.header(QStringLiteral("Authorization"));
         std::optional<QString> token = currentToken();
         if (!token || sentWith == QStringLiteral("Bearer ") + *token) {
-            const AuthTokensResponse tokens = co_await refreshTokens();
+            const AuthTokensResponse tokens = co_await life(refreshTokens());
             token = tokens.access;
         }
-        ensureAlive(self);
         ApiRequest again = request;
         again.setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);
         again.extra[kRetried] = true;
         applyBearer(again);
         retried = co_await m_main->send(again);
     } catch (...) {
-        // The caller learns of the first error, not of the refresh's or the retry's.
+        // The caller learns of the first error, not of the refresh's, the
+        // retry's or of this client's going.
     }
     if (!retried) raise(*first);
     co_return std::move(*retried);
@@ -154,24 +151,21 @@ QCoro::Task<AuthTokensResponse> AuthApi::refreshTokens() {
 }
 
 QCoro::Task<AuthTokensResponse> AuthApi::runRefresh() {
-    QPointer<AuthApi> self(this);
-    const std::optional<QString> sent = co_await m_callbacks.refreshToken();
-    ensureAlive(self);
+    const Lifeline life = m_life;
+    const std::optional<QString> sent = co_await life(m_callbacks.refreshToken());
     if (!sent || sent->isEmpty()) raise(AuthRefreshException{QStringLiteral("No refresh token")});
 
     ApiRequest request{.method = "POST",
                        .path = kRefreshPath,
                        .body = nlohmann::ordered_json{{"refresh", sent->toStdString()}}};
-    const HttpResponse response = co_await m_refresh->send(request);
-    ensureAlive(self);
+    const HttpResponse response = co_await life(m_refresh->send(request));
     AuthTokensResponse tokens = AuthTokensResponse::fromJson(jsonOf(response.body));
     if (tokens.access.isEmpty() || tokens.refresh.isEmpty())
         raise(AuthRefreshException{QStringLiteral("Refresh response has no token pair")});
 
     // A sign-out or another sign-in while the refresh ran: its tokens belong
     // to a session that is over and must not be stored.
-    const std::optional<QString> stored = co_await m_callbacks.refreshToken();
-    ensureAlive(self);
+    const std::optional<QString> stored = co_await life(m_callbacks.refreshToken());
     if (stored != sent)
         raise(AuthRefreshException{QStringLiteral("The sign-in changed during the refresh")});
 

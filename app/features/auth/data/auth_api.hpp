@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 #include "core/utils/single_flight.hpp"
 #include "features/auth/data/api_http_client.hpp"
 #include "features/auth/model/auth_api_models.hpp"
@@ -61,6 +62,7 @@ private:
     std::optional<QString> currentToken() const;
     void applyBearer(ApiRequest& request) const;
 
+    const Lifeline m_life;
     AuthApiCallbacks m_callbacks;
     std::unique_ptr<ApiHttpClient> m_main;
     std::unique_ptr<ApiHttpClient> m_refresh;

@@ -1,11 +1,11 @@
 #include "features/auth/notifier/auth_notifier.hpp"
 
 #include "core/utils/secure_random.hpp"
+#include "core/utils/warn_on_failure.hpp"
 #include "features/auth/data/auth_api.hpp"
 #include "features/auth/data/auth_storage.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
 
-#include <QPointer>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -20,6 +20,10 @@ const QString kStaleCallback = QStringLiteral(u"Сессия устарела. �
 const QString kSignInFailed = QStringLiteral(u"Не удалось завершить вход");
 const QString kLoadFailed = QStringLiteral(u"Не удалось загрузить сессию");
 const QString kStoredNotRemoved = QStringLiteral("could not remove the stored sign-in");
+
+Failure released() {
+    return PlainError{QStringLiteral("the sign-in was released")};
+}
 
 std::optional<QString> queryValue(const QUrlQuery& query, const QString& name) {
     if (!query.hasQueryItem(name)) return std::nullopt;
@@ -51,14 +55,21 @@ QCoro::Task<> run(std::function<QCoro::Task<>()> link) {
 }  // namespace
 
 AuthNotifier::AuthNotifier(Container& c, AuthNotifierLinks links)
-    : Notifier(c, AuthLoading{}), m_links(std::move(links)) {
+    : Notifier(c, AuthLoading{}), m_life(released(), {this}), m_links(std::move(links)) {
     set(AuthState::loading());
 }
 
 AuthNotifier::~AuthNotifier() = default;
 
 void AuthNotifier::created() {
-    QTimer::singleShot(0, this, [this] { bootstrap(); });
+    QTimer::singleShot(0, this, [this] {
+        const Lifeline life = withStorage();
+        life.endsQuietly(bootstrap(life));
+    });
+}
+
+Lifeline AuthNotifier::withStorage() {
+    return m_life.also(&container().get<AuthStorage>());
 }
 
 std::optional<QString> AuthNotifier::accessToken() const {
@@ -66,27 +77,25 @@ std::optional<QString> AuthNotifier::accessToken() const {
     return std::nullopt;
 }
 
-QCoro::Task<> AuthNotifier::bootstrap() {
-    QPointer<AuthNotifier> self(this);
-    QPointer<AuthStorage> storage(&container().get<AuthStorage>());
-    const auto live = [&] { return self && storage; };
+QCoro::Task<> AuthNotifier::bootstrap(Lifeline life) {
+    auto& storage = container().get<AuthStorage>();
     const auto initial = stateRef();
     try {
-        const std::optional<QString> access = co_await storage->readAccess();
-        if (!live()) co_return;
+        const std::optional<QString> access = co_await life(storage.readAccess());
         // Another change came first (a callback, a sign-out): it wins.
         if (stateRef() != initial) co_return;
         if (!access || access->isEmpty()) {
             set(AuthState::signedOut());
             co_return;
         }
-        const std::optional<QString> email = co_await storage->readEmail();
-        if (!live() || stateRef() != initial) co_return;
+        const std::optional<QString> email = co_await life(storage.readEmail());
+        if (stateRef() != initial) co_return;
         set(AuthState::signedIn(*access, email, ++m_sessions));
         refreshProfile();
         co_return;
+    } catch (const HolderGone&) {
+        throw;
     } catch (...) {
-        if (!self) co_return;
         auto [error, trace] = currentFailure();
         logger().error(QStringLiteral("auth bootstrap failed"), error, trace);
     }
@@ -101,7 +110,11 @@ QCoro::Task<QUrl> AuthNotifier::beginBrowserSignIn() {
 }
 
 QCoro::Task<bool> AuthNotifier::completeBrowserSignIn(QUrl callbackUri) {
-    QPointer<AuthNotifier> self(this);
+    const Lifeline life = withStorage();
+    return life.endsQuietly(completing(life, std::move(callbackUri)));
+}
+
+QCoro::Task<bool> AuthNotifier::completing(Lifeline life, QUrl callbackUri) {
     const QUrlQuery query(callbackUri);
     const auto token = queryValue(query, QStringLiteral("token"));
     const auto refresh = queryValue(query, QStringLiteral("refresh"));
@@ -112,14 +125,12 @@ QCoro::Task<bool> AuthNotifier::completeBrowserSignIn(QUrl callbackUri) {
         co_return false;
     }
 
-    QPointer<AuthStorage> storage(&container().get<AuthStorage>());
-    const auto live = [&] { return self && storage; };
+    auto& storage = container().get<AuthStorage>();
     bool writing = false;
     std::optional<std::pair<Failure, QString>> caught;
     try {
         // The state value is checked before anything of the link is used.
-        const std::optional<QString> pending = co_await storage->readPendingState();
-        if (!live()) co_return false;
+        const std::optional<QString> pending = co_await life(storage.readPendingState());
         if (!pending || *pending != *returned) {
             logger().warning(QStringLiteral("auth callback state mismatch — possible CSRF"));
             refuseCallback(kStaleCallback);
@@ -135,43 +146,29 @@ QCoro::Task<bool> AuthNotifier::completeBrowserSignIn(QUrl callbackUri) {
         const QString access = *token;
         const std::optional<QString> ownRefresh = refresh.value_or(QString());
         const std::optional<QString> noEmail;
-        co_await storage->writeTokens(access, ownRefresh, noEmail);
-        if (!live()) co_return false;
-        co_await storage->clearPendingState();
-        if (!live()) co_return false;
+        co_await life(storage.writeTokens(access, ownRefresh, noEmail));
+        co_await life(storage.clearPendingState());
         // Before the state says signed in: that starts the subscription's
         // import, which a later clearing would delete again.
-        co_await run(m_links.clearAllProfiles);
-        if (!live()) co_return false;
+        co_await life(run(m_links.clearAllProfiles));
         set(AuthState::signedIn(*token, std::nullopt, ++m_sessions));
 
-        try {
-            co_await refreshProfile();
-        } catch (...) {
-            auto [error, trace] = currentFailure();
-            if (self) logger().warning(QStringLiteral("post-auth /me/ failed"), error, trace);
-        }
-        if (!self) co_return false;
-        try {
-            co_await run(m_links.recheckSubscription);
-        } catch (...) {
-            auto [error, trace] = currentFailure();
-            if (self)
-                logger().warning(QStringLiteral("post-auth subscription import failed"), error,
-                                 trace);
-        }
+        co_await warnOnFailure(&logger(), life(refreshProfile()),
+                               QStringLiteral("post-auth /me/ failed"));
+        co_await warnOnFailure(&logger(), life(run(m_links.recheckSubscription)),
+                               QStringLiteral("post-auth subscription import failed"));
         co_return true;
+    } catch (const HolderGone&) {
+        throw;
     } catch (...) {
         caught = currentFailure();
     }
-    if (!live()) co_return false;
     logger().error(QStringLiteral("completeBrowserSignIn failed"), caught->first, caught->second);
     // What was stored of this sign-in would sign the user in at the next
     // start while the screen says signed out.
     if (writing)
-        co_await removeStored(self, storage,
-                              QStringLiteral("could not remove the unfinished sign-in"));
-    if (self) set(AuthState::signedOut(kSignInFailed));
+        co_await removeStored(life, QStringLiteral("could not remove the unfinished sign-in"));
+    set(AuthState::signedOut(kSignInFailed));
     co_return false;
 }
 
@@ -181,23 +178,26 @@ void AuthNotifier::refuseCallback(const QString& message) {
     if (!state().is<AuthSignedIn>()) set(AuthState::signedOut(message));
 }
 
-QCoro::Task<> AuthNotifier::removeStored(QPointer<AuthNotifier> self, QPointer<AuthStorage> storage,
-                                         QString failureText) {
-    if (!storage) co_return;
+QCoro::Task<> AuthNotifier::removeStored(Lifeline life, QString failureText) {
+    auto& storage = container().get<AuthStorage>();
     try {
-        co_await storage->clearAll();
+        co_await life(storage.clearAll());
+    } catch (const HolderGone&) {
+        throw;
     } catch (...) {
         auto [error, trace] = currentFailure();
-        if (self) self->logger().error(failureText, error, trace);
+        logger().error(failureText, error, trace);
     }
 }
 
 QCoro::Task<> AuthNotifier::refreshProfile() {
-    QPointer<AuthNotifier> self(this);
+    const Lifeline life = withStorage().also(&container().get<AuthApi>());
+    return life.endsQuietly(refreshingProfile(life));
+}
+
+QCoro::Task<> AuthNotifier::refreshingProfile(Lifeline life) {
     try {
-        auto& api = container().get<AuthApi>();
-        const AuthMeResponse me = co_await api.me();
-        if (!self) co_return;
+        const AuthMeResponse me = co_await life(container().get<AuthApi>().me());
         const auto* in = state().as<AuthSignedIn>();
         if (!in) co_return;
         const quint64 session = in->session;
@@ -206,79 +206,75 @@ QCoro::Task<> AuthNotifier::refreshProfile() {
         if (email && !email->isEmpty()) {
             const QString access = in->token;
             const std::optional<QString> sameRefresh;
-            co_await container().get<AuthStorage>().writeTokens(access, sameRefresh, email);
+            co_await life(container().get<AuthStorage>().writeTokens(access, sameRefresh, email));
         }
-        if (!self) co_return;
         // The state read again: a sign-out or token update may have come.
         const auto* now = state().as<AuthSignedIn>();
         if (!now || now->session != session) co_return;
         set(AuthState::signedIn(now->token, email, session));
+    } catch (const HolderGone&) {
+        throw;
     } catch (...) {
         auto [error, trace] = currentFailure();
-        if (self)
-            logger().debug(QStringLiteral("background /me/ failed (ignored): ") + error.toString());
+        logger().debug(QStringLiteral("background /me/ failed (ignored): ") + error.toString());
     }
 }
 
 QCoro::Task<> AuthNotifier::updateTokens(AuthTokensResponse tokens) {
-    QPointer<AuthNotifier> self(this);
+    const Lifeline life = withStorage();
+    return life.endsQuietly(updatingTokens(life, std::move(tokens)));
+}
+
+QCoro::Task<> AuthNotifier::updatingTokens(Lifeline life, AuthTokensResponse tokens) {
     const auto* in = state().as<AuthSignedIn>();
     std::optional<QString> email =
         tokens.email && !tokens.email->isEmpty() ? tokens.email : std::nullopt;
     if (!email && in) email = in->email;
     const std::optional<QString> refresh = tokens.refresh;
-    co_await container().get<AuthStorage>().writeTokens(tokens.access, refresh, email);
-    if (!self) co_return;
+    co_await life(container().get<AuthStorage>().writeTokens(tokens.access, refresh, email));
     if (const auto* now = state().as<AuthSignedIn>())
         set(AuthState::signedIn(tokens.access, email, now->session));
 }
 
 QCoro::Task<> AuthNotifier::signOut() {
-    QPointer<AuthNotifier> self(this);
+    const Lifeline life = withStorage().also(&container().get<AuthApi>());
+    return life.endsQuietly(signingOut(life));
+}
+
+QCoro::Task<> AuthNotifier::signingOut(Lifeline life) {
     set(AuthState::loading());
+    co_await warnOnFailure(&logger(), life(run(m_links.abortConnection)),
+                           QStringLiteral("disconnect during signOut failed"));
+    co_await warnOnFailure(&logger(), life(run(m_links.clearAllProfiles)),
+                           QStringLiteral("clear profiles during signOut failed"));
     try {
-        co_await run(m_links.abortConnection);
-    } catch (...) {
-        auto [error, trace] = currentFailure();
-        logger().warning(QStringLiteral("disconnect during signOut failed"), error, trace);
-    }
-    try {
-        co_await run(m_links.clearAllProfiles);
-    } catch (...) {
-        auto [error, trace] = currentFailure();
-        logger().warning(QStringLiteral("clear profiles during signOut failed"), error, trace);
-    }
-    if (!self) co_return;
-    QPointer<AuthStorage> storage(&container().get<AuthStorage>());
-    try {
-        const std::optional<QString> refresh = co_await storage->readRefresh();
-        if (self && storage) co_await container().get<AuthApi>().logout(refresh);
+        const std::optional<QString> refresh =
+            co_await life(container().get<AuthStorage>().readRefresh());
+        co_await life(container().get<AuthApi>().logout(refresh));
+    } catch (const HolderGone&) {
+        throw;
     } catch (...) {
         // The service's logout is a courtesy; the local sign-out goes on.
     }
-    if (!self) co_return;
-    co_await removeStored(self, storage, kStoredNotRemoved);
-    co_await turnOfLoop();
-    if (!self) co_return;
+    co_await removeStored(life, kStoredNotRemoved);
+    co_await life(turnOfLoop());
     if (m_links.afterNextFrame)
-        co_await m_links.afterNextFrame();
+        co_await life(m_links.afterNextFrame());
     else
-        co_await turnOfLoop();
-    if (self) set(AuthState::signedOut());
+        co_await life(turnOfLoop());
+    set(AuthState::signedOut());
 }
 
 QCoro::Task<> AuthNotifier::expireSession(QString message) {
-    QPointer<AuthNotifier> self(this);
-    try {
-        co_await run(m_links.clearAllProfiles);
-    } catch (...) {
-        auto [error, trace] = currentFailure();
-        logger().warning(QStringLiteral("clear profiles during session expiration failed"), error,
-                         trace);
-    }
-    if (!self) co_return;
-    co_await removeStored(self, &container().get<AuthStorage>(), kStoredNotRemoved);
-    if (self) set(AuthState::signedOut(message));
+    const Lifeline life = withStorage();
+    return life.endsQuietly(expiring(life, std::move(message)));
+}
+
+QCoro::Task<> AuthNotifier::expiring(Lifeline life, QString message) {
+    co_await warnOnFailure(&logger(), life(run(m_links.clearAllProfiles)),
+                           QStringLiteral("clear profiles during session expiration failed"));
+    co_await removeStored(life, kStoredNotRemoved);
+    set(AuthState::signedOut(message));
 }
 
 }  // namespace quillon

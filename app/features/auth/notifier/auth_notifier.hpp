@@ -2,10 +2,10 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 #include "features/auth/model/auth_api_models.hpp"
 #include "features/auth/model/auth_state.hpp"
 
-#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -60,13 +60,23 @@ protected:
     void created() override;
 
 private:
-    QCoro::Task<> bootstrap();
+    // The flows behind the operations above, each awaiting through `life`.
+    QCoro::Task<> bootstrap(Lifeline life);
+    QCoro::Task<bool> completing(Lifeline life, QUrl callbackUri);
+    QCoro::Task<> refreshingProfile(Lifeline life);
+    QCoro::Task<> updatingTokens(Lifeline life, AuthTokensResponse tokens);
+    QCoro::Task<> signingOut(Lifeline life);
+    QCoro::Task<> expiring(Lifeline life, QString message);
+
+    // This holder's lifeline following the stored sign-in too: taken after
+    // the build, so it goes first at exit.
+    Lifeline withStorage();
     void refuseCallback(const QString& message);
     // Removes the stored sign-in; a failure is logged.
-    static QCoro::Task<> removeStored(QPointer<AuthNotifier> self, QPointer<AuthStorage> storage,
-                                      QString failureText);
+    QCoro::Task<> removeStored(Lifeline life, QString failureText);
     void set(const AuthState::Ref& state) { setState(state); }
 
+    const Lifeline m_life;
     AuthNotifierLinks m_links;
     quint64 m_sessions = 0;
 };

@@ -14,6 +14,10 @@ const QString kRefreshFailed = QStringLiteral(u"Не удалось обнови
 const QString kSessionExpired = QStringLiteral(u"Сессия истекла. Войдите ещё раз.");
 constexpr std::chrono::seconds kCooldown{10};
 constexpr std::chrono::seconds kTick{1};
+
+Failure released() {
+    return PlainError{QStringLiteral("the device usage was released")};
+}
 }  // namespace
 
 DeviceUsageClock DeviceUsageClock::system() {
@@ -35,7 +39,7 @@ DeviceUsageClock DeviceUsageClock::system() {
 }
 
 DeviceUsageNotifier::DeviceUsageNotifier(Container& c, DeviceUsageClock clock)
-    : Notifier(c, DeviceUsageState{}), m_clock(std::move(clock)) {}
+    : Notifier(c, DeviceUsageState{}), m_life(released(), {this}), m_clock(std::move(clock)) {}
 
 DeviceUsageNotifier::~DeviceUsageNotifier() = default;
 
@@ -78,7 +82,11 @@ QCoro::Task<> DeviceUsageNotifier::refresh(bool force, bool startCooldown) {
 }
 
 QCoro::Task<> DeviceUsageNotifier::runRefresh(bool withCooldown) {
-    QPointer<DeviceUsageNotifier> self(this);
+    const Lifeline life = m_life.also(&container().get<AuthApi>());
+    return life.endsQuietly(refreshing(life, withCooldown));
+}
+
+QCoro::Task<> DeviceUsageNotifier::refreshing(Lifeline life, bool withCooldown) {
     const quint64 generation = m_generation;
     update([](DeviceUsageState& s) {
         s.isLoading = true;
@@ -88,12 +96,14 @@ QCoro::Task<> DeviceUsageNotifier::runRefresh(bool withCooldown) {
     std::optional<VpnStatsResponse> stats;
     std::optional<std::pair<Failure, QString>> caught;
     try {
-        stats = co_await container().get<AuthApi>().vpnStats();
+        stats = co_await life(container().get<AuthApi>().vpnStats());
+    } catch (const HolderGone&) {
+        throw;
     } catch (...) {
         caught = currentFailure();
     }
     // Signed out, or signed in anew, while it ran.
-    if (!self || generation != m_generation) co_return;
+    if (generation != m_generation) co_return;
 
     if (stats) {
         const DateTime now = m_clock.now();

@@ -3,6 +3,7 @@
 #include "core/logger/logger.hpp"
 #include "core/model/stream.hpp"
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 #include "core/utils/single_flight.hpp"
 #include "features/auth/model/device_usage_state.hpp"
 
@@ -50,10 +51,12 @@ protected:
 
 private:
     QCoro::Task<> runRefresh(bool startCooldown);
+    QCoro::Task<> refreshing(Lifeline life, bool withCooldown);
     void onAuthChanged(const AuthNotifier& auth);
     void startCooldown();
     void update(const std::function<void(DeviceUsageState&)>& change);
 
+    const Lifeline m_life;
     DeviceUsageClock m_clock;
     Subscription m_cooldownTimer;
     SingleFlight<void> m_inFlight;

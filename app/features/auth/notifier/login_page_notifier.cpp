@@ -7,42 +7,34 @@
 #include "features/auth/widget/login_page_texts.hpp"
 #include "core/utils/uri_utils.hpp"
 
-#include <QPointer>
-
 namespace quillon {
 
 namespace texts = login_page_texts;
 
-namespace {
-
-// Opens the sign-in page; gives the error to show, if any.
-QCoro::Task<std::optional<QString>> openPage(QPointer<AuthNotifier> auth) {
-    try {
-        const QUrl page = co_await auth->beginBrowserSignIn();
-        if (!auth) co_return std::nullopt;
-        // The attempt lasts until the opener has reported, so a second
-        // press meanwhile opens no second page.
-        if (!co_await UriUtils::tryLaunch(auth->container(), page)) co_return texts::browserFailed;
-        co_return std::nullopt;
-    } catch (...) {
-        co_return texts::errorPrefix + currentFailure().first.toString();
-    }
-}
-
-}  // namespace
-
-QCoro::Task<> LoginPageNotifier::attempt(QPointer<LoginPageNotifier> self, QPointer<AuthNotifier> auth) {
-    auto error = co_await openPage(auth);
-    // The container may have gone while the browser opened.
-    if (self) self->setState(LoginPageState{false, std::move(error)});
-}
-
-LoginPageNotifier::LoginPageNotifier(Container& c) : Notifier(c, {}) {}
+LoginPageNotifier::LoginPageNotifier(Container& c)
+    : Notifier(c, {}),
+      m_life(PlainError{QStringLiteral("the sign-in screen's state was released")}, {this}) {}
 
 void LoginPageNotifier::openSignInPage() {
     if (state().opening) return;
     setState(LoginPageState{true, std::nullopt});
-    detach(attempt(this, &container().get<AuthNotifier>()));
+    const Lifeline life = m_life.also(&container().get<AuthNotifier>());
+    detach(life.endsQuietly(attempt(life)));
+}
+
+QCoro::Task<> LoginPageNotifier::attempt(Lifeline life) {
+    std::optional<QString> error;
+    try {
+        const QUrl page = co_await life(container().get<AuthNotifier>().beginBrowserSignIn());
+        // The attempt lasts until the opener has reported, so a second
+        // press meanwhile opens no second page.
+        if (!co_await life(UriUtils::tryLaunch(container(), page))) error = texts::browserFailed;
+    } catch (const HolderGone&) {
+        throw;
+    } catch (...) {
+        error = texts::errorPrefix + currentFailure().first.toString();
+    }
+    setState(LoginPageState{false, std::move(error)});
 }
 
 QString LoginPageNotifier::describeState() const {

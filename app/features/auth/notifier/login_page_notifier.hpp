@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 
 #include <QCoroTask>
-#include <QPointer>
 #include <QString>
 
 #include <optional>
@@ -34,7 +34,9 @@ public:
     QString describeState() const override;
 
 private:
-    static QCoro::Task<> attempt(QPointer<LoginPageNotifier> self, QPointer<AuthNotifier> auth);
+    QCoro::Task<> attempt(Lifeline life);
+
+    const Lifeline m_life;
 };
 
 }  // namespace quillon

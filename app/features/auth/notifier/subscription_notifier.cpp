@@ -35,10 +35,14 @@ std::optional<QString> readCachedConfig(const QString& workingDir) {
     return QString::fromUtf8(file.readAll());
 }
 
+Failure released() {
+    return PlainError{QStringLiteral("the subscription was released")};
+}
+
 }  // namespace
 
 SubscriptionNotifier::SubscriptionNotifier(Container& c, std::shared_ptr<TaskClock> clock)
-    : Notifier(c, SubscriptionMissing{}), m_clock(std::move(clock)) {
+    : Notifier(c, SubscriptionMissing{}), m_life(released(), {this}), m_clock(std::move(clock)) {
     setState(SubscriptionState::missing());
 }
 
@@ -95,9 +99,12 @@ QCoro::Task<> SubscriptionNotifier::recheck(bool forceImport) {
 }
 
 QCoro::Task<> SubscriptionNotifier::recheckWithProfile() {
-    QPointer<SubscriptionNotifier> self(this);
-    co_await container().get<AuthNotifier>().refreshProfile();
-    if (self) co_await self->recheck();
+    return m_life.endsQuietly(withProfile(m_life));
+}
+
+QCoro::Task<> SubscriptionNotifier::withProfile(Lifeline life) {
+    co_await life(container().get<AuthNotifier>().refreshProfile());
+    co_await recheck();
 }
 
 QCoro::Task<> SubscriptionNotifier::refreshOnce(bool forceImport) {
@@ -113,63 +120,69 @@ QCoro::Task<> SubscriptionNotifier::refreshOnce(bool forceImport) {
 }
 
 QCoro::Task<> SubscriptionNotifier::refresh(quint64 session, bool forceImport) {
-    QPointer<SubscriptionNotifier> self(this);
-    auto live = [&] { return self && current(session); };
+    const Lifeline life = m_life.also(&container().get<AuthApi>());
+    return life.endsQuietly(refreshing(life, session, forceImport));
+}
+
+QCoro::Task<> SubscriptionNotifier::refreshing(Lifeline life, quint64 session, bool forceImport) {
     auto& api = container().get<AuthApi>();
 
     std::optional<SubscriptionSummary> summary;
     try {
         auto asking = api.mySubscription();
-        summary = co_await std::move(asking);
+        summary = co_await life(std::move(asking));
+    } catch (const HolderGone&) {
+        throw;
     } catch (...) {
         auto [error, trace] = currentFailure();
-        if (self)
-            logger().warning(QStringLiteral("subscription summary refresh failed"), error, trace);
+        logger().warning(QStringLiteral("subscription summary refresh failed"), error, trace);
     }
-    if (!live()) co_return;
+    if (!current(session)) co_return;
 
     std::optional<VpnStatsResponse> stats;
     std::optional<std::pair<Failure, QString>> caught;
     try {
         auto asking = api.vpnStats();
-        stats = co_await std::move(asking);
+        stats = co_await life(std::move(asking));
+    } catch (const HolderGone&) {
+        throw;
     } catch (...) {
         caught = currentFailure();
     }
-    if (!live()) co_return;
+    if (!current(session)) co_return;
 
     auto waiting = m_profileTurns.take(kProfilesTurn);
-    const KeyedTurns::Turn turn = co_await std::move(waiting);
-    if (!live()) co_return;
+    const KeyedTurns::Turn turn = co_await life(std::move(waiting));
+    if (!current(session)) co_return;
     // Released 60 s after its last user: kept while this refresh uses it.
     const Container::Ref keepProfiles = container().watch(addProfileNotifierProvider(container()));
 
     if (stats) {
         try {
-            auto keeping = keepManagedProfile(session, forceImport, summary, *stats);
+            auto keeping = keepManagedProfile(life, session, forceImport, summary, *stats);
             co_await std::move(keeping);
             co_return;
+        } catch (const HolderGone&) {
+            throw;
         } catch (...) {
             caught = currentFailure();
         }
-        if (!live()) co_return;
+        if (!current(session)) co_return;
     }
     logger().warning(QStringLiteral("subscription refresh failed"), caught->first, caught->second);
-    auto restoring = restoreCached(session);
+    auto restoring = restoreCached(life, session);
     const bool restored = co_await std::move(restoring);
-    if (!live()) co_return;
+    if (!current(session)) co_return;
     if (restored)
         setState(SubscriptionReady{summary});
     else
         setState(SubscriptionError{summary});
 }
 
-QCoro::Task<> SubscriptionNotifier::keepManagedProfile(quint64 session, bool forceImport,
+QCoro::Task<> SubscriptionNotifier::keepManagedProfile(Lifeline life, quint64 session,
+                                                       bool forceImport,
                                                        std::optional<SubscriptionSummary> summary,
                                                        VpnStatsResponse stats) {
-    QPointer<SubscriptionNotifier> self(this);
-    auto live = [&] { return self && current(session); };
-
     const std::optional<QUrl> importUrl = stats.importUrl(container().get<ServiceEndpointsNotifier>().state());
     if (!importUrl) {
         if (summary && summary->isActive()) {
@@ -177,8 +190,8 @@ QCoro::Task<> SubscriptionNotifier::keepManagedProfile(quint64 session, bool for
                 "subscription is active but /vpn/stats/ returned no subscription_token; keeping "
                 "existing managed profile"));
             auto reading = activeProfile();
-            const std::optional<ProfileEntity> active = co_await std::move(reading);
-            if (!live()) co_return;
+            const std::optional<ProfileEntity> active = co_await life(std::move(reading));
+            if (!current(session)) co_return;
             if (active && active->is<RemoteProfileEntity>())
                 setState(SubscriptionReady{summary});
             else
@@ -187,8 +200,8 @@ QCoro::Task<> SubscriptionNotifier::keepManagedProfile(quint64 session, bool for
         }
         logger().info(QStringLiteral("user has no active subscription"));
         auto clearing = addProfileNotifierProvider(container()).clearAllProfiles();
-        co_await std::move(clearing);
-        if (!live()) co_return;
+        co_await life(std::move(clearing));
+        if (!current(session)) co_return;
         setState(missingWith(summary));
         m_lastImportedToken.reset();
         co_return;
@@ -197,69 +210,68 @@ QCoro::Task<> SubscriptionNotifier::keepManagedProfile(quint64 session, bool for
     const QString url = importUrl->toString(QUrl::FullyEncoded);
     const QString token = *stats.subscriptionToken;
     auto reading = activeProfile();
-    const std::optional<ProfileEntity> active = co_await std::move(reading);
-    if (!live()) co_return;
+    const std::optional<ProfileEntity> active = co_await life(std::move(reading));
+    if (!current(session)) co_return;
     const auto* remote = active ? active->as<RemoteProfileEntity>() : nullptr;
     const bool sameImport = remote && remote->url == url;
 
     if (forceImport || m_lastImportedToken != token || !sameImport) {
         // Neither the token nor the address goes to the log.
         logger().info(QStringLiteral("importing subscription"));
-        auto importing = importFor(session, [this, url] {
+        auto importing = importFor(life, session, [this, url] {
             return addProfileNotifierProvider(container()).syncManagedSubscription(url);
         });
         co_await std::move(importing);
-        if (!live()) co_return;
+        if (!current(session)) co_return;
         activeProfileProvider(container()).invalidate();
         m_lastImportedToken = token;
     }
     setState(SubscriptionReady{summary});
 }
 
-QCoro::Task<bool> SubscriptionNotifier::restoreCached(quint64 session) {
-    QPointer<SubscriptionNotifier> self(this);
+QCoro::Task<bool> SubscriptionNotifier::restoreCached(Lifeline life, quint64 session) {
     std::optional<std::pair<Failure, QString>> caught;
     try {
         auto reading = activeProfile();
-        const std::optional<ProfileEntity> active = co_await std::move(reading);
+        const std::optional<ProfileEntity> active = co_await life(std::move(reading));
         if (active) co_return true;
-        if (!self) co_return false;
 
         auto locating = container().get<AppDirectories>().future();
-        const auto directories = co_await std::move(locating);
+        const auto directories = co_await life(std::move(locating));
         if (!directories) throw FailureException(directories.error());
         const std::optional<QString> content = readCachedConfig(directories->workingDir);
         if (!content || content->trimmed().isEmpty()) co_return false;
-        if (!self || !current(session)) co_return false;
+        if (!current(session)) co_return false;
 
         logger().warning(QStringLiteral("restoring managed profile from cached runtime config"));
-        auto importing = importFor(session, [this, text = *content] {
+        auto importing = importFor(life, session, [this, text = *content] {
             return addProfileNotifierProvider(container()).syncManagedLocalConfig(text);
         });
         co_await std::move(importing);
-        if (!self || !current(session)) co_return false;
+        if (!current(session)) co_return false;
         activeProfileProvider(container()).invalidate();
         co_return true;
+    } catch (const HolderGone&) {
+        throw;
     } catch (...) {
         caught = currentFailure();
     }
-    if (self)
-        logger().warning(QStringLiteral("failed to restore cached runtime profile"), caught->first,
-                         caught->second);
+    logger().warning(QStringLiteral("failed to restore cached runtime profile"), caught->first,
+                     caught->second);
     co_return false;
 }
 
-QCoro::Task<> SubscriptionNotifier::importFor(quint64 session,
+QCoro::Task<> SubscriptionNotifier::importFor(Lifeline life, quint64 session,
                                               std::function<QCoro::Task<>()> import) {
-    QPointer<SubscriptionNotifier> self(this);
     std::exception_ptr failed;
     try {
         auto importing = import();
-        co_await std::move(importing);
+        co_await life(std::move(importing));
+    } catch (const HolderGone&) {
+        throw;
     } catch (...) {
         failed = std::current_exception();
     }
-    if (!self) co_return;
     if (!current(session)) {
         // The sign-in ended while the import ran, and its clearing may have
         // come first: nothing of that account may stay.

@@ -3,6 +3,7 @@
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
 #include "core/utils/keyed_turns.hpp"
+#include "core/utils/lifeline.hpp"
 #include "core/utils/single_flight.hpp"
 #include "core/utils/task_clock.hpp"
 #include "features/auth/model/subscription_state.hpp"
@@ -48,16 +49,19 @@ protected:
     void rebuild() override;
 
 private:
+    QCoro::Task<> withProfile(Lifeline life);
     QCoro::Task<> refreshOnce(bool forceImport);
     QCoro::Task<> refresh(quint64 session, bool forceImport);
+    QCoro::Task<> refreshing(Lifeline life, quint64 session, bool forceImport);
     // From the statistics on: import, keep or clear. Throws what failed.
-    QCoro::Task<> keepManagedProfile(quint64 session, bool forceImport,
+    QCoro::Task<> keepManagedProfile(Lifeline life, quint64 session, bool forceImport,
                                      std::optional<SubscriptionSummary> summary,
                                      VpnStatsResponse stats);
-    QCoro::Task<bool> restoreCached(quint64 session);
+    QCoro::Task<bool> restoreCached(Lifeline life, quint64 session);
     // Runs an import for `session`; when the sign-in ended meanwhile, what it
     // brought in is removed again and its failure dropped.
-    QCoro::Task<> importFor(quint64 session, std::function<QCoro::Task<>()> import);
+    QCoro::Task<> importFor(Lifeline life, quint64 session,
+                            std::function<QCoro::Task<>()> import);
     QCoro::Task<std::optional<ProfileEntity>> activeProfile();
 
     void startTimer();
@@ -65,6 +69,7 @@ private:
     // Whether the sign-in a refresh was started for is still the current one.
     bool current(quint64 session) const { return m_session != 0 && m_session == session; }
 
+    const Lifeline m_life;
     std::shared_ptr<TaskClock> m_clock;
     std::shared_ptr<void> m_timer;
     quint64 m_build = 0;

@@ -4,6 +4,7 @@
 #include "core/model/stream_ops.hpp"
 #include "core/utils/private_files.hpp"
 #include "core/utils/ref_life_cycle.hpp"
+#include "core/utils/warn_on_failure.hpp"
 #include "features/profile/data/profile_repository.hpp"
 
 #include <QDir>
@@ -15,20 +16,6 @@ namespace {
 
 ProfileRepository& readyRepository(Container& c) {
     return profileRepositoryProvider(c).repository();
-}
-
-// Logs what `body` raised instead of raising it; its holder's going passes.
-// Loggers live as long as the process.
-QCoro::Task<> warnOnFailure(Logger* log, QCoro::Task<> body, QString what) {
-    std::optional<std::pair<Failure, QString>> error;
-    try {
-        co_await std::move(body);
-    } catch (const HolderGone&) {
-        throw;
-    } catch (...) {
-        error = currentFailure();
-    }
-    if (error) log->warning(what, error->first, error->second);
 }
 
 }  // namespace

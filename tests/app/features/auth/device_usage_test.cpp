@@ -1,5 +1,9 @@
 #include "account_fixture.hpp"
 #include "features/auth/notifier/device_usage_notifier.hpp"
+#include "features/auth/notifier/subscription_notifier.hpp"
+#include "support/freed_memory.hpp"
+
+#include <algorithm>
 
 namespace quillon {
 namespace {
@@ -154,6 +158,66 @@ TEST_F(DeviceUsageTest, AResultOfAnEndedSignInIsDropped) {
     test::spin(200ms);  // lets the answer land
     EXPECT_EQ(u.state(), DeviceUsageState{});
 }
+
+// The container goes while refreshes of the account wait for the service
+// at `held`: once it answers, they end quietly without reaching a freed
+// holder (freed memory is scribbled over).
+struct RootGoneCase {
+    const char* name;
+    std::vector<std::string> held;
+    bool accessExpired = false;
+    std::function<QCoro::Task<>(Container&)> road;
+};
+
+void PrintTo(const RootGoneCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RootGoneTest : public test::AccountFixture,
+                     public ::testing::WithParamInterface<RootGoneCase> {};
+
+TEST_P(RootGoneTest, TheContainerGoingWhileTheServiceAnswersEndsTheRefreshQuietly) {
+    const test::FreedMemoryScribbled scribbled;
+    const RootGoneCase& c = GetParam();
+    signedIn();
+    for (const auto& path : c.held) service.hold(apiPath(path));
+    if (c.accessExpired) service.expireAccess();
+    auto road = c.road(container);
+    const auto waiting = [&](const std::string& path) {
+        const auto asked = service.requests(apiPath(path));
+        return !asked.empty() && asked.back().answered == 0;
+    };
+    ASSERT_TRUE(test::spinUntil([&] { return std::ranges::all_of(c.held, waiting); }));
+
+    ownedContainer.reset();
+    for (const auto& path : c.held) service.release(apiPath(path));
+    ASSERT_TRUE(test::spinUntil([&] { return road.isReady(); }));
+    test::await(std::move(road));
+    EXPECT_TRUE(logs.lines(LoggerLevel::error).isEmpty()) << logs.lines().join('\n').toStdString();
+}
+
+QCoro::Task<> deviceUsage(Container& c) {
+    return c.get<DeviceUsageNotifier>().refresh();
+}
+QCoro::Task<> subscription(Container& c) {
+    return subscriptionNotifierProvider(c).recheck();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refreshes, RootGoneTest,
+    ::testing::Values(
+        RootGoneCase{"deviceUsageStatistics", {"/vpn/stats/"}, false, deviceUsage},
+        RootGoneCase{"deviceUsageTokenRefresh", {"/auth/refresh/"}, true, deviceUsage},
+        RootGoneCase{"subscriptionSummary", {"/subscriptions/me/"}, false, subscription},
+        RootGoneCase{"subscriptionStatistics", {"/vpn/stats/"}, false, subscription},
+        // Its own refresh is held too: the profiles are not part of this test.
+        RootGoneCase{"subscriptionAfterTheEmail",
+                     {"/auth/me/", "/vpn/stats/"},
+                     false,
+                     [](Container& c) {
+                         return subscriptionNotifierProvider(c).recheckWithProfile();
+                     }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeviceUsageStateTest, Limit) {
     struct Case {

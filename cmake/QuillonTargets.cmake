@@ -10,7 +10,7 @@ endfunction()
 # parsed once and every unit loads it. Only headers from the machine's
 # packages go in: a change to our own code never rebuilds a set, and each of
 # our files must still include what it uses, which a build with
-# -DQUILLON_PCH=OFF checks.
+# -DQUILLON_PCH=OFF -DQUILLON_UNITY=OFF checks.
 option(QUILLON_PCH "Precompile the third-party headers that most units include" ON)
 
 # ccache serves units that load a precompiled set only when told to overlook
@@ -67,3 +67,17 @@ function(quillon_use_pch target set)
 endfunction()
 
 quillon_pch_set(quillon-pch HEADERS ${QUILLON_PCH_HEADERS} LIBS ${QUILLON_PCH_LIBS})
+
+# Unity batches. A unit spends most of its time on the headers it shares with
+# its neighbours; built in batches of eight files, the library and the test
+# programs take less than half the compile time. Names a file keeps to itself
+# (unnamed namespaces, file aliases) must then differ between neighbours.
+option(QUILLON_UNITY "Build the app library and the test programs in batches of files" ON)
+function(quillon_unity target)
+  if(QUILLON_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A batch includes its files, so GCC takes their unnamed namespaces for
+    # ones in a header, which the batch is not.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+endfunction()

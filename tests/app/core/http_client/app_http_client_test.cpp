@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 using test::HttpTestServer;
 using Waits = std::vector<std::chrono::milliseconds>;
 
-const QString kAgent = QStringLiteral("Quillon/1.0.0 (test)");
+using test::kAgent;
 
 int closedPort() {
     QTcpServer s;

@@ -11,6 +11,8 @@
 
 namespace quillon::test {
 
+inline const QString kAgent = QStringLiteral("Quillon/1.0.0 (test)");
+
 // The HTTP error a call ended with; a test failure when it ended otherwise.
 inline HttpError httpErrorOf(QCoro::Task<HttpResponse>&& task) {
     try {

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using test::RawAnswerServer;
 using After = RawAnswerServer::After;
 
-const QString kAgent = QStringLiteral("Quillon/1.0.0 (test)");
+using test::kAgent;
 const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
 
 class KeptConnectionsTest : public test::RecordedRetriesTest {

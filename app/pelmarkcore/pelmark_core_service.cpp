@@ -184,7 +184,9 @@ Fallible<void> PelmarkCoreService::setup() {
         auto loaded = workingDirectories();
         const Directories where = co_await life(std::move(loaded));
         const bool debug = container().get<DebugModeNotifier>().state();
-        auto engineSetup = m_core->setup(where, debug);
+        // The engine link finishes its set-up even when the service went meanwhile.
+        const std::shared_ptr<CoreInterface> core = m_core;
+        auto engineSetup = core->setup(where, debug);
         const QString error = co_await life(std::move(engineSetup));
         if (!error.isEmpty()) co_return fail(CoreTextFailure{error});
         listenCoreLogs();
@@ -397,12 +399,16 @@ Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& opti
     logger().debug(QStringLiteral("changing options"));
     // Encoded once, before the first wait (the caller's document may not
     // outlive it): both clients get the same text.
-    const QString text = QString::fromStdString(options.toJsonText());
+    return m_life.endsReleased(pushOptions(QString::fromStdString(options.toJsonText())));
+}
+
+Fallible<void> PelmarkCoreService::pushOptions(QString text) {
     const Lifeline life = m_life;
 
     std::optional<Failure> unavailable;
     {
-        auto call = m_core->fgClient()->changePelmarkSettings(text);
+        const auto client = m_core->fgClient();
+        auto call = client->changePelmarkSettings(text);
         const auto answer = co_await life(std::move(call));
         if (!answer && !isUnavailable(answer.error()))
             throw FailureException(withoutCredentials(answer.error()));
@@ -414,7 +420,8 @@ Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& opti
         }
     }
     if (!unavailable) {
-        auto call = m_core->bgClient()->changePelmarkSettings(text);
+        const auto client = m_core->bgClient();
+        auto call = client->changePelmarkSettings(text);
         const auto answer = co_await life(std::move(call));
         if (!answer && !isUnavailable(answer.error()))
             throw FailureException(withoutCredentials(answer.error()));
@@ -428,12 +435,16 @@ Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& opti
 
 Fallible<void> PelmarkCoreService::validateConfigByPath(const QString& configPath,
                                                         const QString& tempPath) {
-    const CoreParseRequest request{{}, configPath, tempPath, false};
+    return m_life.endsReleased(validating(CoreParseRequest{{}, configPath, tempPath, false}));
+}
+
+Fallible<void> PelmarkCoreService::validating(CoreParseRequest request) {
     const Lifeline life = m_life;
 
     std::optional<Result<CoreResponse>> answer;
     try {
-        auto call = m_core->fgClient()->parse(request);
+        const auto client = m_core->fgClient();
+        auto call = client->parse(request);
         auto first = co_await std::move(call);
         if (first) answer = std::move(first);
     } catch (...) {
@@ -444,7 +455,8 @@ Fallible<void> PelmarkCoreService::validateConfigByPath(const QString& configPat
         auto again = setup();
         const Result<void> ignored = co_await life(std::move(again));
         (void)ignored;
-        auto call = m_core->fgClient()->parse(request);
+        const auto client = m_core->fgClient();
+        auto call = client->parse(request);
         auto second = co_await std::move(call);
         if (!second) throw FailureException(second.error());
         answer = std::move(second);
@@ -458,8 +470,8 @@ Fallible<void> PelmarkCoreService::validateConfigByPath(const QString& configPat
 QCoro::Task<WarpGenerationResult> PelmarkCoreService::generateWarpConfig(
     QString licenseKey, QString previousAccessToken, QString previousAccountId) {
     logger().debug(QStringLiteral("generating warp config"));
-    auto call =
-        m_core->fgClient()->generateWarpConfig(licenseKey, previousAccountId, previousAccessToken);
+    const auto client = m_core->fgClient();
+    auto call = client->generateWarpConfig(licenseKey, previousAccountId, previousAccessToken);
     const auto answer = co_await std::move(call);
     if (!answer) throw FailureException(answer.error());
     co_return *answer;
@@ -470,7 +482,8 @@ Fallible<void> PelmarkCoreService::urlTest(QString groupTag) {
     std::optional<std::pair<Failure, QString>> error;
     std::optional<CoreResponse> response;
     try {
-        auto call = m_core->bgClient()->urlTest(groupTag);
+        const auto client = m_core->bgClient();
+        auto call = client->urlTest(groupTag);
         const auto answer = co_await std::move(call);
         if (!answer) throw FailureException(answer.error());
         response = *answer;

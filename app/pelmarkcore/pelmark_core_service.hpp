@@ -98,6 +98,8 @@ private:
 
     QCoro::Task<> setUpAtStart();
     Fallible<void> stopTunnel();
+    Fallible<void> pushOptions(QString text);
+    Fallible<void> validating(CoreParseRequest request);
     void attachHostCallHandler();
     void ensureHostStatusListener();
     void setStatus(CoreStatus status);
@@ -112,7 +114,8 @@ private:
                                const QString& name) const;
 
     const Lifeline m_life;
-    std::unique_ptr<CoreInterface> m_core;
+    // Shared with the flows that wait on it: its calls may outlive the service.
+    std::shared_ptr<CoreInterface> m_core;
     CoreStatus m_status = CoreStopped{};
     std::shared_ptr<StatusListeners> m_listeners;
     std::map<QString, std::optional<Subscription>> m_subscriptions;

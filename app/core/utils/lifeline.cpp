@@ -16,6 +16,9 @@ Lifeline::Lifeline(Failure released, std::initializer_list<const QObject*> holde
     : m_followed(std::make_shared<const Followed>(
           Followed{std::move(released), followed(holders), std::nullopt})) {}
 
+Lifeline::Lifeline(std::initializer_list<const QObject*> holders)
+    : Lifeline(PlainError{QStringLiteral("holder released")}, holders) {}
+
 Lifeline::Lifeline(Failure released, std::weak_ptr<const void> owner,
                    std::initializer_list<const QObject*> holders)
     : m_followed(std::make_shared<const Followed>(

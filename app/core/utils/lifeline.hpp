@@ -47,6 +47,9 @@ class Lifeline {
 public:
     // Follows the QObject holders; a flow raises `released` once one is gone.
     Lifeline(Failure released, std::initializer_list<const QObject*> holders);
+    // The same for holders whose flows end quietly, where "holder released"
+    // is all the failure needs to say.
+    explicit Lifeline(std::initializer_list<const QObject*> holders);
     // The same for an owner that is no QObject, followed by a token it keeps.
     Lifeline(Failure released, std::weak_ptr<const void> owner,
              std::initializer_list<const QObject*> holders);

@@ -1,6 +1,8 @@
 #include "core_service_fixture.hpp"
 
+#include "core/model/grpc_error.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
+#include "core/utils/wakeup.hpp"
 #include "core_harness.hpp"
 #include "features/settings/data/config_option_repository.hpp"
 #include "pelmarkcore/core_interface/lazy_core_interface.hpp"
@@ -9,6 +11,7 @@
 #include "pelmarkcore/core_text_failure.hpp"
 #include "pelmarkcore/host_channels.hpp"
 #include "pelmarkcore/init_signal.hpp"
+#include "support/freed_memory.hpp"
 
 #include "ui_engine/engine.hpp"
 #include "ui_engine/engine_client.hpp"
@@ -48,6 +51,68 @@ public:
 
 private:
     LoopbackSocket m_dead{false};
+};
+
+// The engine's set-up and answers, held back while `held` is set and unfired.
+struct EngineHold {
+    std::shared_ptr<Wakeup> held;
+    int waiting = 0;
+
+    QCoro::Task<> pass() {
+        if (const auto wait = held) {
+            ++waiting;
+            co_await *wait;
+        }
+    }
+};
+
+// An engine that accepts options and cannot parse, each answer when its hold lets it.
+class HeldEngine : public CoreInterface {
+public:
+    explicit HeldEngine(std::shared_ptr<EngineHold> hold) : m_hold(std::move(hold)) {}
+
+    QCoro::Task<QString> setup(Directories, bool) override {
+        const auto hold = m_hold;
+        co_await hold->pass();
+        auto client = std::make_shared<Api>(hold);
+        setClients(client, client);
+        co_return QString();
+    }
+
+private:
+    struct Api : CoreApi {
+        explicit Api(std::shared_ptr<EngineHold> h) : hold(std::move(h)) {}
+        Fallible<CoreInfo> changePelmarkSettings(QString) const override {
+            const auto h = hold;
+            co_await h->pass();
+            co_return CoreInfo{};
+        }
+        Fallible<CoreResponse> parse(CoreParseRequest) const override {
+            const auto h = hold;
+            co_await h->pass();
+            co_return fail(GrpcError{kUnavailableCode, QStringLiteral("not up")});
+        }
+        Fallible<WarpGenerationResult> generateWarpConfig(QString, QString,
+                                                          QString) const override {
+            co_return fail(GrpcError{kUnavailableCode, {}});
+        }
+        Fallible<CoreResponse> urlTest(QString) const override {
+            co_return fail(GrpcError{kUnavailableCode, {}});
+        }
+        Stream<CoreLogMessage> logListener(CoreLogLevel) const override {
+            return Stream<CoreLogMessage>(
+                [](StreamSink<CoreLogMessage>) { return Subscription(); });
+        }
+        Stream<OutboundGroups> mainOutboundsInfo() const override {
+            return Stream<OutboundGroups>(
+                [](StreamSink<OutboundGroups>) { return Subscription(); });
+        }
+
+        static constexpr int kUnavailableCode = 14;
+        std::shared_ptr<EngineHold> hold;
+    };
+
+    std::shared_ptr<EngineHold> m_hold;
 };
 
 using CoreServiceTest = CoreServiceFixture;
@@ -167,6 +232,42 @@ TEST_F(CoreServiceTest, OptionsReachTheEngineAndItsRefusalIsTheFailure) {
         return line.startsWith(
             "Debug PelmarkCoreService: background core is not started yet! gRPC Error (code: 14");
     }));
+}
+
+TEST_F(CoreServiceTest, AnEngineAnswerThatComesAfterTheServiceWentEndsTheStepReleased) {
+    const FreedMemoryScribbled scribbled;
+    const SingboxConfigOption options = container.get<ConfigOptionRepository>().currentOptions();
+    const QString output = QDir(directories().workingDir).filePath("current-config.json");
+    const struct {
+        const char* name;
+        bool setUpFirst;
+        std::function<Fallible<void>(PelmarkCoreService&)> step;
+    } cases[] = {
+        // After it the service renews the log stream and follows the host's status.
+        {"set-up", false, [](PelmarkCoreService& s) { return s.setup(); }},
+        // After the first client's answer the service asks the second one.
+        {"options", true, [&](PelmarkCoreService& s) { return s.changeOptions(options); }},
+        // An unreachable engine is set up again.
+        {"check", true,
+         [&](PelmarkCoreService& s) { return s.validateConfigByPath(output, output); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto hold = std::make_shared<EngineHold>();
+        auto going =
+            std::make_unique<PelmarkCoreService>(container, std::make_unique<HeldEngine>(hold));
+        if (c.setUpFirst) {
+            ASSERT_TRUE(await(going->setup()));
+        }
+        hold->held = Wakeup::make();
+        auto step = c.step(*going);
+        ASSERT_TRUE(spinUntil([&] { return hold->waiting == 1; }));
+        going.reset();
+        hold->held->fire();
+        const Result<void> ended = await(std::move(step));
+        ASSERT_FALSE(ended);
+        EXPECT_EQ(ended.error(), Failure(CoreTextFailure{"the engine service went"}));
+    }
 }
 
 TEST_F(CoreServiceTest, EngineCallsBeforeAnySetUp) {

@@ -4,11 +4,10 @@
 #include "core/utils/semantic_version.hpp"
 #include "features/app_update/data/app_update_repository.hpp"
 
-#include <QPointer>
-
 namespace quillon {
 
-AppUpdateNotifier::AppUpdateNotifier(Container& c) : Notifier(c, AppUpdateStateInitial{}) {}
+AppUpdateNotifier::AppUpdateNotifier(Container& c)
+    : Notifier(c, AppUpdateStateInitial{}), m_life({this}) {}
 
 const PreferenceAccessor<std::optional<QString>, QString>&
 AppUpdateNotifier::ignoredReleaseVersion() {
@@ -22,17 +21,21 @@ AppUpdateNotifier::ignoredReleaseVersion() {
 }
 
 QCoro::Task<AppUpdateState> AppUpdateNotifier::check() {
-    QPointer<AppUpdateNotifier> self(this);
+    const auto outcome = co_await m_life.endsQuietly(checking());
+    co_return outcome.value_or(AppUpdateState(AppUpdateStateError{AppUpdateFailure::unexpected()}));
+}
+
+QCoro::Task<std::optional<AppUpdateState>> AppUpdateNotifier::checking() {
+    const Lifeline life = m_life;
     logger().debug(QStringLiteral("checking for update"));
     setState(AppUpdateStateChecking{});
 
-    auto finish = [&](AppUpdateState next) {
-        if (self) setState(next);
+    auto finish = [this](AppUpdateState next) {
+        setState(next);
         return next;
     };
 
-    const Result<AppInfoEntity> info = co_await container().get<AppInfo>().future();
-    if (!self) co_return AppUpdateStateError{AppUpdateFailure::unexpected()};
+    const Result<AppInfoEntity> info = co_await life(container().get<AppInfo>().future());
     if (!info) co_return finish(AppUpdateStateError{AppUpdateFailure::unexpected(info.error())});
     if (info->release != Release::general) {
         logger().debug(QStringLiteral("custom update checkers are not allowed for [%1] release")
@@ -40,9 +43,8 @@ QCoro::Task<AppUpdateState> AppUpdateNotifier::check() {
         co_return finish(AppUpdateStateDisabled{});
     }
 
-    const Result<RemoteVersionEntity> latest =
-        co_await container().get<AppUpdateRepositoryProvider>().repository().getLatestVersion();
-    if (!self) co_return AppUpdateStateError{AppUpdateFailure::unexpected()};
+    const Result<RemoteVersionEntity> latest = co_await life(
+        container().get<AppUpdateRepositoryProvider>().repository().getLatestVersion());
     if (!latest) {
         logger().warning(QStringLiteral("failed to get latest version"), latest.error());
         const auto* known = latest.error().as<AppUpdateFailure>();
@@ -77,11 +79,15 @@ QCoro::Task<AppUpdateState> AppUpdateNotifier::check() {
 }
 
 QCoro::Task<> AppUpdateNotifier::ignoreRelease(RemoteVersionEntity versionInfo) {
-    QPointer<AppUpdateNotifier> self(this);
+    return m_life.endsQuietly(ignoring(std::move(versionInfo)));
+}
+
+QCoro::Task<> AppUpdateNotifier::ignoring(RemoteVersionEntity versionInfo) {
+    const Lifeline life = m_life;
     logger().debug(QStringLiteral("ignoring release [%1]").arg(versionInfo.version));
     const std::optional<QString> version = versionInfo.version;
-    co_await ignoredReleaseVersion().get(container()).update(version);
-    if (self) setState(AppUpdateStateIgnored{std::move(versionInfo)});
+    co_await life(ignoredReleaseVersion().get(container()).update(version));
+    setState(AppUpdateStateIgnored{std::move(versionInfo)});
 }
 
 }  // namespace quillon

@@ -3,6 +3,7 @@
 #include "core/logger/logger.hpp"
 #include "core/preferences/preferences_notifier.hpp"
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 #include "features/app_update/model/app_update_state.hpp"
 
 namespace quillon {
@@ -22,6 +23,13 @@ public:
     QCoro::Task<> ignoreRelease(RemoteVersionEntity versionInfo);
 
     QString describeState() const override { return state().toString(); }
+
+private:
+    // Nothing once the holder went.
+    QCoro::Task<std::optional<AppUpdateState>> checking();
+    QCoro::Task<> ignoring(RemoteVersionEntity versionInfo);
+
+    const Lifeline m_life;
 };
 
 }  // namespace quillon

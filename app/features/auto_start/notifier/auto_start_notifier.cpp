@@ -5,8 +5,6 @@
 #include "core/utils/detached_task.hpp"
 #include "features/auto_start/data/launch_at_login.hpp"
 
-#include <QPointer>
-
 namespace quillon {
 namespace {
 
@@ -18,7 +16,10 @@ QCoro::Task<> ignoringValue(QCoro::Task<bool> task) { co_await std::move(task); 
 
 AutoStartNotifier::AutoStartNotifier(Container& c, std::shared_ptr<LaunchAtLogin> launchAtLogin,
                                      std::shared_ptr<TaskClock> clock)
-    : AsyncNotifier(c), m_launchAtLogin(std::move(launchAtLogin)), m_clock(std::move(clock)) {}
+    : AsyncNotifier(c),
+      m_life({this}),
+      m_launchAtLogin(std::move(launchAtLogin)),
+      m_clock(std::move(clock)) {}
 
 AutoStartNotifier::~AutoStartNotifier() { m_timer.reset(); }
 
@@ -30,14 +31,16 @@ QString AutoStartNotifier::describeState() const {
 }
 
 Fallible<bool> AutoStartNotifier::build() {
-    QPointer<AutoStartNotifier> self(this);
+    return m_life.endsReleased(asking());
+}
+
+Fallible<bool> AutoStartNotifier::asking() {
+    const Lifeline life = m_life;
     auto& info = watch<AppInfo>();
-    const auto loaded = co_await info.future();
+    const auto loaded = co_await life(info.future());
     if (!loaded) co_return fail(loaded.error());
-    if (!self) co_return fail(PlainError{QStringLiteral("holder released")});
     const auto launchAtLogin = m_launchAtLogin;
-    const bool enabled = co_await launchAtLogin->isEnabled();
-    if (!self) co_return fail(PlainError{QStringLiteral("holder released")});
+    const bool enabled = co_await life(launchAtLogin->isEnabled());
     log().info(QStringLiteral("auto start is [%1]")
                    .arg(enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")));
     startTimer();
@@ -56,27 +59,36 @@ void AutoStartNotifier::tick() {
 
 QCoro::Task<bool> AutoStartNotifier::updateStatus() {
     log().debug(QStringLiteral("update auto start status"));
-    QPointer<AutoStartNotifier> self(this);
-    const auto launchAtLogin = m_launchAtLogin;
-    const bool enabled = co_await launchAtLogin->isEnabled();
-    if (self) setValue(enabled);
-    co_return enabled;
+    return m_life.endsQuietly(publishing());
 }
 
 QCoro::Task<> AutoStartNotifier::enable() {
     log().debug(QStringLiteral("enabling auto start"));
-    QPointer<AutoStartNotifier> self(this);
-    const auto launchAtLogin = m_launchAtLogin;
-    co_await launchAtLogin->enable();
-    if (self) setValue(true);
+    return m_life.endsQuietly(switching(true));
 }
 
 QCoro::Task<> AutoStartNotifier::disable() {
     log().debug(QStringLiteral("disabling auto start"));
-    QPointer<AutoStartNotifier> self(this);
+    return m_life.endsQuietly(switching(false));
+}
+
+// The system's side is kept by the flow: its call may outlive the holder.
+QCoro::Task<bool> AutoStartNotifier::publishing() {
+    const Lifeline life = m_life;
     const auto launchAtLogin = m_launchAtLogin;
-    co_await launchAtLogin->disable();
-    if (self) setValue(false);
+    const bool enabled = co_await life(launchAtLogin->isEnabled());
+    setValue(enabled);
+    co_return enabled;
+}
+
+QCoro::Task<> AutoStartNotifier::switching(bool enabled) {
+    const Lifeline life = m_life;
+    const auto launchAtLogin = m_launchAtLogin;
+    if (enabled)
+        co_await life(launchAtLogin->enable());
+    else
+        co_await life(launchAtLogin->disable());
+    setValue(enabled);
 }
 
 }  // namespace quillon

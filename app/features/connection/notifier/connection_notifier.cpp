@@ -15,8 +15,6 @@
 
 #include <QPointer>
 
-#include <exception>
-
 namespace quillon {
 
 namespace {
@@ -45,7 +43,7 @@ std::optional<ProfileEntity> shownProfile(const AsyncValue<std::optional<Profile
 
 }  // namespace
 
-ConnectionNotifier::ConnectionNotifier(Container& c) : StreamNotifier(c) {}
+ConnectionNotifier::ConnectionNotifier(Container& c) : StreamNotifier(c), m_life({this}) {}
 
 ConnectionNotifier::~ConnectionNotifier() = default;
 
@@ -120,30 +118,28 @@ QCoro::Task<> ConnectionNotifier::showFailure(const ConnectionFailure& failure) 
 }
 
 QCoro::Task<> ConnectionNotifier::toggleConnection() {
-    QPointer<ConnectionNotifier> self(this);
+    return m_life.endsQuietly(toggling());
+}
+
+QCoro::Task<> ConnectionNotifier::toggling() {
+    const Lifeline life = m_life;
     auto& haptics = container().get<HapticService>();
     const auto current = state();
     if (current.isLoading()) co_return;
     if (current.hasError()) {
-        co_await haptics.lightImpact();
-        if (self) startConnect();
+        co_await life(haptics.lightImpact());
+        startConnect();
         co_return;
     }
     const Status& status = current.value();
     if (status.is<Status::Disconnected>()) {
-        co_await haptics.lightImpact();
-        if (!self) co_return;
-        auto write = setStartedByUser(true);
-        co_await std::move(write);
-        if (self) startConnect();
+        co_await life(haptics.lightImpact());
+        co_await life(setStartedByUser(true));
+        startConnect();
     } else if (status.is<Status::Connected>()) {
-        co_await haptics.mediumImpact();
-        if (!self) co_return;
-        auto write = setStartedByUser(false);
-        co_await std::move(write);
-        if (!self) co_return;
-        auto stop = disconnect();
-        co_await std::move(stop);
+        co_await life(haptics.mediumImpact());
+        co_await life(setStartedByUser(false));
+        co_await disconnect();
     } else {
         logger().warning(QStringLiteral("switching status, debounce"));
     }
@@ -152,7 +148,7 @@ QCoro::Task<> ConnectionNotifier::toggleConnection() {
 void ConnectionNotifier::startConnect() {
     // The action keeps the guard alive for as long as the attempt runs.
     auto attempt = m_connectCall->run(
-        [this, guard = m_connectCall] { return connectAttempt(); },
+        [this, guard = m_connectCall] { return m_life.endsQuietly(connectAttempt()); },
         [this] {
             logger().debug(QStringLiteral(
                 "connect called while another connect/disconnect is still running, ignoring"));
@@ -161,20 +157,16 @@ void ConnectionNotifier::startConnect() {
 }
 
 QCoro::Task<> ConnectionNotifier::connectAttempt() {
-    QPointer<ConnectionNotifier> self(this);
+    const Lifeline life = m_life;
     Container& c = container();
     setValue(Status::Connecting{});
     std::optional<ConnectionFailure> failure;
     try {
-        auto recheck = subscriptionNotifierProvider(c).recheck(true);
-        co_await std::move(recheck);
-        if (!self) co_return;
+        co_await life(subscriptionNotifierProvider(c).recheck(true));
 
         auto& active = activeProfileProvider(c);
         active.invalidate();
-        auto reload = active.future();
-        const auto profile = co_await std::move(reload);
-        if (!self) co_return;
+        const auto profile = co_await life(active.future());
         if (!profile) throw FailureException(profile.error());
         if (!*profile) {
             logger().info(QStringLiteral("no active profile, not connecting"));
@@ -183,57 +175,46 @@ QCoro::Task<> ConnectionNotifier::connectAttempt() {
         }
 
         ProfileEntity chosen = **profile;
-        auto run = repository().connect(chosen);
-        const auto result = co_await std::move(run);
+        const auto result = co_await life(repository().connect(chosen));
         // Success: the status stream moves the state on.
         if (result) co_return;
         failure = asConnectionFailure(result.error(), {});
     } catch (...) {
+        life.require();
         // Whatever stopped the attempt, the state must not stay at connecting.
         const auto [error, stackTrace] = currentFailure();
         failure = asConnectionFailure(error, stackTrace);
     }
-    if (!self) co_return;
-    auto failed = connectFailed(*failure);
-    co_await std::move(failed);
+    co_await connectFailed(*failure);
 }
 
 QCoro::Task<> ConnectionNotifier::connectFailed(ConnectionFailure failure) {
-    QPointer<ConnectionNotifier> self(this);
+    const Lifeline life = m_life;
     logger().warning(QStringLiteral("error connecting"), Failure(failure));
-    auto alert = showFailure(failure);
-    co_await std::move(alert);
-    if (!self) co_return;
+    co_await life(showFailure(failure));
     const QString text = failure.toString();
     logger().warning(text);
     if (text.contains(QStringLiteral("panic")))
         container().get<AnalyticsController>().captureException(PlainError{text});
-    auto write = setStartedByUser(false);
-    co_await std::move(write);
-    if (self) setFailure(failure);
+    co_await life(setStartedByUser(false));
+    setFailure(failure);
 }
 
 QCoro::Task<> ConnectionNotifier::disconnect() {
-    QPointer<ConnectionNotifier> self(this);
+    const Lifeline life = m_life;
     setValue(Status::Disconnecting{});
     Result<void> result;
-    std::exception_ptr raised;
-    std::optional<std::pair<Failure, QString>> raisedFailure;
     try {
-        auto run = repository().disconnect();
-        result = co_await std::move(run);
+        result = co_await life(repository().disconnect());
     } catch (...) {
-        raised = std::current_exception();
-        raisedFailure = currentFailure();
-    }
-    if (raised) {
+        life.require();
         // Left at disconnecting, every press would be ignored until the
         // engine reports again; the caller still learns of the error.
-        if (self)
-            disconnectFailed(asConnectionFailure(raisedFailure->first, raisedFailure->second));
-        std::rethrow_exception(raised);
+        const auto [error, stackTrace] = currentFailure();
+        disconnectFailed(asConnectionFailure(error, stackTrace));
+        throw;
     }
-    if (self && !result) disconnectFailed(asConnectionFailure(result.error(), {}));
+    if (!result) disconnectFailed(asConnectionFailure(result.error(), {}));
 }
 
 void ConnectionNotifier::disconnectFailed(const ConnectionFailure& failure) {
@@ -243,31 +224,31 @@ void ConnectionNotifier::disconnectFailed(const ConnectionFailure& failure) {
 }
 
 QCoro::Task<> ConnectionNotifier::reconnect(std::optional<ProfileEntity> profile) {
+    return m_life.endsQuietly(reconnecting(std::move(profile)));
+}
+
+QCoro::Task<> ConnectionNotifier::reconnecting(std::optional<ProfileEntity> profile) {
     if (!holds<Status::Connected>(state())) co_return;
-    QPointer<ConnectionNotifier> self(this);
     if (!profile) {
         logger().info(QStringLiteral("no active profile, disconnecting"));
-        auto stop = disconnect();
-        co_await std::move(stop);
+        co_await disconnect();
         co_return;
     }
+    const Lifeline life = m_life;
     logger().info(QStringLiteral("active profile changed, reconnecting"));
     detach(setStartedByUser(true));
-    auto run = repository().reconnect(*profile);
-    const auto result = co_await std::move(run);
-    if (!self || result) co_return;
+    const auto result = co_await life(repository().reconnect(*profile));
+    if (result) co_return;
     const auto failure = asConnectionFailure(result.error(), {});
     logger().warning(QStringLiteral("error reconnecting"), Failure(failure));
     setFailure(failure);
-    auto alert = showFailure(failure);
-    co_await std::move(alert);
+    co_await showFailure(failure);
 }
 
 QCoro::Task<> ConnectionNotifier::abortConnection() {
     if (!holds<Status::Connected, Status::Connecting>(state())) co_return;
     logger().debug(QStringLiteral("aborting connection"));
-    auto stop = disconnect();
-    co_await std::move(stop);
+    co_await m_life.endsQuietly(disconnect());
 }
 
 }  // namespace quillon

@@ -2,6 +2,7 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/stream_notifier.hpp"
+#include "core/utils/lifeline.hpp"
 #include "core/utils/single_call.hpp"
 #include "features/connection/model/connection_status.hpp"
 #include "features/profile/model/profile_entity.hpp"
@@ -45,6 +46,8 @@ private:
     ConnectionRepository& repository() const;
     void stateChanged();
     void activeProfileChanged(std::optional<ProfileEntity> next);
+    QCoro::Task<> toggling();
+    QCoro::Task<> reconnecting(std::optional<ProfileEntity> profile);
     void startConnect();
     QCoro::Task<> connectAttempt();
     QCoro::Task<> connectFailed(ConnectionFailure failure);
@@ -55,6 +58,7 @@ private:
     QCoro::Task<> setStartedByUser(bool value);
     void setFailure(const ConnectionFailure& failure);
 
+    const Lifeline m_life;
     // Shared with a running attempt, which may outlive the holder.
     std::shared_ptr<SingleCall> m_connectCall = std::make_shared<SingleCall>();
     AsyncValue<ConnectionStatus> m_shownState;

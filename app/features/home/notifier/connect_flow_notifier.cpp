@@ -8,12 +8,10 @@
 #include "features/profile/notifier/active_profile.hpp"
 #include "features/settings/data/config_options.hpp"
 
-#include <QPointer>
-
 namespace quillon {
 
 ConnectFlowNotifier::ConnectFlowNotifier(Container& c, std::shared_ptr<TaskClock> clock)
-    : Notifier(c, false), m_clock(std::move(clock)) {}
+    : Notifier(c, false), m_life({this}), m_clock(std::move(clock)) {}
 
 ConnectFlowNotifier::~ConnectFlowNotifier() = default;
 
@@ -26,7 +24,7 @@ void ConnectFlowNotifier::created() {
 void ConnectFlowNotifier::press(ConnectionWindowView::Action action) {
     switch (action) {
         case ConnectionWindowView::Action::connectOrPrompt:
-            runLocked([this] { return connectOrPrompt(); });
+            runLocked([this] { return m_life.endsQuietly(connectOrPrompt()); });
             break;
         case ConnectionWindowView::Action::toggle:
             runLocked([this] { return connectionNotifierProvider(container()).toggleConnection(); });
@@ -42,41 +40,40 @@ void ConnectFlowNotifier::runLocked(std::function<QCoro::Task<>()> action) {
 }
 
 QCoro::Task<> ConnectFlowNotifier::runThenSettle(std::function<QCoro::Task<>()> action) {
-    QPointer<ConnectFlowNotifier> self(this);
+    return m_life.endsQuietly(settling(std::move(action)));
+}
+
+QCoro::Task<> ConnectFlowNotifier::settling(std::function<QCoro::Task<>()> action) {
+    const Lifeline life = m_life;
     std::optional<std::pair<Failure, QString>> caught;
     try {
         co_await action();
     } catch (...) {
         caught = currentFailure();
     }
-    if (self) self->releaseIfSettled();
+    // The action's error is told even when the holder went meanwhile.
     if (caught) Logger::logUncaughtError(caught->first, caught->second);
+    life.require();
+    releaseIfSettled();
 }
 
 void ConnectFlowNotifier::releaseIfSettled() {
     if (ConnectionWindowView::settled(connectionNotifierProvider(container()).state())) setState(false);
 }
 
-// After every wait the holder may be gone, and the container with it:
-// `self` is asked first, and holders are looked up again, never kept.
+// Holders are looked up again after each wait, never kept.
 QCoro::Task<> ConnectFlowNotifier::connectOrPrompt() {
-    QPointer<ConnectFlowNotifier> self(this);
-    const auto clock = m_clock;
+    const Lifeline life = m_life;
     auto& mode = ConfigOptions::serviceMode().get(container());
     // A failed write keeps the old mode; the connect goes on.
-    if (mode.state() != ServiceMode::tun) {
-        co_await mode.update(ServiceMode::tun);
-        if (!self) co_return;
-    }
+    if (mode.state() != ServiceMode::tun) co_await life(mode.update(ServiceMode::tun));
 
     const auto& current = activeProfileProvider(container()).state();
     if (!(current.hasValue() && current.value().has_value())) {
-        co_await subscriptionNotifierProvider(container()).recheck();
-        if (!self) co_return;
+        co_await life(subscriptionNotifierProvider(container()).recheck());
         auto& rebuilt = activeProfileProvider(container());
         rebuilt.invalidate();
-        const auto next = co_await withinTimeLimit(rebuilt.future(), kProfileWait, clock);
-        if (!self) co_return;
+        const auto next = co_await life(withinTimeLimit(rebuilt.future(), kProfileWait, m_clock));
         // A time-out or a failed load counts as no profile.
         if (!(next && *next && (*next)->has_value())) {
             co_await container().get<DialogNotifier>().showNoActiveProfile();
@@ -85,8 +82,9 @@ QCoro::Task<> ConnectFlowNotifier::connectOrPrompt() {
     }
 
     // Awaited into a local first: GCC 12 mishandles a co_await inside a condition.
-    const bool goOn = co_await container().get<DialogNotifier>().showExperimentalFeatureNotice();
-    if (!self || !goOn) co_return;
+    const bool goOn =
+        co_await life(container().get<DialogNotifier>().showExperimentalFeatureNotice());
+    if (!goOn) co_return;
     co_await connectionNotifierProvider(container()).toggleConnection();
 }
 

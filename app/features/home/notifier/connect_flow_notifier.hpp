@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 #include "core/utils/task_clock.hpp"
 #include "features/home/widget/connection_window_view.hpp"
 
@@ -49,9 +50,11 @@ private:
     // a bounded wait), the experimental notice, and the connect.
     QCoro::Task<> connectOrPrompt();
     QCoro::Task<> runThenSettle(std::function<QCoro::Task<>()> action);
+    QCoro::Task<> settling(std::function<QCoro::Task<>()> action);
     // Opens the lock unless the connection is on its way somewhere.
     void releaseIfSettled();
 
+    const Lifeline m_life;
     std::shared_ptr<TaskClock> m_clock;
 };
 

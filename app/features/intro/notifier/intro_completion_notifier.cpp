@@ -7,8 +7,6 @@
 #include "core/preferences/general_preferences.hpp"
 #include "gen/translations.hpp"
 
-#include <QPointer>
-
 namespace quillon {
 
 namespace {
@@ -23,34 +21,32 @@ void IntroCompletionNotifier::created() { container().setAutoDispose(*this); }
 void IntroCompletionNotifier::start() {
     if (starting()) return;
     setState(true);
-    complete();
+    m_life.endsQuietly(complete());
 }
 
-// After every wait the holder may be gone, and the container with it:
-// `self` is asked first, and holders are looked up again, never kept.
+// Holders are looked up again after each wait, never kept.
 QCoro::Task<> IntroCompletionNotifier::complete() {
-    QPointer<IntroCompletionNotifier> self(this);
+    const Lifeline life = m_life;
     const auto& allowed = container().get<AnalyticsController>().state();
     if (!(allowed.hasValue() && allowed.value())) {
         log().info(QStringLiteral("disabling analytics per user request"));
         std::optional<std::pair<Failure, QString>> failed;
         try {
-            const auto result = co_await container().get<AnalyticsController>().disableAnalytics();
-            if (!self) co_return;
+            const auto result =
+                co_await life(container().get<AnalyticsController>().disableAnalytics());
             if (!result) failed.emplace(result.error(), container().get<AnalyticsController>().lastFailureTrace());
         } catch (...) {
-            if (!self) co_return;
+            life.require();
             failed = currentFailure();
         }
         if (failed) log().error(QStringLiteral("could not disable analytics"), failed->first, failed->second);
     }
     bool completed = false;
     try {
-        co_await Preferences::introCompleted().get(container()).update(true);
-        if (!self) co_return;
+        co_await life(Preferences::introCompleted().get(container()).update(true));
         completed = Preferences::introCompleted().get(container()).state();
     } catch (...) {
-        if (!self) co_return;
+        life.require();
     }
     if (completed) co_return;
     setState(false);

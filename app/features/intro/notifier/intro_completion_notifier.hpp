@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 
 #include <QCoroTask>
 
@@ -15,7 +16,7 @@ class IntroCompletionNotifier : public Notifier<bool> {
     Q_OBJECT
 
 public:
-    explicit IntroCompletionNotifier(Container& c) : Notifier(c, false) {}
+    explicit IntroCompletionNotifier(Container& c) : Notifier(c, false), m_life({this}) {}
 
     bool starting() const { return state(); }
     // Dropped while a completion runs.
@@ -30,6 +31,8 @@ protected:
 
 private:
     QCoro::Task<> complete();
+
+    const Lifeline m_life;
 };
 
 }  // namespace quillon

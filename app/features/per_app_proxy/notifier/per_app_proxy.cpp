@@ -4,12 +4,10 @@
 #include "features/per_app_proxy/data/app_proxy_data_source.hpp"
 #include "features/per_app_proxy/data/installed_packages_source.hpp"
 
-#include <QPointer>
-
 namespace quillon {
 
 PerAppProxy::PerAppProxy(Container& container, AppProxyMode mode)
-    : Notifier(container, {}), m_mode(mode) {}
+    : Notifier(container, {}), m_life({this}), m_mode(mode) {}
 
 PerAppProxy& PerAppProxy::of(Container& container, AppProxyMode mode) {
     auto& holder = container.get<PerAppProxy>(appProxyModeNames.name(mode), [mode](Container& c) {
@@ -20,14 +18,12 @@ PerAppProxy& PerAppProxy::of(Container& container, AppProxyMode mode) {
 }
 
 void PerAppProxy::created() {
-    build();
+    m_life.endsQuietly(build());
 }
 
 QCoro::Task<> PerAppProxy::build() {
-    QPointer<PerAppProxy> self(this);
-    auto request = container().get<InstalledPackagesSource>().installedPackages();
-    auto installed = co_await std::move(request);
-    if (!self) co_return;
+    const Lifeline life = m_life;
+    auto installed = co_await life(container().get<InstalledPackagesSource>().installedPackages());
     if (!installed) {
         setState(AsyncValue<QMap<QString, qint64>>(installed.error()));
         co_return;

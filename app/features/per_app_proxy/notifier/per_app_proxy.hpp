@@ -3,6 +3,7 @@
 #include "core/db/app_proxy_mode.hpp"
 #include "core/model/stream.hpp"
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 
 #include <QMap>
 
@@ -27,6 +28,7 @@ protected:
 private:
     QCoro::Task<> build();
 
+    const Lifeline m_life;
     AppProxyMode m_mode;
     Subscription m_entries;
 };

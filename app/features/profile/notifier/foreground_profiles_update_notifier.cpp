@@ -38,7 +38,7 @@ ForegroundProfilesUpdateNotifier::ForegroundProfilesUpdateNotifier(Container& co
 
 ForegroundProfilesUpdateNotifier::ForegroundProfilesUpdateNotifier(Container& container,
                                                                    std::shared_ptr<TaskClock> clock)
-    : Notifier(container, {}), m_clock(std::move(clock)) {}
+    : Notifier(container, {}), m_life({this}), m_clock(std::move(clock)) {}
 
 ForegroundProfilesUpdateNotifier::~ForegroundProfilesUpdateNotifier() {
     // The worker's loop keeps itself alive until it ended.
@@ -64,8 +64,8 @@ void ForegroundProfilesUpdateNotifier::rebuild() {
 void ForegroundProfilesUpdateNotifier::build() {
     m_cycles = 0;
     m_worker = PeriodicTask::make(
-        workerSettings(),
-        [self = QPointer<ForegroundProfilesUpdateNotifier>(this)] { return cycle(self); }, m_clock);
+        workerSettings(), [this, life = m_life] { return life.endsQuietly(cycle(life, this)); },
+        m_clock);
     if (watch(Preferences::introCompleted().get(container())).state()) {
         logger().debug(QStringLiteral("intro done, starting"));
         m_worker->start();
@@ -74,17 +74,22 @@ void ForegroundProfilesUpdateNotifier::build() {
     }
 }
 
-QCoro::Task<> ForegroundProfilesUpdateNotifier::cycle(
-    QPointer<ForegroundProfilesUpdateNotifier> self) {
-    if (!self) co_return;
-    self->logger().debug(QStringLiteral("cycle [%1]").arg(self->m_cycles++));
-    co_await self->updateProfiles();
+// The worker may call after the holder went: it is read only once its
+// lifeline holds.
+QCoro::Task<> ForegroundProfilesUpdateNotifier::cycle(Lifeline life,
+                                                      ForegroundProfilesUpdateNotifier* holder) {
+    life.require();
+    holder->logger().debug(QStringLiteral("cycle [%1]").arg(holder->m_cycles++));
+    co_await holder->updating();
 }
 
 QCoro::Task<> ForegroundProfilesUpdateNotifier::updateProfiles() {
-    QPointer<ForegroundProfilesUpdateNotifier> self(this);
+    return m_life.endsQuietly(updating());
+}
+
+QCoro::Task<> ForegroundProfilesUpdateNotifier::updating() {
+    const Lifeline life = m_life;
     const QString key = QString::fromLatin1(lastCheckKey);
-    auto clock = m_clock;
     auto store = container().get<PreferencesStore>().sharedStore();
     Logger& log = logger();
 
@@ -93,42 +98,39 @@ QCoro::Task<> ForegroundProfilesUpdateNotifier::updateProfiles() {
         if (const auto* text = std::get_if<QString>(&*stored)) previous = DateTime::tryParse(*text);
 
     std::optional<std::pair<Failure, QString>> failure;
-    if (previous && previous->add(minimumGap) > clock->now()) {
+    if (previous && previous->add(minimumGap) > m_clock->now()) {
         log.debug(QStringLiteral("too soon! previous run: [%1]").arg(previous->toString()));
     } else {
         log.debug(QStringLiteral("running, previous run: [%1]").arg(dateText(previous)));
         bool ran = true;
         try {
-            auto refresh = refreshDueProfiles();
-            ran = co_await std::move(refresh);
+            ran = co_await life(refreshDueProfiles());
         } catch (...) {
+            // Gone: nothing is recorded, and no write is left waiting.
+            life.require();
             failure = currentFailure();
         }
-        // Gone, or the database went first (the container is going): nothing
-        // ran, so nothing is recorded, and no write is left waiting.
-        if (!self || !ran) co_return;
+        // The database went first (the container is going): nothing ran.
+        if (!ran) co_return;
     }
-    auto write = store->set(key, clock->now().toLocal().toIso8601String());
-    co_await std::move(write);
+    co_await store->set(key, m_clock->now().toLocal().toIso8601String());
     if (failure) throw FailureException(failure->first, failure->second);
 }
 
 QCoro::Task<bool> ForegroundProfilesUpdateNotifier::refreshDueProfiles() {
-    QPointer<ForegroundProfilesUpdateNotifier> self(this);
+    const Lifeline life = m_life;
     Logger& log = logger();
     const auto& provider = profileRepositoryProvider(container());
     (void)provider.repository();  // raises while it is not ready
     const std::shared_ptr<ProfileRepository> repository = provider.state().value();
 
     // Errors come as values; only the database's end ends the stream.
-    auto listing = firstValue(repository->watchAll());
     std::optional<Result<std::vector<ProfileEntity>>> listed;
     try {
-        listed = co_await std::move(listing);
+        listed = co_await life(firstValue(repository->watchAll()));
     } catch (...) {
         co_return false;
     }
-    if (!self) co_return false;
     const auto& profiles = *listed;
     if (!profiles) {
         log.error(QStringLiteral("error getting profiles"), profiles.error());
@@ -148,9 +150,7 @@ QCoro::Task<bool> ForegroundProfilesUpdateNotifier::refreshDueProfiles() {
         }
         const QString id = remote->id;
         const QString name = remote->name;
-        auto refresh = repository->upsertRemote(remote->url, std::nullopt);
-        const auto result = co_await std::move(refresh);
-        if (!self) co_return false;
+        const auto result = co_await life(repository->upsertRemote(remote->url, std::nullopt));
         if (result) {
             log.debug(QStringLiteral("profile [%1] updated successfully").arg(id));
         } else {

@@ -2,9 +2,8 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 #include "core/utils/periodic_task.hpp"
-
-#include <QPointer>
 
 #include <memory>
 
@@ -51,10 +50,12 @@ protected:
 
 private:
     void build();
-    static QCoro::Task<> cycle(QPointer<ForegroundProfilesUpdateNotifier> self);
+    static QCoro::Task<> cycle(Lifeline life, ForegroundProfilesUpdateNotifier* holder);
+    QCoro::Task<> updating();
     // False when the database went while it waited: nothing ran.
     QCoro::Task<bool> refreshDueProfiles();
 
+    const Lifeline m_life;
     std::shared_ptr<TaskClock> m_clock;
     std::shared_ptr<PeriodicTask> m_worker;
     int m_cycles = 0;

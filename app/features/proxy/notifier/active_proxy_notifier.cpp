@@ -11,7 +11,7 @@
 namespace quillon {
 
 ActiveProxyNotifier::ActiveProxyNotifier(Container& c, Throttler::Clock clock)
-    : Notifier(c, {}), m_throttler(kTestSpacing, std::move(clock)) {}
+    : Notifier(c, {}), m_life({this}), m_throttler(kTestSpacing, std::move(clock)) {}
 
 QString ActiveProxyNotifier::describeState() const {
     if (state().isLoading()) return QStringLiteral("loading");
@@ -22,31 +22,33 @@ QString ActiveProxyNotifier::describeState() const {
 void ActiveProxyNotifier::follow() {
     m_reports.reset();
     if (!state().isLoading()) setState(AsyncValue<OutboundInfo>());
-    run(++m_generation);
+    m_life.endsQuietly(run(++m_generation));
 }
 
 QCoro::Task<> ActiveProxyNotifier::run(quint64 generation) {
-    QPointer<ActiveProxyNotifier> self(this);
+    const Lifeline life = m_life;
     std::optional<std::pair<Failure, QString>> caught;
     try {
         watch<CoreRestartSignal>();
         auto& running = watch<ServiceRunning>();
-        const auto answer = co_await running.future();
-        // A rebuild or the holder's release supersedes this run.
-        if (!self || generation != m_generation) co_return;
+        const auto answer = co_await life(running.future());
+        // A rebuild supersedes this run.
+        if (generation != m_generation) co_return;
         if (!answer || !*answer) {
             setState(AsyncValue<OutboundInfo>(Failure(ProxyFailure(ServiceNotRunning{}))));
             co_return;
         }
         auto& repository = watch<ProxyRepositoryProvider>().repository();
-        m_reports = repository.watchActiveProxies().listen([self](const auto& event) {
-            if (self) self->take(event);
-        });
+        m_reports = repository.watchActiveProxies().listen(
+            [self = QPointer<ActiveProxyNotifier>(this)](const auto& event) {
+                if (self) self->take(event);
+            });
         co_return;
     } catch (...) {
+        life.require();
         caught = currentFailure();
     }
-    if (self && generation == m_generation)
+    if (generation == m_generation)
         setState(AsyncValue<OutboundInfo>(
             Failure(ProxyFailure::unexpected(caught->first, caught->second))));
 }
@@ -67,17 +69,16 @@ void ActiveProxyNotifier::take(const Result<std::vector<OutboundGroup>>& event) 
 }
 
 void ActiveProxyNotifier::urlTest() {
-    m_throttler.call([this] { test(); });
+    m_throttler.call([this] { m_life.endsQuietly(test()); });
 }
 
 QCoro::Task<> ActiveProxyNotifier::test() {
-    QPointer<ActiveProxyNotifier> self(this);
     if (!state().hasValue()) co_return;
-    co_await container().get<HapticService>().lightImpact();
-    if (!self) co_return;
+    const Lifeline life = m_life;
+    co_await life(container().get<HapticService>().lightImpact());
     const QString allGroups;
-    auto run = self->container().get<ProxyRepositoryProvider>().repository().urlTest(allGroups);
-    const auto result = co_await std::move(run);
+    const auto result =
+        co_await container().get<ProxyRepositoryProvider>().repository().urlTest(allGroups);
     if (result) co_return;
     Logger::forType(typeid(ActiveProxyNotifier))
         .warning(QStringLiteral("error testing group"), result.error());

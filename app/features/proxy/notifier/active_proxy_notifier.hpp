@@ -3,6 +3,7 @@
 #include "core/logger/logger.hpp"
 #include "core/model/stream.hpp"
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 #include "core/utils/throttler.hpp"
 
 #include "pelmarkcore/core_interface/outbound_group.hpp"
@@ -37,6 +38,7 @@ private:
     void take(const Result<std::vector<OutboundGroup>>& event);
     QCoro::Task<> test();
 
+    const Lifeline m_life;
     Throttler m_throttler;
     std::optional<Subscription> m_reports;
     quint64 m_generation = 0;

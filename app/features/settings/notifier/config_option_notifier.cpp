@@ -8,15 +8,13 @@
 #include "features/settings/data/config_options.hpp"
 #include "features/settings/notifier/singbox_config_options_notifier.hpp"
 
-#include <QPointer>
-
 namespace quillon {
 
 ConfigOptionNotifier::ConfigOptionNotifier(Container& c)
     : ConfigOptionNotifier(c, TaskClock::system()) {}
 
 ConfigOptionNotifier::ConfigOptionNotifier(Container& c, std::shared_ptr<TaskClock> clock)
-    : Notifier(c, false), m_clock(std::move(clock)) {}
+    : Notifier(c, false), m_life({this}), m_clock(std::move(clock)) {}
 
 ConfigOptionNotifier& configOptionNotifierProvider(Container& c) {
     return c.get<ConfigOptionNotifier>();
@@ -33,14 +31,13 @@ void ConfigOptionNotifier::created() {
 
 void ConfigOptionNotifier::rebuild() {
     m_following = false;
-    detach(build(++m_generation));
+    detach(m_life.endsQuietly(build(++m_generation)));
 }
 
 QCoro::Task<> ConfigOptionNotifier::build(quint64 generation) {
-    QPointer<ConfigOptionNotifier> self(this);
-    auto answer = serviceRunningProvider(container()).future();
-    const auto running = co_await std::move(answer);
-    if (!self || generation != m_generation) co_return;
+    const Lifeline life = m_life;
+    const auto running = co_await life(serviceRunningProvider(container()).future());
+    if (generation != m_generation) co_return;
     auto& c = container();
     m_serviceRunning = running && *running;
     m_lastApplied = connectionRepositoryProvider(c).lastAppliedOptions();
@@ -57,29 +54,23 @@ void ConfigOptionNotifier::optionsChanged(const SingboxConfigOption& next) {
     const DateTime now = m_clock->now();
     if (m_lastReactionTime && now.difference(*m_lastReactionTime) <= kReactionSpacing) return;
     m_lastReactionTime = now;
-    detach(react(next));
+    detach(m_life.endsQuietly(react(next)));
 }
 
 QCoro::Task<> ConfigOptionNotifier::react(SingboxConfigOption next) {
-    QPointer<ConfigOptionNotifier> self(this);
     auto& c = container();
     if (m_lastApplied && m_lastApplied->enableTun == next.enableTun) {
-        auto wait = activeProfileProvider(c).future();
-        const auto profile = co_await std::move(wait);
-        if (!self) co_return;
+        const Lifeline life = m_life;
+        const auto profile = co_await life(activeProfileProvider(c).future());
         if (!profile) throw FailureException(profile.error());
-        auto run = connectionNotifierProvider(c).reconnect(*profile);
-        co_await std::move(run);
+        co_await connectionNotifierProvider(c).reconnect(*profile);
         co_return;
     }
     logger().debug(QStringLiteral("tun option changed, reconnecting"));
     auto& connection = connectionNotifierProvider(c);
-    QPointer<ConnectionNotifier> alive(&connection);
-    auto first = connection.toggleConnection();
-    co_await std::move(first);
-    if (!alive) co_return;
-    auto second = connection.toggleConnection();
-    co_await std::move(second);
+    const Lifeline life = m_life.also(&connection);
+    co_await life(connection.toggleConnection());
+    co_await connection.toggleConnection();
 }
 
 }  // namespace quillon

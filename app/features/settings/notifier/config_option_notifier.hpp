@@ -3,6 +3,7 @@
 #include "core/logger/logger.hpp"
 #include "core/model/date_time.hpp"
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 #include "core/utils/task_clock.hpp"
 #include "singbox/model/singbox_config_option.hpp"
 
@@ -35,6 +36,7 @@ private:
     void optionsChanged(const SingboxConfigOption& next);
     QCoro::Task<> react(SingboxConfigOption next);
 
+    const Lifeline m_life;
     std::shared_ptr<TaskClock> m_clock;
     quint64 m_generation = 0;
     // Of the current build, once it has waited for the connection.

@@ -9,8 +9,6 @@
 #include "gen/translations.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 
-#include <QPointer>
-
 namespace quillon {
 
 namespace {
@@ -61,20 +59,22 @@ Fallible<QString> WarpOptionNotifier::build() {
 }
 
 QCoro::Task<> WarpOptionNotifier::genWarps() {
+    return m_life.endsQuietly(generateBoth());
+}
+
+QCoro::Task<> WarpOptionNotifier::generateBoth() {
     if (state().isLoading()) co_return;
-    QPointer<WarpOptionNotifier> self(this);
+    const Lifeline life = m_life;
     setState(AsyncValue<QString>());
 
-    auto first = generate({ConfigOptions::warpAccountId(), ConfigOptions::warpAccessToken(),
-                           ConfigOptions::warpWireguardConfig()});
-    const auto warpLog = co_await std::move(first);
-    if (!self) co_return;
+    const auto warpLog =
+        co_await life(generate({ConfigOptions::warpAccountId(), ConfigOptions::warpAccessToken(),
+                                ConfigOptions::warpWireguardConfig()}));
     setState(warpLog ? AsyncValue<QString>(*warpLog) : AsyncValue<QString>(missingWarpConfig()));
 
-    auto second = generate({ConfigOptions::warp2AccountId(), ConfigOptions::warp2AccessToken(),
-                            ConfigOptions::warp2WireguardConfig()});
-    const auto warp2Log = co_await std::move(second);
-    if (!self) co_return;
+    const auto warp2Log =
+        co_await life(generate({ConfigOptions::warp2AccountId(), ConfigOptions::warp2AccessToken(),
+                                ConfigOptions::warp2WireguardConfig()}));
 
     if (!warpLog || !warp2Log) {
         missingConfig();
@@ -88,16 +88,19 @@ QCoro::Task<> WarpOptionNotifier::genWarps() {
 
 QCoro::Task<std::optional<QString>> WarpOptionNotifier::generate(Account account) {
     auto& c = container();
+    // An account once generated is stored whole even when this holder went
+    // meanwhile; only the container's end stops it.
+    const Lifeline life(m_life.released(), {&c});
     // Both accounts are generated with the first licence key.
     QString licenseKey = ConfigOptions::warpLicenseKey().get(c).state();
     QString accessToken = account.accessToken.get(c).state();
     QString accountId = account.accountId.get(c).state();
     std::optional<WarpGenerationResult> answer;
     try {
-        auto call =
-            c.get<PelmarkCoreService>().generateWarpConfig(licenseKey, accessToken, accountId);
-        answer = co_await std::move(call);
+        answer = co_await life(
+            c.get<PelmarkCoreService>().generateWarpConfig(licenseKey, accessToken, accountId));
     } catch (...) {
+        life.require();
         // The error may quote what was sent: only its kind is logged.
         Logger::forType(typeid(WarpOptionNotifier))
             .warning(QStringLiteral("error generating warp config"), std::nullopt,
@@ -106,12 +109,9 @@ QCoro::Task<std::optional<QString>> WarpOptionNotifier::generate(Account account
     if (!answer) co_return std::nullopt;
     // Each write is waited for, in this order, so the document is assembled
     // again from all three.
-    auto writeId = account.accountId.get(c).update(answer->accountId);
-    co_await std::move(writeId);
-    auto writeToken = account.accessToken.get(c).update(answer->accessToken);
-    co_await std::move(writeToken);
-    auto writeConfig = account.wireguardConfig.get(c).update(answer->wireguardConfig);
-    co_await std::move(writeConfig);
+    co_await life(account.accountId.get(c).update(answer->accountId));
+    co_await life(account.accessToken.get(c).update(answer->accessToken));
+    co_await account.wireguardConfig.get(c).update(answer->wireguardConfig);
     co_return answer->log;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 
 #include <QCoroTask>
 
@@ -18,7 +19,7 @@ class PreferenceAccessor;
 // generation failed. Released when nothing uses it.
 class WarpOptionNotifier : public AsyncNotifier<QString>, public AppLogger {
 public:
-    explicit WarpOptionNotifier(Container& c) : AsyncNotifier(c) {}
+    explicit WarpOptionNotifier(Container& c) : AsyncNotifier(c), m_life({this}) {}
 
     // Generates both accounts one after the other; does nothing while a run
     // is going on. Its outcome is only in the state, the settings and a toast.
@@ -37,9 +38,12 @@ private:
         const PreferenceAccessor<QString, QString>& accessToken;
         const PreferenceAccessor<QString, QString>& wireguardConfig;
     };
+    QCoro::Task<> generateBoth();
     // The generation's log, or none when it failed.
     QCoro::Task<std::optional<QString>> generate(Account account);
     void missingConfig();
+
+    const Lifeline m_life;
 };
 
 }  // namespace quillon

@@ -11,7 +11,7 @@
 namespace quillon {
 
 SystemTrayNotifier::SystemTrayNotifier(Container& c, SystemTrayLinks links)
-    : AsyncNotifier(c), m_links(std::move(links)) {}
+    : AsyncNotifier(c), m_life({this}), m_links(std::move(links)) {}
 
 QString SystemTrayNotifier::describeState() const {
     const auto& s = state();
@@ -60,9 +60,12 @@ QCoro::Task<std::shared_ptr<const Translations>> SystemTrayNotifier::translation
 
 Fallible<bool> SystemTrayNotifier::build() {
     if (!m_listening) listen();
-    QPointer<SystemTrayNotifier> self(this);
-    const auto catalogue = co_await translations();
-    if (!self) co_return fail(PlainError{QStringLiteral("holder released")});
+    return m_life.endsReleased(showing());
+}
+
+Fallible<bool> SystemTrayNotifier::showing() {
+    const Lifeline life = m_life;
+    const auto catalogue = co_await life(translations());
     const TrayPresentation p = TrayPresentation::of(readInputs(), *catalogue);
     // The catalogue's loading and loaded states, or a delay that leaves the
     // picture as it is, change nothing on screen.

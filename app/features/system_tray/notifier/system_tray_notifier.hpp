@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 #include "features/system_tray/model/tray_presentation.hpp"
 
 #include <QCoroTask>
@@ -50,9 +51,11 @@ protected:
     virtual QCoro::Task<std::shared_ptr<const Translations>> translations();
 
 private:
+    Fallible<bool> showing();
     void listen();
     void menuItemClicked(const QString& key);
 
+    const Lifeline m_life;
     SystemTrayLinks m_links;
     bool m_listening = false;
     std::optional<TrayPresentation> m_shown;

@@ -4,8 +4,6 @@
 #include "core/utils/time_limit.hpp"
 #include "features/system_tray/data/tray_component.hpp"
 
-#include <QPointer>
-
 namespace quillon {
 namespace {
 
@@ -15,7 +13,7 @@ QString sizeText(QSizeF s) { return preference::formatDecimalPair(s.width(), s.h
 }  // namespace
 
 WindowNotifier::WindowNotifier(Container& c, WindowNotifierLinks links)
-    : AsyncNotifier(c), m_links(std::move(links)) {}
+    : AsyncNotifier(c), m_life({this}), m_links(std::move(links)) {}
 
 QString WindowNotifier::describeState() const {
     const auto& s = state();
@@ -73,7 +71,11 @@ bool WindowNotifier::checkWindowVisivility(QPointF position, QSizeF size) const 
 }
 
 QCoro::Task<> WindowNotifier::saveWindowState() {
-    QPointer<WindowNotifier> self(this);
+    return m_life.endsQuietly(saving());
+}
+
+QCoro::Task<> WindowNotifier::saving() {
+    const Lifeline life = m_life;
     Container& c = container();
     WindowControl& window = *m_links.window;
     if (window.isMaximized()) {
@@ -81,10 +83,8 @@ QCoro::Task<> WindowNotifier::saveWindowState() {
         co_return;
     }
     const WindowBounds bounds = window.bounds();
-    co_await Preferences::windowMaximized().get(c).update(false);
-    if (!self) co_return;
-    co_await Preferences::windowSize().get(c).update(bounds.size);
-    if (!self) co_return;
+    co_await life(Preferences::windowMaximized().get(c).update(false));
+    co_await life(Preferences::windowSize().get(c).update(bounds.size));
     co_await Preferences::windowPosition().get(c).update(bounds.position);
 }
 

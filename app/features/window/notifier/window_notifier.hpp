@@ -2,6 +2,7 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
+#include "core/utils/lifeline.hpp"
 #include "core/utils/task_clock.hpp"
 #include "features/window/data/window_control.hpp"
 
@@ -53,9 +54,11 @@ protected:
 
 private:
     QCoro::Task<> initWindowState();
+    QCoro::Task<> saving();
     bool trayHostPresent() const;
     Logger& log() const { return Logger::named(QStringLiteral("WindowNotifier")); }
 
+    const Lifeline m_life;
     WindowNotifierLinks m_links;
     bool m_exiting = false;
 };

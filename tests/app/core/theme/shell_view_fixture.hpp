@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/core/preferences/gated_store.hpp"
 #include "app/core/preferences/preferences_fixture.hpp"
 #include "core/localization/translations_notifier.hpp"
 #include "core/theme/app_theme.hpp"
@@ -12,22 +13,6 @@
 #include <QWidget>
 
 namespace quillon::test {
-
-// A settings store whose writes wait, while a gate is set, until it opens.
-class GatedStore : public platform::MemoryKeyValueStore {
-public:
-    QCoro::Task<bool> set(QString key, platform::StoredValue value) override {
-        if (auto gate = m_gate) co_await *gate;
-        co_return co_await MemoryKeyValueStore::set(key, std::move(value));
-    }
-    void hold() { m_gate = Wakeup::make(); }
-    void open() {
-        if (auto gate = std::exchange(m_gate, nullptr)) gate->fire();
-    }
-
-private:
-    std::shared_ptr<Wakeup> m_gate;
-};
 
 // The window's content as the root view will hold it: a page of the
 // window's size, with the English catalogue loaded and a theme applied.

@@ -6,6 +6,7 @@
 #include "core/model/format_error.hpp"
 #include "core/utils/semantic_version.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
+#include "support/freed_memory.hpp"
 
 namespace quillon {
 namespace {
@@ -154,6 +155,14 @@ TEST_F(AppUpdateTest, OtherReleaseChannelsDoNotAsk) {
     app.release = Release::googlePlay;
     EXPECT_EQ(test::await(updates().check()), AppUpdateState(AppUpdateStateDisabled{}));
     EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(AppUpdateTest, TheContainerGoingWhileTheFeedIsAskedEndsTheCheckQuietly) {
+    const test::FreedMemoryScribbled scribbled;
+    feedVersion("1.2.4");
+    auto check = updates().check();
+    ownedContainer.reset();
+    EXPECT_TRUE(test::await(std::move(check)).is<AppUpdateStateError>());
 }
 
 TEST(SemanticVersionTest, PrecedenceAndForm) {

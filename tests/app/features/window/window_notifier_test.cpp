@@ -1,6 +1,8 @@
+#include "app/core/preferences/gated_store.hpp"
 #include "app/features/window/window_fixture.hpp"
 #include "core/preferences/general_preferences.hpp"
 #include "features/window/model/window_geometry.hpp"
+#include "support/freed_memory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +210,23 @@ TEST_F(WindowOperationsTest, AFailedDisconnectIsLoggedAndTheExitGoesOn) {
     ASSERT_NE(warning, records.end());
     ASSERT_TRUE(warning->error);
     EXPECT_EQ(warning->error->toString(), "engine gone");
+}
+
+// The geometry is written one setting after the other; once the container
+// went during a write, the rest is not written.
+TEST(WindowSavingTest, TheContainerGoingWhileAWriteWaitsEndsTheSave) {
+    const FreedMemoryScribbled scribbled;
+    auto store = std::make_shared<GatedStore>();
+    auto world = std::make_unique<WindowWorld>(store);
+    world->restore();
+    store->hold();
+    auto saving = world->notifier().saveWindowState();
+    world.reset();
+    store->open();
+    await(std::move(saving));
+    spin();
+    EXPECT_EQ(store->get("window_maximized"), platform::StoredValue(false));
+    EXPECT_FALSE(store->get("window_size"));
 }
 
 }  // namespace

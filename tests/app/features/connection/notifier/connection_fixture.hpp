@@ -78,13 +78,15 @@ private:
         return script;
     }
 
+    // Reads its script before the gate: a failing operation may end after
+    // the container and this fake went.
     Fallible<void> play(Script& script) {
         ++script.calls;
-        const auto gate = script.gate;
-        if (gate) co_await *gate;
-        if (script.raises) throw FailureException(*script.raises);
-        if (script.fails) co_return fail(*script.fails);
-        for (const auto& status : script.thenReports) report(status);
+        const Script plan = script;
+        if (plan.gate) co_await *plan.gate;
+        if (plan.raises) throw FailureException(*plan.raises);
+        if (plan.fails) co_return fail(*plan.fails);
+        for (const auto& status : plan.thenReports) report(status);
         co_return Result<void>();
     }
 

@@ -1,5 +1,7 @@
 #include "connection_fixture.hpp"
 
+#include "support/freed_memory.hpp"
+
 namespace quillon::test {
 namespace {
 
@@ -377,6 +379,71 @@ TEST_F(ConnectionNotifierTest, AnErrorRaisedByTheDisconnectEndsInTheErrorStateAn
     press();
     ASSERT_TRUE(spinUntil([&] { return shows(Status::Connected{}); }));
 }
+
+// Where a flow of the holder waits when its container goes.
+enum class Waits { refresh, connect, alert, disconnect, reconnect };
+
+class ConnectionGoneTest : public ConnectionFixture, public ::testing::WithParamInterface<Waits> {};
+
+TEST_P(ConnectionGoneTest, AWaitThatEndsAfterTheContainerWentReadsNothingOfIt) {
+    const FreedMemoryScribbled scribbled;
+    // A panic: its failure path reaches the furthest into the container.
+    const Failure panic = ConnectionFailure::unexpected(PlainError{"panic: engine gone"});
+    const auto gate = Wakeup::make();
+    const Waits waits = GetParam();
+    const bool up = waits == Waits::disconnect || waits == Waits::reconnect;
+    auto& n = startedAt(up ? Status(Status::Connected{}) : Status(Status::Disconnected{}));
+    auto& repo = repository();
+    auto& refresh = subscription();
+    Script* held = nullptr;
+    switch (waits) {
+        case Waits::refresh:
+            refresh.gate = gate;
+            break;
+        case Waits::connect:
+            held = &repo.connectScript;
+            break;
+        case Waits::alert:
+            repo.connectScript.fails = panic;
+            dialogs->holdOpen = gate;
+            break;
+        case Waits::disconnect:
+            held = &repo.disconnectScript;
+            break;
+        case Waits::reconnect:
+            held = &repo.reconnectScript;
+            break;
+    }
+    if (held) {
+        held->gate = gate;
+        held->fails = panic;
+    }
+    auto flow = waits == Waits::reconnect ? n.reconnect(localProfile("p2")) : n.toggleConnection();
+    ASSERT_TRUE(spinUntil([&] {
+        if (held) return held->calls == 1;
+        return waits == Waits::refresh ? refresh.rechecks.size() == 1 : !dialogs->alerts.empty();
+    }));
+
+    ownedContainer.reset();
+    gate->fire();
+    await(std::move(flow));
+    spin(std::chrono::milliseconds(10));
+    EXPECT_EQ(dialogs->alerts.size(), waits == Waits::alert ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ConnectionGoneTest,
+                         ::testing::Values(Waits::refresh, Waits::connect, Waits::alert,
+                                           Waits::disconnect, Waits::reconnect),
+                         [](const auto& info) {
+                             switch (info.param) {
+                                 case Waits::refresh: return "Refresh";
+                                 case Waits::connect: return "Connect";
+                                 case Waits::alert: return "Alert";
+                                 case Waits::disconnect: return "Disconnect";
+                                 case Waits::reconnect: return "Reconnect";
+                             }
+                             return "";
+                         });
 
 }  // namespace
 }  // namespace quillon::test

@@ -3,6 +3,7 @@
 #include "features/connection/notifier/service_running.hpp"
 #include "features/settings/notifier/config_option_notifier.hpp"
 #include "features/settings/notifier/singbox_config_options_notifier.hpp"
+#include "support/freed_memory.hpp"
 
 namespace quillon::test {
 namespace {
@@ -124,6 +125,24 @@ TEST_F(OptionChangeTest, BeforeAnyDocumentWasAppliedTheSwitchIsPressedTwice) {
     EXPECT_EQ(reconnects(), 0);
     EXPECT_TRUE(logs.lines(LoggerLevel::debug)
                     .contains("ConfigOptionNotifier: tun option changed, reconnecting"));
+}
+
+TEST_F(OptionChangeTest, TheContainerGoingBetweenTheTwoPressesEndsTheReaction) {
+    const FreedMemoryScribbled scribbled;
+    startedAt(Status::Connected{});
+    reaction();
+    const auto gate = Wakeup::make();
+    repository().disconnectScript.gate = gate;
+    repository().disconnectScript.fails = ConnectionFailure::unexpected(PlainError{"host gone"});
+    changePort(3000);
+    ASSERT_TRUE(spinUntil([&] { return repository().disconnectScript.calls == 1; }));
+
+    ownedContainer.reset();
+    gate->fire();
+    spin(20ms);
+    // The second press never came.
+    EXPECT_EQ(haptics->impacts, std::vector{HapticImpact::medium});
+    EXPECT_TRUE(dialogs->alerts.empty());
 }
 
 }  // namespace

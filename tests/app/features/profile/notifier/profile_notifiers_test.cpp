@@ -3,6 +3,7 @@
 #include "app/core/utils/fake_task_clock.hpp"
 #include "app/features/profile/profile_fixture.hpp"
 #include "core/preferences/general_preferences.hpp"
+#include "core/utils/wakeup.hpp"
 #include "features/profile/data/profile_data_mapper.hpp"
 #include "features/profile/data/profile_data_source.hpp"
 #include "features/profile/data/profile_repository.hpp"
@@ -10,6 +11,7 @@
 #include "features/profile/notifier/active_profile.hpp"
 #include "features/profile/notifier/foreground_profiles_update_notifier.hpp"
 #include "features/profile/notifier/profiles_notifier.hpp"
+#include "support/freed_memory.hpp"
 
 namespace quillon {
 namespace {
@@ -21,21 +23,30 @@ using std::chrono::seconds;
 // Serves a fixed list and records every refresh it is asked for.
 class FakeRepository : public ProfileRepository {
 public:
-    std::optional<Result<std::vector<ProfileEntity>>> list;
+    using Listing = Result<std::vector<ProfileEntity>>;
+    std::optional<Listing> list;
     QStringList refreshed;
     QStringList failing;  // addresses whose refresh fails
+    // The listener while no list is set.
+    StreamSink<Listing> waitingForList;
+    // Each refresh waits here while set.
+    std::shared_ptr<Wakeup> gate;
 
     Fallible<void> init() override { co_return Result<void>(); }
-    Stream<Result<std::vector<ProfileEntity>>> watchAll(ProfilesSort, SortMode) override {
-        return Stream<Result<std::vector<ProfileEntity>>>(
-            [this](StreamSink<Result<std::vector<ProfileEntity>>> sink) {
-                if (list) sink.data(*list);
-                return Subscription();
-            });
+    Stream<Listing> watchAll(ProfilesSort, SortMode) override {
+        return Stream<Listing>([this](StreamSink<Listing> sink) {
+            if (list)
+                sink.data(*list);
+            else
+                waitingForList = sink;
+            return Subscription();
+        });
     }
     Fallible<void> upsertRemote(QString url, std::optional<UserOverride>) override {
         refreshed << url;
-        if (failing.contains(url)) co_return fail(ProfileFailure(ProfileUnexpectedFailure{}));
+        const bool fails = failing.contains(url);
+        if (const auto wait = gate) co_await *wait;
+        if (fails) co_return fail(ProfileFailure(ProfileUnexpectedFailure{}));
         co_return Result<void>();
     }
     Fallible<void> addLocal(QString, std::optional<UserOverride>) override {
@@ -229,6 +240,37 @@ TEST_F(ProfileNotifiersTest, AFailedCycleIsFollowedByASkippedOneThenARealOne) {
               (ProfileUpdateResult{"broken", true}));
     EXPECT_TRUE(
         debugLines().contains("ForegroundProfilesUpdateNotifier: error updating profile [due-id]"));
+}
+
+// The holder going while a cycle waits for the list or for a refresh: the
+// cycle ends there, with no state set and no stamp written.
+TEST_F(ProfileNotifiersTest, ACycleWhoseHolderWentEndsWithoutAStamp) {
+    const test::FreedMemoryScribbled scribbled;
+    const std::vector<ProfileEntity> due{remote("due", clock->now().add(-hours(2)), hours(1))};
+    for (const bool listing : {true, false}) {
+        SCOPED_TRACE(listing ? "list" : "refresh");
+        const auto gate = Wakeup::make();
+        if (listing) {
+            repository->list.reset();
+        } else {
+            repository->list = due;
+            repository->gate = gate;
+        }
+        auto going = std::make_unique<ForegroundProfilesUpdateNotifier>(container, clock);
+        auto cycle = going->updateProfiles();
+        ASSERT_TRUE(test::spinUntil([&] {
+            return listing ? bool(repository->waitingForList.data)
+                           : !repository->refreshed.isEmpty();
+        }));
+
+        going.reset();
+        if (listing)
+            repository->waitingForList.data(due);
+        else
+            gate->fire();
+        test::await(std::move(cycle));
+        EXPECT_EQ(stamp(), std::nullopt);
+    }
 }
 
 }  // namespace

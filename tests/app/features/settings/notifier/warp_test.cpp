@@ -9,6 +9,7 @@
 #include "features/settings/notifier/warp_option_notifier.hpp"
 #include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
+#include "support/freed_memory.hpp"
 
 #include <QDir>
 
@@ -135,6 +136,19 @@ TEST_F(WarpTest, ASecondAgreementDuringAGenerationStartsNoSecondOne) {
     EXPECT_EQ(logs.lines().filter("generating warp config").size(), 2);
     EXPECT_EQ(logs.lines().filter("generated warp log : ").size(), 1);
     EXPECT_EQ(stored("warp-consent-given"), platform::StoredValue(true));
+}
+
+TEST_F(WarpTest, TheContainerGoingWhileTheEngineGeneratesStoresNoAccount) {
+    const test::FreedMemoryScribbled scribbled;
+    std::optional<QCoro::Task<>> generating;
+    {
+        auto [warp, ref] = container.watch<WarpOptionNotifier>();
+        generating.emplace(warp->genWarps());
+    }
+    ownedContainer.reset();
+    test::await(std::move(*generating));
+    EXPECT_EQ(value("warp-account-id"), "<none>");
+    EXPECT_EQ(value("warp-access-token"), "<none>");
 }
 
 TEST_F(WarpTest, BuildNeedsBothFirstAccountCredentialsStored) {

@@ -21,10 +21,6 @@ const QString kSignInFailed = QStringLiteral(u"Не удалось заверш�
 const QString kLoadFailed = QStringLiteral(u"Не удалось загрузить сессию");
 const QString kStoredNotRemoved = QStringLiteral("could not remove the stored sign-in");
 
-Failure released() {
-    return PlainError{QStringLiteral("the sign-in was released")};
-}
-
 std::optional<QString> queryValue(const QUrlQuery& query, const QString& name) {
     if (!query.hasQueryItem(name)) return std::nullopt;
     return query.queryItemValue(name, QUrl::FullyDecoded);
@@ -55,7 +51,9 @@ QCoro::Task<> run(std::function<QCoro::Task<>()> link) {
 }  // namespace
 
 AuthNotifier::AuthNotifier(Container& c, AuthNotifierLinks links)
-    : Notifier(c, AuthLoading{}), m_life(released(), {this}), m_links(std::move(links)) {
+    : Notifier(c, AuthLoading{}),
+      m_life(PlainError{QStringLiteral("the sign-in was released")}, {this}),
+      m_links(std::move(links)) {
     set(AuthState::loading());
 }
 

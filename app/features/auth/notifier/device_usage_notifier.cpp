@@ -15,9 +15,6 @@ const QString kSessionExpired = QStringLiteral(u"Сессия истекла. В
 constexpr std::chrono::seconds kCooldown{10};
 constexpr std::chrono::seconds kTick{1};
 
-Failure released() {
-    return PlainError{QStringLiteral("the device usage was released")};
-}
 }  // namespace
 
 DeviceUsageClock DeviceUsageClock::system() {
@@ -39,7 +36,9 @@ DeviceUsageClock DeviceUsageClock::system() {
 }
 
 DeviceUsageNotifier::DeviceUsageNotifier(Container& c, DeviceUsageClock clock)
-    : Notifier(c, DeviceUsageState{}), m_life(released(), {this}), m_clock(std::move(clock)) {}
+    : Notifier(c, DeviceUsageState{}),
+      m_life(PlainError{QStringLiteral("the device usage was released")}, {this}),
+      m_clock(std::move(clock)) {}
 
 DeviceUsageNotifier::~DeviceUsageNotifier() = default;
 

@@ -35,14 +35,12 @@ std::optional<QString> readCachedConfig(const QString& workingDir) {
     return QString::fromUtf8(file.readAll());
 }
 
-Failure released() {
-    return PlainError{QStringLiteral("the subscription was released")};
-}
-
 }  // namespace
 
 SubscriptionNotifier::SubscriptionNotifier(Container& c, std::shared_ptr<TaskClock> clock)
-    : Notifier(c, SubscriptionMissing{}), m_life(released(), {this}), m_clock(std::move(clock)) {
+    : Notifier(c, SubscriptionMissing{}),
+      m_life(PlainError{QStringLiteral("the subscription was released")}, {this}),
+      m_clock(std::move(clock)) {
     setState(SubscriptionState::missing());
 }
 

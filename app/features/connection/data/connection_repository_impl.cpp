@@ -37,11 +37,6 @@ Failure guarded(const Failure& error, const QString& stackTrace) {
     throw FailureException(std::move(failure));
 }
 
-Failure released() {
-    return ConnectionFailure::unexpected(
-        PlainError{QStringLiteral("the connection repository was released")});
-}
-
 ConnectionStatus connectionStatusOf(const CoreStatus& status) {
     if (status.is<CoreStopping>()) return ConnectionStatus::Disconnecting{};
     if (status.is<CoreStarted>()) return ConnectionStatus::Connected{};
@@ -53,7 +48,9 @@ ConnectionStatus connectionStatusOf(const CoreStatus& status) {
 
 ConnectionRepositoryImpl::ConnectionRepositoryImpl(Container& c)
     : ConnectionRepository(c),
-      m_life(released(), {this}),
+      m_life(ConnectionFailure::unexpected(
+                 PlainError{QStringLiteral("the connection repository was released")}),
+             {this}),
       m_core(c.get<PelmarkCoreService>()),
       m_options(c.get<ConfigOptionRepository>()),
       m_paths(c.get<ProfilePathResolver>()) {

@@ -444,6 +444,8 @@ TEST_P(CloseDialogTest, TheChoiceIsCarriedOutAndARememberedOneOutlivesTheStore) 
     ASSERT_TRUE(spinUntil([&] { return window->calls == choice.calls; })) << window->calls.join(", ").toStdString();
     app.reset();
     ASSERT_TRUE(spinUntil([&] { return fileStore.expired(); }));
+    // The flow that waited for the dialog's answer ends on a later turn.
+    spin();
     const platform::JsonFileKeyValueStore reopened(path());
     const auto stored = reopened.get(QStringLiteral("action_at_close"));
     if (choice.stored)

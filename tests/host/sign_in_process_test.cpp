@@ -101,6 +101,11 @@ TEST(SignInProcess, TheRunningProgramSignsInWithTheLinkALaterStartHandsOver) {
     EXPECT_EQ(stored(keyring, AuthStorage::refreshKey), query.queryItemValue("refresh", QUrl::FullyDecoded));
     EXPECT_EQ(stored(keyring, AuthStorage::pendingStateKey), std::nullopt);
 
+    // The sign-in goes on to the account's subscription; the program ends
+    // only once that import is done, so no step of it is cut off mid-wait.
+    EXPECT_TRUE(spinUntil([&] { return program.appLog().contains("marked active"); }, 30s))
+        << program.appLog().toStdString();
+
     const QString logs = program.read("first.log") + program.read("second.log") + program.read("third.log") +
                          program.appLog();
     EXPECT_FALSE(logs.contains(query.queryItemValue("token"))) << "a token reached a log";

@@ -6,6 +6,7 @@ quillon_add_test(host_test LABEL host SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/launch_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_entry_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/scripts_test.cpp
   LIBS quillon-host)
 target_compile_definitions(host_test PRIVATE QUILLON_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 

@@ -299,19 +299,29 @@ TEST(TunnelTest, StatsCarryTheIncreaseBetweenUsableReplies) {
                                     {"downlink-total", downTotal}});
     };
     const qint64 max = std::numeric_limits<qint64>::max();
-    ASSERT_TRUE(spinUntil([&] { return stats->contains(event(max, 0, max, 0)); }));
-    const QVariantList polled = stats->mid(before);
-    const QVariantList usable{event(0, 0, 100, 200), event(50, 0, 150, 180), event(0, 0, -5, 0),
-                              event(max, 0, max, 0)};
-    QVariantList seen;
-    for (const auto& e : polled)
-        if (usable.contains(e)) seen << e;
-    EXPECT_EQ(seen, usable);
-    // Everything else assigned was a zeroing (at connect, and while connecting).
-    for (const auto& e : polled)
-        if (!usable.contains(e)) {
-            EXPECT_EQ(e, event(0, 0, 0, 0));
-        }
+    const QVariant last = event(max, 0, max, 0);
+    ASSERT_TRUE(spinUntil([&] { return stats->contains(last); }));
+    // Polls go on every 20 ms: once the queue is used up the tunnel answers
+    // with its own growing totals, and a loaded machine may hand several of
+    // them over before the wait above looks. Only the queued replies count.
+    const QVariantList polled = stats->mid(before, stats->indexOf(last) - before + 1);
+    const auto text = [](const QVariant& e) {
+        const QVariantMap m = e.toMap();
+        return QStringLiteral("%1/%2 of %3/%4")
+            .arg(m.value("uplink").toLongLong())
+            .arg(m.value("downlink").toLongLong())
+            .arg(m.value("uplink-total").toLongLong())
+            .arg(m.value("downlink-total").toLongLong());
+    };
+    const QVariantList usable{event(0, 0, 100, 200), event(50, 0, 150, 180), event(0, 0, -5, 0), last};
+    QStringList seen, expected, others;
+    for (const auto& e : usable) expected << text(e);
+    // Everything else assigned must be a zeroing (at connect, and while
+    // connecting): an unusable reply changes nothing.
+    for (const auto& e : polled) (usable.contains(e) ? seen : others) << text(e);
+    others.removeAll(text(event(0, 0, 0, 0)));
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(others, QStringList());
 }
 
 TEST(TunnelTest, StatsReplyGrammarAndIncrease) {

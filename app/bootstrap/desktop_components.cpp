@@ -26,7 +26,7 @@ void installDesktopComponents(Container& container, DesktopServices services) {
     // knows what the panel behind the icon looks like.
     auto appearance = std::move(services.appearance);
     container.overrideWith<SystemTrayNotifier>([control, tray, appearance](Container& c) {
-        return std::make_unique<SystemTrayNotifier>(
+        auto notifier = std::make_unique<SystemTrayNotifier>(
             c, SystemTrayLinks{
                    .tray = tray,
                    .window = control,
@@ -36,6 +36,13 @@ void installDesktopComponents(Container& container, DesktopServices services) {
                    .toggleConnection =
                        [&c] { return connectionNotifierProvider(c).toggleConnection(); },
                });
+        // Otherwise the icon follows the desktop at the tray's next refresh;
+        // a desktop that answers after the first one would leave the icon
+        // for a light panel until then.
+        if (appearance)
+            QObject::connect(appearance.get(), &SystemAppearance::appearanceKnown, notifier.get(),
+                             [n = notifier.get()] { n->refresh(); });
+        return notifier;
     });
     container.overrideWith<AutoStartNotifier>([messenger = std::move(services.hostMessenger)](
                                                   Container& c) {

@@ -29,11 +29,21 @@ bool isDark(QVariant value) {
 
 }  // namespace
 
-PortalSystemAppearance::PortalSystemAppearance(QObject* parent) : SystemAppearance(parent) {
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return;
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+PortalSystemAppearance::PortalSystemAppearance(QObject* parent)
+    : PortalSystemAppearance(QDBusConnection::sessionBus(), parent) {}
+
+PortalSystemAppearance::PortalSystemAppearance(QDBusConnection bus, QObject* parent)
+    : SystemAppearance(parent) {
+    Logger& log = Logger::named(QStringLiteral("SystemAppearance"));
+    if (!bus.isConnected()) {
+        log.debug(QStringLiteral("no session bus: the desktop's colour scheme is not followed"));
+        return;
+    }
+    if (!bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                     SLOT(onSettingChanged(QDBusMessage))))
+        log.error(QStringLiteral("cannot follow the desktop's colour scheme: %1")
+                      .arg(bus.lastError().isValid() ? bus.lastError().message()
+                                                     : QStringLiteral("the subscription was refused")));
     // Asked without blocking: the window draws light until the answer comes.
     auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << kGroup << kKey;
@@ -47,12 +57,14 @@ PortalSystemAppearance::PortalSystemAppearance(QObject* parent) : SystemAppearan
             return;
         }
         set(isDark(reply.value().variant()));
+        Q_EMIT appearanceKnown();
     });
 }
 
-void PortalSystemAppearance::onSettingChanged(const QString& group, const QString& key,
-                                              const QDBusVariant& value) {
-    if (group == kGroup && key == kKey) set(isDark(value.variant()));
+void PortalSystemAppearance::onSettingChanged(const QDBusMessage& message) {
+    const QList<QVariant> args = message.arguments();
+    if (args.size() != 3 || args[0].toString() != kGroup || args[1].toString() != kKey) return;
+    set(isDark(args[2]));
 }
 
 void PortalSystemAppearance::set(bool dark) {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDBusVariant>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 
 namespace quillon {
@@ -16,6 +17,9 @@ public:
 
 Q_SIGNALS:
     void appearanceChanged();
+    // The desktop answered the first question about its appearance, late or
+    // not, whatever it said; a desktop that cannot be asked never answers.
+    void appearanceKnown();
 };
 
 // The desktop's colour-scheme setting, read through its settings portal and
@@ -24,11 +28,15 @@ class PortalSystemAppearance : public SystemAppearance {
     Q_OBJECT
 
 public:
+    // Over the session bus, or over `bus` (a private one in tests).
     explicit PortalSystemAppearance(QObject* parent = nullptr);
+    explicit PortalSystemAppearance(QDBusConnection bus, QObject* parent = nullptr);
     bool prefersDark() const override { return m_dark; }
 
 private Q_SLOTS:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    // The whole message: a slot with a QDBusVariant parameter needs that
+    // type registered before the subscription, or Qt refuses it.
+    void onSettingChanged(const QDBusMessage& message);
 
 private:
     void set(bool dark);

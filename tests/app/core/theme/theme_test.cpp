@@ -4,6 +4,7 @@
 #include "core/theme/theme_preferences.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "support/pixels.hpp"
+#include "support/portal_stand_in.hpp"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -253,6 +254,23 @@ TEST_F(ThemeTest, SystemModeFollowsTheDesktopAndAnUnknownModeDrawsToo) {
     EXPECT_EQ(pageColor(), QColor(0x0E1116));
     appearance->set(false);
     EXPECT_EQ(pageColor(), QColor(0xF8F4EC));
+}
+
+// The desktop as it is asked: a settings portal on a session bus of the
+// test's own turns dark and light again while the application runs.
+TEST_F(ThemeTest, SystemModeFollowsThePortalWhileTheAppRuns) {
+    test::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.ready());
+    test::PortalStandIn portal(bus.connect());
+    ASSERT_TRUE(portal.registered());
+    ThemeApplier applier(container, std::make_shared<PortalSystemAppearance>(bus.connect()));
+    ASSERT_TRUE(test::spinUntil([&] { return portal.reads() == 1; }));
+    spin();
+    EXPECT_EQ(pageColor(), QColor(0xF8F4EC));
+    portal.setScheme(test::PortalStandIn::kDark);
+    EXPECT_TRUE(test::spinUntil([&] { return pageColor() == QColor(0x0E1116); }));
+    portal.setScheme(test::PortalStandIn::kLight);
+    EXPECT_TRUE(test::spinUntil([&] { return pageColor() == QColor(0xF8F4EC); }));
 }
 
 TEST_F(ThemeTest, FontFamilyOfEachLanguage) {

@@ -11,6 +11,7 @@
 #include "features/system_tray/notifier/system_tray_notifier.hpp"
 #include "gen/translations.hpp"
 #include "key_value_store/memory_key_value_store.hpp"
+#include "support/portal_stand_in.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -256,6 +257,33 @@ TEST(DesktopTrayTest, TheIconFollowsTheDesktopsAppearanceNotTheApplicationsTheme
         EXPECT_EQ(tray->icon, c.icon);
     }
     ThemeApplier::apply(AppTheme{AppThemeMode::light, QStringLiteral("Manrope")}.lightTheme());
+}
+
+// A dark desktop whose portal answers only after the tray's first refresh:
+// the icon for a dark panel comes with the answer, not at the next change
+// of the connection.
+TEST(DesktopTrayTest, APortalThatAnswersLateStillSetsTheIcon) {
+    test::PrivateSessionBus bus;
+    ASSERT_TRUE(bus.ready());
+    test::PortalStandIn portal(bus.connect(), test::PortalStandIn::kDark);
+    ASSERT_TRUE(portal.registered());
+    portal.holdReads();
+    Container container(Environment::dev);
+    container.overrideWith<PreferencesStore>([](Container& cc) {
+        return PreferencesStore::opened(cc, std::make_shared<platform::MemoryKeyValueStore>());
+    });
+    auto tray = std::make_shared<FakeTrayComponent>();
+    QWidget window;
+    installDesktopComponents(container,
+                             {.window = &window,
+                              .hostMessenger = nullptr,
+                              .appearance = std::make_shared<PortalSystemAppearance>(bus.connect()),
+                              .tray = tray});
+    ASSERT_TRUE(await(container.get<SystemTrayNotifier>().future()));
+    ASSERT_TRUE(test::spinUntil([&] { return portal.reads() == 1; }));
+    EXPECT_EQ(tray->icon, "assets/images/tray_icon.png");
+    portal.answer();
+    EXPECT_TRUE(test::spinUntil([&] { return tray->icon == "assets/images/tray_icon_dark.png"; }));
 }
 
 TEST(QtSystemTrayTest, TheIconsAreEmbeddedAndNoTrayHostIsAQuietFailure) {

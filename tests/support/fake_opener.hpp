@@ -19,7 +19,8 @@ public:
         const QByteArray dir = m_dir.path().toUtf8();
         script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + dir + "/links'\necho " + kNoise +
                      "\necho " + kNoise + " >&2\nwhile [ ! -e '" + dir +
-                     "/exit' ]; do sleep 0.01; done\nexit \"$(cat '" + dir + "/exit')\"\n");
+                     "/exit' ]; do sleep 0.01; done\ncode=\"$(cat '" + dir + "/exit')\"\necho \"$code\" >> '" +
+                     dir + "/ended'\nexit \"$code\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     }
@@ -31,6 +32,13 @@ public:
         QFile f(m_dir.filePath(QStringLiteral("links")));
         if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+
+    // How many runs are about to exit.
+    qsizetype ended() const {
+        QFile f(m_dir.filePath(QStringLiteral("ended")));
+        if (!f.open(QIODevice::ReadOnly)) return 0;
+        return f.readAll().count('\n');
     }
 
     // Every run, the one waiting and later ones, ends with `code`.

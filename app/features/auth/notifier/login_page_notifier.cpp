@@ -11,29 +11,52 @@ namespace quillon {
 
 namespace texts = login_page_texts;
 
-LoginPageNotifier::LoginPageNotifier(Container& c)
+LoginPageNotifier::LoginPageNotifier(Container& c, std::shared_ptr<TaskClock> clock)
     : Notifier(c, {}),
-      m_life(PlainError{QStringLiteral("the sign-in screen's state was released")}, {this}) {}
+      m_life(PlainError{QStringLiteral("the sign-in screen's state was released")}, {this}),
+      m_clock(std::move(clock)) {}
+
+void LoginPageNotifier::created() {
+    watch<AuthNotifier>();
+}
+
+void LoginPageNotifier::rebuild() {
+    if (container().get<AuthNotifier>().state().is<AuthSignedOut>()) return;
+    ++m_attempt;
+    m_grace.reset();
+    if (state() != LoginPageState{}) setState(LoginPageState{});
+}
 
 void LoginPageNotifier::openSignInPage() {
     if (state().opening) return;
     setState(LoginPageState{true, std::nullopt});
     const Lifeline life = m_life.also(&container().get<AuthNotifier>());
-    detach(life.endsQuietly(attempt(life)));
+    detach(life.endsQuietly(attempt(life, ++m_attempt)));
 }
 
-QCoro::Task<> LoginPageNotifier::attempt(Lifeline life) {
+QCoro::Task<> LoginPageNotifier::attempt(Lifeline life, int number) {
     std::optional<QString> error;
     try {
         const QUrl page = co_await life(container().get<AuthNotifier>().beginBrowserSignIn());
-        // The attempt lasts until the opener has reported, so a second
-        // press meanwhile opens no second page.
+        // A second press while the opener starts the browser opens no second
+        // page; one that has not failed by now has most likely opened it.
+        if (number == m_attempt)
+            m_grace = m_clock->schedule(kOpenerGrace, [this, number] {
+                if (number == m_attempt && state().opening) setState(LoginPageState{});
+            });
         if (!co_await life(UriUtils::tryLaunch(container(), page))) error = texts::browserFailed;
     } catch (const HolderGone&) {
         throw;
     } catch (...) {
         error = texts::errorPrefix + currentFailure().first.toString();
     }
+    settle(number, std::move(error));
+}
+
+void LoginPageNotifier::settle(int number, std::optional<QString> error) {
+    if (number != m_attempt) return;
+    m_grace.reset();
+    if (!error && !state().opening) return;
     setState(LoginPageState{false, std::move(error)});
 }
 

@@ -2,10 +2,13 @@
 
 #include "core/state/holder.hpp"
 #include "core/utils/lifeline.hpp"
+#include "core/utils/task_clock.hpp"
 
 #include <QCoroTask>
 #include <QString>
 
+#include <chrono>
+#include <memory>
 #include <optional>
 
 namespace quillon {
@@ -24,19 +27,35 @@ struct LoginPageState {
 // the container, so an attempt ends here even when the screen is gone.
 class LoginPageNotifier : public Notifier<LoginPageState> {
 public:
-    explicit LoginPageNotifier(Container& c);
+    // How long the opener may take to fail before the button is free again:
+    // some openers run the browser in the foreground and end only with it.
+    static constexpr std::chrono::seconds kOpenerGrace{3};
 
-    // Does nothing while an attempt runs. Clears the last error, asks the
-    // sign-in for the page's address and opens it; a browser that does not
-    // open, or any failure, becomes the error to show.
+    explicit LoginPageNotifier(Container& c, std::shared_ptr<TaskClock> clock = TaskClock::system());
+
+    // Does nothing while an attempt opens the page. Clears the last error,
+    // asks the sign-in for the page's address and opens it; a browser that
+    // does not open, or any failure, becomes the error to show, also after
+    // the button was freed.
     void openSignInPage();
 
     QString describeState() const override;
 
+protected:
+    void created() override;
+    // A sign-in, or the sign-out that leads back to this screen, starts it
+    // afresh: an attempt still under way no longer speaks for it.
+    void rebuild() override;
+
 private:
-    QCoro::Task<> attempt(Lifeline life);
+    QCoro::Task<> attempt(Lifeline life, int number);
+    void settle(int number, std::optional<QString> error);
 
     const Lifeline m_life;
+    std::shared_ptr<TaskClock> m_clock;
+    // The current attempt's number; an older one's outcome is dropped.
+    int m_attempt = 0;
+    std::shared_ptr<void> m_grace;
 };
 
 }  // namespace quillon

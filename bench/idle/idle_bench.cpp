@@ -6,7 +6,10 @@
 // - SignedInHomeAgainstBareWindow: signed in against the local account
 //   service, the home screen shown disconnected (the window scene's rain
 //   animates), then connected (the host's 1 s statistics poll runs too),
-//   then both windows minimised: connected, then disconnected again.
+//   then both windows minimised: connected, then disconnected again; once at
+//   a device pixel ratio of 1 and once at 2 (QT_SCALE_FACTOR, as on a
+//   high-density screen), where the pictures' cached layers are four times
+//   the pixels and Qt's raster engine hands large spans to its pool.
 // Minimised means as a window manager does it: WM_STATE Iconic, then
 // unmapped. The CPU share of one core is summed over the threads from
 // /proc/PID/task/*/schedstat (ns; /proc/PID/stat's ticks are reported
@@ -24,8 +27,8 @@
 // two cores:
 //   unshare -rn sh -c 'ip link set lo up &&
 //     exec taskset -c 2,3 scripts/with-keyring build/bin/idle_bench'
-// (--benchmark_filter=SignedIn for the home screen alone; about 10 minutes
-// for both at the default spans.)
+// (--benchmark_filter=SignedIn for the home screen alone, SignedIn.*ratio_2
+// for it at ratio 2; about 15 minutes for all three at the default spans.)
 #include "account_service_process.hpp"
 #include "support/support.hpp"
 #include "virtual_display.hpp"
@@ -327,7 +330,7 @@ bool toggleFromTray(VirtualDisplay& display, qint64 pid) {
     return display.openTrayMenu(pid) && display.input({"key", "Down", "Return"});
 }
 
-void SignedInHomeAgainstBareWindow(benchmark::State& state) {
+void SignedInHomeAgainstBareWindow(benchmark::State& state, const char* scale) {
     const Spans spans = spansAsked();
     VirtualDisplay display;
     if (failed(state, display.ready() && display.ownTray(),
@@ -339,6 +342,8 @@ void SignedInHomeAgainstBareWindow(benchmark::State& state) {
     QTemporaryDir home;
     QProcessEnvironment env = environmentFor(display, home.path());
     for (const auto& key : service.addresses.keys()) env.insert(key, service.addresses.value(key));
+    // Both programs at the same ratio.
+    env.insert("QT_SCALE_FACTOR", scale);
     // The sign-in the program began: its state waits in the keyring, and the
     // intro is done, so the sign-in screen comes up first.
     quillon::platform::SecretServiceCredentialStore keyring;
@@ -404,6 +409,7 @@ void SignedInHomeAgainstBareWindow(benchmark::State& state) {
     }
     state.SetLabel(QStringLiteral("%1 s a phase").arg(spans.measured.count()).toStdString());
 }
-BENCHMARK(SignedInHomeAgainstBareWindow)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(SignedInHomeAgainstBareWindow, ratio_1, "1")->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(SignedInHomeAgainstBareWindow, ratio_2, "2")->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

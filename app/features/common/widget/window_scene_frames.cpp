@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cstring>
+
 namespace quillon {
 
 namespace {
@@ -27,23 +29,31 @@ void WindowSceneFrames::clipToCorners(QPainter& painter) const {
 }
 
 void WindowSceneFrames::cutCorners(QPainter& painter) const {
-    // Corner by corner: a clip or a cut over the whole frame is drawn in a
-    // span a row, and Qt hands so many spans to its thread pool.
+    // Corner by corner, each path no larger than its corner: a clip or a
+    // path that spans the frame is drawn in a span a row, and at a device
+    // pixel ratio above 1 Qt hands so many spans to its thread pool.
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setCompositionMode(QPainter::CompositionMode_Clear);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
-    const double r = kCornerRadius;
-    const double right = m_size.width() - r, bottom = m_size.height() - r;
-    for (const QPointF corner : {QPointF(0, 0), QPointF(right, 0), QPointF(0, bottom), QPointF(right, bottom)}) {
-        const QRectF square(corner, QSizeF(r, r));
-        // The square less the rounded frame: both in one odd-even path.
-        QPainterPath outside;
-        outside.setFillRule(Qt::OddEvenFill);
-        outside.addRect(square);
-        outside.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(m_size)), r, r);
-        painter.setClipRect(square);
+    const double r = kCornerRadius, d = 2 * r;
+    const double w = m_size.width(), h = m_size.height();
+    // Each corner's square point, and the arc of the rounded frame in it.
+    const struct {
+        QPointF point;
+        QRectF circle;
+        double start;
+    } corners[] = {
+        {{0, 0}, {0, 0, d, d}, 90},
+        {{w, 0}, {w - d, 0, d, d}, 0},
+        {{w, h}, {w - d, h - d, d, d}, 270},
+        {{0, h}, {0, h - d, d, d}, 180},
+    };
+    for (const auto& c : corners) {
+        QPainterPath outside(c.point);
+        outside.arcTo(c.circle, c.start, 90);
+        outside.closeSubpath();
         painter.drawPath(outside);
     }
     painter.restore();
@@ -73,13 +83,15 @@ const QImage& WindowSceneFrames::render(QSize size, qreal ratio, WindowState sta
     if (m_frame.size() != (QSizeF(size) * ratio).toSize() || m_frame.devicePixelRatio() != ratio)
         m_frame = blank(size, ratio);
     const auto [first, last] = movingLayers(state, t);
+    // The kept layers under the moving ones are copied, not drawn: a copy
+    // through the painter at a ratio above 1 runs on Qt's thread pool.
+    if (first > SceneLayer::wall) {
+        const QImage& under = kept(SceneLayer::wall, below(first), drops);
+        std::memcpy(m_frame.bits(), under.constBits(), static_cast<size_t>(under.sizeInBytes()));
+    } else {
+        m_frame.fill(Qt::transparent);
+    }
     QPainter p(&m_frame);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    if (first > SceneLayer::wall)
-        p.drawImage(QPointF(0, 0), kept(SceneLayer::wall, below(first), drops));
-    else
-        p.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), Qt::transparent);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
     paintWindowSceneLayers(p, QSizeF(size), state, t, drops, first, last);
     cutCorners(p);
     if (last < SceneLayer::sill) p.drawImage(QPointF(0, 0), kept(above(last), SceneLayer::sill, drops));

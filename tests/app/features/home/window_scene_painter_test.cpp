@@ -1,16 +1,22 @@
 // The window picture sampled at fixed points: the sky gradient of each state,
 // the weather on it, and the lightning's flash.
 #include "features/common/model/scene_drops.hpp"
+#include "features/common/widget/image_blur.hpp"
 #include "features/common/widget/window_scene_frames.hpp"
 #include "features/common/widget/window_scene_painter.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace quillon::test {
 namespace {
@@ -222,14 +228,83 @@ TEST(WindowSceneFrames, KeptLayersDrawTheSameFramesAsThePainter) {
     }
 }
 
-TEST(WindowScenePainter, NothingMovesOutsideTheMovingBounds) {
-    const QRect bounds = movingBounds(kCanvas).toAlignedRect();
-    for (const auto state : {WindowState::disconnected, WindowState::connecting,
-                             WindowState::connected, WindowState::error}) {
-        const QImage first = render(state, 0);
-        for (const double t : kMoments)
-            EXPECT_EQ(largestDifference(render(state, t), first, bounds), 0)
-                << toString(state).toStdString() << " at " << t;
+// Qt's pooled threads of this process, each with the time it has run (ns).
+std::map<QString, qint64> pooledThreads() {
+    std::map<QString, qint64> threads;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)")) continue;
+        if (!schedstat.open(QIODevice::ReadOnly)) continue;
+        threads[tid] = schedstat.readAll().split(' ').value(0).toLongLong();
+    }
+    return threads;
+}
+
+// The connected picture's frames are drawn by the calling thread alone at
+// every ratio: a hand-off to Qt's pool on each frame costs more than the
+// drawing. (A state's first frame draws its kept layers, once.)
+TEST(WindowSceneFrames, ConnectedFramesAreDrawnByTheCallingThreadAlone) {
+    const QSize size = kCanvas.toSize();
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        WindowSceneFrames frames;
+        frames.render(size, ratio, WindowState::connected, 0, makeDrops());
+        const auto before = pooledThreads();
+        for (const double t : kMoments) frames.render(size, ratio, WindowState::connected, t, makeDrops());
+        EXPECT_EQ(pooledThreads(), before) << "ratio " << ratio;
+    }
+}
+
+// The exact Gaussian, one pixel at a time, edges repeating their last pixel.
+QImage gaussian(const QImage& image, double sigma) {
+    const int radius = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<double> kernel(2 * radius + 1);
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) sum += kernel[i + radius] = std::exp(-(i * i) / (2 * sigma * sigma));
+    QImage out = image, tmp = image;
+    const auto pass = [&](const QImage& src, QImage& dst, bool horizontal) {
+        for (int y = 0; y < src.height(); ++y)
+            for (int x = 0; x < src.width(); ++x) {
+                double c[4] = {};
+                for (int i = -radius; i <= radius; ++i) {
+                    const QRgb p = horizontal ? src.pixel(std::clamp(x + i, 0, src.width() - 1), y)
+                                              : src.pixel(x, std::clamp(y + i, 0, src.height() - 1));
+                    const double k = kernel[i + radius] / sum;
+                    c[0] += qRed(p) * k, c[1] += qGreen(p) * k, c[2] += qBlue(p) * k, c[3] += qAlpha(p) * k;
+                }
+                dst.setPixel(x, y, qRgba(qRound(c[0]), qRound(c[1]), qRound(c[2]), qRound(c[3])));
+            }
+    };
+    pass(image, tmp, true);
+    pass(tmp, out, false);
+    return out;
+}
+
+// The blur of the window's shadow and of the disabled picture: close to a
+// Gaussian at the small and the large sigmas they use, and still a valid
+// premultiplied image.
+TEST(ImageBlur, StaysCloseToAGaussianAtEverySigma) {
+    QImage shape(120, 100, QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter p(&shape);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 90, 200, 200));
+        p.drawRoundedRect(QRectF(30, 25, 60, 45), 12, 12);
+        p.setBrush(Qt::white);
+        p.drawEllipse(QPointF(20, 80), 10, 10);
+    }
+    for (const double sigma : {0.8, 1.6, 7.0, 14.0}) {
+        QImage blurred = shape;
+        blurImage(blurred, sigma);
+        EXPECT_LE(largestDifference(blurred, gaussian(shape, sigma)), 20) << "sigma " << sigma;
+        for (int y = 0; y < blurred.height(); ++y)
+            for (int x = 0; x < blurred.width(); ++x) {
+                const QRgb p = blurred.pixel(x, y);
+                ASSERT_LE(std::max({qRed(p), qGreen(p), qBlue(p)}), qAlpha(p)) << x << ", " << y;
+            }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "bundle_properties.hpp"
 #include "host_log.hpp"
 #include "host_program.hpp"
+#include "link_start.hpp"
 #include "single_instance.hpp"
 #include "termination_signals.hpp"
 
@@ -38,6 +39,7 @@ static int refuseStart(const QString& message, int code) {
 }
 
 int main(int argc, char** argv) {
+    if (const auto code = LinkStart::detach(argc, argv)) return *code;
     QApplication app(argc, argv);
     HostLog::copyToFile(qEnvironmentVariable("QUILLON_HOST_LOG"));
     const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
     const auto link = SingleInstance::takeLinkArgument(argc, argv);
     SingleInstance instance(SingleInstance::defaultFolders());
     switch (instance.claim(link.value_or(QString()))) {
-    case SingleInstance::Claim::Instance: break;
+    case SingleInstance::Claim::Instance: LinkStart::becameInstance(); break;
     case SingleInstance::Claim::HandedOver:
         HostLog(QStringLiteral("AppDelegate")).line(QStringLiteral("handed over to the running instance"));
         return 0;

@@ -7,8 +7,11 @@
 
 #include <QDir>
 #include <QSysInfo>
+#include <QUuid>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -23,6 +26,9 @@ struct ProbeBundle {
     // What every start of the program gets; a test may change it first.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     ProbeBundle() {
+        // A start by a link leaves its instance behind and ends: the
+        // instance becomes this test's child, to be stopped and waited for.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
         EXPECT_TRUE(QFile::copy(QUILLON_BIN_DIR "/quillon", dir.file("quillon")));
         EXPECT_TRUE(QFile::copy(QUILLON_BIN_DIR "/quillon-info.json", dir.file("quillon-info.json")));
         EXPECT_TRUE(QFile::copy(QUILLON_BIN_DIR "/libdeep-link-probe.so", dir.file("libquillon-app.so")));
@@ -60,6 +66,29 @@ struct ProbeBundle {
         EXPECT_TRUE(read(log).contains("handed over to the running instance")) << read(log).toStdString();
         EXPECT_FALSE(read(log).contains("library started"));
     }
+    // A start by a link: it ends with 0 as soon as the instance it left
+    // behind runs; gives that instance's process id.
+    pid_t detached(QProcess& started, const QString& log) const {
+        const qint64 pid = started.processId();
+        EXPECT_TRUE(started.state() == QProcess::NotRunning || started.waitForFinished(30000));
+        EXPECT_EQ(started.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(started.exitCode(), 0) << started.readAllStandardError().toStdString();
+        EXPECT_TRUE(spinUntil([&] { return read(log).contains("library started"); },
+                              std::chrono::seconds(30)))
+            << read(log).toStdString();
+        const pid_t instance = read("app.log").section(' ', 1).trimmed().toInt();
+        EXPECT_GT(instance, 0);
+        EXPECT_NE(instance, pid);
+        return instance;
+    }
+    // Ends the instance a start by a link left behind; it quits cleanly.
+    static void stop(pid_t instance) {
+        ASSERT_EQ(::kill(instance, SIGTERM), 0);
+        int status = -1;
+        ASSERT_TRUE(spinUntil([&] { return ::waitpid(instance, &status, WNOHANG) == instance; },
+                              std::chrono::seconds(30)));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
     // Ends a running program as the system does; it quits cleanly.
     static void stop(QProcess& p) {
         p.terminate();
@@ -81,6 +110,7 @@ TEST(DeepLinkProcess, ALaterStartHandsItsLinkToTheRunningProgram) {
     ProbeBundle bundle;
     QProcess first;
     bundle.start(first, {launch}, "first.log");
+    const pid_t instance = bundle.detached(first, "first.log");
     ASSERT_TRUE(spinUntil([&] { return bundle.read("first.log").contains("library started, status=0"); },
                           std::chrono::seconds(30)))
         << bundle.read("first.log").toStdString();
@@ -100,7 +130,7 @@ TEST(DeepLinkProcess, ALaterStartHandsItsLinkToTheRunningProgram) {
     EXPECT_TRUE(logs.contains("dropped a link that does not parse")) << logs.toStdString();
     for (const char* secret : {"launch-token", "launch-refresh", "tok-2", "ref-2", "%zz"})
         EXPECT_FALSE(logs.contains(secret)) << secret;
-    ProbeBundle::stop(first);
+    ProbeBundle::stop(instance);
 }
 
 // A running program that is slow to answer (here stopped) keeps its place: a
@@ -143,12 +173,11 @@ TEST(DeepLinkProcess, AProgramThatDiedIsReplacedAtOnce) {
     ASSERT_TRUE(spinUntil([&] { return bundle.read("links.txt") == link + "\n"; },
                           std::chrono::seconds(8)))
         << bundle.read("next.log").toStdString();
-    EXPECT_TRUE(bundle.read("next.log").contains("library started"));
-    EXPECT_EQ(bundle.read("app.log"), QString("started %1\n").arg(next.processId()));
+    const pid_t instance = bundle.detached(next, "next.log");
 
     bundle.handOver("quillon://auth?token=tok-5&refresh=ref-5&state=s5", "third.log");
     ASSERT_TRUE(spinUntil([&] { return bundle.read("links.txt").count('\n') == 2; }));
-    ProbeBundle::stop(next);
+    ProbeBundle::stop(instance);
 }
 
 TEST(DeepLinkProcess, ALinkTooLongToHandOverIsRefusedWholeAndTheStartSaysSo) {
@@ -175,20 +204,31 @@ TEST(DeepLinkProcess, TheInstanceFolderIsPrivateToTheUser) {
     ProbeBundle::stop(first);
 }
 
-// The link may carry tokens: once read, it is not left in the command line
-// that every local user can read.
-TEST(DeepLinkProcess, TheLinkStartedWithIsGoneFromTheCommandLine) {
-    const QString link = "quillon://auth?token=tok-7&refresh=ref-7&state=s7";
+// The link may carry tokens, and every local user can read every process's
+// command line. An opener that waits for the program it started (xdg-open
+// in its generic mode, here a shell like it) keeps the link on its own
+// command line while it waits: a start by a link ends once the link is
+// handed over, and no process shows the link after that.
+TEST(DeepLinkProcess, NoProcessShowsTheLinkOnceAColdStartHasHandedItOver) {
+    const QByteArray token = "tok-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    const QString link = "quillon://auth?token=" + QString::fromLatin1(token) + "&refresh=ref-7&state=s7";
     ProbeBundle bundle;
-    QProcess first;
-    bundle.run(first, "first.log", {link});
-    QFile cmdline(QString("/proc/%1/cmdline").arg(first.processId()));
-    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
-    const QByteArray seen = cmdline.readAll();
-    EXPECT_TRUE(seen.startsWith(QFile::encodeName(bundle.dir.file("quillon")))) << seen.constData();
-    for (const char* secret : {"tok-7", "ref-7", "quillon://"}) EXPECT_FALSE(seen.contains(secret));
+    QProcess opener;
+    auto env = bundle.env;
+    env.insert("QUILLON_HOST_LOG", bundle.dir.file("first.log"));
+    opener.setProcessEnvironment(env);
+    opener.start("sh", {"-c", "\"$0\" \"$1\"; echo opened", bundle.dir.file("quillon"), link});
+    ASSERT_TRUE(opener.waitForFinished(30000)) << "the opener still waits";
+    EXPECT_EQ(opener.readAllStandardOutput(), "opened\n");
     bundle.expectLinks(link + "\n");
-    ProbeBundle::stop(first);
+
+    QStringList showing;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(token)) showing << pid;
+    }
+    EXPECT_EQ(showing, QStringList());
+    ProbeBundle::stop(bundle.read("app.log").section(' ', 1).trimmed().toInt());
 }
 
 // A killed program leaves its lock file naming a process id that a live
@@ -215,8 +255,9 @@ TEST(DeepLinkProcess, ALockFileNamingALiveProgramOfTheSameNameIsTakenOver) {
     ASSERT_TRUE(spinUntil([&] { return bundle.read("links.txt") == link + "\n"; },
                           std::chrono::seconds(8)))
         << bundle.read("next.log").toStdString();
+    const pid_t instance = bundle.detached(next, "next.log");
     bundle.handOver("quillon://auth?token=tok-9&refresh=ref-9&state=s9", "later.log");
-    ProbeBundle::stop(next);
+    ProbeBundle::stop(instance);
     other.kill();
     other.waitForFinished();
 }

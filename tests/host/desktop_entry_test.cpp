@@ -21,7 +21,8 @@ struct LinkRig {
         const QString path = home.file(folder + "/quillon");
         QFile script(path);
         EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$QUILLON_RECEIVED\"\n");
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$QUILLON_RECEIVED\"\n"
+                     "printf '%s\\n' \"${QUILLON_API_BASE:-}\" > \"$QUILLON_RECEIVED.api\"\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
@@ -50,6 +51,10 @@ struct LinkRig {
         QFile f(home.file("received"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
+    QString receivedApi() const {
+        QFile f(home.file("received.api"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
     QString entry() const {
         QFile f(home.file("data/applications/quillon.desktop"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -65,6 +70,22 @@ TEST(DesktopEntryTest, XdgOpenHandsAQuillonLinkToTheProgram) {
     const QString link = "quillon://auth?token=t1&refresh=r1&state=s1";
     EXPECT_EQ(rig.run("xdg-open", {link}), 0);
     EXPECT_EQ(rig.received(), link + "\n");
+}
+
+// The local account service's address goes with the entry: a browser that
+// was started before, with another environment, still reaches it.
+TEST(DesktopEntryTest, TheEntryCarriesTheServiceAddressesItWasGiven) {
+    LinkRig rig;
+    const QString program = rig.handler("bin");
+    const QString api = "QUILLON_API_BASE=http://127.0.0.1:17079/api/v1";
+    ASSERT_EQ(rig.run(QUILLON_SOURCE_DIR "/scripts/install-desktop-entry", {program, api}), 0);
+    EXPECT_TRUE(rig.entry().contains("\nExec=env " + api + " " + program + " %u\n")) << rig.entry().toStdString();
+    const QString link = "quillon://auth?token=t2&refresh=r2&state=s2";
+    EXPECT_EQ(rig.run("xdg-open", {link}), 0);
+    EXPECT_EQ(rig.received(), link + "\n");
+    EXPECT_EQ(rig.receivedApi(), "http://127.0.0.1:17079/api/v1\n");
+    // Nothing that a blank or a quote could break out of.
+    EXPECT_NE(rig.run(QUILLON_SOURCE_DIR "/scripts/install-desktop-entry", {program, "A=b c"}), 0);
 }
 
 TEST(DesktopEntryTest, APathWithABlankIsQuotedAsTheRulesAsk) {

@@ -14,6 +14,11 @@
 // six gRPC calls for the four option pushes and two checks, and the files
 // the engine and the tunnel configuration replace). A connect can't be
 // quicker: each step waits for the one before.
+// Beside it, calls over TLS to a service that keeps its connections (a
+// certificate made for the run, trusted through a bundle of the system's
+// certificates and it): a call of one client on its kept connection, a call
+// that needs a new connection, and what parsing the trust store adds to each
+// new connection with the defaults libcurl has here, as plain libcurl.
 // Run in a network namespace of its own, pinned to two cores:
 //   unshare -rn sh -c 'ip link set lo up &&
 //     scripts/with-keyring taskset -c 2,3 build/bin/connection_bench'
@@ -21,6 +26,7 @@
 #include "paired_samples.hpp"
 #include "signed_in_rig.hpp"
 
+#include "core/http_client/app_http_client.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
 
 #include <benchmark/benchmark.h>
@@ -31,13 +37,20 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <curl/curl.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509v3.h>
 #include <sqlite3.h>
 
 #include <ctime>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -137,6 +150,17 @@ size_t keepBody(char* data, size_t, size_t size, void* body) {
     return size;
 }
 
+// A request to `url` over a connection of its own, its body into `body`.
+void ownConnection(CURL* easy, const std::string& url, std::string* body) {
+    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keepBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, body);
+}
+
 // The least each step before the host's "start" waits for, in their order.
 class RoadFloor {
 public:
@@ -190,14 +214,8 @@ private:
         std::string kept;
         curl_slist* headers = curl_slist_append(nullptr, m_bearer.c_str());
         if (!post.empty()) headers = curl_slist_append(headers, "Content-Type: application/json");
-        curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+        ownConnection(easy, url, &kept);
         curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, 1L);
-        curl_easy_setopt(easy, CURLOPT_FORBID_REUSE, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &keepBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &kept);
         if (!post.empty()) curl_easy_setopt(easy, CURLOPT_POSTFIELDS, post.c_str());
         const bool ok = curl_easy_perform(easy) == CURLE_OK;
         curl_slist_free_all(headers);
@@ -275,5 +293,194 @@ void ToggleConnection(benchmark::State& state) {
         benchmark::Counter(toHostStartMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(ToggleConnection)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A self-signed certificate for 127.0.0.1, made for this run and kept in
+// memory; only its public half is written out, inside a bundle with the
+// system's certificates, so a client trusting the bundle parses as much as
+// it would in the field.
+class ThrowawayCertificate {
+public:
+    explicit ThrowawayCertificate(const QString& dir) : m_key(EVP_EC_gen("P-256")), m_cert(X509_new()) {
+        X509_set_version(m_cert, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(m_cert), 1);
+        X509_gmtime_adj(X509_getm_notBefore(m_cert), -60);
+        X509_gmtime_adj(X509_getm_notAfter(m_cert), 24 * 3600);
+        X509_set_pubkey(m_cert, m_key);
+        X509_NAME* name = X509_get_subject_name(m_cert);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_set_issuer_name(m_cert, name);
+        X509V3_CTX context;
+        X509V3_set_ctx_nodb(&context);
+        X509V3_set_ctx(&context, m_cert, m_cert, nullptr, nullptr, 0);
+        X509_EXTENSION* san =
+            X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
+        X509_add_ext(m_cert, san, -1);
+        X509_EXTENSION_free(san);
+        X509_sign(m_cert, m_key, EVP_sha256());
+
+        m_bundle = QDir(dir).filePath(QStringLiteral("trusted.pem")).toStdString();
+        std::string pem = readFile("/etc/ssl/certs/ca-certificates.crt");
+        BIO* out = BIO_new(BIO_s_mem());
+        PEM_write_bio_X509(out, m_cert);
+        char* data = nullptr;
+        const long size = BIO_get_mem_data(out, &data);
+        pem.append(data, size_t(size));
+        BIO_free(out);
+        m_ok = replaceFile(m_bundle, pem, false);
+    }
+    ~ThrowawayCertificate() {
+        X509_free(m_cert);
+        EVP_PKEY_free(m_key);
+    }
+    ThrowawayCertificate(const ThrowawayCertificate&) = delete;
+    ThrowawayCertificate& operator=(const ThrowawayCertificate&) = delete;
+
+    bool ok() const { return m_ok && m_key && m_cert; }
+    X509* cert() const { return m_cert; }
+    EVP_PKEY* key() const { return m_key; }
+    const std::string& bundle() const { return m_bundle; }
+
+private:
+    EVP_PKEY* m_key;
+    X509* m_cert;
+    std::string m_bundle;
+    bool m_ok = false;
+};
+
+// An HTTPS service on loopback that keeps each connection for the next
+// request, as the account service and subscription hosts do.
+class KeepingTlsService {
+public:
+    explicit KeepingTlsService(const ThrowawayCertificate& certificate)
+        : m_server(certificate.cert(), certificate.key()) {
+        m_server.set_keep_alive_max_count(1'000'000);
+        m_server.set_keep_alive_timeout(60);
+        // Its head and body go in two writes: without this, each answer
+        // waits for the client's delayed acknowledgement.
+        m_server.set_tcp_nodelay(true);
+        m_server.Get("/sub", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(std::string(2048, 'x'), "text/plain");
+        });
+        m_port = m_server.bind_to_any_port("127.0.0.1");
+        // Bound and listening already: connections wait for the thread.
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~KeepingTlsService() {
+        m_server.stop();
+        m_thread.join();
+    }
+    KeepingTlsService(const KeepingTlsService&) = delete;
+    KeepingTlsService& operator=(const KeepingTlsService&) = delete;
+
+    bool ok() const { return m_port > 0; }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(m_port) + "/sub"; }
+
+private:
+    httplib::SSLServer m_server;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// New connections of one libcurl handle, one per call: the trust store as
+// the client reads it (the bundle, parsed once and kept), or as libcurl's
+// defaults here do (with the built-in CA folder, so parsed again for each
+// connection).
+class NewConnections {
+public:
+    NewConnections(const std::string& url, const std::string& bundle, bool clientTrust)
+        : m_easy(curl_easy_init()) {
+        ownConnection(m_easy, url, &m_body);
+        curl_easy_setopt(m_easy, CURLOPT_CAINFO, bundle.c_str());
+        if (clientTrust) curl_easy_setopt(m_easy, CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+    }
+    ~NewConnections() { curl_easy_cleanup(m_easy); }
+    NewConnections(const NewConnections&) = delete;
+    NewConnections& operator=(const NewConnections&) = delete;
+
+    bool call() {
+        m_body.clear();
+        return curl_easy_perform(m_easy) == CURLE_OK;
+    }
+
+private:
+    CURL* m_easy;
+    std::string m_body;
+};
+
+double msOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// Per iteration: 40 calls of one client over its kept connection; beside
+// them, calls that each need a new connection (of the client, and of plain
+// libcurl with the client's trust store and with the defaults).
+void TlsCalls(benchmark::State& state) {
+    constexpr int kCalls = 40;
+    const QTemporaryDir dir;
+    ThrowawayCertificate certificate(dir.path());
+    if (!certificate.ok()) {
+        state.SkipWithError("the throwaway certificate could not be made");
+        return;
+    }
+    KeepingTlsService service(certificate);
+    if (!service.ok()) {
+        state.SkipWithError("the TLS service did not start");
+        return;
+    }
+    HttpClientOptions options;
+    options.trustAnchors = QString::fromStdString(certificate.bundle());
+    const QString url = QString::fromStdString(service.url());
+    AppHttpClient kept(QStringLiteral("Quillon/1.0.0 (bench)"), options);
+    const auto get = [&](AppHttpClient& client) {
+        try {
+            return MainRoadRig::wait(client.get(url)).status == 200;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+    if (!get(kept)) {  // the connection and the parsed store, outside the samples
+        state.SkipWithError("the client's call over TLS failed");
+        return;
+    }
+    NewConnections cached(service.url(), certificate.bundle(), true);
+    NewConnections defaults(service.url(), certificate.bundle(), false);
+    if (!cached.call() || !defaults.call()) {
+        state.SkipWithError("plain libcurl's call over TLS failed");
+        return;
+    }
+    std::vector<double> keptMs, freshMs, cachedMs, defaultsMs;
+    bool ok = true;
+    for (auto _ : state) {
+        const double ms = msOf([&] {
+            for (int i = 0; i < kCalls; ++i) ok = get(kept) && ok;
+        });
+        keptMs.push_back(ms / kCalls);
+        state.SetIterationTime(ms / 1e3);
+        freshMs.push_back(msOf([&] {
+            AppHttpClient fresh(QStringLiteral("Quillon/1.0.0 (bench)"), options);
+            ok = get(fresh) && ok;
+        }));
+        cachedMs.push_back(msOf([&] { ok = cached.call() && ok; }));
+        defaultsMs.push_back(msOf([&] { ok = defaults.call() && ok; }));
+        if (!ok) {
+            state.SkipWithError("a call over TLS failed");
+            return;
+        }
+    }
+    using quillon::bench::PairedSamples;
+    const double cachedP50 = PairedSamples::percentile(cachedMs, 0.5);
+    const double defaultsP50 = PairedSamples::percentile(defaultsMs, 0.5);
+    state.counters["kept_call_ms_p50"] = PairedSamples::percentile(keptMs, 0.5);
+    // A client of its own: its first call connects and parses the store.
+    state.counters["new_client_call_ms_p50"] = PairedSamples::percentile(freshMs, 0.5);
+    state.counters["new_connection_ms_p50"] = cachedP50;
+    state.counters["new_connection_defaults_ms_p50"] = defaultsP50;
+    state.counters["trust_store_ms_per_new_connection"] = defaultsP50 - cachedP50;
+}
+BENCHMARK(TlsCalls)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "core/utils/uri_utils.hpp"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QNetworkProxy>
@@ -204,7 +205,8 @@ QCoro::Task<HttpResponse> AppHttpClient::attempt(const Request& request, bool vi
             .connectTimeout = m_options.connectTimeout,
             .receiveTimeout = m_options.receiveTimeout,
             .deadline = deadline,
-            .maxBodyBytes = file ? m_options.maxDownloadBytes : m_options.maxAnswerBytes};
+            .maxBodyBytes = file ? m_options.maxDownloadBytes : m_options.maxAnswerBytes,
+            .trustAnchors = QFile::encodeName(m_options.trustAnchors)};
         // The port is read for each connection, so a change reaches the next one.
         const QNetworkProxy proxy =
             viaProxy ? QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("localhost"),

@@ -44,6 +44,9 @@ struct HttpClientOptions {
     qint64 maxDownloadBytes = 16 * 1024 * 1024;
     // How a retry waits; a timer when empty. Tests record the delays here.
     std::function<QCoro::Task<>(std::chrono::milliseconds)> sleep;
+    // A PEM file of the certificates trusted in place of the system's, for
+    // test servers; the system's when empty.
+    QString trustAnchors;
 };
 
 // The one HTTP client of the library. Every request carries the user agent,
@@ -61,6 +64,8 @@ public:
     int proxyPort() const { return m_proxyPort.load(); }
     // Requests under way keep their connections; the next ones use the port.
     void setProxyPort(int port);
+    // The next requests connect afresh (the routes changed).
+    void dropConnections() { m_connections.drop(); }
 
     // Whether something accepts TCP connections on 127.0.0.1 at `port`.
     // Virtual so tests can claim a port answers when it will refuse.
@@ -84,7 +89,9 @@ private:
     QCoro::Task<HttpResponse> send(Request request);
     // `self` reads null once the client is gone, and the client's end
     // cancels it: the request then ends as cancelled.
-    // A retry goes out on a fresh connection.
+    // A retry goes out on a fresh connection. A kept connection that fails
+    // a request before any answer (never sent, or a GET sent as it closed)
+    // is settled within the try, on a fresh connection: no retry here.
     QCoro::Task<HttpResponse> attempt(const Request& request, bool viaProxy, bool retry,
                                       QPointer<AppHttpClient> self);
     static HttpError released(const QUrl& url);

@@ -21,6 +21,9 @@ public:
 
     QString describeState() const override;
 
+protected:
+    void created() override;
+
 private:
     std::unique_ptr<AppHttpClient> m_client;
 };

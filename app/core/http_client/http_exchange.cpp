@@ -25,6 +25,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace quillon {
 
 namespace {
@@ -177,6 +183,44 @@ public:
     // While libcurl runs, a transfer may only be marked to stop.
     bool inCurl() const { return m_inCurl; }
 
+    // Every socket of the pool's connections passes through here, so a
+    // kept connection can be found by its ends.
+    static curl_socket_t openSocket(CurlPool& pool, const curl_sockaddr& address) {
+        const curl_socket_t fd =
+            ::socket(address.family, address.socktype | SOCK_CLOEXEC, address.protocol);
+        if (fd != CURL_SOCKET_BAD) pool.m_sockets.insert(fd);
+        return fd;
+    }
+    static int closeSocket(void* self, curl_socket_t fd) {
+        static_cast<CurlPool*>(self)->m_sockets.erase(fd);
+        return ::close(fd);
+    }
+
+    // The socket of a connection, by its two ends as libcurl shows them.
+    std::optional<curl_socket_t> socketOf(int localPort, const char* peer, int peerPort) const {
+        const auto end = [](const sockaddr_storage& a) {
+            char text[INET6_ADDRSTRLEN] = {};
+            if (a.ss_family == AF_INET6) {
+                const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+                ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+                return std::pair(QByteArray(text), int(ntohs(v6.sin6_port)));
+            }
+            const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+            ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+            return std::pair(QByteArray(text), int(ntohs(v4.sin_port)));
+        };
+        for (const curl_socket_t fd : m_sockets) {
+            sockaddr_storage local{}, remote{};
+            socklen_t localSize = sizeof local, remoteSize = sizeof remote;
+            if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 ||
+                ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) != 0)
+                continue;
+            if (end(local).second == localPort && end(remote) == std::pair(QByteArray(peer), peerPort))
+                return fd;
+        }
+        return std::nullopt;
+    }
+
     bool add(CurlTransfer* transfer, CURL* easy) {
         if (m_api.multi_add_handle(m_multi, easy) != CURLM_OK) return false;
         m_transfers.insert(transfer);
@@ -233,6 +277,7 @@ private:
     bool m_inCurl = false;
     std::unordered_set<CurlTransfer*> m_transfers;  // added to the multi handle
     std::map<curl_socket_t, Watch> m_watches;
+    std::unordered_set<curl_socket_t> m_sockets;  // open, in use or kept
     QTimer m_curlTimer;  // libcurl's own next time-out
 };
 
@@ -377,6 +422,18 @@ private:
         } else if (m_request.freshConnection) {
             set(CURLOPT_FRESH_CONNECT, 1L);
         }
+        set(CURLOPT_OPENSOCKETFUNCTION, &CurlTransfer::onOpenSocket);
+        set(CURLOPT_OPENSOCKETDATA, this);
+        set(CURLOPT_CLOSESOCKETFUNCTION, &CurlPool::closeSocket);
+        // Each connection closes through the pool, which outlives them all.
+        set(CURLOPT_CLOSESOCKETDATA, m_pool.get());
+        // The system's bundle, parsed once per pool rather than per
+        // connection: libcurl keeps a parsed store only when no CA folder is
+        // given, and Debian's has one built in (it holds the bundle's
+        // certificates, hashed). A day's age lets an updated store in.
+        set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+        if (!m_request.trustAnchors.isEmpty()) set(CURLOPT_CAINFO, m_request.trustAnchors.constData());
+        set(CURLOPT_CA_CACHE_TIMEOUT, 24L * 3600);
         set(CURLOPT_FOLLOWLOCATION, 0L);
         set(CURLOPT_NOSIGNAL, 1L);
         set(CURLOPT_ERRORBUFFER, m_errorText);
@@ -451,20 +508,63 @@ private:
         set(CURLOPT_HTTPHEADER, m_headerList);
     }
 
-    // The connection (and any TLS or proxy tunnel) is ready for the request.
-    static int onReady(void* self, char*, char*, int, int) {
+    static curl_socket_t onOpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
         auto* transfer = static_cast<CurlTransfer*>(self);
-        if (transfer->m_ready) {
-            // libcurl would send the request again: the kept connection it
-            // went over closed before any byte of an answer. The server may
-            // have read it, so this try ends here and the retry rule decides.
-            transfer->m_hop.detail = QStringLiteral("a kept connection, before any answer");
-            transfer->fail(QNetworkReply::RemoteHostClosedError);
-            return CURL_PREREQFUNC_ABORT;
+        ++transfer->m_socketsOpened;
+        return CurlPool::openSocket(*transfer->m_pool, *address);
+    }
+
+    // The connection (and any TLS or proxy tunnel) is ready for the request.
+    // A kept connection must cost no failure a fresh one would not have:
+    // - one that holds unread bytes or an error is closed before anything is
+    //   sent on it (what a server sends unasked is never an answer);
+    // - a request that never left (the kept connection was dead at its first
+    //   send) goes out on a fresh connection;
+    // - a GET or HEAD that went out on a kept connection which closed before
+    //   any byte of an answer goes out once more, at once, on a fresh one (it
+    //   may be repeated); any other request fails: the server may have acted
+    //   on it.
+    // libcurl itself sends again after such a loss, so these decide whether
+    // it may; none of it is a try of the retry rule.
+    static int onReady(void* self, char* peer, char*, int peerPort, int localPort) {
+        return static_cast<CurlTransfer*>(self)->ready(peer, peerPort, localPort)
+                   ? CURL_PREREQFUNC_OK
+                   : CURL_PREREQFUNC_ABORT;
+    }
+
+    bool ready(const char* peer, int peerPort, int localPort) {
+        if (!m_ready) {
+            m_ready = true;
+            m_socketsAtReady = m_socketsOpened;
+            heard();
+            // Whatever libcurl sends again goes out on a connection of its own.
+            set(CURLOPT_FRESH_CONNECT, 1L);
+            if (m_socketsOpened == 0)
+                if (const auto fd = m_pool->socketOf(localPort, peer, peerPort);
+                    fd && holdsSomething(*fd))
+                    // The send fails with nothing sent: libcurl then connects
+                    // afresh, as after a dead connection, and closes this one.
+                    ::shutdown(*fd, SHUT_RDWR);
+            return true;
         }
-        transfer->m_ready = true;
-        transfer->heard();
-        return CURL_PREREQFUNC_OK;
+        long sent = 0;
+        m_api.easy_getinfo(m_easy, CURLINFO_REQUEST_SIZE, &sent);
+        const bool fresh = m_socketsOpened > m_socketsAtReady;
+        const QByteArray& method = m_request.method;
+        if (fresh && sent == 0) return true;
+        if (fresh && !m_resent && (method == "GET" || method == "HEAD")) {
+            m_resent = true;
+            return true;
+        }
+        m_hop.detail = QStringLiteral("a kept connection, before any answer");
+        fail(QNetworkReply::RemoteHostClosedError);
+        return false;
+    }
+
+    // Unread bytes, an end or an error wait on an idle connection.
+    static bool holdsSomething(curl_socket_t fd) {
+        pollfd polled{fd, POLLIN | POLLPRI | POLLRDHUP, 0};
+        return ::poll(&polled, 1, 0) != 0;
     }
 
     static size_t onHeader(char* data, size_t, size_t size, void* self) {
@@ -509,6 +609,8 @@ private:
         if (line.isEmpty()) {
             if (m_status >= 100 && m_status < 200 && m_status != 101) return true;
             if (!lengthAgrees()) return protocolFailure(QStringLiteral("conflicting Content-Length"));
+            if (!codingTaken())
+                return protocolFailure(QStringLiteral("a transfer coding other than chunked"));
             m_headEnded = true;
             m_hop.status = m_status;
             m_hop.reason = m_reason;
@@ -547,6 +649,22 @@ private:
                 length = n;
             }
         return true;
+    }
+
+    // No TE goes out, so `chunked` is the only coding a server may apply
+    // unasked; libcurl would decode others, but misses a gzip stream cut
+    // short and would give what came as the whole body.
+    bool codingTaken() const {
+        const auto given = m_headers.find(QStringLiteral("transfer-encoding"));
+        if (given == m_headers.end() || m_request.method == "HEAD" || m_status == 204 ||
+            m_status == 304)
+            return true;
+        QStringList codings;
+        for (const QString& value : given->second)
+            for (const QString& part : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (const QString coding = part.trimmed(); !coding.isEmpty()) codings << coding;
+        return codings.size() == 1 &&
+               codings.first().compare(QLatin1String("chunked"), Qt::CaseInsensitive) == 0;
     }
 
     // Hands body bytes on; false once the transfer must stop.
@@ -607,6 +725,9 @@ private:
     char m_errorText[CURL_ERROR_SIZE] = {};
     bool m_added = false;
     bool m_ready = false;  // the request went out
+    bool m_resent = false;
+    int m_socketsOpened = 0;  // for this transfer's connections
+    int m_socketsAtReady = 0;
     bool m_done = false;
     bool m_failed = false;
     // The head of the answer being read.
@@ -734,6 +855,10 @@ public:
         std::lock_guard lock(job->mutex);
         job->over = true;
     }
+
+    // Exchanges from now on get new connections; those in use close once
+    // their exchanges end, the idle ones now.
+    void drop(quint64 connections) { m_pools.erase(connections); }
 
     // Their client went: they close once the exchanges still using them end,
     // and a later exchange that names them gets a connection of its own.
@@ -911,6 +1036,12 @@ HttpConnections::HttpConnections() {
 HttpConnections::~HttpConnections() {
     // Not started yet: no exchange ever used them.
     HttpThread::send([key = m_key](HttpWorker& worker) { worker.close(key); },
+                     Qt::QueuedConnection);
+}
+
+void HttpConnections::drop() {
+    // Not started yet: nothing is kept.
+    HttpThread::send([key = m_key](HttpWorker& worker) { worker.drop(key); },
                      Qt::QueuedConnection);
 }
 

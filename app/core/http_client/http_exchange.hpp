@@ -41,6 +41,10 @@ public:
     // What an exchange carries, since the client may go while it runs.
     quint64 key() const { return m_key; }
 
+    // Closes the idle connections, and those in use once their exchanges
+    // end: later exchanges connect afresh (after the routes changed).
+    void drop();
+
 private:
     quint64 m_key = 0;
 };
@@ -48,7 +52,9 @@ private:
 // One request and its answer, before any redirect is followed, sent once
 // (libcurl, driven on the process's one HTTP thread, so the caller's loop
 // only hands it over and takes the answer): nothing underneath sends it
-// again, so every transmission is one the caller counted. Until the
+// again, so every transmission is one the caller counted, but for a GET or
+// HEAD whose kept connection closed as it went out (once more, on a fresh
+// connection). Until the
 // connection is ready for the request the connect time-out runs; from then
 // on, the receive time-out, which any byte received starts again; the
 // deadline over all of it.
@@ -89,6 +95,8 @@ struct HttpExchange {
         QDeadlineTimer deadline = QDeadlineTimer(std::chrono::seconds(60));
         // Most bytes of body an answer may have, whether kept or sunk.
         qint64 maxBodyBytes = 4 * 1024 * 1024;
+        // A PEM file trusted in place of the system's certificates.
+        QByteArray trustAnchors = {};
     };
 
     int status = 0;

@@ -64,6 +64,8 @@ public:
     // The answer; throws FailureException holding an HttpError for a status
     // the request does not accept, or when no answer came.
     QCoro::Task<HttpResponse> send(ApiRequest request);
+    // The next requests connect afresh (the routes changed).
+    void dropConnections() { m_connections.drop(); }
 
 private:
     ApiClientOptions m_options;

@@ -1,5 +1,7 @@
 #include "features/auth/data/auth_api.hpp"
 
+#include "core/http_client/tunnel_routes.hpp"
+
 #include "features/auth/data/auth_storage.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/model/auth_exceptions.hpp"
@@ -88,6 +90,13 @@ AuthApi::AuthApi(Container& c, AuthApiCallbacks callbacks, ApiClientOptions opti
       m_callbacks(std::move(callbacks)),
       m_main(std::make_unique<ApiHttpClient>(options)),
       m_refresh(std::make_unique<ApiHttpClient>(options)) {}
+
+void AuthApi::created() {
+    listen<TunnelRoutes>([this](TunnelRoutes&) {
+        m_main->dropConnections();
+        m_refresh->dropConnections();
+    });
+}
 
 AuthApi::~AuthApi() = default;
 

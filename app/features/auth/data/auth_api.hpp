@@ -55,6 +55,9 @@ public:
 
     QString describeState() const override;
 
+protected:
+    void created() override;
+
 private:
     QCoro::Task<HttpResponse> send(ApiRequest request);
     QCoro::Task<AuthTokensResponse> refreshTokens();

@@ -2,6 +2,7 @@
 
 #include "core/analytics/analytics_controller.hpp"
 #include "core/haptic/haptic_service.hpp"
+#include "core/http_client/tunnel_routes.hpp"
 #include "core/localization/translations_notifier.hpp"
 #include "core/logger/state_log_observer.hpp"
 #include "core/preferences/general_preferences.hpp"
@@ -78,6 +79,11 @@ Stream<Result<ConnectionStatus>> ConnectionNotifier::source() {
             if (disconnected && disconnected->connectionFailure)
                 detach(self->setStartedByUser(false));
             self->logger().info(QStringLiteral("connection status: ") + status.format());
+            // The routes change as the tunnel comes up and once it is gone.
+            if (status.is<Status::Connected>())
+                self->container().get<TunnelRoutes>().setUp(true);
+            else if (disconnected)
+                self->container().get<TunnelRoutes>().setUp(false);
         }
         return status;
     });

@@ -65,6 +65,11 @@ struct Form {
 };
 
 const std::string k200 = "HTTP/1.1 200 OK\r\n";
+// The first half (42 bytes) of a gzip stream of a JSON document.
+const std::string kHalfGzip(
+    "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xab\x56\x2a\x28\xca\x4f\xcb\xcc\x49\x2d\x56"
+    "\xb2\x52\x88\x56\x4a\x54\xc8\xc9\xcf\x4b\x57\x48\xcd\xcb\x2f\x4d\xcf\x50\x48\xca\x4f",
+    42);
 
 std::vector<Form> forms() {
     using L = QStringList;
@@ -131,6 +136,12 @@ std::vector<Form> forms() {
          k200 + "Transfer-Encoding: deflate, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n", 0, {}, {},
          HttpErrorKind::unknown},
         {"unknown coding", k200 + "Transfer-Encoding: foo, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         0, {}, {}, HttpErrorKind::unknown},
+        {"gzip coding cut short, then a proper last chunk",
+         k200 + "Transfer-Encoding: gzip, chunked\r\n\r\n2a\r\n" + kHalfGzip + "\r\n0\r\n\r\n", 0,
+         {}, {}, HttpErrorKind::unknown, false, "transfer coding"},
+        {"chunked twice", k200 + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                 "5\r\nhello\r\n0\r\n\r\n",
          0, {}, {}, HttpErrorKind::unknown},
         {"gzip coding of plain bytes read to the close",
          k200 + "Transfer-Encoding: gzip\r\n\r\nhello", 0, {}, {}, HttpErrorKind::unknown},

@@ -5,12 +5,14 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -72,6 +74,46 @@ public:
     QString url(const QString& path = QStringLiteral("/")) const {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
     }
+    // Sends `bytes` on each open connection, unasked.
+    void sendOnOpen(const std::string& bytes) {
+        std::lock_guard lock(m_mutex);
+        for (const int fd : m_open) send(fd, bytes);
+    }
+    // Resets each open connection (the client is told nothing more).
+    void resetOpen() {
+        std::lock_guard lock(m_mutex);
+        const linger abrupt{1, 0};
+        for (const int fd : m_open) {
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+            ::shutdown(fd, SHUT_RD);  // its reader closes it
+        }
+    }
+    // Every client socket of this process connected here has something to
+    // read (bytes, an end, an error) that nobody read yet: what the server
+    // sent has arrived.
+    bool clientsHaveInput() {
+        std::vector<int> ports;
+        {
+            std::lock_guard lock(m_mutex);
+            ports = m_clientPorts;
+        }
+        int found = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            const int fd = std::stoi(entry.path().filename().string());
+            sockaddr_in local{};
+            socklen_t size = sizeof local;
+            // Found by its own end, which stays after a reset.
+            if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 ||
+                local.sin_family != AF_INET || local.sin_addr.s_addr != htonl(INADDR_LOOPBACK) ||
+                std::ranges::find(ports, ntohs(local.sin_port)) == ports.end())
+                continue;
+            ++found;
+            pollfd polled{fd, POLLIN | POLLRDHUP, 0};
+            if (::poll(&polled, 1, 0) == 0) return false;
+        }
+        return found > 0;
+    }
+
     int connections() const { return m_accepted; }
     int requests() const { return m_requests; }
     // Every connection it accepted is closed.
@@ -80,9 +122,13 @@ public:
 private:
     void serve() {
         for (;;) {
-            const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            sockaddr_in client{};
+            socklen_t size = sizeof client;
+            const int fd = ::accept4(m_listener, reinterpret_cast<sockaddr*>(&client), &size,
+                                     SOCK_CLOEXEC);
             if (fd < 0) return;  // the listener was shut down
             std::lock_guard lock(m_mutex);
+            m_clientPorts.push_back(ntohs(client.sin_port));
             if (m_stopping) {
                 ::close(fd);
                 return;
@@ -163,6 +209,7 @@ private:
     std::mutex m_mutex;
     bool m_stopping = false;
     std::vector<int> m_open;
+    std::vector<int> m_clientPorts;
     std::vector<std::thread> m_connections;
     std::vector<std::string> m_answers;
     size_t m_next = 0;

@@ -1,5 +1,6 @@
 #include "connection_fixture.hpp"
 
+#include "core/http_client/tunnel_routes.hpp"
 #include "support/freed_memory.hpp"
 
 namespace quillon::test {
@@ -217,6 +218,23 @@ TEST_F(ConnectionNotifierTest, OneHeavyImpactWhenTheConnectionComesUp) {
               (Impacts{HapticImpact::light, HapticImpact::heavy, HapticImpact::medium}));
     EXPECT_EQ(startedByUser(), platform::StoredValue(false));
     EXPECT_EQ(repository().disconnectScript.calls, 1);
+}
+
+// The HTTP clients drop their kept connections on each change.
+TEST_F(ConnectionNotifierTest, TheTunnelsRoutesFollowTheConnection) {
+    startedAt(Status::Disconnected{});
+    auto& routes = container.get<TunnelRoutes>();
+    std::vector<bool> published;
+    QObject::connect(&routes, &Holder::changed, &routes,
+                     [&] { published.push_back(routes.state()); });
+    press();
+    ASSERT_TRUE(spinUntil([&] { return shows(Status::Connected{}); }));
+    repository().report(Status::Connected{});
+    press();
+    ASSERT_TRUE(spinUntil([&] { return shows(Status::Disconnected{}); }));
+    repository().report(Status::Disconnected{ConnectionFailure(InvalidConfig{"bad outbound"})});
+    spin();
+    EXPECT_EQ(published, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ConnectionNotifierTest, ARestartedCoreRebuildsTheStateFromTheEngine) {

@@ -40,8 +40,11 @@ static int refuseStart(const QString& message, int code) {
 
 int main(int argc, char** argv) {
     if (const auto code = LinkStart::detach(argc, argv)) return *code;
-    QApplication app(argc, argv);
     HostLog::copyToFile(qEnvironmentVariable("QUILLON_HOST_LOG"));
+    // Before the toolkit is up: the link may carry tokens, and the command
+    // line is there for every local user to read.
+    const auto link = SingleInstance::takeLinkArgument(argc, argv);
+    QApplication app(argc, argv);
     const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
 
     auto bundle = BundleProperties::load(BundleProperties::defaultFile());
@@ -50,9 +53,8 @@ int main(int argc, char** argv) {
             QStringLiteral("quillon cannot start, it is packaged wrongly: ") + bundle.error(), 78);
     }
 
-    // One program per user: a later start hands its link to the running one.
-    const auto link = SingleInstance::takeLinkArgument(argc, argv);
-    SingleInstance instance(SingleInstance::defaultFolders());
+    // One program per data set: a later start hands its link to the running one.
+    SingleInstance instance(SingleInstance::defaultFolder());
     switch (instance.claim(link.value_or(QString()))) {
     case SingleInstance::Claim::Instance: LinkStart::becameInstance(); break;
     case SingleInstance::Claim::HandedOver:
@@ -70,10 +72,10 @@ int main(int argc, char** argv) {
             75);
     case SingleInstance::Claim::NoFolder:
         return refuseStart(
-            QStringLiteral("quillon cannot start: none of its instance folders (%1) can be made "
-                           "private to this user, so it cannot make sure it runs only once. Remove "
-                           "them, or give them to this user with mode 0700.")
-                .arg(instance.folders().join(QStringLiteral(", "))),
+            QStringLiteral("quillon cannot start: its instance folder %1 cannot be made private "
+                           "to this user, so it cannot make sure it runs only once. Remove it, or "
+                           "give it to this user with mode 0700.")
+                .arg(instance.folder()),
             73);
     }
     auto deepLinks = std::make_shared<platform::DeepLinksPlugin>(link);

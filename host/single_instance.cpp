@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 namespace quillon {
@@ -40,6 +42,19 @@ milliseconds left(Clock::time_point deadline) {
 }
 
 HostLog log() { return HostLog(QStringLiteral("SingleInstance")); }
+
+// The toolkit's own options that take the next argument as their value (it
+// takes them out of the arguments only once it is up, after the link is read).
+bool takesValue(const char* option) {
+    static const char* const kWithValue[] = {
+        "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle", "geometry", "title", "icon", "display", "name",
+        "session", "style", "stylesheet"};
+    std::string_view name(option);
+    name.remove_prefix(name.starts_with("--") ? 2 : 1);
+    return std::any_of(std::begin(kWithValue), std::end(kWithValue),
+                       [&](const char* known) { return name == known; });
+}
 
 bool sameUser(QLocalSocket* socket) {
     ucred peer{};
@@ -65,10 +80,16 @@ void answer(QLocalSocket* socket, const QByteArray& text) {
     socket->disconnectFromServer();
 }
 
-// Only a real folder of ours that nobody else can enter; made so when missing.
+// Only a real folder of ours that nobody else can enter; made so when missing,
+// with any missing folder on the way (the data set's own folders are private).
 bool privateFolder(const QString& folder) {
     const QByteArray path = QFile::encodeName(folder);
-    QDir().mkpath(QFileInfo(folder).absolutePath());
+    QString sofar;
+    const QString parent = QDir::cleanPath(QFileInfo(folder).absolutePath());
+    for (const QString& part : parent.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        sofar += QLatin1Char('/') + part;
+        ::mkdir(QFile::encodeName(sofar).constData(), 0700);
+    }
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
         log().line(QStringLiteral("cannot make the instance folder %1: %2")
                        .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
@@ -85,21 +106,17 @@ bool privateFolder(const QString& folder) {
 
 }  // namespace
 
-QStringList SingleInstance::defaultFolders() {
+QString SingleInstance::defaultFolder() {
     const QString home = qEnvironmentVariable("QUILLON_HOME");
-    if (!home.isEmpty()) return {home + QStringLiteral("/run"), home + QStringLiteral("/state")};
-    QStringList folders;
-    // Relative paths in these variables are invalid and ignored.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (QDir::isAbsolutePath(runtime)) folders << runtime + QStringLiteral("/quillon");
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (!QDir::isAbsolutePath(state)) state = QDir::homePath() + QStringLiteral("/.local/state");
-    folders << state + QStringLiteral("/quillon");
-    return folders;
+    if (!home.isEmpty()) return home + QStringLiteral("/run");
+    // Where the library keeps its data (its application-support folder);
+    // without one there is no data set, and no folder to lock.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return data.isEmpty() ? QString() : data + QStringLiteral("/Quillon/run");
 }
 
-SingleInstance::SingleInstance(QStringList folders, QObject* parent)
-    : QObject(parent), m_folders(std::move(folders)), m_folder(m_folders.value(0)) {}
+SingleInstance::SingleInstance(QString folder, QObject* parent)
+    : QObject(parent), m_folder(std::move(folder)) {}
 
 SingleInstance::~SingleInstance() {
     // The socket goes before the lock: a start that takes the lock next
@@ -114,14 +131,9 @@ QString SingleInstance::lockPath() const { return m_folder + QLatin1Char('/') + 
 
 SingleInstance::Claim SingleInstance::claim(const QString& link,
                                             std::chrono::milliseconds patience) {
-    Lock lock = Lock::Failed;
-    for (const QString& folder : std::as_const(m_folders)) {
-        m_folder = folder;
-        if (privateFolder(folder) && (lock = tryLock()) != Lock::Failed) break;
-    }
+    if (!privateFolder(m_folder)) return Claim::NoFolder;
+    Lock lock = tryLock();
     if (lock == Lock::Failed) return Claim::NoFolder;
-    if (m_folder != m_folders.first())
-        log().line(QStringLiteral("the instance lock is in %1").arg(m_folder));
     const QByteArray message = link.toUtf8() + '\n';
     const auto deadline = Clock::now() + patience;
     for (;;) {
@@ -237,13 +249,13 @@ void SingleInstance::read(QLocalSocket* socket) {
         return;
     }
     Q_EMIT startedAgain();
-    const QString text = QString::fromUtf8(line).trimmed();
+    const QByteArray text = line.trimmed();
     if (text.isEmpty()) {
         log().line(QStringLiteral("started again without a link"));
         answer(socket, kAck);
         return;
     }
-    const auto link = checkedLink(text);
+    const auto link = checkedUtf8Link(text);
     // Only a link taken is acknowledged.
     answer(socket, link ? kAck : QByteArray());
     if (link) Q_EMIT linkReceived(*link);
@@ -252,12 +264,25 @@ void SingleInstance::read(QLocalSocket* socket) {
 std::optional<QString> SingleInstance::takeLinkArgument(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         char* argument = argv[i];
-        if (argument[0] == '-') continue;
-        const QString text = QString::fromLocal8Bit(argument);
-        std::memset(argument, 0, std::strlen(argument));
-        return checkedLink(text);
+        if (argument[0] == '-') {
+            if (takesValue(argument)) ++i;
+            continue;
+        }
+        const std::size_t size = std::strlen(argument);
+        const auto link = checkedUtf8Link(QByteArrayView(argument, qsizetype(size)));
+        std::memset(argument, 0, size);
+        return link;
     }
     return std::nullopt;
+}
+
+std::optional<QString> SingleInstance::checkedUtf8Link(QByteArrayView bytes) {
+    if (!bytes.isValidUtf8()) {
+        // Read with replacement characters it would be another link.
+        log().line(QStringLiteral("warning: dropped a link that does not parse"));
+        return std::nullopt;
+    }
+    return checkedLink(QString::fromUtf8(bytes));
 }
 
 std::optional<QString> SingleInstance::checkedLink(const QString& text) {

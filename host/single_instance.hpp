@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -12,12 +13,12 @@ class QLocalSocket;
 
 namespace quillon {
 
-// One running program per user. Which start is the instance is decided by the
-// kernel's lock on a file in a folder only this user can enter: the running
-// program holds it until it ends, and only a dead holder loses it, never a
-// slow one. The instance listens on a local socket there; a later start hands
-// its deep link (or nothing) over to it and ends. Connections from another
-// user are refused.
+// One running program per data set. Which start is the instance is decided by
+// the kernel's lock on a file in a folder of that data set that only this user
+// can enter: the running program holds it until it ends, and only a dead
+// holder loses it, never a slow one. The instance listens on a local socket
+// there; a later start hands its deep link (or nothing) over to it and ends.
+// Connections from another user are refused.
 class SingleInstance : public QObject {
     Q_OBJECT
 
@@ -33,23 +34,22 @@ public:
         HandedOver,  // the running instance took the link
         TooLong,     // the running instance refused the link as too long
         NoAnswer,    // the running instance did not answer in time
-        NoFolder,    // no private folder could hold the lock: never run unlocked
+        NoFolder,    // the folder is not private to this user: never run unlocked
     };
 
-    // $XDG_RUNTIME_DIR/quillon, then quillon in the user's state folder
-    // ($XDG_STATE_HOME, else ~/.local/state); with QUILLON_HOME set, its run
-    // and state folders. Never a folder in the shared temporary folder, where
-    // another user could make or remove it.
-    static QStringList defaultFolders();
+    // QUILLON_HOME/run when QUILLON_HOME is set, else run in the application's
+    // data folder ($XDG_DATA_HOME/Quillon, else ~/.local/share/Quillon): the
+    // same for every start on one data set, whatever else its environment
+    // holds. A runtime folder would not do: a start without one, or after the
+    // session removed it, would run a second program on the same data.
+    static QString defaultFolder();
 
-    // `folders` in order of preference: the first that is private to this
-    // user holds the lock.
-    explicit SingleInstance(QStringList folders, QObject* parent = nullptr);
+    // `folder` holds the lock and the socket; made private when missing.
+    explicit SingleInstance(QString folder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    const QStringList& folders() const { return m_folders; }
+    const QString& folder() const { return m_folder; }
 
-    // In the folder that claim() took (before it, the first).
     QString socketPath() const;
     QString lockPath() const;
 
@@ -60,10 +60,13 @@ public:
 
     // The deep link given to the program, checked: none when there is none or
     // when it does not parse (dropped with a warning). Arguments starting
-    // with '-' are options, not links. The argument is blanked in `argv` once
-    // read: it may carry tokens, and every local user can read a process's
-    // command line.
+    // with '-' are options, not links, and so is the value of one of the
+    // toolkit's options that take the next argument. The argument is blanked
+    // in `argv` once read: it may carry tokens, and every local user can read
+    // a process's command line. Called first thing, before the toolkit is up.
     static std::optional<QString> takeLinkArgument(int argc, char** argv);
+    // A link that is not UTF-8 or does not parse is none.
+    static std::optional<QString> checkedUtf8Link(QByteArrayView bytes);
     static std::optional<QString> checkedLink(const QString& text);
     // The link for log lines: no query, fragment or user info.
     static QString loggable(const QString& link);
@@ -84,7 +87,6 @@ private:
     void accept();
     void read(QLocalSocket* socket);
 
-    QStringList m_folders;
     QString m_folder;
     int m_lockFile = -1;
     QLocalServer* m_server = nullptr;

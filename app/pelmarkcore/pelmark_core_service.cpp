@@ -180,6 +180,7 @@ void PelmarkCoreService::attachHostCallHandler() {
 Fallible<void> PelmarkCoreService::setup() {
     const Lifeline life = m_life;
     std::optional<Failure> failure;
+    bool gone = false;
     try {
         auto loaded = workingDirectories();
         const Directories where = co_await life(std::move(loaded));
@@ -188,14 +189,24 @@ Fallible<void> PelmarkCoreService::setup() {
         const std::shared_ptr<CoreInterface> core = m_core;
         auto engineSetup = core->setup(where, debug);
         const QString error = co_await life(std::move(engineSetup));
-        if (!error.isEmpty()) co_return fail(CoreTextFailure{error});
+        if (!error.isEmpty()) {
+            m_setupFailure = CoreTextFailure{error};
+            co_return fail(CoreTextFailure{error});
+        }
+        m_setupFailure.reset();
         listenCoreLogs();
         publishStatus();
         ensureHostStatusListener();
+    } catch (const HolderGone&) {
+        gone = true;
+        failure = currentFailure().first;
     } catch (...) {
         failure = currentFailure().first;
     }
-    if (failure) co_return fail(CoreTextFailure{failure->toString()});
+    if (failure) {
+        if (!gone) m_setupFailure = CoreTextFailure{failure->toString()};
+        co_return fail(CoreTextFailure{failure->toString()});
+    }
     co_return {};
 }
 

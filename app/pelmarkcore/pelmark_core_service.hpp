@@ -84,6 +84,9 @@ public:
 
     // The last status set.
     const CoreStatus& status() const { return m_status; }
+    // Why the last set-up failed (the engine could not be reached or did not
+    // prove itself ours); none once a set-up succeeded, or before any.
+    const std::optional<Failure>& setupFailure() const { return m_setupFailure; }
 
     // The tunnel configuration for the profile, also written to
     // "current-config.json" in the working directory. Raises when the
@@ -117,6 +120,7 @@ private:
     // Shared with the flows that wait on it: its calls may outlive the service.
     std::shared_ptr<CoreInterface> m_core;
     CoreStatus m_status = CoreStopped{};
+    std::optional<Failure> m_setupFailure;
     std::shared_ptr<StatusListeners> m_listeners;
     std::map<QString, std::optional<Subscription>> m_subscriptions;
     OutboundGroups m_lastGroups;

@@ -15,10 +15,15 @@ public:
 
     // While set, every call fails and changes nothing.
     void setFailing(bool failing) { m_failing = failing; }
+    // While set, the store acts as a locked keyring that nothing can unlock:
+    // a key that holds a value can be neither read nor removed, no write
+    // lands, and a key that holds nothing still reads as nothing.
+    void setLocked(bool locked) { m_locked = locked; }
 
 private:
     std::map<QString, QString> m_values;
     bool m_failing = false;
+    bool m_locked = false;
 };
 
 }  // namespace quillon::platform

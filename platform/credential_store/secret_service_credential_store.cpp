@@ -28,6 +28,8 @@ const SecretSchema* schema() {
     return &instance;
 }
 
+const QString kLocked = QStringLiteral("the keyring is locked");
+
 QString failure(const char* what, const QString& reason) {
     return QStringLiteral("%1: %2").arg(QLatin1String(what), reason);
 }
@@ -41,6 +43,12 @@ struct SecretServiceCredentialStore::Library {
     decltype(&secret_password_clear_sync) clear = nullptr;
     decltype(&secret_password_free) freePassword = nullptr;
     decltype(&secret_service_disconnect) disconnect = nullptr;
+    decltype(&secret_service_search_sync) search = nullptr;
+    decltype(&secret_attributes_build) attributes = nullptr;
+    decltype(&secret_item_get_locked) itemLocked = nullptr;
+    decltype(&g_hash_table_unref) freeAttributes = nullptr;
+    decltype(&g_list_free_full) freeList = nullptr;
+    decltype(&g_object_unref) unref = nullptr;
     decltype(&g_error_free) freeError = nullptr;
     decltype(&g_dbus_error_quark) dbusErrorQuark = nullptr;
     decltype(&g_dbus_error_register_error) registerDbusError = nullptr;
@@ -75,6 +83,12 @@ struct SecretServiceCredentialStore::Library {
         find(store, "secret_password_store_sync");
         find(lookup, "secret_password_lookup_sync");
         find(disconnect, "secret_service_disconnect");
+        find(search, "secret_service_search_sync");
+        find(attributes, "secret_attributes_build");
+        find(itemLocked, "secret_item_get_locked");
+        find(freeAttributes, "g_hash_table_unref");
+        find(freeList, "g_list_free_full");
+        find(unref, "g_object_unref");
         find(dbusErrorQuark, "g_dbus_error_quark");
         find(registerDbusError, "g_dbus_error_register_error");
         find(quark, "g_quark_from_static_string");
@@ -107,6 +121,26 @@ struct SecretServiceCredentialStore::Library {
             result = call(&e);
         }
         return std::pair{result, e};
+    }
+
+    enum class Item { None, Unlocked, Locked };
+
+    // What the keyring holds under `key`, found without unlocking anything:
+    // a lookup or clear answers the same for a locked item as for none.
+    std::expected<Item, QString> item(const QByteArray& key) const {
+        GHashTable* wanted = attributes(schema(), "key", key.constData(), nullptr);
+        const auto [found, error] = reopening([&](GError** e) {
+            return search(nullptr, schema(), wanted, SECRET_SEARCH_ALL, nullptr, e);
+        });
+        freeAttributes(wanted);
+        if (error) return std::unexpected(takeMessage(error));
+        Item state = Item::None;
+        for (const GList* at = found; at; at = at->next) {
+            if (itemLocked(static_cast<SecretItem*>(at->data))) state = Item::Locked;
+            else if (state == Item::None) state = Item::Unlocked;
+        }
+        freeList(found, unref);
+        return state;
     }
 
     // The error's message; frees the error.
@@ -156,7 +190,12 @@ QCoro::Task<CredentialResult<std::optional<QString>>> SecretServiceCredentialSto
             return lib.lookup(schema(), nullptr, e, "key", key.constData(), nullptr);
         });
         if (error) return std::unexpected(failure(what, lib.takeMessage(error)));
-        if (!value) return std::nullopt;
+        if (!value) {
+            const auto held = lib.item(key);
+            if (!held) return std::unexpected(failure(what, held.error()));
+            if (*held == Library::Item::Locked) return std::unexpected(failure(what, kLocked));
+            return std::nullopt;
+        }
         auto text = QString::fromUtf8(value);
         lib.freePassword(value);
         return text;
@@ -189,10 +228,17 @@ QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::remove(QString
         constexpr auto what = "cannot remove from the keyring";
         const Library& lib = loaded();
         if (!lib.error.isEmpty()) return std::unexpected(failure(what, lib.error));
-        [[maybe_unused]] const auto [cleared, error] = lib.reopening([&](GError** e) {
+        const auto [cleared, error] = lib.reopening([&](GError** e) {
             return lib.clear(schema(), nullptr, e, "key", key.constData(), nullptr);
         });
         if (error) return std::unexpected(failure(what, lib.takeMessage(error)));
+        if (cleared) return {};
+        // Nothing removed: only right when nothing is there.
+        const auto held = lib.item(key);
+        if (!held) return std::unexpected(failure(what, held.error()));
+        if (*held == Library::Item::Locked) return std::unexpected(failure(what, kLocked));
+        if (*held == Library::Item::Unlocked)
+            return std::unexpected(failure(what, QStringLiteral("the item is still there")));
         return {};
     });
     co_return co_await done;

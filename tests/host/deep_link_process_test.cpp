@@ -3,19 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QRandomGenerator>
 
 #include <QDir>
 #include <QSysInfo>
 #include <QUuid>
 
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 namespace quillon::test {
 namespace {
@@ -262,75 +269,211 @@ TEST(DeepLinkProcess, ALockFileNamingALiveProgramOfTheSameNameIsTakenOver) {
     other.waitForFinished();
 }
 
-// The folder that decides which start runs is one only this user can enter.
-// Where the usual one is not, the lock is taken in the user's own state
-// folder; where that one is not either, the program does not start at all.
+// A start as from a desktop or a shell without QUILLON_HOME: the data set is
+// the one in the user's data folder under `home`.
+void onTheUsersDataFolder(ProbeBundle& bundle) {
+    for (const char* name : {"QUILLON_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME", "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        bundle.env.remove(name);
+    bundle.env.insert("HOME", bundle.dir.file("home"));
+    ASSERT_TRUE(QDir().mkpath(bundle.dir.file("home")));
+}
+
+// A runtime folder as a login session makes it.
+QProcessEnvironment withRuntimeFolder(const ProbeBundle& bundle) {
+    QDir().mkpath(bundle.dir.file("runtime"));
+    ::chmod(QFile::encodeName(bundle.dir.file("runtime")).constData(), 0700);
+    auto env = bundle.env;
+    env.insert("XDG_RUNTIME_DIR", bundle.dir.file("runtime"));
+    return env;
+}
+
+// One data set, one running program, whether or not a start has a runtime
+// folder: a start from a shell without a login session and the browser's
+// link from the desktop, in either order.
+TEST(DeepLinkProcess, StartsWithAndWithoutARuntimeFolderShareOneProgram) {
+    for (const bool runtimeFirst : {true, false}) {
+        SCOPED_TRACE(runtimeFirst ? "the first start has a runtime folder" : "the later start has one");
+        ProbeBundle bundle;
+        onTheUsersDataFolder(bundle);
+        const auto plain = bundle.env;
+        const auto withRuntime = withRuntimeFolder(bundle);
+        QProcess first;
+        bundle.env = runtimeFirst ? withRuntime : plain;
+        bundle.run(first, "first.log");
+        const QString link = "quillon://auth?token=tok-11&refresh=ref-11&state=s11";
+        bundle.env = runtimeFirst ? plain : withRuntime;
+        bundle.handOver(link, "second.log");
+        bundle.expectLinks(link + "\n");
+        EXPECT_TRUE(QFile::exists(bundle.dir.file("home/.local/share/Quillon/run/instance.lock")));
+        ProbeBundle::stop(first);
+    }
+}
+
+// The session manager removes the runtime folder at the last logout while
+// the program goes on; the next login's start still finds it.
+TEST(DeepLinkProcess, ARuntimeFolderRemovedWhileTheProgramRunsLetsNoSecondOneStart) {
+    ProbeBundle bundle;
+    onTheUsersDataFolder(bundle);
+    bundle.env = withRuntimeFolder(bundle);
+    QProcess first;
+    bundle.run(first, "first.log");
+    ASSERT_TRUE(QDir(bundle.dir.file("runtime")).removeRecursively());
+    bundle.env = withRuntimeFolder(bundle);
+    const QString link = "quillon://auth?token=tok-12&refresh=ref-12&state=s12";
+    bundle.handOver(link, "second.log");
+    bundle.expectLinks(link + "\n");
+    ProbeBundle::stop(first);
+}
+
+// The one folder that decides which start runs is one only this user can
+// enter; where it is not, no start runs, and none runs beside one that did.
 TEST(DeepLinkProcess, AFolderThatIsNotPrivateIsNeverUsedAndNoStartRunsUnlocked) {
     const auto foreign = [](const QString& path) {
         return QDir().mkpath(path) && ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0;
     };
+    const auto refused = [](ProbeBundle& bundle, const QString& log) {
+        QProcess start;
+        bundle.start(start, {}, log);
+        ASSERT_TRUE(start.waitForFinished(30000));
+        EXPECT_EQ(start.exitCode(), 73);
+        const QString err = QString::fromUtf8(start.readAllStandardError());
+        EXPECT_TRUE(err.contains("quillon cannot start")) << err.toStdString();
+        EXPECT_FALSE(bundle.read(log).contains("library started"));
+    };
     const struct {
         const char* name;
-        bool runtime;  // XDG_RUNTIME_DIR is set
         std::function<bool(const ProbeBundle&)> prepare;
-        bool runs;
     } cases[] = {
-        {"made 0755", true,
+        {"made 0755",
          [](const ProbeBundle& b) {
-             return QDir().mkpath(b.dir.file("runtime/quillon")) &&
-                    ::chmod(QFile::encodeName(b.dir.file("runtime/quillon")).constData(), 0755) == 0;
-         },
-         true},
-        {"a symlink", true,
+             return QDir().mkpath(b.dir.file("run")) &&
+                    ::chmod(QFile::encodeName(b.dir.file("run")).constData(), 0755) == 0;
+         }},
+        {"a symlink",
          [](const ProbeBundle& b) {
              return QDir().mkpath(b.dir.file("elsewhere")) &&
                     ::chmod(QFile::encodeName(b.dir.file("elsewhere")).constData(), 0700) == 0 &&
-                    QFile::link(b.dir.file("elsewhere"), b.dir.file("runtime/quillon"));
-         },
-         true},
-        {"made first by another user in the temporary folder", false,
-         [&](const ProbeBundle& b) {
-             return foreign(b.dir.file("tmp/quillon-%1").arg(::getuid()));
-         },
-         true},
-        {"made by another user, and so is the state folder", true,
-         [&](const ProbeBundle& b) {
-             return foreign(b.dir.file("runtime/quillon")) &&
-                    foreign(b.dir.file("home/.local/state/quillon"));
-         },
-         false},
+                    QFile::link(b.dir.file("elsewhere"), b.dir.file("run"));
+         }},
+        {"made by another user", [&](const ProbeBundle& b) { return foreign(b.dir.file("run")); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ProbeBundle bundle;
-        for (const char* name : {"QUILLON_HOME", "XDG_RUNTIME_DIR", "XDG_STATE_HOME",
-                                 "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            bundle.env.remove(name);
-        bundle.env.insert("HOME", bundle.dir.file("home"));
-        bundle.env.insert("TMPDIR", bundle.dir.file("tmp"));
-        ASSERT_TRUE(QDir().mkpath(bundle.dir.file("home")) && QDir().mkpath(bundle.dir.file("tmp")) &&
-                    QDir().mkpath(bundle.dir.file("runtime")));
-        ::chmod(QFile::encodeName(bundle.dir.file("runtime")).constData(), 0700);
-        if (c.runtime) bundle.env.insert("XDG_RUNTIME_DIR", bundle.dir.file("runtime"));
         ASSERT_TRUE(c.prepare(bundle));
-
-        QProcess first;
-        if (!c.runs) {
-            bundle.start(first, {}, "first.log");
-            ASSERT_TRUE(first.waitForFinished(30000));
-            EXPECT_EQ(first.exitCode(), 73);
-            const QString err = QString::fromUtf8(first.readAllStandardError());
-            EXPECT_TRUE(err.contains("quillon cannot start")) << err.toStdString();
-            EXPECT_FALSE(bundle.read("first.log").contains("library started"));
-            continue;
-        }
-        bundle.run(first, "first.log");
-        EXPECT_TRUE(QFile::exists(bundle.dir.file("home/.local/state/quillon/instance.lock")));
-        const QString link = "quillon://auth?token=tok-10&refresh=ref-10&state=s10";
-        bundle.handOver(link, "second.log");
-        bundle.expectLinks(link + "\n");
-        ProbeBundle::stop(first);
+        refused(bundle, "first.log");
     }
+
+    // 0755 at the first start, 0700 at the next: only the next one runs, and
+    // a later start hands over to it.
+    ProbeBundle bundle;
+    ASSERT_TRUE(cases[0].prepare(bundle));
+    refused(bundle, "first.log");
+    ASSERT_EQ(::chmod(QFile::encodeName(bundle.dir.file("run")).constData(), 0700), 0);
+    QProcess next;
+    bundle.run(next, "next.log");
+    const QString link = "quillon://auth?token=tok-10&refresh=ref-10&state=s10";
+    bundle.handOver(link, "later.log");
+    bundle.expectLinks(link + "\n");
+    ProbeBundle::stop(next);
+}
+
+// Bytes that are not UTF-8 would be read with replacement characters: another
+// link than the one sent. Refused both as the link a start is given and as
+// the one handed over.
+TEST(DeepLinkProcess, ALinkThatIsNotUtf8IsRefusedLikeAnyThatDoesNotParse) {
+    ProbeBundle bundle;
+    QProcess first;
+    bundle.run(first, "first.log");
+
+    // Straight to the running program, as any local client can send it.
+    QLocalSocket sender;
+    sender.connectToServer(bundle.dir.file("run/instance.sock"));
+    ASSERT_TRUE(sender.waitForConnected(10000));
+    sender.write("quillon://x/\xff\xfe?token=tok-13\n");
+    QByteArray answer;
+    ASSERT_TRUE(spinUntil([&] {
+        answer += sender.readAll();
+        return sender.state() == QLocalSocket::UnconnectedState;
+    }));
+    EXPECT_EQ(answer, QByteArray());
+
+    // Given to a later start: it hands over nothing.
+    QProcess later;
+    auto env = bundle.env;
+    env.insert("QUILLON_HOST_LOG", bundle.dir.file("second.log"));
+    later.setProcessEnvironment(env);
+    later.start("/bin/sh", {"-c", "exec \"$0\" \"$(printf 'quillon://x/\\377\\376')\"", bundle.dir.file("quillon")});
+    bundle.expectHandedOver(later, "second.log");
+    EXPECT_TRUE(bundle.read("second.log").contains("dropped a link that does not parse"));
+
+    bundle.expectLinks(QString());
+    EXPECT_TRUE(bundle.read("first.log").contains("dropped a link that does not parse"));
+    EXPECT_TRUE(bundle.read("first.log").contains("started again without a link"));
+    EXPECT_FALSE(bundle.read("first.log").contains("tok-13"));
+    ProbeBundle::stop(first);
+}
+
+// An X server that takes connections and never answers: the toolkit waits in
+// its set-up for as long as the test likes. In the abstract namespace, where
+// the X library looks first, so no file is left in the shared folder.
+class SilentDisplay {
+public:
+    SilentDisplay() {
+        for (int attempt = 0; attempt < 50 && m_fd < 0; ++attempt) {
+            const int number = 20000 + int(QRandomGenerator::global()->bounded(40000));
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            const QByteArray name = "/tmp/.X11-unix/X" + QByteArray::number(number);
+            std::memcpy(address.sun_path + 1, name.constData(), size_t(name.size()));
+            const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(name.size()));
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 && ::listen(fd, 4) == 0) {
+                m_fd = fd;
+                m_display = ":" + QString::number(number);
+            } else {
+                ::close(fd);
+            }
+        }
+    }
+    ~SilentDisplay() {
+        for (int fd : m_clients) ::close(fd);
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    const QString& display() const { return m_display; }
+    bool connected() {
+        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) m_clients.push_back(fd);
+        return !m_clients.empty();
+    }
+
+private:
+    int m_fd = -1;
+    QString m_display;
+    std::vector<int> m_clients;
+};
+
+// The link leaves the command line before the toolkit is set up, which can
+// take long (here: forever, on a display that never answers).
+TEST(DeepLinkProcess, TheLinkIsGoneFromTheCommandLineBeforeTheToolkitIsUp) {
+    SilentDisplay display;
+    ASSERT_FALSE(display.display().isEmpty());
+    ProbeBundle bundle;
+    bundle.env.insert("QT_QPA_PLATFORM", "xcb");
+    bundle.env.insert("DISPLAY", display.display());
+    bundle.env.insert("XAUTHORITY", bundle.dir.file("no-xauthority"));
+    QProcess first;
+    bundle.start(first, {"quillon://auth?token=tok-14&refresh=ref-14&state=s14"}, "first.log");
+    ASSERT_TRUE(first.waitForStarted());
+    ASSERT_TRUE(spinUntil([&] { return display.connected(); }, std::chrono::seconds(30)));
+    QFile cmdline(QString("/proc/%1/cmdline").arg(first.processId()));
+    ASSERT_TRUE(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray seen = cmdline.readAll();
+    EXPECT_TRUE(seen.startsWith(QFile::encodeName(bundle.dir.file("quillon")))) << seen.constData();
+    for (const char* secret : {"tok-14", "ref-14", "quillon://"}) EXPECT_FALSE(seen.contains(secret));
+    first.kill();
+    first.waitForFinished();
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <cstring>
 #include <future>
+#include <string>
+#include <vector>
 
 namespace quillon::test {
 namespace {
@@ -173,6 +175,33 @@ TEST_F(SingleInstanceTest, ASocketLeftByAnEndedProgramIsTakenOver) {
     EXPECT_EQ(laterStart("quillon://auth?token=t4&state=s4"), Claim::HandedOver);
     spin(20ms);
     EXPECT_EQ(received, QStringList{"quillon://auth?token=t4&state=s4"});
+}
+
+// Read before the toolkit takes its options out: their values are not links.
+TEST(SingleInstanceArguments, TheLinkIsTheFirstArgumentThatIsNoOptionNorAnOptionsValue) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<QString> link;
+        std::vector<std::string> left;  // the arguments after reading
+    } cases[] = {
+        {{"quillon", "-platform", "offscreen", "quillon://auth?token=t1"},
+         QString("quillon://auth?token=t1"),
+         {"quillon", "-platform", "offscreen", ""}},
+        {{"quillon", "--style", "fusion", "--quit-after-start", "quillon://x"},
+         QString("quillon://x"),
+         {"quillon", "--style", "fusion", "--quit-after-start", ""}},
+        {{"quillon", "quillon://x/\xff\xfe"}, std::nullopt, {"quillon", ""}},
+        {{"quillon", "-reverse"}, std::nullopt, {"quillon", "-reverse"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> storage = c.arguments;
+        std::vector<char*> argv;
+        for (auto& argument : storage) argv.push_back(argument.data());
+        EXPECT_EQ(SingleInstance::takeLinkArgument(int(argv.size()), argv.data()), c.link);
+        std::vector<std::string> left;
+        for (char* argument : argv) left.emplace_back(argument);
+        EXPECT_EQ(left, c.left);
+    }
 }
 
 }  // namespace

@@ -186,6 +186,49 @@ TEST(KeyringRestart, TheStoreOpensTheServiceAnewAfterTheDaemonRestarts) {
     EXPECT_EQ(await(store.read(key)).value_or(QStringLiteral("left")), std::nullopt);
 }
 
+// Locks the default collection as a screen lock does; nothing can unlock it
+// again here, as no prompt can be shown.
+bool lockTheKeyring() {
+    const auto call = [](const QStringList& method) {
+        QProcess gdbus;
+        gdbus.start(QStringLiteral("gdbus"),
+                    QStringList{"call", "--session", "--dest", "org.freedesktop.secrets",
+                                "--object-path", "/org/freedesktop/secrets", "--method"} +
+                        method);
+        return gdbus.waitForFinished(10000) && gdbus.exitCode() == 0
+                   ? QString::fromUtf8(gdbus.readAllStandardOutput())
+                   : QString();
+    };
+    const QString alias = call({"org.freedesktop.Secret.Service.ReadAlias", "default"});
+    const auto quoted = alias.section(u'\'', 1, 1);
+    return !quoted.isEmpty() &&
+           call({"org.freedesktop.Secret.Service.Lock", QStringLiteral("['%1']").arg(quoted)})
+               .contains(quoted);
+}
+
+// Run alone in a session of its own: it leaves the keyring locked.
+TEST(KeyringLocked, ALockedItemIsNeitherNothingStoredNorRemovedInSilence) {
+    const auto key =
+        QStringLiteral("quillon.test.%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    platform::SecretServiceCredentialStore store;
+    const auto written = await(store.write(key, QStringLiteral("kept")));
+    ASSERT_TRUE(written.has_value()) << written.error().toStdString();
+    ASSERT_TRUE(lockTheKeyring());
+
+    const auto read = await(store.read(key));
+    ASSERT_FALSE(read.has_value()) << read.value().value_or("(nothing)").toStdString();
+    EXPECT_TRUE(read.error().contains("the keyring is locked")) << read.error().toStdString();
+    const auto removed = await(store.remove(key));
+    ASSERT_FALSE(removed.has_value());
+    EXPECT_TRUE(removed.error().contains("the keyring is locked")) << removed.error().toStdString();
+
+    // A key that holds nothing still reads as nothing, and removing it is done.
+    const auto missing = await(store.read(key + QStringLiteral(".missing")));
+    ASSERT_TRUE(missing.has_value()) << missing.error().toStdString();
+    EXPECT_EQ(*missing, std::nullopt);
+    EXPECT_TRUE(await(store.remove(key + QStringLiteral(".missing"))).has_value());
+}
+
 // Run without a reachable session bus: every call fails with a reason.
 TEST(NoSessionBus, CallsFailWithAReasonInsteadOfHanging) {
     platform::SecretServiceCredentialStore store;

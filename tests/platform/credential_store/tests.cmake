@@ -8,7 +8,7 @@ target_link_libraries(credential_store_test PRIVATE quillon-test-support quillon
 quillon_strict(credential_store_test)
 add_test(NAME credential_store_test
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:credential_store_test>
-    --gtest_filter=-NoSessionBus*:KeyringRestart*)
+    --gtest_filter=-NoSessionBus*:KeyringRestart*:KeyringLocked*)
 add_test(NAME credential_store_no_bus_test
   COMMAND $<TARGET_FILE:credential_store_test> --gtest_filter=NoSessionBus*)
 set_tests_properties(credential_store_test credential_store_no_bus_test PROPERTIES
@@ -22,3 +22,10 @@ add_test(NAME credential_store_restart_test
     --gtest_filter=KeyringRestart*)
 set_tests_properties(credential_store_restart_test PROPERTIES
   LABELS engine TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+# A keyring locked under a running store, in a session of its own, where no
+# prompt to unlock it can open.
+add_test(NAME credential_store_locked_test
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:credential_store_test>
+    --gtest_filter=KeyringLocked*)
+set_tests_properties(credential_store_locked_test PROPERTIES
+  LABELS engine TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DISPLAY=;WAYLAND_DISPLAY=")

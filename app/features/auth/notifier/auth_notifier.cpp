@@ -86,6 +86,17 @@ QCoro::Task<> AuthNotifier::bootstrap(Lifeline life) {
             set(AuthState::signedOut());
             co_return;
         }
+        // A sign-in always stores its refresh token, empty when it came
+        // without one: an access token alone is what is left of a sign-in
+        // whose writes, and then their undoing, failed.
+        const std::optional<QString> refresh = co_await life(storage.readRefresh());
+        if (stateRef() != initial) co_return;
+        if (!refresh) {
+            logger().warning(QStringLiteral("stored sign-in has no refresh token; removing it"));
+            co_await removeStored(life, kStoredNotRemoved);
+            if (stateRef() == initial) set(AuthState::signedOut());
+            co_return;
+        }
         const std::optional<QString> email = co_await life(storage.readEmail());
         if (stateRef() != initial) co_return;
         set(AuthState::signedIn(*access, email, ++m_sessions));

@@ -7,6 +7,9 @@
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/profile/notifier/active_profile.hpp"
 #include "features/settings/data/config_options.hpp"
+#include "core/localization/translations_notifier.hpp"
+#include "gen/translations.hpp"
+#include "pelmarkcore/pelmark_core_service.hpp"
 
 namespace quillon {
 
@@ -74,9 +77,10 @@ QCoro::Task<> ConnectFlowNotifier::connectOrPrompt() {
         auto& rebuilt = activeProfileProvider(container());
         rebuilt.invalidate();
         const auto next = co_await life(withinTimeLimit(rebuilt.future(), kProfileWait, m_clock));
-        // A time-out or a failed load counts as no profile.
         if (!(next && *next && (*next)->has_value())) {
-            co_await container().get<DialogNotifier>().showNoActiveProfile();
+            const bool loadFailed =
+                next ? !*next : activeProfileProvider(container()).state().hasError();
+            co_await showWhyNoProfile(loadFailed);
             co_return;
         }
     }
@@ -86,6 +90,22 @@ QCoro::Task<> ConnectFlowNotifier::connectOrPrompt() {
         co_await life(container().get<DialogNotifier>().showExperimentalFeatureNotice());
     if (!goOn) co_return;
     co_await connectionNotifierProvider(container()).toggleConnection();
+}
+
+// Asking for a profile the user may already have would send them the wrong
+// way: profiles that could not be read, or an engine that failed at start, are
+// told as what they are.
+QCoro::Task<> ConnectFlowNotifier::showWhyNoProfile(bool loadFailed) {
+    auto& dialogs = container().get<DialogNotifier>();
+    const auto& engine = container().get<PelmarkCoreService>();
+    if (!loadFailed && !engine.setupFailure()) return dialogs.showNoActiveProfile();
+    const auto& catalogue = container().get<TranslationsNotifier>().state();
+    // Until the chosen catalogue is loaded, this is told in English.
+    const auto t = catalogue.hasValue() ? catalogue.value() : std::make_shared<const Translations>();
+    const auto& d = t->dialogs();
+    return dialogs.showCustomAlertFromErr(
+        loadFailed ? FailurePresentation{d.profilesUnreadable().title(), d.profilesUnreadable().msg()}
+                   : FailurePresentation{d.engineUnavailable().title(), d.engineUnavailable().msg()});
 }
 
 }  // namespace quillon

@@ -49,6 +49,7 @@ private:
     // VPN mode first, then an active profile (after a subscription check and
     // a bounded wait), the experimental notice, and the connect.
     QCoro::Task<> connectOrPrompt();
+    QCoro::Task<> showWhyNoProfile(bool loadFailed);
     QCoro::Task<> runThenSettle(std::function<QCoro::Task<>()> action);
     QCoro::Task<> settling(std::function<QCoro::Task<>()> action);
     // Opens the lock unless the connection is on its way somewhere.

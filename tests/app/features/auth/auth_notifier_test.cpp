@@ -31,13 +31,18 @@ std::optional<QString> messageOf(const AuthState& s) {
 
 using test::Browser;
 
-// A credential store that refuses to write one key.
+// A credential store that refuses to write one key, and to remove another.
 class RefusingStore : public platform::MemoryCredentialStore {
 public:
     QString refusedKey;
+    QString unremovableKey;
     QCoro::Task<platform::CredentialResult<void>> write(QString key, QString value) override {
         if (key == refusedKey) co_return std::unexpected(QStringLiteral("locked"));
         co_return co_await MemoryCredentialStore::write(key, value);
+    }
+    QCoro::Task<platform::CredentialResult<void>> remove(QString key) override {
+        if (key == unremovableKey) co_return std::unexpected(QStringLiteral("locked"));
+        co_return co_await MemoryCredentialStore::remove(key);
     }
 };
 
@@ -90,13 +95,17 @@ TEST_F(AuthNotifierTest, LoadsTheStoredSignIn) {
     struct Case {
         const char* name;
         std::optional<std::string> access;
+        std::optional<std::string> refresh;
         std::optional<std::string> email;
         bool signedIn;
     };
     const Case cases[] = {
-        {"nothing stored", std::nullopt, std::nullopt, false},
-        {"empty access token", "", "a@example.com", false},
-        {"token and e-mail", "acc", "a@example.com", true},
+        {"nothing stored", std::nullopt, std::nullopt, std::nullopt, false},
+        {"empty access token", "", "ref", "a@example.com", false},
+        {"tokens and e-mail", "acc", "ref", "a@example.com", true},
+        {"a sign-in that came without a refresh token", "acc", "", "a@example.com", true},
+        // What a sign-in whose writes and undoing both failed leaves.
+        {"an access token without its refresh token", "acc", std::nullopt, "a@example.com", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +114,10 @@ TEST_F(AuthNotifierTest, LoadsTheStoredSignIn) {
         if (c.access) {
             ASSERT_TRUE(test::await(
                 memory->write(AuthStorage::accessKey, QString::fromStdString(*c.access))));
+        }
+        if (c.refresh) {
+            ASSERT_TRUE(test::await(
+                memory->write(AuthStorage::refreshKey, QString::fromStdString(*c.refresh))));
         }
         if (c.email) {
             ASSERT_TRUE(test::await(
@@ -129,6 +142,11 @@ TEST_F(AuthNotifierTest, LoadsTheStoredSignIn) {
             }));
         } else {
             EXPECT_EQ(a.stateRef(), AuthState::signedOut());
+            // What a token signs in is not left behind a signed-out screen.
+            if (c.access && !c.access->empty()) {
+                for (const auto& key : AuthStorage::keys())
+                    EXPECT_EQ(test::await(memory->read(key)).value(), std::nullopt) << key.toStdString();
+            }
         }
     }
 
@@ -342,6 +360,8 @@ TEST_F(AuthNotifierTest, TheContainerGoingWhileTheKeyringWorksEndsTheCallQuietly
             tokens = service.signIn();
             ASSERT_TRUE(test::await(
                 store->write(AuthStorage::accessKey, QString::fromStdString(tokens.access))));
+            ASSERT_TRUE(test::await(
+                store->write(AuthStorage::refreshKey, QString::fromStdString(tokens.refresh))));
         }
         auto root = std::make_unique<Container>(Environment::dev);
         root->overrideWith<AuthStorage>(
@@ -364,6 +384,7 @@ TEST_F(AuthNotifierTest, TheContainerGoingWhileTheKeyringWorksEndsTheCallQuietly
         const Stored after =
             c.after ? *c.after
                     : Stored{{AuthStorage::accessKey, QString::fromStdString(tokens.access)},
+                             {AuthStorage::refreshKey, QString::fromStdString(tokens.refresh)},
                              {AuthStorage::emailKey, QStringLiteral("user@example.com")},
                              {AuthStorage::pendingStateKey, QStringLiteral("s1")}};
         Stored held;
@@ -449,15 +470,20 @@ TEST_F(FailingCompletionTest, LeavesNothingStored) {
         const char* name;
         QString refusedKey;
         QString failingLink;
+        // Undoing fails too: the access token stays until the next start.
+        QString unremovableKey;
     };
     const Case cases[] = {
-        {"the refresh token cannot be stored", AuthStorage::refreshKey, {}},
-        {"clearing the profiles fails", {}, QStringLiteral("clearAllProfiles")},
+        {"the refresh token cannot be stored", AuthStorage::refreshKey, {}, {}},
+        {"clearing the profiles fails", {}, QStringLiteral("clearAllProfiles"), {}},
+        {"the refresh token cannot be stored nor the access token removed", AuthStorage::refreshKey,
+         {}, AuthStorage::accessKey},
     };
     auto& a = loadedAuth();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         refusing->refusedKey = c.refusedKey;
+        refusing->unremovableKey = c.unremovableKey;
         failing = QStringList{c.failingLink};
         const QString state =
             QUrlQuery(test::await(a.beginBrowserSignIn())).queryItemValue(QStringLiteral("state"));
@@ -468,15 +494,51 @@ TEST_F(FailingCompletionTest, LeavesNothingStored) {
         EXPECT_FALSE(test::await(a.completeBrowserSignIn(link)));
         EXPECT_EQ(messageOf(a.state()), QStringLiteral(u"Не удалось завершить вход"));
         for (const auto& key : AuthStorage::keys())
-            EXPECT_FALSE(test::await(refusing->read(key)).value()) << key.toStdString();
+            EXPECT_EQ(test::await(refusing->read(key)).value().has_value(), key == c.unremovableKey)
+                << key.toStdString();
 
+        refusing->unremovableKey.clear();
         Container next(Environment::dev);
         next.overrideWith<AuthStorage>(
             [this](Container& cc) { return std::make_unique<AuthStorage>(cc, refusing); });
         auto& restarted = next.get<AuthNotifier>();
         ASSERT_TRUE(test::spinUntil([&] { return !restarted.state().is<AuthLoading>(); }));
         EXPECT_EQ(restarted.stateRef(), AuthState::signedOut());
+        ASSERT_TRUE(test::spinUntil([&] { return !test::await(refusing->read(AuthStorage::accessKey)).value(); }));
     }
+}
+
+// A locked keyring that nothing can unlock holds the sign-in all the same:
+// the start says the session could not be loaded, a callback names the
+// keyring and no forgery, and nothing stored is lost.
+TEST_F(AuthNotifierTest, ALockedKeyringIsNotNothingStored) {
+    const auto tokens = service.signIn();
+    put(AuthStorage::accessKey, tokens.access);
+    put(AuthStorage::refreshKey, tokens.refresh);
+    put(AuthStorage::pendingStateKey, "s1");
+    credentials->setLocked(true);
+    auto& a = loadedAuth();
+    EXPECT_EQ(messageOf(a.state()), QStringLiteral(u"Не удалось загрузить сессию"));
+
+    logs.clear();
+    EXPECT_FALSE(test::await(
+        a.completeBrowserSignIn(QUrl(QStringLiteral("quillon://auth?token=t2&refresh=r2&state=s1")))));
+    EXPECT_EQ(messageOf(a.state()), QStringLiteral(u"Не удалось завершить вход"));
+    const QString logged = logs.lines().join('\n');
+    EXPECT_FALSE(logged.contains(QStringLiteral("CSRF"))) << logged.toStdString();
+    const auto records = logs.records();
+    const auto failed = std::find_if(records.begin(), records.end(), [](const LogRecord& r) {
+        return r.message == QStringLiteral("completeBrowserSignIn failed");
+    });
+    ASSERT_NE(failed, records.end()) << logged.toStdString();
+    ASSERT_TRUE(failed->error);
+    EXPECT_TRUE(failed->error->toString().contains(QStringLiteral("the keyring is locked")))
+        << failed->error->toString().toStdString();
+
+    credentials->setLocked(false);
+    EXPECT_EQ(stored(AuthStorage::accessKey), QString::fromStdString(tokens.access));
+    EXPECT_EQ(stored(AuthStorage::refreshKey), QString::fromStdString(tokens.refresh));
+    EXPECT_EQ(stored(AuthStorage::pendingStateKey), QStringLiteral("s1"));
 }
 
 TEST_F(AuthNotifierTest, SignOutEndsTheConnectionAndTellsTheService) {

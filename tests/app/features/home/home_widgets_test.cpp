@@ -25,6 +25,8 @@
 #include "features/proxy/notifier/active_proxy_notifier.hpp"
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 #include "features/settings/data/config_options.hpp"
+#include "pelmarkcore/core_interface/core_interface.hpp"
+#include "pelmarkcore/pelmark_core_service.hpp"
 #include "core/preferences/experimental_features_notifier.hpp"
 #include "support/freed_memory.hpp"
 
@@ -78,6 +80,11 @@ protected:
     }
 
     std::shared_ptr<FakeProxyRepository> proxies = std::make_shared<FakeProxyRepository>();
+
+public:
+    const HomeDialogs& dialogsSeen() const { return *homeDialogs; }
+
+protected:
 
     // The home screen in a shown window, with the window's dialog layer.
     std::pair<HomePage*, DialogLayer*> shownPageOverALayer(ApprovalEvents& events) {
@@ -193,6 +200,60 @@ TEST_F(HomeWidgetsTest, AProfileThatTheRecheckBringsLetsTheConnectGoOn) {
     ASSERT_TRUE(spinUntil([&] { return shows(Status::Connected{}); }));
     EXPECT_EQ(homeDialogs->noActiveProfile, 0);
     EXPECT_EQ(repository().connected, QStringList{"managed"});
+}
+
+class RefusingEngine : public CoreInterface {
+public:
+    QCoro::Task<QString> setup(Directories, bool) override {
+        co_return QStringLiteral("the program on the engine port is not the engine this app set up");
+    }
+};
+
+// Without a profile to connect, Connect tells what failed at start instead
+// of asking for a profile the user may well have: profiles that could not be
+// read (left untouched), or an engine that could not be reached or is not
+// ours. Shown on the window's dialog layer.
+void expectConnectTells(HomeWidgetsTest& test, ConnectionButton& button, DialogLayer& layer,
+                        const QString& title, const QString& message, const QString& shot) {
+    button.window()->click();
+    ASSERT_TRUE(spinUntil([&] { return layer.top() != nullptr; }));
+    QStringList texts;
+    for (const auto* label : layer.top()->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains(title)) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(message)) << texts.join(" | ").toStdString();
+    EXPECT_EQ(test.dialogsSeen().noActiveProfile, 0);
+    QDir().mkpath(QUILLON_SCREENSHOT_DIR);
+    layer.window()->grab().save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/connect_%1.png").arg(shot));
+    layer.top()->findChild<QAbstractButton*>("alertOk")->click();
+    ASSERT_TRUE(spinUntil([&] { return layer.top() == nullptr && !button.isTapLocked(); }));
+}
+
+TEST_F(HomeWidgetsTest, ConnectTellsThatTheProfilesCouldNotBeRead) {
+    quietProfiles->current = fail(PlainError{"file is not a database"});
+    auto& button = mountedButton(Status::Disconnected{});
+    auto* layer = new DialogLayer(container, &window);
+    window.resize(720, 760);
+    expectConnectTells(*this, button, *layer, "Profiles unavailable",
+                       "Your profiles could not be read, so they were left untouched. The profile "
+                       "database may be damaged or come from a newer version of the app.",
+                       "profiles_unreadable");
+    EXPECT_EQ(repository().connectScript.calls, 0);
+}
+
+TEST_F(HomeWidgetsTest, ConnectTellsThatTheEngineCouldNotBeReachedOrIsNotOurs) {
+    container.overrideWith<PelmarkCoreService>([](Container& c) {
+        return std::make_unique<PelmarkCoreService>(c, std::make_unique<RefusingEngine>());
+    });
+    ASSERT_FALSE(await(container.get<PelmarkCoreService>().setup()));
+    quietProfiles->current = std::optional<ProfileEntity>();
+    auto& button = mountedButton(Status::Disconnected{});
+    auto* layer = new DialogLayer(container, &window);
+    window.resize(720, 760);
+    expectConnectTells(*this, button, *layer, "Engine unavailable",
+                       "The connection engine could not be reached, or the program that answered on "
+                       "its port is not this app's engine. Restart the app to try again.",
+                       "engine_unavailable");
+    EXPECT_EQ(repository().connectScript.calls, 0);
 }
 
 TEST_F(HomeWidgetsTest, AFailingActionReleasesTheLockAndReachesTheErrorHook) {

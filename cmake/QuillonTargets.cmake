@@ -69,15 +69,56 @@ endfunction()
 quillon_pch_set(quillon-pch HEADERS ${QUILLON_PCH_HEADERS} LIBS ${QUILLON_PCH_LIBS})
 
 # Unity batches. A unit spends most of its time on the headers it shares with
-# its neighbours; built in batches of eight files, the library and the test
-# programs take less than half the compile time. Names a file keeps to itself
-# (unnamed namespaces, file aliases) must then differ between neighbours.
+# its neighbours; built in batches of up to eight files, the library and the
+# test programs take less than half the compile time. A batch is one unit, so
+# a name one file keeps to itself (an unnamed namespace, a file's alias) would
+# be seen by the files after it: scripts/unity-batches puts two files in one
+# batch only when neither names what the other keeps to itself, so each file
+# reads the same in every build form. Before a target builds, a step reads its
+# changed files again; when an edit lets two files of one batch meet, it fails
+# the build and the next build lays the batches out anew.
 option(QUILLON_UNITY "Build the app library and the test programs in batches of files" ON)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 function(quillon_unity target)
-  if(QUILLON_UNITY)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    # A batch includes its files, so GCC takes their unnamed namespaces for
-    # ones in a header, which the batch is not.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  if(NOT QUILLON_UNITY)
+    return()
   endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(files)
+  foreach(source ${sources})
+    if(source MATCHES "\\.cpp$")
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE file)
+      list(APPEND files ${file})
+    endif()
+  endforeach()
+  set(script ${PROJECT_SOURCE_DIR}/scripts/unity-batches)
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${script} --size 8 ${files}
+    OUTPUT_VARIABLE lines COMMAND_ERROR_IS_FATAL ANY)
+  set(layout ${CMAKE_CURRENT_BINARY_DIR}/${target}.batches)
+  file(WRITE ${layout} "${lines}")
+  string(REPLACE "\n" ";" lines "${lines}")
+  foreach(line ${lines})
+    if(line MATCHES "^(.*)\\|(batch[0-9]+)$")
+      # A file in several programs keeps one batch name, which is then
+      # another program's: there it is built alone.
+      set_source_files_properties(${CMAKE_MATCH_1} TARGET_DIRECTORY ${target}
+        PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_2})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # The check touches the layout when it fails, which has CMake lay it out
+  # again at the next build.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${layout} ${script})
+  add_custom_command(OUTPUT ${layout}.checked
+    COMMAND ${Python3_EXECUTABLE} ${script} --verify ${layout}
+    COMMAND ${CMAKE_COMMAND} -E touch ${layout}.checked
+    DEPENDS ${files} ${script}
+    COMMENT "Checking that no two files of a batch of ${target} meet"
+    VERBATIM)
+  add_custom_target(${target}-batches DEPENDS ${layout}.checked)
+  add_dependencies(${target} ${target}-batches)
+  # A batch includes its files, so GCC takes their unnamed namespaces for
+  # ones in a header, which the batch is not.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()

@@ -24,7 +24,7 @@ namespace quillon {
 
 namespace {
 
-Logger& log() { return Logger::bootstrap(); }
+constexpr NamedLogger log{u"bootstrap"};
 
 // The value of a holder's build, or its failure raised.
 template <class T>

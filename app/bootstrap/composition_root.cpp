@@ -73,8 +73,10 @@ void configureContainer(Container& container,
     container.overrideWith<HostChannels>([messenger = std::move(hostMessenger)](Container& c) {
         return std::make_unique<HostChannels>(c, messenger);
     });
-    container.overrideWith<PelmarkCoreService>(
-        [](Container& c) { return std::make_unique<PelmarkCoreService>(c); });
+    container.overrideWith<PelmarkCoreService>([](Container& c) {
+        return std::make_unique<PelmarkCoreService>(
+            c, [&c] { return ConfigOptions::logLevel().get(c).state(); });
+    });
     container.overrideWith<HttpClientProvider>(makeHttpClientProvider);
     container.overrideWith<AuthNotifier>(
         [](Container& c) { return std::make_unique<AuthNotifier>(c, authNotifierLinks(c)); });

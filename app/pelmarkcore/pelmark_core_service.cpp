@@ -8,7 +8,6 @@
 #include "core/preferences/debug_mode_notifier.hpp"
 #include "core/utils/off_ui_thread.hpp"
 #include "core/utils/private_files.hpp"
-#include "features/settings/data/config_options.hpp"
 #include "pelmarkcore/core_interface/lazy_core_interface.hpp"
 #include "pelmarkcore/host_call_error.hpp"
 #include "pelmarkcore/host_channels.hpp"
@@ -120,15 +119,18 @@ struct PelmarkCoreService::StatusListeners {
     Broadcast<CoreStatus> statuses{true};
 };
 
-PelmarkCoreService::PelmarkCoreService(Container& c) : PelmarkCoreService(c, getCoreInterface()) {}
+PelmarkCoreService::PelmarkCoreService(Container& c, LogLevelSource logLevel)
+    : PelmarkCoreService(c, getCoreInterface(), std::move(logLevel)) {}
 
 // The service can go while a step waits (its container ends with the root
 // view); a step that resumes without it ends there, reading nothing of it.
-PelmarkCoreService::PelmarkCoreService(Container& c, std::unique_ptr<CoreInterface> core)
+PelmarkCoreService::PelmarkCoreService(Container& c, std::unique_ptr<CoreInterface> core,
+                                       LogLevelSource logLevel)
     : Holder(c),
       m_life(CoreTextFailure{QStringLiteral("the engine service went")}, {this}),
       m_core(std::move(core)),
-      m_listeners(std::make_shared<StatusListeners>()) {}
+      m_listeners(std::make_shared<StatusListeners>()),
+      m_logLevel(std::move(logLevel)) {}
 
 PelmarkCoreService::~PelmarkCoreService() = default;
 
@@ -264,7 +266,7 @@ Stream<CoreStatus> PelmarkCoreService::watchStatus() {
 }
 
 void PelmarkCoreService::listenCoreLogs() {
-    const LogLevel level = ConfigOptions::logLevel().get(container()).state();
+    const LogLevel level = m_logLevel ? m_logLevel() : LogLevel::warn;
     auto client = m_core->fgClient();
     listenSingle(kLogListenerKey,
                  [client, level] { return client->logListener(apiLogLevel(level)); });

@@ -13,6 +13,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,9 +34,13 @@ class CoreInterface;
 // Where an operation "raises", it throws FailureException to the caller.
 class PelmarkCoreService : public Holder, public InfraLogger {
 public:
+    // The level the engine's log stream is asked for, read at each set-up
+    // (the log level setting); without one, warnings.
+    using LogLevelSource = std::function<LogLevel()>;
+
     // The engine link on the engine's fixed port.
-    explicit PelmarkCoreService(Container& c);
-    PelmarkCoreService(Container& c, std::unique_ptr<CoreInterface> core);
+    explicit PelmarkCoreService(Container& c, LogLevelSource logLevel = {});
+    PelmarkCoreService(Container& c, std::unique_ptr<CoreInterface> core, LogLevelSource logLevel = {});
     ~PelmarkCoreService() override;
 
     // The start-up step: answers the host's calls, sets the engine up and
@@ -122,6 +127,7 @@ private:
     CoreStatus m_status = CoreStopped{};
     std::optional<Failure> m_setupFailure;
     std::shared_ptr<StatusListeners> m_listeners;
+    LogLevelSource m_logLevel;
     std::map<QString, std::optional<Subscription>> m_subscriptions;
     OutboundGroups m_lastGroups;
     bool m_hostCallsAnswered = false;

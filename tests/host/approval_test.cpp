@@ -10,13 +10,13 @@ using platform::ExtensionProperties;
 using platform::MethodError;
 using platform::SystemExtensionManager;
 
-QVariantMap approvalStartArgs() {
+QVariantMap startArgs() {
     return {{"configContent", "{}"}, {"deviceId", "mac_1"}, {"name", "Managed"}};
 }
 
 TEST(ApprovalTest, StartWaitsForTheUsersApprovalOfTheExtension) {
     HostHarness h({.extensionEnabled = false});
-    auto start = h.send("start", approvalStartArgs());
+    auto start = h.send("start", startArgs());
     ASSERT_TRUE(spinUntil([&] { return h.hostCalls().contains("systemExtensionNeedsApproval"); }));
     EXPECT_EQ(h.extensions.openedSettings(),
               QList<QUrl>{SystemExtensionManager::networkExtensionsSettingsUrl()});
@@ -43,7 +43,7 @@ TEST(ApprovalTest, StartWaitsForTheUsersApprovalOfTheExtension) {
 
 TEST(ApprovalTest, ADeniedActivationFailsTheStartWithTheSystemsError) {
     HostHarness h({.extensionEnabled = false});
-    auto start = h.send("start", approvalStartArgs());
+    auto start = h.send("start", startArgs());
     ASSERT_TRUE(spinUntil([&] { return h.extensions.waitingForApproval() == 1; }));
     h.extensions.deny({"OSSystemExtensionErrorDomain",
                        8,

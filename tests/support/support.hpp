@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QTemporaryDir>
+#include <QVariant>
 
 #include <QCoroTask>
 
@@ -22,6 +24,13 @@ inline void PrintTo(const QStringList& l, std::ostream* os) {
     for (qsizetype i = 0; i < l.size(); ++i)
         *os << (i ? ", \"" : "\"") << l[i].toStdString() << '"';
     *os << '}';
+}
+// Its type and value, maps and lists element by element (GoogleTest would
+// print the raw bytes).
+inline void PrintTo(const QVariant& v, std::ostream* os) {
+    QString text;
+    QDebug(&text).nospace() << v;
+    *os << text.toStdString();
 }
 QT_END_NAMESPACE
 

@@ -36,10 +36,6 @@ bool proxyUnreachable(QNetworkReply::NetworkError e) {
            e == QNetworkReply::ProxyNotFoundError;
 }
 
-[[noreturn]] void raise(HttpError error) {
-    throw FailureException(std::move(error));
-}
-
 bool isJsonType(const QString& contentType) {
     const QString mime = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
     return mime == QLatin1String("application/json") || mime == QLatin1String("text/json") ||

@@ -7,7 +7,7 @@ namespace quillon {
 
 namespace {
 
-Logger& log() { return Logger::named(QStringLiteral("LocalePreferences")); }
+constexpr NamedLogger log{u"LocalePreferences"};
 
 QString textOf(const platform::StoredValue& value) {
     return std::visit(

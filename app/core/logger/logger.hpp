@@ -121,6 +121,18 @@ private:
     QString m_name;
 };
 
+// A file's logger by name, e.g. `constexpr NamedLogger log{u"AppRouter"};`,
+// then `log().info(...)`. Looked up at each use, so it can be a constant
+// made before any logger.
+class NamedLogger {
+public:
+    constexpr explicit NamedLogger(const char16_t* name) : m_name(name) {}
+    Logger& operator()() const { return Logger::named(QString::fromUtf16(m_name)); }
+
+private:
+    const char16_t* m_name;
+};
+
 // Mix-ins that give a class the logger named after its run-time type. They
 // only mark the layer the class belongs to; nothing filters on them. Log from
 // the class's own methods or constructor body, not from a base's constructor,

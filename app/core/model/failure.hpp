@@ -171,6 +171,9 @@ private:
     std::string m_what;
 };
 
+// Throws the error value as a FailureException.
+[[noreturn]] inline void raise(Failure failure) { throw FailureException(std::move(failure)); }
+
 // The error value and stack trace of the exception being handled. Call only
 // inside a catch block.
 std::pair<Failure, QString> currentFailure();

@@ -7,10 +7,7 @@
 namespace quillon {
 
 namespace {
-Logger& log() {
-    static Logger& logger = Logger::named(QStringLiteral("PreferencesMigration"));
-    return logger;
-}
+constexpr NamedLogger log{u"PreferencesMigration"};
 }  // namespace
 
 PreferencesMigration::PreferencesMigration(std::shared_ptr<platform::KeyValueStore> preferences)

@@ -6,10 +6,7 @@ namespace quillon {
 
 namespace {
 
-Logger& version1Log() {
-    static Logger& logger = Logger::named(QStringLiteral("PreferencesVersion1Migration"));
-    return logger;
-}
+constexpr NamedLogger log{u"PreferencesVersion1Migration"};
 
 }  // namespace
 
@@ -50,8 +47,8 @@ QCoro::Task<> PreferencesVersion1Migration::migrate() {
                     QStringLiteral("direct-dns-domain-strategy"), &dnsDomainStrategy);
 
     const QString oldPort = QStringLiteral("localDns-port");
-    if (const auto port = read<qint64>(oldPort, version1Log())) {
-        version1Log().debug(QStringLiteral("changing [localDns-port] to [direct-port]"));
+    if (const auto port = read<qint64>(oldPort, log())) {
+        log().debug(QStringLiteral("changing [localDns-port] to [direct-port]"));
         // Written before the old key goes, so an interrupted run loses nothing.
         co_await write(QStringLiteral("direct-port"), *port);
         co_await remove(oldPort);
@@ -63,19 +60,19 @@ QCoro::Task<> PreferencesVersion1Migration::migrate() {
 }
 
 QCoro::Task<> PreferencesVersion1Migration::rewrite(QString key, QString (*map)(const QString&)) {
-    const auto old = read<QString>(key, version1Log());
+    const auto old = read<QString>(key, log());
     if (!old) co_return;
     const QString mapped = map(*old);
-    version1Log().debug(QStringLiteral("changing %1 from [%2] to [%3]").arg(key, *old, mapped));
+    log().debug(QStringLiteral("changing %1 from [%2] to [%3]").arg(key, *old, mapped));
     co_await write(key, mapped);
 }
 
 QCoro::Task<> PreferencesVersion1Migration::rename(QString from, QString to,
                                                    QString (*map)(const QString&)) {
-    const auto old = read<QString>(from, version1Log());
+    const auto old = read<QString>(from, log());
     if (!old) co_return;
     const QString mapped = map(*old);
-    version1Log().debug(QStringLiteral("changing [%1] = [%2] to [%3] = [%4]").arg(from, *old, to, mapped));
+    log().debug(QStringLiteral("changing [%1] = [%2] to [%3] = [%4]").arg(from, *old, to, mapped));
     // Written before the old key goes: a run after an interrupted one maps
     // the old value again and writes the same.
     co_await write(to, mapped);

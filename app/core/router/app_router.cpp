@@ -6,7 +6,7 @@
 
 namespace quillon {
 namespace {
-Logger& log() { return Logger::named(QStringLiteral("AppRouter")); }
+constexpr NamedLogger log{u"AppRouter"};
 }  // namespace
 
 AppRouter::AppRouter(RouteConfigRef config, QString initialLocation, QObject* parent)

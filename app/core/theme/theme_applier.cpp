@@ -6,6 +6,7 @@
 #include "core/theme/font_family_choice.hpp"
 #include "core/theme/theme_preferences.hpp"
 #include "core/theme/theme_style.hpp"
+#include "core/theme/with_alpha.hpp"
 
 #include <QApplication>
 #include <QFont>
@@ -21,11 +22,6 @@ namespace {
 // open screen would keep the old theme's colours. Scroll areas take their
 // flat frame in code; widgets read colours from the palette.
 const QString kStyleSheet;
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(alpha);
-    return c;
-}
 
 }  // namespace
 

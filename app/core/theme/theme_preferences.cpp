@@ -6,7 +6,7 @@
 namespace quillon {
 
 namespace {
-Logger& log() { return Logger::named(QStringLiteral("ThemePreferences")); }
+constexpr NamedLogger log{u"ThemePreferences"};
 }  // namespace
 
 ThemePreferences::ThemePreferences(Container& c) : Notifier(c, readChoice(c)) {

@@ -1,6 +1,7 @@
 #include "core/theme/theme_style.hpp"
 
 #include "core/theme/applied_theme.hpp"
+#include "core/theme/with_alpha.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -17,11 +18,6 @@ constexpr qreal kBoxRadius = 2;
 constexpr double kDisabledAlpha = 0.38;
 
 const ColorScheme& scheme() { return AppliedTheme::current().scheme; }
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(static_cast<float>(alpha));
-    return c;
-}
 
 QRectF centredSquare(const QRect& r) {
     const qreal side = std::min(r.width(), r.height());

@@ -10,9 +10,7 @@ namespace quillon {
 
 namespace {
 
-Logger& log() {
-    return Logger::named(QStringLiteral("PeriodicTask"));
-}
+constexpr NamedLogger log{u"PeriodicTask"};
 
 }  // namespace
 

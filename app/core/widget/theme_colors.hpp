@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/theme/applied_theme.hpp"
+#include "core/theme/with_alpha.hpp"
 
 #include <QColor>
 
@@ -12,9 +13,6 @@ inline const ThemeData& theme() { return AppliedTheme::current(); }
 inline const ColorScheme& scheme() { return theme().scheme; }
 inline bool isDark() { return theme().isDark(); }
 
-inline QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(static_cast<float>(alpha));
-    return c;
-}
+using quillon::withAlpha;
 
 }  // namespace quillon::theme_colors

@@ -41,7 +41,7 @@ namespace quillon {
 
 namespace {
 
-Logger& log() { return Logger::named(QStringLiteral("App")); }
+constexpr NamedLogger log{u"App"};
 
 QString lifecycleText(Qt::ApplicationState state) {
     switch (state) {

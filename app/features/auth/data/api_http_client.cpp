@@ -22,10 +22,6 @@ HttpBody decode(const QByteArray& bytes) {
     }
 }
 
-[[noreturn]] void raise(HttpError error) {
-    throw FailureException(std::move(error));
-}
-
 }  // namespace
 
 std::optional<QString> ApiRequest::header(const QString& name) const {

@@ -22,10 +22,6 @@ const nlohmann::ordered_json& jsonOf(const HttpBody& body) {
     return json ? *json : none;
 }
 
-[[noreturn]] void raise(Failure failure) {
-    throw FailureException(std::move(failure));
-}
-
 bool isDeviceLimit(int status, const std::optional<QString>& message) {
     if (status == 409) return true;
     if (status != 403 || !message) return false;

@@ -7,8 +7,7 @@ namespace quillon {
 namespace {
 // The store's reason names the key at most, never the value.
 [[noreturn]] void raise(const QString& what, const QString& key, const QString& reason) {
-    throw FailureException(
-        PlainError{QStringLiteral("could not %1 [%2]: %3").arg(what, key, reason)});
+    quillon::raise(PlainError{QStringLiteral("could not %1 [%2]: %3").arg(what, key, reason)});
 }
 }  // namespace
 

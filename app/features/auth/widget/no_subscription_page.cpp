@@ -16,7 +16,7 @@
 
 namespace quillon {
 
-namespace offer_texts = no_subscription_page_texts;
+namespace texts = no_subscription_page_texts;
 
 namespace {
 
@@ -37,14 +37,14 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
 
     auto* bar = new QHBoxLayout();
     bar->setContentsMargins(16, 8, 8, 8);
-    auto* barTitle = new QLabel(offer_texts::barTitle, this);
+    auto* barTitle = new QLabel(texts::barTitle, this);
     QFont f = barTitle->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.2);
     barTitle->setFont(f);
     bar->addWidget(barTitle, 1);
-    auto* refreshIcon = barButton(QStringLiteral("refresh"), offer_texts::refresh, QStringLiteral("refreshButton"), this);
-    auto* signOutIcon = barButton(QStringLiteral("logout"), offer_texts::signOut, QStringLiteral("signOutButton"), this);
+    auto* refreshIcon = barButton(QStringLiteral("refresh"), texts::refresh, QStringLiteral("refreshButton"), this);
+    auto* signOutIcon = barButton(QStringLiteral("logout"), texts::signOut, QStringLiteral("signOutButton"), this);
     bar->addWidget(refreshIcon);
     bar->addWidget(signOutIcon);
     page->addLayout(bar);
@@ -54,16 +54,16 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
     auto* col = account_page_layout::column(body);
     col->addWidget(new WindowScene(WindowState::disconnected, steadyAnimationClock(), body), 0, Qt::AlignHCenter);
     col->addSpacing(8);
-    col->addWidget(account_page_layout::title(offer_texts::title, body));
-    col->addWidget(account_page_layout::body(offer_texts::lead, body));
+    col->addWidget(account_page_layout::title(texts::title, body));
+    col->addWidget(account_page_layout::body(texts::lead, body));
 
     auto* subscribe = new AccountButton(QStringLiteral("subscribeButton"), AccountButton::Kind::filled, body);
     subscribe->setIconName(QStringLiteral("shopping_bag"));
-    subscribe->setText(offer_texts::subscribe);
+    subscribe->setText(texts::subscribe);
     col->addWidget(subscribe);
     auto* paid = new AccountButton(QStringLiteral("alreadyPaidButton"), AccountButton::Kind::outlined, body);
     paid->setIconName(QStringLiteral("check_circle"));
-    paid->setText(offer_texts::alreadyPaid);
+    paid->setText(texts::alreadyPaid);
     col->addWidget(paid);
 
     m_account = account_page_layout::body({}, body);
@@ -87,14 +87,14 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
         const auto* in = auth.state().as<AuthSignedIn>();
         const bool shown = in && in->email;
         m_account->setVisible(shown);
-        m_account->setText(shown ? offer_texts::accountPrefix + *in->email : QString());
+        m_account->setText(shown ? texts::accountPrefix + *in->email : QString());
     });
     m_watch.watch(subscriptionNotifierProvider(container), [this](SubscriptionNotifier& s) {
         const auto& summary = s.state().summary();
         const bool shown = summary && summary->expiresAt;
         m_lastActive->setVisible(shown);
         m_lastActive->setText(
-            shown ? offer_texts::lastActivePrefix + localDateText(*summary->expiresAt)
+            shown ? texts::lastActivePrefix + localDateText(*summary->expiresAt)
                   : QString());
     });
 }

@@ -8,7 +8,7 @@
 namespace quillon {
 namespace {
 
-Logger& log() { return Logger::named(QStringLiteral("AutoStartNotifier")); }
+constexpr NamedLogger log{u"AutoStartNotifier"};
 
 QCoro::Task<> ignoringValue(QCoro::Task<bool> task) { co_await std::move(task); }
 

@@ -1,5 +1,7 @@
 #include "features/common/widget/window_scene_painter.hpp"
 
+#include "core/theme/with_alpha.hpp"
+
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -30,11 +32,6 @@ const QColor kSillBottom(0xFF140E0A);
 const QColor kRain(0xFFB7D4F0);
 const QColor kSunGlow(0xFFFFB089);
 const QColor kSunDisc(0xFFFF7A45);
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(static_cast<float>(std::clamp(alpha, 0.0, 1.0)));
-    return c;
-}
 
 // A colour's own hue at alpha 0, so gradients towards "transparent" do not
 // pass through grey.

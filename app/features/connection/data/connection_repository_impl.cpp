@@ -33,10 +33,6 @@ Failure guarded(const Failure& error, const QString& stackTrace) {
     return ConnectionFailure::unexpected(error, stackTrace);
 }
 
-[[noreturn]] void raise(ConnectionFailure failure) {
-    throw FailureException(std::move(failure));
-}
-
 ConnectionStatus connectionStatusOf(const CoreStatus& status) {
     if (status.is<CoreStopping>()) return ConnectionStatus::Disconnecting{};
     if (status.is<CoreStarted>()) return ConnectionStatus::Connected{};
@@ -165,12 +161,12 @@ Fallible<void> ConnectionRepositoryImpl::applyConfigOption(ProfileEntity profile
         if (!license->state() && (document.warp.enable || document.warp2.enable)) {
             auto ask = container().get<DialogNotifier>().showWarpLicense();
             const bool agreed = co_await life(std::move(ask));
-            if (!agreed) raise(MissingWarpLicense{});
+            if (!agreed) raise(ConnectionFailure(MissingWarpLicense{}));
             auto agree = license->agree();
             co_await life(std::move(agree));
             // The accounts made just now belong in this very document.
             auto again = m_options.fullOptionsOverrided(overrideText);
-            if (!again) raise(InvalidConfigOption{{}, again.error()});
+            if (!again) raise(ConnectionFailure(InvalidConfigOption{{}, again.error()}));
             document = std::move(*again);
         }
         if (generation == m_generation) m_lastAppliedOptions = document;

@@ -12,7 +12,7 @@ namespace quillon {
 namespace {
 
 // The lines belong to the screen whose button started the completion.
-Logger& log() { return Logger::named(QStringLiteral("IntroPage")); }
+constexpr NamedLogger log{u"IntroPage"};
 
 }  // namespace
 

@@ -46,10 +46,6 @@ const QString kUnknownProtocol = QStringLiteral("Unknown");
 // Date-times reach 100,000,000 days either side of the epoch.
 constexpr qint64 kMaxEpochSeconds = 100'000'000LL * 24 * 3600;
 
-[[noreturn]] void raise(Failure failure) {
-    throw FailureException(std::move(failure));
-}
-
 [[noreturn]] void raiseFormat(const QString& message) {
     raise(FormatError{message});
 }

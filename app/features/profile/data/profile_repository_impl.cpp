@@ -40,6 +40,13 @@ std::optional<QString> overrideOf(const ProfileEntriesCompanion& changes) {
     return changes.profileOverride.valueOr(std::nullopt);
 }
 
+// A remote import hands the failure of its parse and check over as it is;
+// a failed write (a database error) becomes an unexpected one.
+Failure handedOver(const Failure& failure) {
+    if (failure.is<ProfileFailure>()) return failure;
+    return ProfileFailure::unexpected(failure);
+}
+
 }  // namespace
 
 ProfileRepositoryImpl::ProfileRepositoryImpl(ProfileDataSource& dataSource,
@@ -175,15 +182,9 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
     if (*stored) {
         RemoteProfileEntity profile = **stored;
         if (userOverride) profile.userOverride = userOverride;
-        auto parse = m_parser.updateRemote(profile, temp);
-        const auto changes = co_await life(std::move(parse));
-        if (!changes) co_return fail(changes.error());
-        auto check = checkConfig(file, temp, overrideOf(*changes));
-        const auto valid = co_await life(std::move(check));
-        if (!valid) co_return fail(valid.error());
-        auto write = m_dataSource.edit(id, *changes);
-        const auto written = co_await std::move(write);
-        if (!written) co_return fail(ProfileFailure::unexpected(written.error()));
+        auto store = parseCheckWrite(m_parser.updateRemote(profile, temp), file, temp, id);
+        const auto stored = co_await life(std::move(store));
+        if (!stored) co_return fail(handedOver(stored.error()));
         co_return Result<void>();
     }
 
@@ -206,15 +207,23 @@ Fallible<void> ProfileRepositoryImpl::insertRemote(QString id, QString url,
                                                    std::optional<UserOverride> userOverride) {
     const Lifeline life = m_life;
     const QString temp = m_paths.tempFile(id);
-    auto parse = m_parser.addRemote(id, temp, url, userOverride);
+    auto store = parseCheckWrite(m_parser.addRemote(id, temp, url, userOverride), m_paths.file(id), temp);
+    const auto stored = co_await life(std::move(store));
+    if (!stored) co_return fail(handedOver(stored.error()));
+    co_return Result<void>();
+}
+
+Fallible<void> ProfileRepositoryImpl::parseCheckWrite(Fallible<ProfileEntriesCompanion> parse, QString file,
+                                                      QString temp, std::optional<QString> editing) {
+    const Lifeline life = m_life;
     const auto changes = co_await life(std::move(parse));
     if (!changes) co_return fail(changes.error());
-    auto check = checkConfig(m_paths.file(id), temp, overrideOf(*changes));
+    auto check = checkConfig(file, temp, overrideOf(*changes));
     const auto valid = co_await life(std::move(check));
     if (!valid) co_return fail(valid.error());
-    auto write = m_dataSource.insert(*changes);
+    auto write = editing ? m_dataSource.edit(*editing, *changes) : m_dataSource.insert(*changes);
     const auto written = co_await std::move(write);
-    if (!written) co_return fail(ProfileFailure::unexpected(written.error()));
+    if (!written) co_return fail(written.error());
     co_return Result<void>();
 }
 
@@ -231,15 +240,9 @@ Fallible<void> ProfileRepositoryImpl::importLocal(QString content,
     bool inserted = false;
     try {
         PrivateFiles::write(temp, content.toUtf8());
-        auto parse = m_parser.addLocal(content, id, temp, userOverride);
-        const auto changes = co_await life(std::move(parse));
-        if (!changes) throw FailureException(changes.error());
-        auto check = checkConfig(file, temp, overrideOf(*changes));
-        const auto valid = co_await life(std::move(check));
-        if (!valid) throw FailureException(valid.error());
-        auto write = m_dataSource.insert(*changes);
-        const auto written = co_await life(std::move(write));
-        if (!written) throw FailureException(written.error());
+        auto store = parseCheckWrite(m_parser.addLocal(content, id, temp, userOverride), file, temp);
+        const auto stored = co_await life(std::move(store));
+        if (!stored) throw FailureException(stored.error());
         inserted = true;
     } catch (const HolderGone&) {
         throw;

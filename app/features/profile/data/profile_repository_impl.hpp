@@ -6,6 +6,7 @@
 #include "features/profile/data/profile_repository.hpp"
 
 #include <memory>
+#include <optional>
 
 namespace quillon {
 
@@ -15,6 +16,7 @@ class PelmarkCoreService;
 class ProfileDataSource;
 class ProfileParser;
 class ProfilePathResolver;
+struct ProfileEntriesCompanion;
 
 // Profiles in the database, their files under "configs" (owner only), each
 // configuration checked by the engine. Operations on one profile run one
@@ -48,6 +50,11 @@ private:
                                std::optional<QString> profileOverride);
     Fallible<void> activate(QString id);
     Fallible<void> deleteProfile(QString id, bool active);
+    // Parses an import, has the engine check it and writes its row: over the
+    // profile `editing` when given, else as a new one. The failure of the
+    // first step that fails, the write's as the database gave it.
+    Fallible<void> parseCheckWrite(Fallible<ProfileEntriesCompanion> parse, QString file, QString temp,
+                                   std::optional<QString> editing = std::nullopt);
     // Downloads, checks and stores a new remote profile.
     Fallible<void> insertRemote(QString id, QString url, std::optional<UserOverride> userOverride);
     // The remote profile stored for exactly `url`, if any.

@@ -13,12 +13,12 @@ namespace {
 using ::testing::internal::CaptureStdout;
 using ::testing::internal::GetCapturedStdout;
 
-struct RecordedMessages : LogPrinter {
+struct Recording : LogPrinter {
     QStringList messages;
     void onLog(const LogRecord& r) override { messages << r.message; }
 };
 
-QString textOf(const QString& path) {
+QString readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
 }
@@ -55,7 +55,7 @@ TEST_F(LoggerPhases, WhatReachesConsoleAndFile) {
     EXPECT_FALSE(console.contains("debug after postInit"));
     EXPECT_TRUE(console.contains("[INFO]     [phase] info after postInit"));
 
-    const QString file = textOf(appLog());
+    const QString file = readAll(appLog());
     EXPECT_FALSE(file.contains("previous run")) << "the first record empties the file";
     EXPECT_FALSE(file.contains("after preInit"));
     EXPECT_TRUE(file.contains(" - [D] phase: after init\n"));
@@ -68,8 +68,8 @@ TEST_F(LoggerPhases, PrintersAreAddedOnceAndRemovedByName) {
     LoggerController::init(appLog());
     auto controller = LoggerController::instance();
     ASSERT_TRUE(controller);
-    auto first = std::make_shared<RecordedMessages>();
-    auto second = std::make_shared<RecordedMessages>();
+    auto first = std::make_shared<Recording>();
+    auto second = std::make_shared<Recording>();
 
     CaptureStdout();
     controller->addPrinter(first);
@@ -90,7 +90,7 @@ TEST_F(LoggerPhases, PrintersAreAddedOnceAndRemovedByName) {
     EXPECT_TRUE(console.contains("[LoggerController] removing [app] printer"));
     EXPECT_TRUE(console.contains("console only"));
 
-    const QString file = textOf(appLog());
+    const QString file = readAll(appLog());
     EXPECT_TRUE(file.contains("removing [app] printer")) << "logged before the file closes";
     EXPECT_FALSE(file.contains("console only"));
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -114,12 +116,23 @@ TEST_F(Printers, DisposeEmptiesAnUnwrittenFileAndEndsWriting) {
     EXPECT_EQ(readAll(logFile()), "") << "a disposed printer writes nothing";
 }
 
+// A file that cannot be opened is tried once: one line on stderr, nothing
+// thrown, and the records after it are dropped without another try.
 TEST_F(Printers, UnopenableFileIsSkippedQuietly) {
-    FileLogPrinter printer(dir.path());  // a directory
-    printer.onLog(record(LoggerLevel::info, "a", "lost"));
-    printer.onLog(record(LoggerLevel::info, "a", "lost too"));
-    printer.dispose();
-    SUCCEED();
+    const QString path = dir.filePath(QStringLiteral("app.log"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("app.log")));
+    testing::internal::CaptureStderr();
+    {
+        FileLogPrinter printer(path);
+        EXPECT_NO_THROW(printer.onLog(record(LoggerLevel::info, "a", "lost")));
+        EXPECT_NO_THROW(printer.onLog(record(LoggerLevel::info, "a", "lost too")));
+        EXPECT_NO_THROW(printer.dispose());
+    }
+    const QString errors = QString::fromStdString(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(errors.count(QStringLiteral("could not open ") + path), 1) << errors.toStdString();
+    EXPECT_FALSE(errors.contains(QStringLiteral("could not write"))) << errors.toStdString();
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(QDir(path).isEmpty());
 }
 
 }  // namespace

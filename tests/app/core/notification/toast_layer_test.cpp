@@ -77,13 +77,13 @@ TEST_F(ToastLayerTest, SitsBottomLeftInBothDirectionsAndClosesOnItsButton) {
         toasts().showErrorToast("The engine could not start: the port is taken by another program");
         spin();
         const QRect placed = layer->geometry();
-        EXPECT_EQ(placed.left(), ToastLayer::kMargin);
-        EXPECT_EQ(placed.bottom() + 1, root.height() - ToastLayer::kMargin);
+        EXPECT_EQ(placed.left(), 16);
+        EXPECT_EQ(placed.bottom() + 1, root.height() - 16);
         // Follows the window's size.
         root.resize(600, 500);
         spin();
-        EXPECT_EQ(layer->geometry().bottom() + 1, 500 - ToastLayer::kMargin);
-        EXPECT_EQ(layer->geometry().left(), ToastLayer::kMargin);
+        EXPECT_EQ(layer->geometry().bottom() + 1, 500 - 16);
+        EXPECT_EQ(layer->geometry().left(), 16);
         if (direction == Qt::RightToLeft) screenshot("toast_error_rtl");
         root.resize(440, 720);
 
@@ -119,23 +119,26 @@ TEST_F(ToastLayerTest, ToastsInTheDarkThemeAreDrawnInItsColours) {
 }
 
 // Each kind is filled with its colour of the theme in place, and its ink
-// (the close cross too) is the colour the theme names for text on it.
+// (the close cross too) is the colour the theme names for text on it: the
+// primary blue with white, the scheme's error pair, and green.
 TEST_F(ToastLayerTest, EachKindTakesItsColoursFromTheThemeInPlace) {
     mount();
     for (auto [brightness, mode] : {std::pair{ThemeBrightness::light, AppThemeMode::light},
                                     std::pair{ThemeBrightness::dark, AppThemeMode::dark},
                                     std::pair{ThemeBrightness::dark, AppThemeMode::black}}) {
         applyTheme(brightness, mode);
-        const ThemeData& theme = AppliedTheme::current();
-        const ColorScheme& s = theme.scheme;
+        const bool dark = brightness == ThemeBrightness::dark;
+        // The error pair of the scheme the theme generates.
+        const QColor errorFill = dark ? QColor(0xF2A6A6) : QColor(0xB21A1A);
+        const QColor errorInk = dark ? QColor(0x590D0D) : QColor(Qt::white);
         const std::tuple<AlertType, QColor, QColor> kinds[] = {
-            {AlertType::info, s.primary, s.onPrimary},
-            {AlertType::error, s.error, s.onError},
-            {AlertType::success, theme.success(), theme.onSuccess()},
+            {AlertType::info, QColor(0x3B7DDD), QColor(Qt::white)},
+            {AlertType::error, errorFill, errorInk},
+            {AlertType::success, dark ? QColor(0x8BD88E) : QColor(0x2E7D32), dark ? QColor(0x00390A) : QColor(Qt::white)},
         };
         for (const auto& [type, fill, ink] : kinds) {
-            EXPECT_EQ(ToastCard::colorsOf(type).fill, fill) << int(mode) << " " << int(type);
-            EXPECT_EQ(ToastCard::colorsOf(type).ink, ink) << int(mode) << " " << int(type);
+            EXPECT_EQ(ToastCard::colorsOf(type).fill.rgba(), fill.rgba()) << int(mode) << " " << int(type);
+            EXPECT_EQ(ToastCard::colorsOf(type).ink.rgba(), ink.rgba()) << int(mode) << " " << int(type);
             EXPECT_GE(test::contrastRatio(fill, ink), 4.0) << int(mode) << " " << int(type);
         }
         toasts().showErrorToast("Missing WARP config");
@@ -148,11 +151,11 @@ TEST_F(ToastLayerTest, EachKindTakesItsColoursFromTheThemeInPlace) {
         const QRect box = close->geometry();
         int inked = 0;
         for (int y = box.top(); y <= box.bottom(); ++y)
-            for (int x = box.left(); x <= box.right(); ++x) inked += test::near(card.pixelColor(x, y), s.onError, 10);
+            for (int x = box.left(); x <= box.right(); ++x) inked += test::near(card.pixelColor(x, y), errorInk, 10);
         EXPECT_GE(inked, 4) << int(mode);
-        EXPECT_EQ(card.pixelColor(box.topLeft() + QPoint(1, 1)).rgb(), s.error.rgb()) << int(mode);
+        EXPECT_EQ(card.pixelColor(box.topLeft() + QPoint(1, 1)).rgb(), errorFill.rgb()) << int(mode);
         const auto* message = layer->current()->findChild<QLabel*>("toastMessage");
-        EXPECT_EQ(message->palette().color(QPalette::WindowText).rgb(), s.onError.rgb()) << int(mode);
+        EXPECT_EQ(message->palette().color(QPalette::WindowText).rgb(), errorInk.rgb()) << int(mode);
     }
 }
 

@@ -20,7 +20,6 @@
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/window/notifier/window_notifier.hpp"
 #include "features/app/widget/app.hpp"
-#include "features/app/widget/splash_texts.hpp"
 #include "features/auth/data/auth_storage.hpp"
 #include "features/profile/notifier/active_profile.hpp"
 #include "features/settings/data/config_options.hpp"
@@ -383,7 +382,7 @@ TEST_F(StartUpTest, AFailingSettingsStoreEndsStartUpWithTheWindowHiddenAndSaysSo
     EXPECT_FALSE(window->calls.contains("show"));
     auto* failure = app->findChild<QLabel*>("splashFailure");
     ASSERT_NE(failure, nullptr);
-    EXPECT_TRUE(failure->text().startsWith(splash_texts::failed));
+    EXPECT_TRUE(failure->text().startsWith(u"Quillon could not start."));
     EXPECT_TRUE(recorder->all().filter("app: ").size() >= 1);  // the uncaught-error hook
     // Shown, the message is laid across the window, not in a narrow column.
     app->resize(868, 600);

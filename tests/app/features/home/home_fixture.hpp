@@ -54,33 +54,6 @@ inline DeviceUsageClock deviceClockOn(std::shared_ptr<FakeTaskClock> clock) {
             }};
 }
 
-// The active profile as the test sets it; reloads stay silent while
-// `answersReloads` is false, as a database that never answers.
-struct QuietProfileFeed {
-    using Event = Result<std::optional<ProfileEntity>>;
-    Event current = std::optional<ProfileEntity>();
-    bool answersReloads = true;
-    int listens = 0;
-};
-
-class QuietActiveProfile : public ActiveProfile {
-public:
-    QuietActiveProfile(Container& c, std::shared_ptr<QuietProfileFeed> feed)
-        : ActiveProfile(c), m_feed(std::move(feed)) {}
-
-protected:
-    Stream<QuietProfileFeed::Event> source() override {
-        return Stream<QuietProfileFeed::Event>([feed = m_feed](StreamSink<QuietProfileFeed::Event> sink) {
-            if (++feed->listens == 1 || feed->answersReloads)
-                if (sink.data) sink.data(feed->current);
-            return Subscription([] {});
-        });
-    }
-
-private:
-    std::shared_ptr<QuietProfileFeed> m_feed;
-};
-
 // The user's side of the dialogs the connect road may open.
 struct HomeDialogs : RecordedDialogs {
     QCoro::Task<> showNoActiveProfile() override {
@@ -118,9 +91,6 @@ struct ApprovalEvents {
 class HomeFixture : public AccountFixtureOn<ConnectionFixture> {
 protected:
     HomeFixture() {
-        container.overrideWith<ActiveProfile>([feed = quietProfiles](Container& c) {
-            return std::make_unique<QuietActiveProfile>(c, feed);
-        });
         container.overrideWith<DeviceUsageNotifier>([clock = tasks](Container& c) {
             return std::make_unique<DeviceUsageNotifier>(c, deviceClockOn(clock));
         });
@@ -131,7 +101,7 @@ protected:
     void SetUp() override {
         ConnectionFixture::SetUp();
         container.get<DialogNotifier>().setPresenter(homeDialogs);
-        quietProfiles->current = std::optional(localProfile("p1"));
+        profiles->current = std::optional(localProfile("p1"));
     }
 
 
@@ -146,7 +116,6 @@ protected:
 
     ManualAnimation animation;
     std::shared_ptr<FakeTaskClock> tasks = std::make_shared<FakeTaskClock>();
-    std::shared_ptr<QuietProfileFeed> quietProfiles = std::make_shared<QuietProfileFeed>();
     std::shared_ptr<HomeDialogs> homeDialogs = std::make_shared<HomeDialogs>();
     QWidget window;
 };

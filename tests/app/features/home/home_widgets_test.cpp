@@ -169,8 +169,8 @@ TEST_F(HomeWidgetsTest, ADoubleClickConnectsOnceAndTheLockHoldsUntilConnected) {
 }
 
 TEST_F(HomeWidgetsTest, WithoutAProfileTheDialogOpensOnlyAfterTheWait) {
-    quietProfiles->current = std::optional<ProfileEntity>();
-    quietProfiles->answersReloads = false;
+    profiles->current = std::optional<ProfileEntity>();
+    profiles->answersReloads = false;
     auto& button = mountedButton(Status::Disconnected{});
     // The status stays disconnected meanwhile: only the lock stops the
     // second press.
@@ -192,10 +192,10 @@ TEST_F(HomeWidgetsTest, WithoutAProfileTheDialogOpensOnlyAfterTheWait) {
 }
 
 TEST_F(HomeWidgetsTest, AProfileThatTheRecheckBringsLetsTheConnectGoOn) {
-    quietProfiles->current = std::optional<ProfileEntity>();
+    profiles->current = std::optional<ProfileEntity>();
     auto& button = mountedButton(Status::Disconnected{});
     // The recheck imports the managed profile: the reload finds it.
-    quietProfiles->current = std::optional(localProfile("managed"));
+    profiles->current = std::optional(localProfile("managed"));
     button.window()->click();
     ASSERT_TRUE(spinUntil([&] { return shows(Status::Connected{}); }));
     EXPECT_EQ(homeDialogs->noActiveProfile, 0);
@@ -257,7 +257,7 @@ TEST_F(HomeWidgetsTest, ConnectTellsThatTheEngineCouldNotBeReachedOrIsNotOurs) {
 }
 
 TEST_F(HomeWidgetsTest, AFailingActionReleasesTheLockAndReachesTheErrorHook) {
-    quietProfiles->current = std::optional<ProfileEntity>();
+    profiles->current = std::optional<ProfileEntity>();
     subscription().raises = Failure(PlainError{"recheck broke"});
     auto& button = mountedButton(Status::Disconnected{});
     button.window()->click();
@@ -579,8 +579,8 @@ TEST_P(ConnectRoadRootGoneTest, TheRoadEndsQuietly) {
     container.overrideWith<ExperimentalFeaturesNotifier>(
         [](Container& c) { return std::make_unique<ExperimentalOn>(c); });
     if (wait != RoadWait::notice) {
-        quietProfiles->current = std::optional<ProfileEntity>();
-        quietProfiles->answersReloads = false;
+        profiles->current = std::optional<ProfileEntity>();
+        profiles->answersReloads = false;
     }
     const auto gate = Wakeup::make();
     if (wait == RoadWait::recheck) subscription().gate = gate;
@@ -636,7 +636,7 @@ TEST_F(HomeWidgetsTest, TheDelayIndicatorShowsItsWholeTextInTheLaidOutScreen) {
         delay(0);
         auto* bar = indicator->findChild<ShimmerSkeleton*>();
         ASSERT_TRUE(bar && bar->isVisible());
-        EXPECT_EQ(bar->width(), ShimmerSkeleton::kBar.width());
+        EXPECT_EQ(bar->width(), 48);
     }
 }
 

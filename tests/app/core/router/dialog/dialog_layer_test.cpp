@@ -222,8 +222,10 @@ TEST_F(DialogLayerTest, ConfirmationIsTrueOnlyOnOk) {
     for (const auto& [close, expected] : ways) {
         auto answer = start(dialogs().showConfirmation());
         ASSERT_NE(top(), nullptr);
-        EXPECT_EQ(find<QLabel>("dialogTitle")->text(), dialog_texts::kSignOutTitle);
-        EXPECT_EQ(find<QLabel>("confirmationMessage")->text(), dialog_texts::kSignOutMessage);
+        EXPECT_EQ(find<QLabel>("dialogTitle")->text(), "Выйти из аккаунта?");
+        EXPECT_EQ(find<QLabel>("confirmationMessage")->text(),
+                  "Подключение прервётся, а ключ подписки будет удалён с устройства. "
+                  "Войдите снова в любой момент.");
         close();
         ASSERT_TRUE(spinUntil([&] { return answer->done; }));
         EXPECT_EQ(answer->value, expected);
@@ -238,7 +240,7 @@ TEST_F(DialogLayerTest, TheSignOutMessageAndTheWarpContentTakeTheirWidth) {
     auto confirmed = start(dialogs().showConfirmation());
     spin();
     EXPECT_EQ(find<QLabel>("confirmationMessage")->width(), 560);
-    EXPECT_EQ(top()->width(), 560 + 2 * DialogCard::kPadding);
+    EXPECT_EQ(top()->width(), 560 + 2 * 24);
     screenshot("dialog_sign_out_wide");
     click("confirmationCancel");
     ASSERT_TRUE(spinUntil([&] { return confirmed->done; }));
@@ -372,7 +374,7 @@ TEST_F(DialogLayerTest, QuestionsEndWithNoThenYes) {
             EXPECT_EQ(n.center().y(), y.center().y()) << name;
             EXPECT_GT(n.top(), top()->height() / 2) << name;
             const int yesGap = rtl ? y.left() : top()->width() - 1 - y.right();
-            EXPECT_EQ(yesGap, DialogCard::kPadding) << name << ": yes ends the row";
+            EXPECT_EQ(yesGap, 24) << name << ": yes ends the row";
             EXPECT_TRUE(rtl ? y.right() < n.left() : n.right() < y.left()) << name;
 
             QStringList cycle = q.stops;

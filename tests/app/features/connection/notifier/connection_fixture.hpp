@@ -114,7 +114,9 @@ protected:
     void rebuild() override {}
 };
 
-// The active profile as the test sets it; every reload reads it again.
+// The active profile as the test sets it; every reload reads it again,
+// unless `answersReloads` is false: then only the first listen is answered,
+// as by a database that stops answering.
 struct ProfileFeed {
     using Event = Result<std::optional<ProfileEntity>>;
     void set(Event event) {
@@ -122,6 +124,7 @@ struct ProfileFeed {
         if (sink.data) sink.data(event);
     }
     Event current = std::optional<ProfileEntity>();
+    bool answersReloads = true;
     StreamSink<Event> sink;
     int listens = 0;
 };
@@ -134,9 +137,8 @@ public:
 protected:
     Stream<ProfileFeed::Event> source() override {
         return Stream<ProfileFeed::Event>([feed = m_feed](StreamSink<ProfileFeed::Event> sink) {
-            ++feed->listens;
             feed->sink = sink;
-            if (sink.data) sink.data(feed->current);
+            if ((++feed->listens == 1 || feed->answersReloads) && sink.data) sink.data(feed->current);
             return Subscription([feed] { feed->sink = {}; });
         });
     }

@@ -1,5 +1,6 @@
 #include "features/auth/widget/no_subscription_page.hpp"
 
+#include "core/widget/open_page.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
@@ -10,7 +11,6 @@
 #include "features/common/model/local_date.hpp"
 #include "features/common/widget/icon_button.hpp"
 #include "features/common/widget/window_scene.hpp"
-#include "core/utils/uri_utils.hpp"
 
 #include <QLabel>
 
@@ -75,9 +75,7 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
 
     connect(subscribe, &QAbstractButton::clicked, this,
             [this, billing = container.get<ServiceEndpointsNotifier>().state().billingPage()] {
-                // Its result is not needed: the browser either opens or it does not.
-                if (Container* c = m_watch.container())
-                    runFor(this, UriUtils::tryLaunch(*c, billing), [](bool) {});
+                openPage(this, m_watch, billing);
             });
     connect(paid, &QAbstractButton::clicked, this, &NoSubscriptionPage::refresh);
     connect(refreshIcon, &QAbstractButton::clicked, this, &NoSubscriptionPage::refresh);
@@ -89,7 +87,7 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
         m_account->setVisible(shown);
         m_account->setText(shown ? offer_texts::accountPrefix + *in->email : QString());
     });
-    m_watch.watch(subscriptionNotifierProvider(container), [this](SubscriptionNotifier& s) {
+    m_watch.watch(subscriptionNotifierProvider, [this](SubscriptionNotifier& s) {
         const auto& summary = s.state().summary();
         const bool shown = summary && summary->expiresAt;
         m_lastActive->setVisible(shown);
@@ -100,13 +98,12 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
 }
 
 void NoSubscriptionPage::refresh() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    runFor(this, subscriptionNotifierProvider(*c).recheckWithProfile());
+    m_watch.act(subscriptionNotifierProvider,
+                [this](SubscriptionNotifier& subscription) { runFor(this, subscription.recheckWithProfile()); });
 }
 
 void NoSubscriptionPage::signOut() {
-    if (Container* c = m_watch.container()) runFor(this, c->get<AuthNotifier>().signOut());
+    m_watch.act<AuthNotifier>([this](AuthNotifier& auth) { runFor(this, auth.signOut()); });
 }
 
 }  // namespace quillon

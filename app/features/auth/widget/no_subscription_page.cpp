@@ -1,5 +1,6 @@
 #include "features/auth/widget/no_subscription_page.hpp"
 
+#include "core/widget/label.hpp"
 #include "core/widget/open_page.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
@@ -12,6 +13,8 @@
 #include "features/common/widget/icon_button.hpp"
 #include "features/common/widget/window_scene.hpp"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 
 namespace quillon {
@@ -35,9 +38,12 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
 
-    auto* bar = new QHBoxLayout();
-    bar->setContentsMargins(16, 8, 8, 8);
-    auto* barTitle = new QLabel(offer_texts::barTitle, this);
+    m_bar = new QHBoxLayout();
+    auto* bar = m_bar;
+    placeBar();
+    // At the layout's start in right to left too, though its text is Russian.
+    auto* barTitle = new Label(offer_texts::barTitle, this);
+    barTitle->setObjectName(QStringLiteral("noSubscriptionTitle"));
     QFont f = barTitle->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.2);
@@ -95,6 +101,17 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
             shown ? offer_texts::lastActivePrefix + localDateText(*summary->expiresAt)
                   : QString());
     });
+}
+
+void NoSubscriptionPage::placeBar() {
+    // A layout keeps its margins where they are: the wider one goes with the
+    // title to the start.
+    m_bar->setContentsMargins(isRightToLeft() ? QMargins(8, 8, 16, 8) : QMargins(16, 8, 8, 8));
+}
+
+void NoSubscriptionPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) placeBar();
 }
 
 void NoSubscriptionPage::refresh() {

@@ -19,6 +19,17 @@ inline const QString about = QStringLiteral("about");
 inline const QString intro = QStringLiteral("intro");
 }  // namespace route
 
+// Where the top-level routes stand: the route table, the gates and the
+// pages that go somewhere by location all read them here.
+namespace route_path {
+inline const QString login = QStringLiteral("/login");
+inline const QString authCallback = QStringLiteral("/auth/callback");
+inline const QString noSubscription = QStringLiteral("/no-subscription");
+inline const QString home = QStringLiteral("/home");
+inline const QString settings = QStringLiteral("/settings");
+inline const QString intro = QStringLiteral("/intro");
+}  // namespace route_path
+
 // The two shell branches by index: "home" for 0, "settings" for 1.
 QString getNameOfBranch(int index);
 

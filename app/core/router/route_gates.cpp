@@ -1,5 +1,6 @@
 #include "core/router/route_gates.hpp"
 
+#include "core/router/app_routes.hpp"
 #include "core/router/route_config.hpp"
 #include "features/auth/model/auth_state.hpp"
 #include "features/auth/model/subscription_state.hpp"
@@ -8,13 +9,8 @@
 #include <QUrlQuery>
 
 namespace quillon {
-namespace {
-const QString kCallback = QStringLiteral("/auth/callback");
-const QString kIntro = QStringLiteral("/intro");
-const QString kLogin = QStringLiteral("/login");
-const QString kHome = QStringLiteral("/home");
-const QString kNoSubscription = QStringLiteral("/no-subscription");
-}  // namespace
+
+namespace paths = route_path;
 
 AuthRouteGate authRouteGate(const AuthState& state) {
     if (state.is<AuthSignedIn>()) return AuthRouteGate::signedIn;
@@ -41,7 +37,7 @@ std::optional<QString> deepLinkLocation(const QString& link) {
         if (!values.contains(key)) keys << key;
         values.insert(key, value);
     }
-    QString location = kCallback;
+    QString location = paths::authCallback;
     for (qsizetype i = 0; i < keys.size(); ++i)
         location += (i ? QLatin1Char('&') : QLatin1Char('?')) +
                     QString::fromLatin1(QUrl::toPercentEncoding(keys[i])) + QLatin1Char('=') +
@@ -56,21 +52,23 @@ std::optional<QString> gateRedirect(const QUrl& location, const RouteGates& gate
         if (auto target = deepLinkLocation(link)) return target;
     }
     const QString path = locationPath(location.toString());
-    if (path == kCallback) return std::nullopt;
-    if (!gates.introCompleted) return path == kIntro ? std::nullopt : std::optional(kIntro);
-    if (path == kIntro) return gates.auth == AuthRouteGate::signedIn ? kHome : kLogin;
+    if (path == paths::authCallback) return std::nullopt;
+    if (!gates.introCompleted) return path == paths::intro ? std::nullopt : std::optional(paths::intro);
+    if (path == paths::intro)
+        return gates.auth == AuthRouteGate::signedIn ? paths::home : paths::login;
     switch (gates.auth) {
     case AuthRouteGate::signedOut:
-        return path.startsWith(kLogin) ? std::nullopt : std::optional(kLogin);
+        return path.startsWith(paths::login) ? std::nullopt : std::optional(paths::login);
     case AuthRouteGate::loading:
         return std::nullopt;
     case AuthRouteGate::signedIn:
         break;
     }
-    if (path.startsWith(kLogin)) return kHome;
+    if (path.startsWith(paths::login)) return paths::home;
     if (gates.subscription == SubscriptionRouteGate::missing)
-        return path == kNoSubscription ? std::nullopt : std::optional(kNoSubscription);
-    if (path == kNoSubscription) return kHome;
+        return path == paths::noSubscription ? std::nullopt
+                                             : std::optional(paths::noSubscription);
+    if (path == paths::noSubscription) return paths::home;
     return std::nullopt;
 }
 

@@ -1,5 +1,6 @@
 #include "core/router/router_notifier.hpp"
 
+#include "core/router/app_routes.hpp"
 #include "core/router/routing_config_notifier.hpp"
 
 namespace quillon {
@@ -17,7 +18,7 @@ void RouterNotifier::created() {
     });
     m_config = configs.stateRef();
     m_refresh = std::make_unique<RefreshListenable>(container(), container().get<PendingDeepLink>().text());
-    m_router = std::make_unique<AppRouter>(m_config, QString::fromLatin1(kInitialLocation));
+    m_router = std::make_unique<AppRouter>(m_config, route_path::home);
     connect(m_refresh.get(), &RefreshListenable::notified, m_router.get(), &AppRouter::refresh);
     // What the router shows is this holder's news: views watch the holder.
     connect(m_router.get(), &AppRouter::changed, this, &Holder::changed);

@@ -15,8 +15,6 @@ class RouterNotifier : public Holder {
     Q_OBJECT
 
 public:
-    static constexpr char kInitialLocation[] = "/home";
-
     explicit RouterNotifier(Container& c) : Holder(c) {}
     ~RouterNotifier() override;
 

@@ -54,4 +54,8 @@ RoutingConfigNotifier& routingConfigNotifierProvider(Container& c) {
     return c.get<RoutingConfigNotifier>();
 }
 
+QCoro::Task<bool> signInTakes(Container& c, QString callbackLocation) {
+    return c.get<AuthNotifier>().takesCallback(QUrl(callbackLocation));
+}
+
 }  // namespace quillon

@@ -4,6 +4,8 @@
 #include "core/router/route_gates.hpp"
 #include "core/state/holder.hpp"
 
+#include <QCoroTask>
+
 #include <memory>
 
 namespace quillon {
@@ -48,5 +50,8 @@ private:
 };
 
 RoutingConfigNotifier& routingConfigNotifierProvider(Container& c);
+
+// Whether the sign-in would take the callback location now; asks only.
+QCoro::Task<bool> signInTakes(Container& c, QString callbackLocation);
 
 }  // namespace quillon

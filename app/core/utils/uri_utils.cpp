@@ -35,12 +35,16 @@ QString UriUtils::redacted(const QUrl& uri) {
 }
 
 QCoro::Task<bool> UriUtils::tryLaunch(Container& c, QUrl uri) {
-    // Not a coroutine itself: the container is reached before anything waits.
+    return tryLaunch(c.get<UrlOpener>(), std::move(uri));
+}
+
+QCoro::Task<bool> UriUtils::tryLaunch(UrlOpener& opener, QUrl uri) {
+    // Not a coroutine itself: the opener is reached before anything waits.
     const QString shown = redacted(uri);
     launchLog().debug(QStringLiteral("launching [%1]").arg(shown));
     // A link without a scheme has no handler.
     if (!uri.isValid() || uri.scheme().isEmpty()) return reported(refused(), shown);
-    return reported(c.get<UrlOpener>().open(std::move(uri)), shown);
+    return reported(opener.open(std::move(uri)), shown);
 }
 
 }  // namespace quillon

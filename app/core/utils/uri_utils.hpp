@@ -7,6 +7,7 @@
 namespace quillon {
 
 class Container;
+class UrlOpener;
 
 class UriUtils {
 public:
@@ -14,6 +15,7 @@ public:
     // through the container's UrlOpener; gives whether it was taken. Never
     // runs a shell command.
     static QCoro::Task<bool> tryLaunch(Container& c, QUrl uri);
+    static QCoro::Task<bool> tryLaunch(UrlOpener& opener, QUrl uri);
 
     // The address as it may appear in logs and error texts: without its query
     // (it can carry a subscription token) and without user information.

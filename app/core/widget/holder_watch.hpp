@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -29,23 +31,30 @@ public:
     HolderWatch(const HolderWatch&) = delete;
     HolderWatch& operator=(const HolderWatch&) = delete;
 
-    // The container, or null once it is gone.
-    Container* container() const { return m_container; }
-
-    // Calls `draw(holder)` now and after every change of the holder.
+    // Calls `draw(holder)` now and after every change of the holder. The
+    // holder is given by its type, as itself, or by what finds it in the
+    // container (a provider `H&(Container&)` or an accessor with `get`).
     template <class H, class F>
     H& watch(F draw) {
         return watch(m_container->get<H>(), std::move(draw));
     }
-    template <class H, class F>
-    H& watch(H& holder, F draw) {
-        keep(holder);
-        auto redraw = [draw = std::move(draw), h = QPointer<H>(&holder)]() mutable {
-            if (h) draw(*h);
-        };
-        m_connections.push_back(QObject::connect(&holder, &Holder::changed, m_view, redraw));
-        redraw();
-        return holder;
+    template <class Source, class F>
+    auto& watch(Source&& source, F draw) {
+        return watchAll(std::move(draw), std::forward<Source>(source));
+    }
+
+    // For a drawing that reads several holders: `draw(a, b, ...)` now and
+    // after a change of any of them, with all of them as they are then.
+    // Each is named by its type or given as for `watch`.
+    template <class... H, class F>
+        requires(sizeof...(H) > 1)
+    void watchAll(F draw) {
+        watchAll(std::move(draw), m_container->get<H>()...);
+    }
+    template <class F, class... Sources>
+        requires(sizeof...(Sources) > 0)
+    auto& watchAll(F draw, Sources&&... sources) {
+        return watchHolders(std::move(draw), find(std::forward<Sources>(sources))...);
     }
 
     // For an asynchronous holder: `draw(value)` with its latest value. While
@@ -71,18 +80,20 @@ public:
     // on a press. The holder is found now and not kept.
     template <class H, class F>
     void act(F f) const {
-        if (m_container) f(m_container->get<H>());
+        if (Container* c = container()) f(c->get<H>());
     }
-    // The same for a holder found by an accessor (`accessor.get(container)`).
-    template <class Accessor, class F>
-    void act(const Accessor& accessor, F f) const {
-        if (m_container) f(accessor.get(*m_container));
+    // The same for a holder found by a provider or an accessor.
+    template <class Source, class F>
+    void act(Source&& source, F f) const {
+        if (container()) f(find(std::forward<Source>(source)));
     }
 
-    // Builds a view over the same holders: `V(container, args...)`.
+    // Builds a view over the same holders: `V(container, args...)`; null
+    // once the container is gone.
     template <class V, class... Args>
     V* make(Args&&... args) const {
-        return new V(*m_container, std::forward<Args>(args)...);
+        Container* c = container();
+        return c ? new V(*c, std::forward<Args>(args)...) : nullptr;
     }
 
     // Keeps the holder alive (and so at work) without drawing anything.
@@ -104,6 +115,42 @@ public:
     }
 
 private:
+    // Null once the container is gone. Private: a view reaches its holders
+    // only through the calls above.
+    Container* container() const { return m_container; }
+
+    template <class Source>
+    decltype(auto) find(Source&& source) const {
+        using S = std::remove_cvref_t<Source>;
+        if constexpr (std::is_base_of_v<Holder, S>)
+            return (source);
+        else if constexpr (std::is_invocable_v<Source, Container&>)
+            return source(*container());
+        else
+            return source.get(*container());
+    }
+
+    // Drawn once at the start, not once per holder; each change draws with
+    // every holder that is still there.
+    template <class F, class H, class... More>
+    H& watchHolders(F draw, H& first, More&... more) {
+        keep(first);
+        (keep(more), ...);
+        auto redraw = [draw = std::make_shared<F>(std::move(draw)),
+                       held = std::tuple(QPointer<H>(&first), QPointer<More>(&more)...)] {
+            std::apply([&](const auto&... h) {
+                if ((h && ...)) (*draw)(*h...);
+            }, held);
+        };
+        auto connect = [&](Holder& holder) {
+            m_connections.push_back(QObject::connect(&holder, &Holder::changed, m_view, redraw));
+        };
+        connect(first);
+        (connect(more), ...);
+        redraw();
+        return first;
+    }
+
     QObject* m_view;
     QPointer<Container> m_container;
     std::vector<Container::Ref> m_refs;

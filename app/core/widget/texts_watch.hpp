@@ -21,21 +21,16 @@ class Translations;
 // its focus). While a new catalogue loads the view keeps the texts it has.
 template <class F, class... Also>
 std::function<void()> followTexts(HolderWatch& watch, F retranslate, Also&... also) {
-    const QPointer<TranslationsNotifier> catalogue(&watch.keep<TranslationsNotifier>());
-    auto draw = std::make_shared<F>(std::move(retranslate));
-    std::function<void()> redraw = [catalogue, draw] {
-        if (!catalogue) return;
-        const auto& state = catalogue->state();
-        if (state.hasValue() && state.value()) (*draw)(*state.value());
+    auto draw = [retranslate = std::make_shared<F>(std::move(retranslate))](TranslationsNotifier& catalogue) {
+        const auto& state = catalogue.state();
+        if (state.hasValue() && state.value()) (*retranslate)(*state.value());
     };
-    // Drawn once at the start, not once per holder.
-    auto started = std::make_shared<bool>(false);
-    (watch.watch(also, [redraw, started](Also&) {
-        if (*started) redraw();
-    }), ...);
-    *started = true;
-    watch.watch(*catalogue, [redraw](TranslationsNotifier&) { redraw(); });
-    return redraw;
+    auto& catalogue = watch.watchAll([draw](TranslationsNotifier& c, Also&...) { draw(c); },
+                                     [](Container& c) -> TranslationsNotifier& { return c.get<TranslationsNotifier>(); },
+                                     also...);
+    return [draw, catalogue = QPointer<TranslationsNotifier>(&catalogue)] {
+        if (catalogue) draw(*catalogue);
+    };
 }
 
 // The catalogue now, or null while it loads or once the container is gone:

@@ -2,6 +2,7 @@
 
 #include "core/app_info/app_info.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
+#include "core/widget/open_page.hpp"
 #include "core/widget/texts_watch.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/about/about_texts.hpp"
@@ -16,7 +17,6 @@
 #include "features/common/widget/pref_tile.hpp"
 #include "features/common/widget/progress_spinner.hpp"
 #include "gen/translations.hpp"
-#include "core/utils/uri_utils.hpp"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -114,7 +114,7 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
 
     followTexts(m_watch, [this](const Translations& t) { retranslate(t); }, m_watch.keep<AppInfo>());
     m_watch.watch<AppUpdateNotifier>([this](AppUpdateNotifier& updates) {
-        redrawUpdate();
+        m_updateEnd->setCurrentIndex(updates.state().is<AppUpdateStateChecking>() ? 1 : 0);
         react(updates.state());
     });
 }
@@ -122,10 +122,7 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
 PrefTile* AboutPage::addLink(const QString& objectName, const QUrl& page) {
     auto* tile = new PrefTile(objectName, this);
     tile->setTrailing(new IconView(QStringLiteral(":/assets/images/icons/open_in_new.svg")));
-    connect(tile, &PrefTile::tapped, this, [this, page] {
-        if (Container* c = m_watch.container())
-            runFor(this, UriUtils::tryLaunch(*c, page), [](bool) {});
-    });
+    connect(tile, &PrefTile::tapped, this, [this, page] { openPage(this, m_watch, page); });
     body()->addWidget(tile);
     return tile;
 }
@@ -138,53 +135,50 @@ void AboutPage::retranslate(const Translations& t) {
     m_update->setTitle(t.pages().about().checkForUpdate());
     m_terms->setTitle(t.pages().about().termsAndConditions());
     m_privacy->setTitle(t.pages().about().privacyPolicy());
-    m_watch.act<AppInfo>([&](AppInfo& app) {
-        const auto& info = app.state();
-        m_updateSection->setVisible(info.hasValue() && info.value().release == Release::general);
-        if (info.hasValue())
-            m_version->setText(t.common().version() + QLatin1Char(' ') + info.value().presentVersion());
-    });
-}
-
-void AboutPage::redrawUpdate() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    const bool checking = c->get<AppUpdateNotifier>().state().is<AppUpdateStateChecking>();
-    m_updateEnd->setCurrentIndex(checking ? 1 : 0);
+    const auto info = appInfo();
+    m_updateSection->setVisible(info && info->release == Release::general);
+    if (info) m_version->setText(t.common().version() + QLatin1Char(' ') + info->presentVersion());
 }
 
 void AboutPage::react(const AppUpdateState& state) {
     const auto previous = std::exchange(m_seen, state);
-    Container* c = m_watch.container();
     // A toast is said once, in the language of the moment.
     const auto texts = currentTexts(m_watch);
-    if (!c || !texts) return;
+    if (!texts) return;
     // Changes that happen while the screen is not shown pass unseen.
     const auto reaction = aboutUpdateReaction(previous, state, isVisible(), *texts);
     if (const auto* toast = std::get_if<UpdateToast>(&reaction)) {
-        auto& toasts = c->get<InAppNotificationController>();
-        if (toast->type == AlertType::success)
-            toasts.showSuccessToast(toast->text);
-        else
-            toasts.showErrorToast(toast->text);
+        m_watch.act<InAppNotificationController>([&](InAppNotificationController& toasts) {
+            if (toast->type == AlertType::success)
+                toasts.showSuccessToast(toast->text);
+            else
+                toasts.showErrorToast(toast->text);
+        });
     } else if (const auto* offer = std::get_if<UpdateOffer>(&reaction)) {
-        const auto& info = c->get<AppInfo>().state();
-        if (info.hasValue())
-            runFor(this, c->get<DialogNotifier>().showNewVersion(false, info.value().presentVersion(),
-                                                                 offer->release));
+        const auto info = appInfo();
+        if (!info) return;
+        m_watch.act<DialogNotifier>([&](DialogNotifier& dialogs) {
+            runFor(this, dialogs.showNewVersion(false, info->presentVersion(), offer->release));
+        });
     }
 }
 
+std::optional<AppInfoEntity> AboutPage::appInfo() const {
+    std::optional<AppInfoEntity> info;
+    m_watch.act<AppInfo>([&](AppInfo& app) {
+        if (app.state().hasValue()) info = app.state().value();
+    });
+    return info;
+}
+
 void AboutPage::copyAppInfo() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    const auto& info = c->get<AppInfo>().state();
-    if (info.hasValue()) QGuiApplication::clipboard()->setText(info.value().format());
+    if (const auto info = appInfo()) QGuiApplication::clipboard()->setText(info->format());
 }
 
 void AboutPage::checkForUpdate() {
-    if (Container* c = m_watch.container())
-        runFor(this, c->get<AppUpdateNotifier>().check(), [](const AppUpdateState&) {});
+    m_watch.act<AppUpdateNotifier>([this](AppUpdateNotifier& updates) {
+        runFor(this, updates.check(), [](const AppUpdateState&) {});
+    });
 }
 
 }  // namespace quillon

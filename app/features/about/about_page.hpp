@@ -2,6 +2,7 @@
 
 #include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
+#include "core/app_info/app_info_entity.hpp"
 #include "features/app_update/model/app_update_state.hpp"
 #include "features/common/widget/page_scaffold.hpp"
 
@@ -34,7 +35,8 @@ public:
 
 private:
     void retranslate(const Translations& t);
-    void redrawUpdate();
+    // The app's information once it is known.
+    std::optional<AppInfoEntity> appInfo() const;
     void react(const AppUpdateState& state);
     void copyAppInfo();
     void checkForUpdate();

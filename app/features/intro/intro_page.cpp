@@ -1,8 +1,8 @@
 #include "features/intro/intro_page.hpp"
 
+#include "core/widget/open_page.hpp"
 #include "core/widget/scroll_body.hpp"
 #include "core/widget/texts_watch.hpp"
-#include "core/widget/widget_task.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/common/widget/floating_action_button.hpp"
 #include "core/widget/link_focus_stops.hpp"
@@ -12,7 +12,6 @@
 #include "features/settings/overview/enable_analytics_pref_tile.hpp"
 #include "features/settings/overview/locale_pref_tile.hpp"
 #include "gen/translations.hpp"
-#include "core/utils/uri_utils.hpp"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -71,8 +70,8 @@ IntroPage::IntroPage(Container& container, QWidget* parent) : QWidget(parent), m
     m_banner->setContentsMargins(16, 0, 16, 0);
     column->addWidget(m_banner);
     column->addSpacing(24);
-    column->addWidget(new LocalePrefTile(container, m_column));
-    column->addWidget(new EnableAnalyticsPrefTile(container, m_column));
+    column->addWidget(m_watch.make<LocalePrefTile>(m_column));
+    column->addWidget(m_watch.make<EnableAnalyticsPrefTile>(m_column));
     column->addSpacing(24);
 
     m_stops = std::make_unique<LinkFocusStops>(
@@ -118,13 +117,14 @@ IntroPage::IntroPage(Container& container, QWidget* parent) : QWidget(parent), m
 }
 
 QUrl IntroPage::pageOf(const QString& link) const {
-    Container* c = m_watch.container();
-    if (!c) return {};
-    const WebPages pages = c->get<ServiceEndpointsNotifier>().webPages();
-    if (link == kTermsTarget) return pages.terms();
-    if (link == kSiteTarget) return pages.site();
-    if (link == kLicenseTarget) return pages.license();
-    return {};
+    QUrl page;
+    m_watch.act<ServiceEndpointsNotifier>([&](ServiceEndpointsNotifier& endpoints) {
+        const WebPages pages = endpoints.webPages();
+        if (link == kTermsTarget) page = pages.terms();
+        if (link == kSiteTarget) page = pages.site();
+        if (link == kLicenseTarget) page = pages.license();
+    });
+    return page;
 }
 
 IntroPage::~IntroPage() = default;
@@ -183,14 +183,12 @@ bool IntroPage::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void IntroPage::start() {
-    if (Container* c = m_watch.container()) c->get<IntroCompletionNotifier>().start();
+    m_watch.act<IntroCompletionNotifier>([](IntroCompletionNotifier& completion) { completion.start(); });
 }
 
 void IntroPage::open(const QString& link) {
     const QUrl page = pageOf(link);
-    if (page.isEmpty()) return;
-    if (Container* c = m_watch.container())
-        runFor(this, UriUtils::tryLaunch(*c, page), [](bool) {});
+    if (!page.isEmpty()) openPage(this, m_watch, page);
 }
 
 }  // namespace quillon

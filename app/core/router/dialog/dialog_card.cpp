@@ -1,10 +1,9 @@
 #include "core/router/dialog/dialog_card.hpp"
 
-#include "core/utils/detached_task.hpp"
+#include "core/widget/open_page.hpp"
 #include "core/widget/scroll_body.hpp"
 #include "core/widget/texts_watch.hpp"
 #include "core/widget/theme_colors.hpp"
-#include "core/utils/uri_utils.hpp"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -62,13 +61,7 @@ void DialogCard::followTexts() {
     m_retranslate = quillon::followTexts(m_watch, [this](const Translations& t) { retranslate(t); });
 }
 
-void DialogCard::openLink(const QUrl& url) {
-    Container* c = m_watch.container();
-    if (!c) return;
-    detach([](QCoro::Task<bool> opening) -> QCoro::Task<> {
-        co_await std::move(opening);
-    }(UriUtils::tryLaunch(*c, url)));
-}
+void DialogCard::openLink(const QUrl& url) { openPage(this, m_watch, url); }
 
 void DialogCard::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -123,26 +123,54 @@ QCoro::Task<bool> AuthNotifier::completeBrowserSignIn(QUrl callbackUri) {
     return life.endsQuietly(completing(life, std::move(callbackUri)));
 }
 
+QCoro::Task<bool> AuthNotifier::takesCallback(QUrl callbackUri) {
+    const Lifeline life = withStorage();
+    return life.endsQuietly(checkingCallback(life, std::move(callbackUri)));
+}
+
+QCoro::Task<bool> AuthNotifier::checkingCallback(Lifeline life, QUrl callbackUri) {
+    try {
+        const std::optional<QString> refusal = co_await refusalOf(life, QUrlQuery(callbackUri));
+        co_return !refusal;
+    } catch (const HolderGone&) {
+        throw;
+    } catch (...) {
+        auto [error, trace] = currentFailure();
+        life.require();
+        logger().error(QStringLiteral("could not check the auth callback"), error, trace);
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<QString>> AuthNotifier::refusalOf(Lifeline life, QUrlQuery query) {
+    const auto token = queryValue(query, QStringLiteral("token"));
+    const auto returned = queryValue(query, QStringLiteral("state"));
+    if (!token || token->isEmpty() || !returned) {
+        logger().warning(QStringLiteral("auth callback missing token/state"));
+        co_return kBadCallback;
+    }
+    // The state value is checked before anything of the link is used.
+    const std::optional<QString> pending =
+        co_await life(container().get<AuthStorage>().readPendingState());
+    if (!pending || *pending != *returned) {
+        logger().warning(QStringLiteral("auth callback state mismatch — possible CSRF"));
+        co_return kStaleCallback;
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<bool> AuthNotifier::completing(Lifeline life, QUrl callbackUri) {
     const QUrlQuery query(callbackUri);
     const auto token = queryValue(query, QStringLiteral("token"));
     const auto refresh = queryValue(query, QStringLiteral("refresh"));
-    const auto returned = queryValue(query, QStringLiteral("state"));
-    if (!token || token->isEmpty() || !returned) {
-        logger().warning(QStringLiteral("auth callback missing token/state"));
-        refuseCallback(kBadCallback);
-        co_return false;
-    }
 
     auto& storage = container().get<AuthStorage>();
     bool writing = false;
     std::optional<std::pair<Failure, QString>> caught;
     try {
-        // The state value is checked before anything of the link is used.
-        const std::optional<QString> pending = co_await life(storage.readPendingState());
-        if (!pending || *pending != *returned) {
-            logger().warning(QStringLiteral("auth callback state mismatch — possible CSRF"));
-            refuseCallback(kStaleCallback);
+        const std::optional<QString> refusal = co_await refusalOf(life, query);
+        if (refusal) {
+            refuseCallback(*refusal);
             co_return false;
         }
         if (!refresh || refresh->isEmpty())

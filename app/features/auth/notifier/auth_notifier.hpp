@@ -7,6 +7,7 @@
 #include "features/auth/model/auth_state.hpp"
 
 #include <QUrl>
+#include <QUrlQuery>
 
 #include <functional>
 
@@ -46,6 +47,10 @@ public:
     // Takes the tokens of the callback link when its "state" is the pending
     // one; true when the user is signed in.
     QCoro::Task<bool> completeBrowserSignIn(QUrl callbackUri);
+    // Whether `completeBrowserSignIn` would take the link now: it carries a
+    // token and the pending "state". Changes nothing; false when the check
+    // itself fails.
+    QCoro::Task<bool> takesCallback(QUrl callbackUri);
     // Fetches the e-mail; never fails.
     QCoro::Task<> refreshProfile();
     // Stores a refreshed token pair; updates the state while signed in.
@@ -63,6 +68,9 @@ private:
     // The flows behind the operations above, each awaiting through `life`.
     QCoro::Task<> bootstrap(Lifeline life);
     QCoro::Task<bool> completing(Lifeline life, QUrl callbackUri);
+    QCoro::Task<bool> checkingCallback(Lifeline life, QUrl callbackUri);
+    // The message of a refused callback (logged), none for one to take.
+    QCoro::Task<std::optional<QString>> refusalOf(Lifeline life, QUrlQuery query);
     QCoro::Task<> refreshingProfile(Lifeline life);
     QCoro::Task<> updatingTokens(Lifeline life, AuthTokensResponse tokens);
     QCoro::Task<> signingOut(Lifeline life);

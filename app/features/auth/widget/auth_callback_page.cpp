@@ -1,5 +1,6 @@
 #include "features/auth/widget/auth_callback_page.hpp"
 
+#include "core/router/app_routes.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 
@@ -10,7 +11,7 @@
 namespace quillon {
 
 AuthCallbackPage::AuthCallbackPage(Container& container, QUrl uri, Go go, QWidget* parent)
-    : QWidget(parent), m_container(&container), m_uri(std::move(uri)), m_go(std::move(go)) {
+    : QWidget(parent), m_uri(std::move(uri)), m_go(std::move(go)), m_watch(this, container) {
     setObjectName(QStringLiteral("authCallbackPage"));
     auto* layout = new QVBoxLayout(this);
     auto* progress = new QProgressBar(this);
@@ -30,9 +31,10 @@ void AuthCallbackPage::paintEvent(QPaintEvent* event) {
 }
 
 void AuthCallbackPage::complete() {
-    if (!m_container) return;
-    runFor(this, m_container->get<AuthNotifier>().completeBrowserSignIn(m_uri), [this](bool signedIn) {
-        m_go(signedIn ? QStringLiteral("/home") : QStringLiteral("/login"));
+    m_watch.act<AuthNotifier>([this](AuthNotifier& auth) {
+        runFor(this, auth.completeBrowserSignIn(m_uri), [this](bool signedIn) {
+            m_go(signedIn ? route_path::home : route_path::login);
+        });
     });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/state/container.hpp"
+#include "core/widget/holder_watch.hpp"
 
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -11,8 +11,8 @@
 namespace quillon {
 
 // The page of the sign-in's callback link: completes the browser sign-in
-// after its first frame, then goes to "/home" when that succeeded and to
-// "/login" otherwise.
+// after its first frame, then goes home when that succeeded and to the
+// sign-in screen otherwise.
 class AuthCallbackPage : public QWidget {
     Q_OBJECT
 
@@ -27,10 +27,10 @@ protected:
 private:
     void complete();
 
-    QPointer<Container> m_container;
     QUrl m_uri;
     Go m_go;
     bool m_started = false;
+    HolderWatch m_watch;
 };
 
 }  // namespace quillon

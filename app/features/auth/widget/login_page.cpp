@@ -35,7 +35,7 @@ LoginPage::LoginPage(Container& container, QWidget* parent)
     m_button->setIconName(QStringLiteral("open_in_new"));
     col->addWidget(m_button);
     connect(m_button, &QAbstractButton::clicked, this, [this] {
-        if (Container* c = m_watch.container()) c->get<LoginPageNotifier>().openSignInPage();
+        m_watch.act<LoginPageNotifier>([](LoginPageNotifier& login) { login.openSignInPage(); });
     });
 
     auto* hint = account_page_layout::body(
@@ -49,14 +49,11 @@ LoginPage::LoginPage(Container& container, QWidget* parent)
     auto* retry = account_page_layout::body(texts::retry, this);
     col->addWidget(retry);
 
-    m_watch.watch<AuthNotifier>([this](AuthNotifier&) { redraw(); });
-    m_watch.watch<LoginPageNotifier>([this](LoginPageNotifier&) { redraw(); });
+    m_watch.watchAll<LoginPageNotifier, AuthNotifier>(
+        [this](LoginPageNotifier& login, AuthNotifier& auth) { redraw(LoginView::of(login.state(), auth.state())); });
 }
 
-void LoginPage::redraw() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    const auto view = LoginView::of(c->get<LoginPageNotifier>().state(), c->get<AuthNotifier>().state());
+void LoginPage::redraw(const LoginView& view) {
     m_button->setEnabled(!view.busy);
     m_button->setBusy(view.busy);
     m_button->setText(view.buttonText);

@@ -11,6 +11,7 @@ namespace quillon {
 
 class AccountButton;
 class LoginErrorBox;
+struct LoginView;
 
 // The sign-in screen: opens the sign-in page in the browser. The router
 // leaves it once the user is signed in. The attempt itself runs in
@@ -22,7 +23,7 @@ public:
     explicit LoginPage(Container& container, QWidget* parent = nullptr);
 
 private:
-    void redraw();
+    void redraw(const LoginView& view);
 
     AccountButton* m_button;
     LoginErrorBox* m_errorBox;

@@ -1,5 +1,7 @@
 #include "features/auth/widget/no_subscription_page.hpp"
 
+#include "core/widget/label.hpp"
+#include "core/widget/open_page.hpp"
 #include "core/widget/widget_task.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
@@ -10,8 +12,9 @@
 #include "features/common/model/local_date.hpp"
 #include "features/common/widget/icon_button.hpp"
 #include "features/common/widget/window_scene.hpp"
-#include "core/utils/uri_utils.hpp"
 
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 
 namespace quillon {
@@ -35,9 +38,12 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
 
-    auto* bar = new QHBoxLayout();
-    bar->setContentsMargins(16, 8, 8, 8);
-    auto* barTitle = new QLabel(texts::barTitle, this);
+    m_bar = new QHBoxLayout();
+    auto* bar = m_bar;
+    placeBar();
+    // At the layout's start in right to left too, though its text is Russian.
+    auto* barTitle = new Label(texts::barTitle, this);
+    barTitle->setObjectName(QStringLiteral("noSubscriptionTitle"));
     QFont f = barTitle->font();
     f.setBold(true);
     f.setPointSizeF(f.pointSizeF() * 1.2);
@@ -75,9 +81,7 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
 
     connect(subscribe, &QAbstractButton::clicked, this,
             [this, billing = container.get<ServiceEndpointsNotifier>().state().billingPage()] {
-                // Its result is not needed: the browser either opens or it does not.
-                if (Container* c = m_watch.container())
-                    runFor(this, UriUtils::tryLaunch(*c, billing), [](bool) {});
+                openPage(this, m_watch, billing);
             });
     connect(paid, &QAbstractButton::clicked, this, &NoSubscriptionPage::refresh);
     connect(refreshIcon, &QAbstractButton::clicked, this, &NoSubscriptionPage::refresh);
@@ -89,7 +93,7 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
         m_account->setVisible(shown);
         m_account->setText(shown ? texts::accountPrefix + *in->email : QString());
     });
-    m_watch.watch(subscriptionNotifierProvider(container), [this](SubscriptionNotifier& s) {
+    m_watch.watch(subscriptionNotifierProvider, [this](SubscriptionNotifier& s) {
         const auto& summary = s.state().summary();
         const bool shown = summary && summary->expiresAt;
         m_lastActive->setVisible(shown);
@@ -99,14 +103,24 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
     });
 }
 
+void NoSubscriptionPage::placeBar() {
+    // A layout keeps its margins where they are: the wider one goes with the
+    // title to the start.
+    m_bar->setContentsMargins(isRightToLeft() ? QMargins(8, 8, 16, 8) : QMargins(16, 8, 8, 8));
+}
+
+void NoSubscriptionPage::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) placeBar();
+}
+
 void NoSubscriptionPage::refresh() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    runFor(this, subscriptionNotifierProvider(*c).recheckWithProfile());
+    m_watch.act(subscriptionNotifierProvider,
+                [this](SubscriptionNotifier& subscription) { runFor(this, subscription.recheckWithProfile()); });
 }
 
 void NoSubscriptionPage::signOut() {
-    if (Container* c = m_watch.container()) runFor(this, c->get<AuthNotifier>().signOut());
+    m_watch.act<AuthNotifier>([this](AuthNotifier& auth) { runFor(this, auth.signOut()); });
 }
 
 }  // namespace quillon

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 
 namespace quillon {
@@ -18,10 +19,15 @@ class NoSubscriptionPage : public QWidget {
 public:
     explicit NoSubscriptionPage(Container& container, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void placeBar();
     void refresh();
     void signOut();
 
+    QHBoxLayout* m_bar;
     QLabel* m_account;
     QLabel* m_lastActive;
     HolderWatch m_watch;

@@ -80,7 +80,7 @@ void ConnectionButton::redraw() {
 
 void ConnectionButton::tapped() {
     if (!m_view.enabled(m_tapLocked)) return;
-    if (auto* c = m_watch.container()) c->get<ConnectFlowNotifier>().press(m_view.action);
+    m_watch.act<ConnectFlowNotifier>([this](ConnectFlowNotifier& flow) { flow.press(m_view.action); });
 }
 
 // Laid out by hand: the title sits 20 below the picture, over the bottom of

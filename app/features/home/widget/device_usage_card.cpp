@@ -72,7 +72,7 @@ DeviceUsageCard::DeviceUsageCard(Container& container, AnimationClock clock, QWi
 
     connect(m_refresh, &QAbstractButton::clicked, this, [this] {
         // The press runs the refresh without waiting for it.
-        if (auto* c = m_watch.container()) runFor(this, c->get<DeviceUsageNotifier>().refresh());
+        m_watch.act<DeviceUsageNotifier>([this](DeviceUsageNotifier& usage) { runFor(this, usage.refresh()); });
     });
     m_watch.watch<DeviceUsageNotifier>([this](DeviceUsageNotifier& n) { redraw(n.state()); });
 }

@@ -129,10 +129,8 @@ void HomePage::modeChanged(bool tun) {
         delete m_indicator;
         m_indicator = nullptr;
     } else if (!tun && !m_indicator) {
-        auto* c = m_watch.container();
-        if (!c) return;
-        m_indicator =
-            new ActiveProxyDelayIndicator(*c, m_content->parentWidget(), m_options.animation);
+        m_indicator = m_watch.make<ActiveProxyDelayIndicator>(m_content->parentWidget(), m_options.animation);
+        if (!m_indicator) return;
         m_content->insertWidget(m_content->indexOf(m_indicatorGap) + 1, m_indicator, 0,
                                 Qt::AlignHCenter);
     }
@@ -140,12 +138,13 @@ void HomePage::modeChanged(bool tun) {
 }
 
 void HomePage::approvalRequested() {
-    auto* c = m_watch.container();
-    if (m_dialog || !c) return;
+    if (m_dialog) return;
     // Modal over the whole window, as every dialog: the root view's layer.
     auto* layer = DialogLayer::of(this);
     if (!layer) return;
-    auto* card = new SystemExtensionApprovalDialog(*c, {}, m_options.animation);
+    auto* card = m_watch.make<SystemExtensionApprovalDialog>(SystemExtensionApprovalDialog::Check{},
+                                                             m_options.animation);
+    if (!card) return;
     m_dialog = card;
     layer->push(card);
 }

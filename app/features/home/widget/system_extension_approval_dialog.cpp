@@ -12,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPointer>
 #include <QVBoxLayout>
 
 namespace quillon {
@@ -52,12 +51,7 @@ private:
 SystemExtensionApprovalDialog::SystemExtensionApprovalDialog(Container& container, Check check,
                                                              AnimationClock clock, QWidget* parent)
     : DialogCard(container, DialogContext{}, parent),
-      m_check(check ? std::move(check)
-                    : Check([c = QPointer<Container>(&container)]() -> QCoro::Task<std::optional<bool>> {
-                          // A check that outlives the container finds no host.
-                          if (!c) co_return std::nullopt;
-                          co_return co_await c->get<PelmarkCoreService>().checkSystemExtensionEnabled();
-                      })),
+      m_check(std::move(check)),
       m_icon(new QLabel(this)),
       m_noteBox(new QWidget(this)),
       m_noteIcon(new QLabel(m_noteBox)),
@@ -124,7 +118,13 @@ void SystemExtensionApprovalDialog::onDonePressed() {
     m_note = Note::info;
     restyle();
     // Gone while the host is asked: the answer is dropped.
-    runFor(this, m_check(), [this](std::optional<bool> enabled) { answered(enabled); });
+    const auto then = [this](std::optional<bool> enabled) { answered(enabled); };
+    if (m_check) {
+        runFor(this, m_check(), then);
+        return;
+    }
+    holders().act<PelmarkCoreService>(
+        [&](PelmarkCoreService& core) { runFor(this, core.checkSystemExtensionEnabled(), then); });
 }
 
 void SystemExtensionApprovalDialog::answered(std::optional<bool> enabled) {

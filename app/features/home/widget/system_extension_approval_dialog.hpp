@@ -50,6 +50,7 @@ private:
     void answered(std::optional<bool> enabled);
     void restyle();
 
+    // Empty: the host is asked through the core service.
     Check m_check;
     bool m_checking = false;
     Note m_note = Note::info;

@@ -54,7 +54,7 @@ ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(Container& container, QWidg
     row->addWidget(m_skeleton);
     row->addStretch();
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (auto* c = m_watch.container()) c->get<ActiveProxyNotifier>().urlTest();
+        m_watch.act<ActiveProxyNotifier>([](ActiveProxyNotifier& proxy) { proxy.urlTest(); });
     });
     // Hidden until there is something to show in words.
     setVisible(false);

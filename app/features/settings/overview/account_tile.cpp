@@ -15,19 +15,16 @@ AccountTile::AccountTile(Container& container, QWidget* parent)
     setDanger(true);
     setTitle(settings_texts::kSignOut);
     connect(this, &PrefTile::tapped, this, &AccountTile::signOut);
-    m_watch.watch<AuthNotifier>([this](AuthNotifier&) { redraw(); });
-    m_watch.watch(subscriptionNotifierProvider(container), [this](SubscriptionNotifier&) { redraw(); });
-}
-
-void AccountTile::redraw() {
-    Container* c = m_watch.container();
-    if (!c) return;
-    setSubtitle(accountSubtitle(c->get<AuthNotifier>().state(), subscriptionNotifierProvider(*c).state())
-                    .value_or(QString()));
+    m_watch.watchAll(
+        [this](AuthNotifier& auth, SubscriptionNotifier& subscription) {
+            setSubtitle(accountSubtitle(auth.state(), subscription.state()).value_or(QString()));
+        },
+        container.get<AuthNotifier>(), subscriptionNotifierProvider);
 }
 
 void AccountTile::signOut() {
-    if (Container* c = m_watch.container()) runFor(this, c->get<SettingsChoicesController>().confirmAndSignOut());
+    m_watch.act<SettingsChoicesController>(
+        [this](SettingsChoicesController& choices) { runFor(this, choices.confirmAndSignOut()); });
 }
 
 }  // namespace quillon

@@ -16,7 +16,6 @@ public:
     explicit AccountTile(Container& container, QWidget* parent = nullptr);
 
 private:
-    void redraw();
     void signOut();
 
     HolderWatch m_watch;

@@ -11,15 +11,8 @@ namespace {
 
 // A failed switch is not this view's to handle: it goes to the hook for
 // uncaught errors.
-QCoro::Task<> switchAnalytics(Container& c) {
-    auto& analytics = c.get<AnalyticsController>();
-    const auto& state = analytics.state();
-    if (!state.hasValue()) co_return;
-    Result<void> result;
-    if (state.value())
-        result = co_await analytics.disableAnalytics();
-    else
-        result = co_await analytics.enableAnalytics();
+QCoro::Task<> raising(Fallible<void> switching) {
+    const Result<void> result = co_await std::move(switching);
     if (!result) throw FailureException(result.error());
 }
 
@@ -42,7 +35,11 @@ EnableAnalyticsPrefTile::EnableAnalyticsPrefTile(Container& container, QWidget* 
 }
 
 void EnableAnalyticsPrefTile::flip() {
-    if (Container* c = m_watch.container()) runFor(this, switchAnalytics(*c));
+    m_watch.act<AnalyticsController>([this](AnalyticsController& analytics) {
+        const auto& state = analytics.state();
+        if (!state.hasValue()) return;
+        runFor(this, raising(state.value() ? analytics.disableAnalytics() : analytics.enableAnalytics()));
+    });
 }
 
 }  // namespace quillon

@@ -14,22 +14,6 @@
 
 namespace quillon {
 
-namespace {
-
-QCoro::Task<> switchLaunchAtLogin(Container& c, bool on) {
-    auto& autoStart = c.get<AutoStartNotifier>();
-    if (on)
-        co_await autoStart.enable();
-    else
-        co_await autoStart.disable();
-}
-
-QCoro::Task<> storeSilentStart(Container& c, bool on) {
-    co_await Preferences::silentStart().get(c).update(on);
-}
-
-}  // namespace
-
 GeneralPage::GeneralPage(Container& container, std::function<void()> back, QWidget* parent)
     : PageScaffold(QStringLiteral("generalPage"), std::move(back), parent), m_watch(this, container) {
     m_autoStart = new SwitchTile(QStringLiteral("autoStartTile"));
@@ -38,9 +22,9 @@ GeneralPage::GeneralPage(Container& container, std::function<void()> back, QWidg
     m_silentStart->setIcon(QStringLiteral(":/assets/images/icons/visibility_off.svg"));
     connect(m_autoStart, &SwitchTile::switchRequested, this, &GeneralPage::switchAutoStart);
     connect(m_silentStart, &SwitchTile::switchRequested, this, &GeneralPage::switchSilentStart);
-    body()->addWidget(new LocalePrefTile(container));
-    body()->addWidget(new ThemeModePrefTile(container));
-    body()->addWidget(new ClosingPrefTile(container));
+    body()->addWidget(m_watch.make<LocalePrefTile>());
+    body()->addWidget(m_watch.make<ThemeModePrefTile>());
+    body()->addWidget(m_watch.make<ClosingPrefTile>());
     body()->addWidget(m_autoStart);
     body()->addWidget(m_silentStart);
     body()->addStretch(1);
@@ -54,19 +38,19 @@ GeneralPage::GeneralPage(Container& container, std::function<void()> back, QWidg
     m_watch.watch<AutoStartNotifier>([this](AutoStartNotifier& autoStart) {
         m_autoStart->setOn(autoStart.state().hasValue() && autoStart.state().value());
     });
-    m_watch.watch(Preferences::silentStart().get(container), [this](auto& silent) { m_silentStart->setOn(silent.state()); });
+    m_watch.watch(Preferences::silentStart(), [this](auto& silent) { m_silentStart->setOn(silent.state()); });
 }
 
 void GeneralPage::switchAutoStart(bool on) {
-    Container* c = m_watch.container();
-    if (!c) return;
     // A failed switch goes to the hook for uncaught errors; the switch keeps
     // showing what the system says.
-    runFor(this, switchLaunchAtLogin(*c, on));
+    m_watch.act<AutoStartNotifier>([this, on](AutoStartNotifier& autoStart) {
+        runFor(this, on ? autoStart.enable() : autoStart.disable());
+    });
 }
 
 void GeneralPage::switchSilentStart(bool on) {
-    if (Container* c = m_watch.container()) runFor(this, storeSilentStart(*c, on));
+    m_watch.act(Preferences::silentStart(), [this, on](auto& silent) { runFor(this, silent.update(on)); });
 }
 
 }  // namespace quillon

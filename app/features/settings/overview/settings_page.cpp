@@ -16,7 +16,7 @@ SettingsPage::SettingsPage(Container& container, std::function<void(const QStrin
                                   [goNamed = std::move(goNamed)] {
                                       if (goNamed) goNamed(route::about);
                                   });
-    m_account = new AccountTile(container);
+    m_account = m_watch.make<AccountTile>();
     body()->addWidget(m_about);
     body()->addWidget(divider(this));
     body()->addWidget(m_account);

@@ -34,7 +34,7 @@ bool ShortcutWrapper::eventFilter(QObject* watched, QEvent* event) {
         case ShortcutIntent::none:
             return false;
         case ShortcutIntent::closeWindow:
-            if (Container* c = m_watch.container()) runFor(this, windowNotifierProvider(*c).hide());
+            m_watch.act(windowNotifierProvider, [this](WindowNotifier& window) { runFor(this, window.hide()); });
             return true;
         case ShortcutIntent::openSettings:
             // Under an open dialog the key is swallowed: it must not move the

@@ -37,23 +37,22 @@ WindowWrapper::WindowWrapper(Container& container, Links links, QObject* parent)
 
 WindowWrapper::~WindowWrapper() = default;
 
-WindowNotifier& WindowWrapper::notifier() const {
-    return m_watch.container()->get<WindowNotifier>();
-}
-
 void WindowWrapper::saveGeometry() {
-    if (!m_watch.container()) return;
-    runFor(this, notifier().saveWindowState());
+    m_watch.act<WindowNotifier>([this](WindowNotifier& window) { runFor(this, window.saveWindowState()); });
 }
 
 void WindowWrapper::closeRequested() {
-    Container* container = m_watch.container();
-    if (!container) return;
+    std::optional<ActionsAtClosing> action;
+    m_watch.act(Preferences::actionAtClosing(), [&](auto& setting) { action = setting.state(); });
+    if (!action) return;
     const bool mounted = m_links.rootMounted && m_links.rootMounted();
-    switch (closeResponse(mounted, Preferences::actionAtClosing().get(*container).state(),
-                          *m_closingDialog)) {
-        case CloseResponse::hide: runFor(this, notifier().hide()); return;
-        case CloseResponse::exit: runFor(this, notifier().exit()); return;
+    switch (closeResponse(mounted, *action, *m_closingDialog)) {
+        case CloseResponse::hide:
+            m_watch.act<WindowNotifier>([this](WindowNotifier& window) { runFor(this, window.hide()); });
+            return;
+        case CloseResponse::exit:
+            m_watch.act<WindowNotifier>([this](WindowNotifier& window) { runFor(this, window.exit()); });
+            return;
         case CloseResponse::ask:
             if (m_links.showWindowClosing)
                 runFor(this, whileOpen(m_closingDialog, m_links.showWindowClosing()));

@@ -12,8 +12,6 @@
 
 namespace quillon {
 
-class WindowNotifier;
-
 // Listens to the window for the root view: the close button asks for the
 // close action instead of closing, and moves, resizes and (un)maximising
 // have the geometry saved. Keeps the window behaviour alive while it exists.
@@ -41,7 +39,6 @@ Q_SIGNALS:
 private:
     void closeRequested();
     void saveGeometry();
-    WindowNotifier& notifier() const;
 
     Links m_links;
     // Shared with the dialog's wait, which may outlive the wrapper.

@@ -7,9 +7,11 @@
 #include "core/router/active_breakpoint_notifier.hpp"
 #include "core/router/deep_linking/deep_link_component.hpp"
 #include "core/state/container.hpp"
+#include "features/auth/data/auth_storage.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
 
+#include "credential_store/memory_credential_store.hpp"
 #include "key_value_store/memory_key_value_store.hpp"
 
 #include <QTimer>
@@ -68,17 +70,21 @@ private:
     std::shared_ptr<StreamSink<QString>> m_sink = std::make_shared<StreamSink<QString>>();
 };
 
-// A container with the settings in memory and the sign-in, subscription and
-// deep links scripted.
+// A container with the settings and the stored sign-in in memory and the
+// sign-in, subscription and deep links scripted.
 struct RouterRig {
     std::shared_ptr<platform::MemoryKeyValueStore> store =
         std::make_shared<platform::MemoryKeyValueStore>();
+    std::shared_ptr<platform::MemoryCredentialStore> secrets =
+        std::make_shared<platform::MemoryCredentialStore>();
     Container c{Environment::dev};
 
     explicit RouterRig(bool introCompleted = true) {
         if (introCompleted) await(store->set("intro_completed", true));
         c.overrideWith<PreferencesStore>(
             [s = store](Container& cc) { return PreferencesStore::opened(cc, s); });
+        c.overrideWith<AuthStorage>(
+            [s = secrets](Container& cc) { return std::make_unique<AuthStorage>(cc, s); });
         c.overrideWith<AuthNotifier>([](Container& cc) { return std::make_unique<ScriptedAuth>(cc); });
         c.overrideWith<SubscriptionNotifier>(
             [](Container& cc) { return std::make_unique<ScriptedSubscription>(cc); });

@@ -170,6 +170,28 @@ TEST(RouterNotifier, TheLaunchLinkWaitsForTheFirstFullConfigurationAndIsNotTaken
     EXPECT_EQ(r.at(), "/auth/callback?token=N");
 }
 
+// Any web page can open a callback link. While signed in, one that the
+// sign-in would refuse is not routed at all: the user stays where they were.
+TEST(RouterNotifier, WhileSignedInOnlyACallbackTheSignInWouldTakeIsRouted) {
+    for (const QString start : {"/settings/general", "/home"}) {
+        QStringList seen;  // outlives the router
+        RunningRouter r;
+        r.signIn();
+        r.width(Breakpoints::desktop);
+        r.router->go(start);
+        await(r.secrets->write(AuthStorage::pendingStateKey, "S"));
+        ASSERT_TRUE(spinUntil([&] { return r.links().listening(); }));
+        QObject::connect(r.router, &AppRouter::changed, [&] { seen << r.at(); });
+        for (const QString refused : {"quillon://auth?token=T&refresh=R&state=other",
+                                      "quillon://auth?refresh=R&state=S", "quillon://auth?token=T"})
+            r.links().push(refused);
+        const QString taken = "quillon://auth?token=T&refresh=R&state=S";
+        r.links().push(taken);
+        ASSERT_TRUE(spinUntil([&] { return r.at() != start; })) << start.toStdString();
+        EXPECT_EQ(seen, QStringList{"/auth/callback?token=T&refresh=R&state=S"}) << start.toStdString();
+    }
+}
+
 TEST(RouterNotifier, CompletingTheIntroMovesOnThroughTheGates) {
     RunningRouter r(false);
     r.signOut();

@@ -31,6 +31,13 @@ protected:
     void created() override { container().setAutoDispose(*this); }
 };
 
+// A second holder, found by a provider as views find some.
+class Tally : public Counter {
+public:
+    using Counter::Counter;
+};
+Tally& tallyProvider(Container& c) { return c.get<Tally>(); }
+
 class Loaded : public AsyncNotifier<int> {
 public:
     explicit Loaded(Container& c) : AsyncNotifier(c) {}
@@ -167,8 +174,36 @@ TEST(HolderWatch, OutlivingItsContainerIsHarmless) {
     watch.watch<Counter>([](Counter&) {});
     Container::Ref ref = c->watch<Counter>().second;
     c.reset();
-    EXPECT_EQ(watch.container(), nullptr);
+    int acted = 0;
+    watch.act<Counter>([&](Counter&) { ++acted; });
+    EXPECT_EQ(acted, 0);
     EXPECT_EQ(ref.holder(), nullptr);
+}
+
+// A drawing that reads two holders: drawn once at the start, then on a
+// change of either, always with both as they are then.
+TEST(HolderWatch, DrawsFromSeveralHoldersOnceAtTheStartAndOnAChangeOfAny) {
+    Container c;
+    auto view = std::make_unique<QWidget>();
+    auto watch = std::make_unique<HolderWatch>(view.get(), c);
+    QStringList drawn;
+    const auto draw = [&](Counter& a, Tally& b) { drawn << QString("%1:%2").arg(a.state()).arg(b.state()); };
+    watch->watchAll<Counter, Tally>(draw);
+    HolderWatch byProvider(view.get(), *watch);
+    byProvider.watchAll(draw, c.get<Counter>(), tallyProvider);
+    EXPECT_EQ(drawn, (QStringList{"0:0", "0:0"}));
+    drawn.clear();
+    c.get<Counter>().bump();
+    tallyProvider(c).bump();
+    EXPECT_EQ(drawn, (QStringList{"1:0", "1:0", "1:1", "1:1"}));
+    // Released once the watches go.
+    byProvider.clear();
+    watch.reset();
+    drawn.clear();
+    test::spinUntil([&] { return !c.contains<Counter>() && !c.contains<Tally>(); });
+    EXPECT_FALSE(c.contains<Counter>());
+    EXPECT_FALSE(c.contains<Tally>());
+    EXPECT_TRUE(drawn.isEmpty());
 }
 
 // A view built by another: its watch reaches the same holders, and acting
@@ -194,6 +229,7 @@ TEST(HolderWatch, ViewsItBuildsShareItsHoldersAndActOnlyWhileTheyExist) {
     child.act<Counter>([&](Counter&) { ++acted; });
     built->watch.act<Counter>([&](Counter&) { ++acted; });
     EXPECT_EQ(acted, 0);
+    EXPECT_EQ(watch.make<Built>(&view), nullptr);
 }
 
 // Texts that also show a holder's state follow both, and are drawn again on

@@ -239,6 +239,39 @@ TEST_F(AccountScreensTest, TheSignInScreenInRightToLeft) {
     await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
 }
 
+// Right to left the bar's title stands at the start, on the right, though
+// its text is Russian.
+TEST_F(AccountScreensTest, TheNoSubscriptionBarTitleStandsAtTheStartInRightToLeft) {
+    slowWrites = false;
+    signedIn();
+    ToolkitLocale toolkit;
+    for (const AppLocale locale : {AppLocale::ar, AppLocale::fa}) {
+        await(container.get<LocalePreferences>().changeLocale(locale));
+        toolkit.apply(locale);
+        NoSubscriptionPage page(container);
+        page.resize(440, 720);
+        page.show();
+        spin();
+        auto* title = page.findChild<QLabel*>("noSubscriptionTitle");
+        ASSERT_TRUE(title);
+        ASSERT_TRUE(title->isRightToLeft());
+        const QImage shot = page.grab().toImage().copy(title->geometry());
+        const QRect ink = inkBounds(shot, shot.pixelColor(0, 0));
+        ASSERT_FALSE(ink.isEmpty());
+        EXPECT_GT(ink.left(), shot.width() / 2) << ink.left() << ".." << ink.right() << " of " << shot.width();
+        // As far from the right edge as it stands from the left one left to right.
+        EXPECT_NEAR(page.width() - 1 - (title->x() + ink.right()), 16, 2);
+        if (locale != AppLocale::ar) continue;
+        saveShot(page, "no_subscription_page_ar");
+        ThemeApplier::apply(AppTheme{AppThemeMode::dark, "Manrope"}.darkTheme());
+        spin();
+        saveShot(page, "no_subscription_page_ar_dark");
+        ThemeApplier::apply(AppTheme{}.lightTheme());
+    }
+    toolkit.apply(AppLocale::en);
+    await(container.get<LocalePreferences>().changeLocale(AppLocale::en));
+}
+
 // The root view owns the container: when it goes while the refresh waits
 // for the account service, the refresh ends without touching a holder again
 // (freed memory is scribbled over, so any read of the freed container fails).

@@ -1,8 +1,9 @@
 // What one frame of the window picture and the first paint of its shadow
-// cost at each device pixel ratio, on the UI thread alone: the frames are
-// pure functions, so they are timed without a window. Each frame benchmark
-// also reports how many of Qt's pooled threads the process has afterwards
-// (0: no frame handed work to the pool).
+// cost at each device pixel ratio: the frames are pure functions, so they
+// are timed without a window. Each frame benchmark also reports how many of
+// Qt's pooled threads the process has afterwards; the kept layers, drawn
+// once at a state's first frame, start them, and the frames after it leave
+// them asleep (home_model_test checks that).
 #include "features/common/model/scene_drops.hpp"
 #include "features/common/widget/image_blur.hpp"
 #include "features/common/widget/window_scene_frames.hpp"

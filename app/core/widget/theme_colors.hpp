@@ -4,6 +4,8 @@
 
 #include <QColor>
 
+#include <functional>
+
 // The colours the screens name, read by role from the theme in place, at
 // paint time (or when a tint is made, again on the palette's change).
 namespace quillon::theme_colors {
@@ -11,6 +13,9 @@ namespace quillon::theme_colors {
 inline const ThemeData& theme() { return AppliedTheme::current(); }
 inline const ColorScheme& scheme() { return theme().scheme; }
 inline bool isDark() { return theme().isDark(); }
+
+// A colour named by its role, read from the theme in place when drawn.
+using ColorOf = std::function<QColor(const ColorScheme&)>;
 
 inline QColor withAlpha(QColor c, double alpha) {
     c.setAlphaF(static_cast<float>(alpha));

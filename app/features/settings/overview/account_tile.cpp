@@ -14,7 +14,7 @@ AccountTile::AccountTile(Container& container, QWidget* parent)
     setIcon(QStringLiteral(":/assets/images/icons/logout.svg"));
     setDanger(true);
     setTitle(settings_texts::kSignOut);
-    connect(this, &PrefTile::tapped, this, &AccountTile::signOut);
+    connect(this, &QAbstractButton::clicked, this, &AccountTile::signOut);
     m_watch.watch<AuthNotifier>([this](AuthNotifier&) { redraw(); });
     m_watch.watch(subscriptionNotifierProvider(container), [this](SubscriptionNotifier&) { redraw(); });
 }

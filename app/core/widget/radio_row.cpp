@@ -1,6 +1,8 @@
 #include "core/widget/radio_row.hpp"
 
 #include <QButtonGroup>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace quillon {
 
@@ -8,6 +10,18 @@ RadioRow::RadioRow(const QString& objectName, QWidget* parent) : QRadioButton(pa
     setObjectName(objectName);
     setMinimumHeight(kMinHeight);
     setCursor(Qt::PointingHandCursor);
+}
+
+QSize RadioRow::sizeHint() const { return QRadioButton::sizeHint() + QSize(kRingRoom, 0); }
+
+void RadioRow::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.rect = QStyle::visualRect(layoutDirection(), rect(), rect().adjusted(kRingRoom, 0, 0, 0));
+    // The ring shows the focus; the style's frame would crowd it.
+    option.state &= ~QStyle::State_HasFocus;
+    p.drawControl(QStyle::CE_RadioButton, option);
 }
 
 void selectRadioRow(QButtonGroup& rows, int id) {

@@ -8,10 +8,8 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QToolButton>
 
 #include <algorithm>
 #include <limits>
@@ -50,13 +48,6 @@ protected:
         p.drawRoundedRect(outer, outerRadius, outerRadius);
     }
 };
-
-// Qt's own buttons: the style draws their focus.
-bool drawnByStyle(const QAbstractButton& button) {
-    const QMetaObject* type = button.metaObject();
-    return type == &QPushButton::staticMetaObject || type == &QRadioButton::staticMetaObject ||
-           type == &QCheckBox::staticMetaObject || type == &QToolButton::staticMetaObject;
-}
 
 bool isEnter(const QKeyEvent& key) {
     return (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) &&
@@ -131,6 +122,9 @@ KeyboardRules::KeyboardRules(QObject* parent) : QObject(parent) {
 FocusRingPlace KeyboardRules::ringPlace(const QAbstractButton& button) {
     if (const auto* shape = dynamic_cast<const FocusRingShape*>(&button)) return shape->focusRingPlace();
     const QRectF box(button.rect());
+    // A check box or a radio row is a box, not a pill.
+    if (qobject_cast<const QCheckBox*>(&button) || qobject_cast<const QRadioButton*>(&button))
+        return {box, std::min<qreal>(8, std::min(box.width(), box.height()) / 2)};
     return {box, std::min(box.width(), box.height()) / 2};
 }
 
@@ -156,14 +150,18 @@ bool KeyboardRules::eventFilter(QObject* watched, QEvent* event) {
                         bringIntoView(next);
                         return true;
                     }
-                    // Nothing that way: the key goes on to the parents.
-                    return false;
+                    // Nothing that way: the key goes on to the parents,
+                    // unseen by the button (an ignored event that a filter
+                    // took travels on).
+                    event->ignore();
+                    return true;
                 default:
                     return false;
             }
         }
         case QEvent::Resize:
-            if (watched == m_ringed.data()) placeRing();
+        case QEvent::Move:
+            if (watched == m_ringed.data() || watched == m_ringHost.data()) placeRing();
             return false;
         case QEvent::EnabledChange:
             if (watched == m_parkedFrom.data() && m_parkedFrom->isEnabled()) {
@@ -199,25 +197,31 @@ void KeyboardRules::focusChanged(QWidget* old, QWidget* now) {
 
 void KeyboardRules::showRingOn(QWidget* widget) {
     auto* button = qobject_cast<QAbstractButton*>(widget);
-    if (!button || drawnByStyle(*button)) {
+    const auto* shape = dynamic_cast<const FocusRingShape*>(widget);
+    if (!button && !shape) {
         m_ringed = nullptr;
+        m_ringHost = nullptr;
         if (m_ring) m_ring->hide();
         return;
     }
-    m_ringed = button;
+    m_ringed = widget;
+    QWidget* host = shape ? shape->focusRingHost() : nullptr;
+    m_ringHost = host ? host : widget;
     if (!m_ring)
-        m_ring = new FocusRingView(button);
+        m_ring = new FocusRingView(m_ringHost);
     else
-        m_ring->setParent(button);
+        m_ring->setParent(m_ringHost);
     placeRing();
     m_ring->raise();
     m_ring->show();
 }
 
 void KeyboardRules::placeRing() {
-    if (!m_ring || !m_ringed) return;
-    m_ring->setGeometry(m_ringed->rect());
-    static_cast<FocusRingView*>(m_ring.data())->place = ringPlace(*m_ringed);
+    if (!m_ring || !m_ringed || !m_ringHost) return;
+    m_ring->setGeometry(m_ringHost->rect());
+    const auto* button = qobject_cast<const QAbstractButton*>(m_ringed.data());
+    static_cast<FocusRingView*>(m_ring.data())->place =
+        button ? ringPlace(*button) : dynamic_cast<const FocusRingShape&>(*m_ringed).focusRingPlace();
     m_ring->update();
 }
 

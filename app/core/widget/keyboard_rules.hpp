@@ -17,11 +17,16 @@ struct FocusRingPlace {
 
 // A button that draws itself inside a part of its rectangle (a card within
 // the room of its shadow, a circle) says where its ring goes; any other
-// button is ringed along its edges as a pill.
+// button is ringed along its edges as a pill. A focus stop that is no
+// button (a link's stop) is ringed only when it says where, maybe on
+// another widget that shows what it stands for.
 class FocusRingShape {
 public:
     virtual ~FocusRingShape() = default;
+    // In the coordinates of the host.
     virtual FocusRingPlace focusRingPlace() const = 0;
+    // The widget the ring is drawn on; none for the stop itself.
+    virtual QWidget* focusRingHost() const { return nullptr; }
 };
 
 // The keyboard's rules for every button, kept by one filter of the
@@ -30,8 +35,12 @@ public:
 //   a QDialog); a held key presses once;
 // - the arrows move the focus among the buttons of one group (a rail, the
 //   rows of a picker) and never choose one (Qt checks the next radio row);
-// - the focused button wears a ring of the theme's primary colour, lined
-//   with the surface colour so it shows on a filled button too;
+//   where the group has nothing that way, or the button has no group, the
+//   arrow goes on to the parents as if the button did not know it (Qt
+//   would take it for Tab and leave the page);
+// - the focused button, Qt's own ones too, wears a ring of the theme's
+//   primary colour, lined with the surface colour so it shows on a filled
+//   button too, however the focus came;
 // - a focused control that gets disabled hands the focus to its parent,
 //   where no key acts and Tab goes on from the same place, and takes it
 //   back once enabled, unless the user has moved on meanwhile.
@@ -56,7 +65,9 @@ private:
     void placeRing();
 
     QPointer<QWidget> m_ring;
-    QPointer<QAbstractButton> m_ringed;
+    // The focus stop, and the widget its ring is drawn on.
+    QPointer<QWidget> m_ringed;
+    QPointer<QWidget> m_ringHost;
     // The control that lost the focus by being disabled, and where the
     // focus waits for it.
     QPointer<QWidget> m_parkedFrom;

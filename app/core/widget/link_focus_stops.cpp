@@ -12,6 +12,11 @@ LinkFocusTarget::LinkFocusTarget(const QString& link, QWidget* parent) : QWidget
     setFixedHeight(0);
 }
 
+FocusRingPlace LinkFocusTarget::focusRingPlace() const {
+    const QRect around = m_ringOn ? m_ringOn->rect() : rect();
+    return {QRectF(around.adjusted(m_sideInset, 0, -m_sideInset, 0)), kRingRadius};
+}
+
 void LinkFocusTarget::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     m_focused = true;

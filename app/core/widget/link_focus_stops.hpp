@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/widget/keyboard_rules.hpp"
+
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -12,14 +15,29 @@ namespace quillon {
 // An invisible stop of the keyboard focus that stands for one link: the
 // release of a select key (`KeyboardConst::select`) on it opens the link.
 // The press is taken too, so a dialog's Enter does not act for the user.
-class LinkFocusTarget : public QWidget {
+// Its focus shows as a ring round the text that holds the link (the view
+// colours the link itself): round the stop, or round the widget set.
+class LinkFocusTarget : public QWidget, public FocusRingShape {
     Q_OBJECT
 
 public:
+    static constexpr qreal kRingRadius = 8;
+    // What the text keeps clear inside its ring.
+    static constexpr int kRingRoom = 6;
+
     LinkFocusTarget(const QString& link, QWidget* parent);
     const QString& link() const { return m_link; }
     // As its last focus event said.
     bool focused() const { return m_focused; }
+    // The text the ring goes round (none for the stop itself), and how far
+    // in from its sides.
+    void setRingOn(QWidget* text, int sideInset = 0) {
+        m_ringOn = text;
+        m_sideInset = sideInset;
+    }
+
+    FocusRingPlace focusRingPlace() const override;
+    QWidget* focusRingHost() const override { return m_ringOn; }
 
 Q_SIGNALS:
     void focusedChanged(bool focused);
@@ -33,6 +51,8 @@ protected:
 
 private:
     QString m_link;
+    QPointer<QWidget> m_ringOn;
+    int m_sideInset = 0;
     bool m_focused = false;
 };
 

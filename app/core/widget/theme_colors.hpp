@@ -5,6 +5,8 @@
 
 #include <QColor>
 
+#include <functional>
+
 // The colours the screens name, read by role from the theme in place, at
 // paint time (or when a tint is made, again on the palette's change).
 namespace quillon::theme_colors {
@@ -12,6 +14,9 @@ namespace quillon::theme_colors {
 inline const ThemeData& theme() { return AppliedTheme::current(); }
 inline const ColorScheme& scheme() { return theme().scheme; }
 inline bool isDark() { return theme().isDark(); }
+
+// A colour named by its role, read from the theme in place when drawn.
+using ColorOf = std::function<QColor(const ColorScheme&)>;
 
 using quillon::withAlpha;
 

@@ -67,9 +67,10 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
     QFont titleFont = m_appTitle->font();
     titleFont.setPixelSize(kAppTitlePx);
     m_appTitle->setFont(titleFont);
-    m_version = new Label(header);
+    auto* version = new Label(header);
+    version->setInk([](const ColorScheme& s) { return s.onSurfaceVariant; });
+    m_version = version;
     m_version->setObjectName(QStringLiteral("aboutVersion"));
-    m_version->setForegroundRole(QPalette::PlaceholderText);
     QFont versionFont = m_version->font();
     versionFont.setPixelSize(kVersionPx);
     m_version->setFont(versionFont);
@@ -96,7 +97,7 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
     spinner->setObjectName(QStringLiteral("updateSpinner"));
     m_updateEnd->addWidget(spinner);
     m_update->setTrailing(m_updateEnd);
-    connect(m_update, &PrefTile::tapped, this, &AboutPage::checkForUpdate);
+    connect(m_update, &QAbstractButton::clicked, this, &AboutPage::checkForUpdate);
     updateColumn->addWidget(m_update);
     updateColumn->addWidget(divider(m_updateSection));
     body()->addWidget(m_updateSection);
@@ -122,7 +123,7 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
 PrefTile* AboutPage::addLink(const QString& objectName, const QUrl& page) {
     auto* tile = new PrefTile(objectName, this);
     tile->setTrailing(new IconView(QStringLiteral(":/assets/images/icons/open_in_new.svg")));
-    connect(tile, &PrefTile::tapped, this, [this, page] { openPage(this, m_watch, page); });
+    connect(tile, &QAbstractButton::clicked, this, [this, page] { openPage(this, m_watch, page); });
     body()->addWidget(tile);
     return tile;
 }

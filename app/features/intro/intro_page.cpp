@@ -92,13 +92,18 @@ IntroPage::IntroPage(Container& container, QWidget* parent) : QWidget(parent), m
         // The focus stops stand for the links; the labels take no focus.
         label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         label->setFocusPolicy(Qt::NoFocus);
-        label->setContentsMargins(16, 0, 16, 0);
+        // Clear of the stop's focus ring round it.
+        label->setContentsMargins(16, LinkFocusTarget::kRingRoom, 16, LinkFocusTarget::kRingRoom);
         connect(label, &QLabel::linkActivated, this, &IntroPage::open);
         auto* holder = new QVBoxLayout(target);
         holder->setContentsMargins(0, 0, 0, 0);
         holder->addWidget(label);
     }
     m_stops->at(2)->setFixedHeight(kLicenseSpace);
+    // Each ring goes round its line, halfway into the margin beside it; the
+    // licence's stop is empty room, so its ring goes round its link's line.
+    for (std::size_t i = 0; i < 2; ++i) m_stops->at(i)->setRingOn(m_stops->at(i), 8);
+    m_stops->at(2)->setRingOn(m_stops->at(1), 8);
     column->addWidget(m_stops->at(0));
     column->addSpacing(8);
     column->addWidget(m_stops->at(1));
@@ -139,17 +144,16 @@ void IntroPage::retranslate(const Translations& t) {
 }
 
 void IntroPage::redrawLinks(const Translations& t) {
-    // The theme's primary colour, and its tertiary one while the line holds
-    // the focus.
-    const QColor primary = theme_colors::scheme().primary;
-    const QColor tertiary = theme_colors::scheme().tertiary;
-    const QColor termsColor = m_stops->focused(kTermsTarget) ? tertiary : primary;
-    const QColor creditsColor = m_stops->focused(kSiteTarget) ? tertiary : primary;
+    // The theme's primary colour, and its tertiary one while the line's stop
+    // holds the focus; the licence's stop marks its own link. The stops'
+    // rings go round the lines.
+    const ColorScheme& scheme = theme_colors::scheme();
+    const auto marked = [&](bool focused) { return focused ? scheme.tertiary : scheme.primary; };
     m_terms->setText(t.intro().termsAndPolicyCaution(linkTo(kTermsTarget)).toHtml([&](const QString&) {
-        return termsColor;
+        return marked(m_stops->focused(kTermsTarget));
     }));
-    m_credits->setText(t.intro().info(linkTo(kSiteTarget), linkTo(kLicenseTarget)).toHtml([&](const QString&) {
-        return creditsColor;
+    m_credits->setText(t.intro().info(linkTo(kSiteTarget), linkTo(kLicenseTarget)).toHtml([&](const QString& link) {
+        return marked(m_stops->focused(kSiteTarget) || m_stops->focused(link));
     }));
 }
 

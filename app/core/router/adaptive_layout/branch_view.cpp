@@ -14,7 +14,10 @@ BranchView::BranchView(const QString& name, const PageFactories& pages, const Ho
     setObjectName(name + QStringLiteral("Branch"));
     setFocusPolicy(Qt::NoFocus);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        if (now && isAncestorOf(now)) m_lastFocus = now;
+        if (!now || !isAncestorOf(now)) return;
+        m_lastFocus = now;
+        for (Entry& e : m_entries)
+            if (e.page->isAncestorOf(now)) e.focus = now;
     });
 }
 
@@ -39,7 +42,10 @@ void BranchView::follow(const RouterState& state) {
         Entry top = m_entries.back();
         m_entries.pop_back();
         const Route* route = state.config ? state.config->byName(top.route) : nullptr;
+        QWidget* focus = QApplication::focusWidget();
+        const bool focusLeaves = focus && top.page->isAncestorOf(focus);
         place();
+        if (focusLeaves) refocusTop();
         if (route && route->customTransition) {
             top.page->show();
             top.page->raise();
@@ -59,7 +65,7 @@ void BranchView::follow(const RouterState& state) {
     for (size_t i = common; i < chain.size(); ++i) {
         QWidget* page = m_pages.make(chain[i]->name, {m_watch, router, state.location});
         page->setParent(this);
-        m_entries.push_back({chain[i]->name, page});
+        m_entries.push_back({chain[i]->name, page, nullptr});
     }
     place();
     if (pushed == 1 && common > 0 && chain.back()->customTransition) {
@@ -102,8 +108,17 @@ void BranchView::takeFocus() {
         m_lastFocus->setFocus(Qt::OtherFocusReason);
         return;
     }
-    QWidget* top = topPage();
-    if (!top) return;
+    refocusTop();
+}
+
+void BranchView::refocusTop() {
+    if (m_entries.empty()) return;
+    const Entry& entry = m_entries.back();
+    if (entry.focus && entry.focus->isVisibleTo(entry.page) && entry.focus->isEnabled()) {
+        entry.focus->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    QWidget* top = entry.page;
     if (top->focusPolicy() & Qt::TabFocus) {
         top->setFocus(Qt::OtherFocusReason);
         return;

@@ -15,7 +15,8 @@ namespace quillon {
 // The page stack of one shell branch: the pages of its current location,
 // outermost first, the top one shown. A page pushed or popped by a route
 // with the custom transition slides. The branch is a focus scope: it
-// remembers its last focused control.
+// remembers its last focused control, and each page its own: closing the
+// top page puts the focus back where it was on the page below.
 class BranchView : public QWidget {
     Q_OBJECT
 
@@ -45,8 +46,13 @@ private:
     struct Entry {
         QString route;
         QWidget* page;
+        // Where the focus was last on this page.
+        QPointer<QWidget> focus;
     };
     void place();
+    // Puts the focus back where it last was on the top page, else on its
+    // first stop.
+    void refocusTop();
     bool animated() const;
 
     const PageFactories& m_pages;

@@ -5,8 +5,6 @@
 #include "core/router/breakpoint.hpp"
 #include "core/router/router_notifier.hpp"
 #include "core/widget/texts_watch.hpp"
-#include "core/widget/theme_colors.hpp"
-#include "core/widget/tinted_icon.hpp"
 #include "core/widget/keyboard_const.hpp"
 #include "gen/translations.hpp"
 
@@ -37,12 +35,15 @@ MyAdaptiveLayout::MyAdaptiveLayout(Container& container, const PageFactories& pa
     m_group->setExclusive(true);
     auto* navLayout = mobile ? static_cast<QBoxLayout*>(new QHBoxLayout(m_nav))
                              : static_cast<QBoxLayout*>(new QVBoxLayout(m_nav));
-    navLayout->setContentsMargins(8, 8, 8, 8);
+    // The bar's destinations take its whole height: the pill and the label
+    // under it need it.
+    navLayout->setContentsMargins(8, mobile ? 0 : 8, 8, mobile ? 0 : 8);
     navLayout->setSpacing(mobile ? 8 : 12);
     for (int i = 0; i < 2; ++i) {
         auto* button = new NavButton(m_nav);
         button->setObjectName(getNameOfBranch(i) + QStringLiteral("Destination"));
         button->setIconSize(QSize(kIconSize, kIconSize));
+        button->setIconPath(kIcons[size_t(i)]);
         button->setSizePolicy(mobile ? QSizePolicy::Expanding : QSizePolicy::Preferred,
                               QSizePolicy::Fixed);
         m_group->addButton(button, i);
@@ -116,13 +117,6 @@ void MyAdaptiveLayout::retitle(const Translations& t) {
     }
 }
 
-void MyAdaptiveLayout::retint() {
-    // In the primary role, like the labels beside them.
-    const QColor color = theme_colors::scheme().primary;
-    for (size_t i = 0; i < kIcons.size(); ++i)
-        m_buttons[i]->setIcon(QIcon(tintedIcon(kIcons[i], color, kIconSize, devicePixelRatioF())));
-}
-
 void MyAdaptiveLayout::restyle() {
     Qt::ToolButtonStyle style = Qt::ToolButtonTextUnderIcon;
     if (!m_mobile) style = m_extended ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonIconOnly;
@@ -135,7 +129,6 @@ void MyAdaptiveLayout::restyle() {
         }
     }
     if (!m_mobile) m_nav->setFixedWidth(m_extended ? kExtendedRailWidth : kRailWidth);
-    retint();
 }
 
 void MyAdaptiveLayout::resizeEvent(QResizeEvent* event) {
@@ -144,11 +137,6 @@ void MyAdaptiveLayout::resizeEvent(QResizeEvent* event) {
     if (extended == m_extended) return;
     m_extended = extended;
     restyle();
-}
-
-void MyAdaptiveLayout::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange) retint();
 }
 
 bool MyAdaptiveLayout::eventFilter(QObject* watched, QEvent* event) {

@@ -50,13 +50,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     std::array<ShellRouteAction, 2> actions(const Translations& t) const;
     void onTap(int index);
     void retitle(const Translations& t);
-    void retint();
     void restyle();
     void hop();
 

@@ -1,9 +1,11 @@
 #include "core/router/dialog/actions_at_closing_dialog.hpp"
 
+#include "core/widget/radio_row.hpp"
+
 #include "gen/translations.hpp"
 
+#include <QButtonGroup>
 #include <QLabel>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 namespace quillon {
@@ -19,13 +21,11 @@ ActionsAtClosingDialog::ActionsAtClosingDialog(Container& container, DialogConte
     setObjectName(QStringLiteral("actionsAtClosingDialog"));
     m_rows = new QButtonGroup(this);
     for (auto action : kRows) {
-        auto* row = new QRadioButton(this);
-        row->setObjectName(QStringLiteral("actionAtClosing_") + toString(action));
-        row->setMinimumHeight(40);
-        row->setChecked(action == current);
+        auto* row = new RadioRow(QStringLiteral("actionAtClosing_") + toString(action), this);
         m_rows->addButton(row, static_cast<int>(action));
         contentLayout()->addWidget(row);
     }
+    selectRadioRow(*m_rows, static_cast<int>(current));
     connect(m_rows, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (!checked || closing()) return;
         finish(static_cast<ActionsAtClosing>(id));

@@ -1,4 +1,5 @@
 #include "core/router/dialog/dialog_button.hpp"
+#include "core/widget/theme_colors.hpp"
 
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -29,15 +30,16 @@ QSize DialogButton::sizeHint() const {
 void DialogButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPalette& pal = palette();
+    const ColorScheme& scheme = theme_colors::scheme();
     const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
     const double radius = r.height() / 2;
-    const QColor primary = pal.color(QPalette::Active, QPalette::Highlight);
-    QColor fg = m_kind == Kind::filled ? pal.color(QPalette::Active, QPalette::HighlightedText) : primary;
-    if (!isEnabled()) fg = pal.color(QPalette::Disabled, QPalette::ButtonText);
+    const QColor primary = scheme.primary;
+    QColor fg = m_kind == Kind::filled ? scheme.onPrimary : primary;
+    const QColor disabledInk = theme_colors::withAlpha(scheme.onSurface, 0.38);
+    if (!isEnabled()) fg = disabledInk;
     p.setPen(Qt::NoPen);
     if (m_kind == Kind::filled) {
-        p.setBrush(isEnabled() ? primary : pal.color(QPalette::Disabled, QPalette::Highlight));
+        p.setBrush(isEnabled() ? primary : theme_colors::withAlpha(scheme.onSurface, 0.12));
         p.drawRoundedRect(r, radius, radius);
     }
     // Hover and press as a veil of the text colour.

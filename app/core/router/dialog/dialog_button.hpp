@@ -5,7 +5,7 @@
 namespace quillon {
 
 // A dialog action: plain text in the primary colour, or filled with it for
-// the emphasised one. Colours come from the palette at paint time.
+// the emphasised one. Colours come from the theme at paint time.
 class DialogButton : public QPushButton {
     Q_OBJECT
 

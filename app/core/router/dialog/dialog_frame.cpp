@@ -84,7 +84,9 @@ void DialogFrame::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            m_card->activateDefault();
+            // A held key's repeats press nothing: the press that opened
+            // this dialog, still held, must not answer it.
+            if (!event->isAutoRepeat()) m_card->activateDefault();
             break;
         default:
             break;

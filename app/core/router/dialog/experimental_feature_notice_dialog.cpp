@@ -1,5 +1,7 @@
 #include "core/router/dialog/experimental_feature_notice_dialog.hpp"
 
+#include "core/widget/check_box.hpp"
+
 #include "core/router/dialog/dialog_texts.hpp"
 #include "core/widget/widget_task.hpp"
 #include "core/router/dialog/dialog_notifier.hpp"
@@ -29,8 +31,7 @@ ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(Container& cont
     m_message->setWordWrap(true);
     column->addWidget(m_message);
     column->addSpacing(8);
-    m_disable = new QCheckBox(body);
-    m_disable->setObjectName(QStringLiteral("experimentalDisable"));
+    m_disable = new CheckBox(QStringLiteral("experimentalDisable"), body);
     column->addWidget(m_disable);
     m_settings = new QPushButton(body);
     m_settings->setObjectName(QStringLiteral("experimentalSettings"));

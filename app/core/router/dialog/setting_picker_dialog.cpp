@@ -1,10 +1,11 @@
 #include "core/router/dialog/setting_picker_dialog.hpp"
 
+#include "core/widget/radio_row.hpp"
+
 #include "core/utils/detached_task.hpp"
 #include "gen/translations.hpp"
 
 #include <QButtonGroup>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -22,13 +23,13 @@ SettingPickerDialog::SettingPickerDialog(Container& container, DialogContext con
     m_rows = new QButtonGroup(this);
     m_rows->setExclusive(true);
     for (int i = 0; i < request.labels.size(); ++i) {
-        auto* row = new QRadioButton(request.labels[i], list);
-        row->setObjectName(QStringLiteral("pickerRow%1").arg(i));
-        row->setMinimumHeight(40);
-        row->setChecked(request.selected == i);
+        auto* row = new RadioRow(QStringLiteral("pickerRow%1").arg(i), list);
+        row->setText(request.labels[i]);
         m_rows->addButton(row, i);
         column->addWidget(row);
     }
+    // Checked once in the group, or Qt leaves the rows before it Tab stops.
+    selectRadioRow(*m_rows, request.selected.value_or(-1));
     auto* scroll = addScrollingBody(list, QStringLiteral("pickerScroll"));
     // As tall as its rows, scrolling when the window is smaller.
     scroll->setMinimumHeight(std::min(list->sizeHint().height(), 240));

@@ -33,6 +33,10 @@ WarpLicenseDialog::WarpLicenseDialog(Container& container, DialogContext context
     m_description->setFocusPolicy(Qt::NoFocus);
     connect(m_description, &QLabel::linkActivated, this, &WarpLicenseDialog::open);
     column->addWidget(m_description);
+    // The stops' focus rings go round the text, clear of its letters.
+    for (std::size_t i = 0; i < m_stops->size(); ++i) m_stops->at(i)->setRingOn(m_description);
+    const int room = LinkFocusTarget::kRingRoom;
+    m_description->setContentsMargins(room, room, room, room);
     // Room the scroll area has to spare stays under the text.
     column->addStretch(1);
     // The content is laid out between 280 and 560 wide; the card grows with it.

@@ -1,11 +1,12 @@
 #include "core/router/dialog/window_closing_dialog.hpp"
 
+#include "core/widget/check_box.hpp"
+
 #include "core/preferences/general_preferences.hpp"
 #include "core/utils/detached_task.hpp"
 #include "core/widget/label.hpp"
 #include "gen/translations.hpp"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 
@@ -20,8 +21,9 @@ WindowClosingDialog::WindowClosingDialog(Container& container, DialogContext con
     auto* line = new QHBoxLayout(m_row);
     line->setContentsMargins(0, 4, 0, 4);
     line->setSpacing(kRememberGap);
-    m_box = new QCheckBox(m_row);
-    m_box->setObjectName(QStringLiteral("rememberBox"));
+    auto* box = new CheckBox(QStringLiteral("rememberBox"), m_row);
+    box->setRow(m_row);
+    m_box = box;
     m_label = new Label(m_row);
     m_label->setObjectName(QStringLiteral("rememberLabel"));
     QFont f = m_label->font();

@@ -1,4 +1,5 @@
 #include "features/app/widget/app.hpp"
+#include "core/widget/theme_colors.hpp"
 #include "features/app/widget/theme_fade.hpp"
 
 #include "bootstrap/bootstrap.hpp"
@@ -228,7 +229,7 @@ void App::paintEvent(QPaintEvent*) {
     // The theme's page colour under every page, not the host's window colour.
     // Painted here rather than filled automatically: a filled child would
     // count as opaque and spare the engine's view its own first frame.
-    QPainter(this).fillRect(rect(), palette().window());
+    QPainter(this).fillRect(rect(), theme_colors::theme().pageBackground);
 }
 
 void App::changeEvent(QEvent* event) {

@@ -7,7 +7,7 @@
 #include "features/auth/widget/account_button.hpp"
 #include "features/auth/widget/account_page_layout.hpp"
 #include "features/auth/widget/login_page_texts.hpp"
-#include "features/common/widget/start_aligned.hpp"
+#include "core/widget/label.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "core/widget/tinted_icon.hpp"
 #include "features/common/widget/window_scene.hpp"
@@ -62,11 +62,10 @@ void LoginPage::redraw(const LoginView& view) {
 }
 
 LoginErrorBox::LoginErrorBox(QWidget* parent)
-    : QWidget(parent), m_icon(new QLabel(this)), m_text(new QLabel(this)) {
+    : QWidget(parent), m_icon(new QLabel(this)), m_text(new Label(this)) {
     setObjectName(QStringLiteral("loginErrorBox"));
     m_text->setObjectName(QStringLiteral("loginError"));
     m_text->setWordWrap(true);
-    alignToLayoutStart(m_text);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);

@@ -1,4 +1,5 @@
 #include "features/common/widget/floating_action_button.hpp"
+#include "core/widget/theme_colors.hpp"
 
 #include "features/common/widget/button_content.hpp"
 #include "features/common/widget/progress_spinner.hpp"
@@ -60,8 +61,8 @@ void FloatingActionButton::resizeEvent(QResizeEvent* event) {
 void FloatingActionButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPalette& pal = palette();
-    QColor fill = pal.color(QPalette::Highlight);
+    const ColorScheme& scheme = theme_colors::scheme();
+    QColor fill = scheme.primary;
     if (isDown()) fill = fill.darker(115);
     else if (underMouse()) fill = fill.lighter(108);
     // A soft shadow under the card, as a floating button has.
@@ -74,7 +75,7 @@ void FloatingActionButton::paintEvent(QPaintEvent*) {
     const QRectF card(cardRect());
     p.setBrush(fill);
     p.drawRoundedRect(card, kRadius, kRadius);
-    const QColor ink = pal.color(QPalette::HighlightedText);
+    const QColor ink = scheme.onPrimary;
     const ButtonContent place = content();
     if (!m_busy) p.drawPixmap(place.icon.topLeft(), tintedIcon(m_icon, ink, kIconSide, devicePixelRatioF()));
     p.setPen(ink);

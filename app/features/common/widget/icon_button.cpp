@@ -1,4 +1,5 @@
 #include "features/common/widget/icon_button.hpp"
+#include "core/widget/theme_colors.hpp"
 
 #include "features/common/widget/icon_view.hpp"
 #include "core/widget/tinted_icon.hpp"
@@ -35,7 +36,7 @@ void IconButton::leaveEvent(QEvent* event) {
 void IconButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink = palette().color(QPalette::WindowText);
+    const QColor ink = theme_colors::scheme().onSurface;
     const QRectF circle = QRectF(rect()).adjusted(kInset, kInset, -kInset, -kInset);
     if (isDown() || m_hovered) {
         QColor wash = ink;

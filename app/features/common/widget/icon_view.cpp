@@ -6,7 +6,8 @@
 
 namespace quillon {
 
-IconView::IconView(const QString& path, QWidget* parent) : QWidget(parent), m_path(path) {
+IconView::IconView(const QString& path, QWidget* parent)
+    : QWidget(parent), m_path(path), m_color([](const ColorScheme& s) { return s.onSurfaceVariant; }) {
     setFixedSize(kSide, kSide);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
@@ -17,8 +18,8 @@ void IconView::setPath(const QString& path) {
     update();
 }
 
-void IconView::setRole(QPalette::ColorRole role) {
-    m_role = role;
+void IconView::setColor(theme_colors::ColorOf color) {
+    m_color = std::move(color);
     update();
 }
 
@@ -29,7 +30,8 @@ void IconView::setMirroredInRtl(bool mirrored) {
 
 void IconView::paintEvent(QPaintEvent*) {
     if (m_path.isEmpty()) return;
-    const QColor color = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, m_role);
+    const QColor role = m_color(theme_colors::scheme());
+    const QColor color = isEnabled() ? role : theme_colors::withAlpha(role, 0.38);
     // The tinted pixmap comes from the shared icon cache.
     QPixmap pixmap = tintedIcon(m_path, color, kSide, devicePixelRatioF());
     QPainter p(this);

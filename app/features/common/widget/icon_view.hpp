@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QPalette>
+#include "core/widget/theme_colors.hpp"
+
 #include <QWidget>
 
 namespace quillon {
 
-// One SVG icon, drawn in a colour role of the palette, so it follows the
-// theme by itself.
+// One SVG icon, drawn in a colour role of the theme (by default the
+// muted text colour), so it follows the theme by itself.
 class IconView : public QWidget {
     Q_OBJECT
 
@@ -17,7 +18,7 @@ public:
 
     void setPath(const QString& path);
     const QString& path() const { return m_path; }
-    void setRole(QPalette::ColorRole role);
+    void setColor(theme_colors::ColorOf color);
     // Turns arrows around in right-to-left layouts.
     void setMirroredInRtl(bool mirrored);
 
@@ -28,7 +29,7 @@ protected:
 
 private:
     QString m_path;
-    QPalette::ColorRole m_role = QPalette::PlaceholderText;
+    theme_colors::ColorOf m_color;
     bool m_mirror = false;
 };
 

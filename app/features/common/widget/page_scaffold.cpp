@@ -1,4 +1,5 @@
 #include "features/common/widget/page_scaffold.hpp"
+#include "core/widget/theme_colors.hpp"
 
 #include "features/common/widget/icon_button.hpp"
 #include "core/widget/label.hpp"
@@ -13,7 +14,7 @@ namespace quillon {
 
 namespace {
 
-// A hairline in the outline colour, drawn from the palette at paint time.
+// A hairline in the outline colour, drawn from the theme at paint time.
 class Divider : public QWidget {
 public:
     explicit Divider(QWidget* parent) : QWidget(parent) {
@@ -24,7 +25,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect().adjusted(16, 0, -16, 0), palette().color(QPalette::Midlight));
+        p.fillRect(rect().adjusted(16, 0, -16, 0), theme_colors::scheme().outlineVariant);
     }
 };
 

@@ -2,13 +2,14 @@
 
 #include "features/common/widget/icon_view.hpp"
 #include "core/widget/label.hpp"
+#include "core/widget/theme_colors.hpp"
 
 #include <QBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 
 namespace quillon {
+
+namespace tc = theme_colors;
 
 namespace {
 constexpr int kTitlePx = 16;
@@ -22,10 +23,11 @@ void setPixelSize(QLabel* label, int px) {
 }
 }  // namespace
 
-PrefTile::PrefTile(const QString& objectName, QWidget* parent) : QWidget(parent) {
+PrefTile::PrefTile(const QString& objectName, QWidget* parent) : QAbstractButton(parent) {
     setObjectName(objectName);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
     setMinimumHeight(kMinHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
 
@@ -41,14 +43,15 @@ PrefTile::PrefTile(const QString& objectName, QWidget* parent) : QWidget(parent)
     m_title = new Label(this);
     m_title->setObjectName(objectName + QStringLiteral("Title"));
     m_title->setWordWrap(true);
+    m_title->setInk([](const ColorScheme& s) { return s.onSurface; });
     setPixelSize(m_title, kTitlePx);
     m_subtitle = new Label(this);
     m_subtitle->setObjectName(objectName + QStringLiteral("Subtitle"));
     m_subtitle->setWordWrap(true);
-    m_subtitle->setForegroundRole(QPalette::PlaceholderText);
+    m_subtitle->setInk([](const ColorScheme& s) { return s.onSurfaceVariant; });
     setPixelSize(m_subtitle, kSubtitlePx);
     m_subtitle->hide();
-    for (QLabel* l : {m_title, m_subtitle}) {
+    for (QLabel* l : {static_cast<QLabel*>(m_title), static_cast<QLabel*>(m_subtitle)}) {
         l->setTextFormat(Qt::PlainText);
         l->setAttribute(Qt::WA_TransparentForMouseEvents);
         texts->addWidget(l);
@@ -78,8 +81,13 @@ QString PrefTile::subtitle() const { return m_subtitle->text(); }
 void PrefTile::setSmallSubtitle(bool small) { setPixelSize(m_subtitle, small ? kSmallSubtitlePx : kSubtitlePx); }
 
 void PrefTile::setDanger(bool danger) {
-    m_title->setForegroundRole(danger ? QPalette::BrightText : QPalette::WindowText);
-    m_icon->setRole(danger ? QPalette::BrightText : QPalette::PlaceholderText);
+    if (danger) {
+        m_title->setInk([](const ColorScheme& s) { return s.error; });
+        m_icon->setColor([](const ColorScheme& s) { return s.error; });
+    } else {
+        m_title->setInk([](const ColorScheme& s) { return s.onSurface; });
+        m_icon->setColor([](const ColorScheme& s) { return s.onSurfaceVariant; });
+    }
 }
 
 void PrefTile::setTrailing(QWidget* control) {
@@ -88,67 +96,14 @@ void PrefTile::setTrailing(QWidget* control) {
     if (control) m_row->addWidget(control, 0, Qt::AlignVCenter);
 }
 
-void PrefTile::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    // Only a focus the keyboard brought is marked; a click marks nothing.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason ||
-                      event->reason() == Qt::ShortcutFocusReason;
-    update();
-}
-
-void PrefTile::focusOutEvent(QFocusEvent* event) {
-    QWidget::focusOutEvent(event);
-    m_keyboardFocus = false;
-    update();
-}
+FocusRingPlace PrefTile::focusRingPlace() const { return {QRectF(rect()), kRingRadius}; }
 
 void PrefTile::paintEvent(QPaintEvent*) {
-    const bool focused = m_keyboardFocus && hasFocus();
-    if (!m_hovered && !m_pressed && !focused) return;
+    // Hover and press as a veil of the text colour; the focus is the ring's.
+    const bool pressed = isDown();
+    if (!pressed && !underMouse()) return;
     QPainter p(this);
-    QColor wash = palette().color(QPalette::WindowText);
-    wash.setAlphaF(m_pressed ? 0.12 : focused ? 0.10 : 0.06);
-    p.fillRect(rect(), wash);
-}
-
-void PrefTile::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
-    m_pressed = true;
-    update();
-}
-
-void PrefTile::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
-    const bool wasPressed = std::exchange(m_pressed, false);
-    update();
-    if (wasPressed && rect().contains(event->position().toPoint())) Q_EMIT tapped();
-}
-
-void PrefTile::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-        case Qt::Key_Space:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Select:
-            if (!event->isAutoRepeat()) Q_EMIT tapped();
-            event->accept();
-            return;
-        default:
-            QWidget::keyPressEvent(event);
-    }
-}
-
-void PrefTile::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
-    m_hovered = true;
-    update();
-}
-
-void PrefTile::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
-    m_hovered = false;
-    m_pressed = false;
-    update();
+    p.fillRect(rect(), tc::withAlpha(tc::scheme().onSurface, pressed ? 0.12 : 0.06));
 }
 
 }  // namespace quillon

@@ -6,7 +6,7 @@ SwitchTile::SwitchTile(const QString& objectName, QWidget* parent) : PrefTile(ob
     m_switch = new ToggleSwitch(objectName + QStringLiteral("Switch"), this);
     setTrailing(m_switch);
     connect(m_switch, &ToggleSwitch::switchRequested, this, &SwitchTile::switchRequested);
-    connect(this, &PrefTile::tapped, m_switch, &QAbstractButton::click);
+    connect(this, &QAbstractButton::clicked, m_switch, &QAbstractButton::click);
 }
 
 }  // namespace quillon

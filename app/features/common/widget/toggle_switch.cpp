@@ -1,4 +1,5 @@
 #include "features/common/widget/toggle_switch.hpp"
+#include "core/widget/theme_colors.hpp"
 
 #include <QPainter>
 
@@ -17,23 +18,23 @@ ToggleSwitch::ToggleSwitch(const QString& objectName, QWidget* parent) : QAbstra
 void ToggleSwitch::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPalette& pal = palette();
+    const ColorScheme& scheme = theme_colors::scheme();
     const bool on = isChecked();
     const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
     const qreal radius = track.height() / 2;
     if (on) {
         p.setPen(Qt::NoPen);
-        p.setBrush(pal.color(QPalette::Highlight));
+        p.setBrush(scheme.primary);
     } else {
-        p.setPen(QPen(pal.color(QPalette::Mid), 2));
-        p.setBrush(pal.color(QPalette::AlternateBase));
+        p.setPen(QPen(scheme.outline, 2));
+        p.setBrush(scheme.surfaceVariant);
     }
     p.drawRoundedRect(track, radius, radius);
     const qreal knob = on ? track.height() - 6 : track.height() - 10;
     const bool atEnd = on != isRightToLeft();
     const qreal cx = atEnd ? track.right() - radius : track.left() + radius;
     p.setPen(Qt::NoPen);
-    p.setBrush(on ? pal.color(QPalette::HighlightedText) : pal.color(QPalette::Mid));
+    p.setBrush(on ? scheme.onPrimary : scheme.outline);
     p.drawEllipse(QPointF(cx, track.center().y()), knob / 2, knob / 2);
 }
 

@@ -156,7 +156,7 @@ void HomePage::changeEvent(QEvent* event) {
 
 void HomePage::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), palette().color(QPalette::Window));
+    p.fillRect(rect(), tc::theme().pageBackground);
     // The tint replaces the colours in the dark theme and lies over them in
     // the light one.
     const WorldMapBackdrop::Tint tint{tc::theme().worldMapTint(), tc::isDark()

@@ -14,7 +14,7 @@ AccountTile::AccountTile(Container& container, QWidget* parent)
     setIcon(QStringLiteral(":/assets/images/icons/logout.svg"));
     setDanger(true);
     setTitle(settings_texts::kSignOut);
-    connect(this, &PrefTile::tapped, this, &AccountTile::signOut);
+    connect(this, &QAbstractButton::clicked, this, &AccountTile::signOut);
     m_watch.watchAll(
         [this](AuthNotifier& auth, SubscriptionNotifier& subscription) {
             setSubtitle(accountSubtitle(auth.state(), subscription.state()).value_or(QString()));

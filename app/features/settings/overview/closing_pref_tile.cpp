@@ -11,7 +11,7 @@ namespace quillon {
 ClosingPrefTile::ClosingPrefTile(Container& container, QWidget* parent)
     : PrefTile(QStringLiteral("closingPrefTile"), parent), m_watch(this, container) {
     setIcon(QStringLiteral(":/assets/images/icons/logout.svg"));
-    connect(this, &PrefTile::tapped, this, &ClosingPrefTile::pick);
+    connect(this, &QAbstractButton::clicked, this, &ClosingPrefTile::pick);
     followTexts(m_watch, [this](const Translations& t) { retranslate(t); },
                 m_watch.keep(Preferences::actionAtClosing().get(container)));
 }

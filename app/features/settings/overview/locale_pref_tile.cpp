@@ -12,7 +12,7 @@ namespace quillon {
 LocalePrefTile::LocalePrefTile(Container& container, QWidget* parent)
     : PrefTile(QStringLiteral("localePrefTile"), parent), m_watch(this, container) {
     setIcon(QStringLiteral(":/assets/images/icons/translate.svg"));
-    connect(this, &PrefTile::tapped, this, &LocalePrefTile::pick);
+    connect(this, &QAbstractButton::clicked, this, &LocalePrefTile::pick);
     followTexts(m_watch, [this](const Translations& t) { setTitle(t.pages().settings().general().locale()); });
     m_watch.watch<LocalePreferences>(
         [this](LocalePreferences& locale) { setSubtitle(AppLocaleX::localeName(locale.state())); });

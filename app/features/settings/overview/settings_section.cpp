@@ -11,7 +11,7 @@ SettingsSection::SettingsSection(const QString& objectName, const QString& icon,
     auto* chevron = new IconView(QStringLiteral(":/assets/images/icons/chevron_right.svg"), this);
     chevron->setMirroredInRtl(true);
     setTrailing(chevron);
-    connect(this, &PrefTile::tapped, this, [go = std::move(go)] {
+    connect(this, &QAbstractButton::clicked, this, [go = std::move(go)] {
         if (go) go();
     });
 }

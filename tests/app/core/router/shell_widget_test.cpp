@@ -1,5 +1,7 @@
 #include "router_fixture.hpp"
 
+#include "app/core/theme/shell_view_fixture.hpp"
+
 #include "core/router/adaptive_layout/my_adaptive_layout.hpp"
 #include "core/router/adaptive_layout/nav_button.hpp"
 #include "core/widget/keyboard_rules.hpp"
@@ -8,6 +10,10 @@
 #include "core/router/page_transitions_notifier.hpp"
 #include "core/router/router_notifier.hpp"
 #include "core/router/router_view.hpp"
+#include "core/theme/theme_applier.hpp"
+#include "support/pixels.hpp"
+
+#include "support/keyboard.hpp"
 
 #include <gtest/gtest.h>
 
@@ -248,17 +254,196 @@ TEST(AdaptiveShell, FocusAndSelectionAreDrawnApart) {
     EXPECT_NE(settingsImage.pixelColor(onRing).rgb(), scheme.primary.rgb());
 }
 
+// Two buttons of one group, as a picker's rows: the arrows move along it.
+QWidget* groupedControls(const PageContext&) {
+    auto* page = new QWidget;
+    page->setObjectName("homePage");
+    auto* layout = new QHBoxLayout(page);
+    for (const char* name : {"first", "second"}) {
+        auto* b = new QPushButton(name, page);
+        b->setObjectName(name);
+        b->setCheckable(true);
+        b->setAutoExclusive(true);
+        layout->addWidget(b);
+    }
+    return page;
+}
+
+// The selected destination in the bar, the rail and the extended rail, in
+// each theme, with Arabic labels (their tall letters) and English ones: its
+// icon shows on its pill at 3:1 or more, the pill holds the icon with room
+// to spare and leaves the label under it whole.
+TEST(AdaptiveShell, TheSelectedDestinationsPillFitsAndItsInkShows) {
+    for (const int width : {368, 700, 868}) {
+        for (const bool arabic : {false, true}) {
+            Shell s(width);
+            if (arabic) s.window.setLayoutDirection(Qt::RightToLeft);
+            const QString title = arabic ? QStringLiteral(u"الرئيسية") : QStringLiteral("Home");
+            auto* home = qobject_cast<NavButton*>(s.destination("home"));
+            ASSERT_NE(home, nullptr);
+            ASSERT_TRUE(home->isChecked());
+            for (const auto& [theme, brightness, mode] : kShownThemes) {
+                SCOPED_TRACE(::testing::Message() << width << (arabic ? " ar " : " en ") << theme);
+                const AppTheme app{mode, QStringLiteral("Manrope")};
+                ThemeApplier::apply(brightness == ThemeBrightness::dark ? app.darkTheme() : app.lightTheme());
+                home->setText(title);
+                QApplication::processEvents();
+                const QRect pill = home->indicatorRect();
+                EXPECT_TRUE(home->rect().adjusted(2, 2, -2, -2).contains(pill)) << "the pill stays inside";
+                const QColor pillColor = theme_colors::scheme().secondaryContainer;
+                // The icon alone: the picture less the one without it.
+                const QImage withIcon = home->grab().toImage();
+                home->setIconPath({});
+                const QImage bare = home->grab().toImage();
+                home->setText({});
+                const QImage empty = home->grab().toImage();
+                home->setIconPath(QStringLiteral(":/images/nav/power.svg"));
+                home->setText(title);
+                const qreal ratio = withIcon.devicePixelRatio();
+                const QRect pillPx(pill.topLeft() * ratio, pill.size() * ratio);
+                QRect iconInk, labelInk;
+                int strongIconPixels = 0;
+                for (int y = 0; y < withIcon.height(); ++y)
+                    for (int x = 0; x < withIcon.width(); ++x) {
+                        if (withIcon.pixel(x, y) != bare.pixel(x, y)) {
+                            iconInk |= QRect(x, y, 1, 1);
+                            if (test::contrast(withIcon.pixelColor(x, y), pillColor) >= 3) ++strongIconPixels;
+                        }
+                        if (bare.pixel(x, y) != empty.pixel(x, y)) labelInk |= QRect(x, y, 1, 1);
+                    }
+                ASSERT_FALSE(iconInk.isEmpty());
+                EXPECT_GE(strongIconPixels, 40) << "the icon shows on its pill";
+                EXPECT_TRUE(pillPx.adjusted(3, 3, -3, -3).contains(iconInk)) << "the icon keeps off the pill's ends";
+                if (home->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+                    ASSERT_FALSE(labelInk.isEmpty());
+                    EXPECT_GT(labelInk.top(), pillPx.bottom()) << "the label stands under the pill";
+                    EXPECT_LT(labelInk.bottom(), withIcon.height()) << "and whole";
+                }
+                if (home->toolButtonStyle() == Qt::ToolButtonTextBesideIcon) {
+                    ASSERT_FALSE(labelInk.isEmpty());
+                    EXPECT_TRUE(pillPx.contains(labelInk)) << "the label sits on the pill";
+                    int strongLabel = 0;
+                    for (int y = labelInk.top(); y <= labelInk.bottom(); ++y)
+                        for (int x = labelInk.left(); x <= labelInk.right(); ++x)
+                            if (test::contrast(bare.pixelColor(x, y), pillColor) >= 3) ++strongLabel;
+                    EXPECT_GE(strongLabel, 20) << "the label shows on its pill";
+                }
+                if (!arabic || width == 368)
+                    s.save(QStringLiteral("shell_selected-%1-%2-%3").arg(width).arg(arabic ? "ar" : "en", theme));
+            }
+            ThemeApplier::apply(AppTheme{AppThemeMode::light, QStringLiteral("Manrope")}.lightTheme());
+        }
+    }
+}
+
 TEST(AdaptiveShell, APressThatMovedTheFocusDoesNotHop) {
     PageFactories pages;
-    pages.add("home", homeControls);
+    pages.add("home", groupedControls);
     Shell s(868, pages);
+    auto* first = s.window.findChild<QPushButton*>("first");
     auto* second = s.window.findChild<QPushButton*>("second");
     second->setFocus();
-    QTest::keyPress(second, Qt::Key_Left);
-    QWidget* moved = QApplication::focusWidget();
-    if (moved == second) GTEST_SKIP() << "the style does not move the focus with arrows";
-    QTest::keyRelease(moved, Qt::Key_Left);
-    EXPECT_EQ(QApplication::focusWidget(), moved);
+    test::windowPress(second, Qt::Key_Left);
+    ASSERT_TRUE(first->hasFocus()) << "the press moved along the group";
+    test::windowRelease(first, Qt::Key_Left);
+    EXPECT_TRUE(first->hasFocus());
+}
+
+// Buttons of the home content that are no group (the device card's
+// refresh, the connection picture): an arrow never moves the focus on its
+// press, whether or not it points at the navigation; in rail mode the
+// vertical ones do nothing at all, in bar mode the horizontal ones; the
+// others hop to the navigation on the release. Sent to the window, as a
+// keyboard does.
+TEST(AdaptiveShell, ArrowsOnAContentButtonNeverLeaveThePageOnThePress) {
+    struct Case {
+        int width;
+        std::vector<Qt::Key> still;
+        std::vector<Qt::Key> hop;
+    };
+    const Case cases[] = {
+        {868, {Qt::Key_Up, Qt::Key_Down}, {Qt::Key_Left, Qt::Key_Right}},
+        {368, {Qt::Key_Left, Qt::Key_Right}, {Qt::Key_Up, Qt::Key_Down}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.width);
+        PageFactories pages;
+        pages.add("home", homeControls);
+        Shell s(k.width, pages);
+        for (const char* name : {"first", "second"}) {
+            auto* button = s.window.findChild<QPushButton*>(name);
+            for (const Qt::Key key : k.still) {
+                button->setFocus(Qt::TabFocusReason);
+                test::windowPress(button, key);
+                EXPECT_TRUE(button->hasFocus()) << name << " " << key << ": the press moved the focus";
+                test::windowRelease(button, key);
+                EXPECT_TRUE(button->hasFocus()) << name << " " << key;
+            }
+            for (const Qt::Key key : k.hop) {
+                button->setFocus(Qt::TabFocusReason);
+                test::windowPress(button, key);
+                EXPECT_TRUE(button->hasFocus()) << name << " " << key << ": the press moved the focus";
+                test::windowRelease(button, key);
+                EXPECT_TRUE(s.destination("home")->hasFocus()) << name << " " << key;
+            }
+            EXPECT_EQ(s.router->location(), "/home");
+        }
+    }
+}
+
+// A settings page whose row opens a sub-page, and the sub-page's back
+// arrow.
+QWidget* settingsRows(const PageContext& context) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    for (const char* name : {"generalRow", "aboutRow"}) {
+        auto* b = new QPushButton(name, page);
+        b->setObjectName(name);
+        layout->addWidget(b);
+    }
+    QObject::connect(page->findChild<QPushButton*>("aboutRow"), &QPushButton::clicked, page,
+                     [router = context.router] { router->go("/settings/about"); });
+    return page;
+}
+QWidget* aboutWithBack(const PageContext& context) {
+    auto* page = new QWidget;
+    page->setObjectName("aboutPage");
+    auto* layout = new QVBoxLayout(page);
+    auto* back = new QPushButton("back", page);
+    back->setObjectName("back");
+    layout->addWidget(back);
+    QObject::connect(back, &QPushButton::clicked, page, [router = context.router] { router->pop(); });
+    return page;
+}
+
+// Enter on the back arrow: the focus goes back to where the user left the
+// page they come back to, with the slide and without it.
+TEST(AdaptiveShell, TheBackArrowPutsTheFocusBackWhereItWas) {
+    for (const bool animated : {false, true}) {
+        SCOPED_TRACE(animated);
+        PageFactories pages;
+        pages.add("settings", settingsRows);
+        pages.add("about", aboutWithBack);
+        Shell s(868, pages);
+        s.c.get<PageTransitionsNotifier>().setAnimated(animated);
+        s.router->go("/settings");
+        auto* row = s.window.findChild<QPushButton*>("aboutRow");
+        row->setFocus(Qt::TabFocusReason);
+        test::windowClick(&s.window, Qt::Key_Return);
+        ASSERT_EQ(s.router->location(), "/settings/about");
+        BranchView* branch = s.shell()->branch(1);
+        if (auto* slide = branch->transition()) slide->setCurrentTime(slide->duration());
+        auto* back = branch->topPage()->findChild<QPushButton*>("back");
+        back->setFocus(Qt::TabFocusReason);
+        test::windowClick(&s.window, Qt::Key_Return);
+        ASSERT_EQ(s.router->location(), "/settings");
+        if (auto* slide = branch->transition()) slide->setCurrentTime(slide->duration());
+        spin();
+        EXPECT_TRUE(row->hasFocus()) << "focus on "
+                                     << (QApplication::focusWidget()
+                                             ? QApplication::focusWidget()->objectName().toStdString()
+                                             : std::string("nothing"));
+    }
 }
 
 }  // namespace

@@ -14,6 +14,18 @@
 
 namespace quillon::test {
 
+// The three looks a user can choose: light, dark, and dark on black.
+struct ShownTheme {
+    const char* name;
+    ThemeBrightness brightness;
+    AppThemeMode mode;
+};
+inline constexpr ShownTheme kShownThemes[] = {
+    {"light", ThemeBrightness::light, AppThemeMode::light},
+    {"dark", ThemeBrightness::dark, AppThemeMode::dark},
+    {"black", ThemeBrightness::dark, AppThemeMode::black},
+};
+
 // The window's content as the root view will hold it: a page of the
 // window's size, with the English catalogue loaded and a theme applied.
 class ShellViewFixture : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The keyboard's rules for every button of the view kit, offscreen: Enter
 // presses the focused one, its focus shows as a ring in every theme, and a
-// control disabled under the focus gets it back once enabled.
+// control disabled under the focus gets it back once enabled. And the kit
+// draws with the theme's roles, whatever its palette slots hold.
 #include "app/core/theme/shell_view_fixture.hpp"
 #include "support/pixels.hpp"
 
@@ -8,6 +9,13 @@
 #include "features/auth/widget/account_button.hpp"
 #include "features/common/widget/floating_action_button.hpp"
 #include "features/common/widget/icon_button.hpp"
+#include "features/common/widget/icon_view.hpp"
+#include "features/common/widget/page_scaffold.hpp"
+#include "features/common/widget/toggle_switch.hpp"
+#include "features/common/widget/pref_tile.hpp"
+#include "features/common/widget/switch_tile.hpp"
+#include "core/widget/check_box.hpp"
+#include "core/widget/radio_row.hpp"
 #include "core/widget/keyboard_rules.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "features/home/widget/connection_window.hpp"
@@ -63,6 +71,36 @@ const Made kButtons[] = {
      [](QWidget* p) {
          auto* b = new DialogButton("done", DialogButton::Kind::filled, p);
          b->setText(QStringLiteral(u"Готово"));
+         return b;
+     }},
+    {"settings row",
+     [](QWidget* p) {
+         auto* b = new PrefTile("signOutTile", p);
+         b->setIcon(":/assets/images/icons/logout.svg");
+         b->setTitle(QStringLiteral(u"Выйти из аккаунта"));
+         b->setSubtitle("user@example.com");
+         b->setDanger(true);
+         b->setMinimumWidth(280);
+         return b;
+     }},
+    {"switch row",
+     [](QWidget* p) {
+         auto* b = new SwitchTile("silentStartTile", p);
+         b->setTitle("Silent start");
+         b->setMinimumWidth(280);
+         return b;
+     }},
+    {"picker row",
+     [](QWidget* p) {
+         auto* b = new RadioRow("pickerRow7", p);
+         b->setText(QStringLiteral(u"Русский"));
+         b->setMinimumWidth(200);
+         return b;
+     }},
+    {"check box",
+     [](QWidget* p) {
+         auto* b = new CheckBox("experimentalDisable", p);
+         b->setText("Don't show again");
          return b;
      }},
 };
@@ -124,12 +162,7 @@ TEST_F(KeyboardRulesTest, EnterAndSpacePressTheFocusedButtonOnce) {
 // In each theme, focusing a button changes at least a ring's worth of its
 // pixels by a contrast of 3:1: a ring that shows, on a filled button too.
 TEST_F(KeyboardRulesTest, TheFocusedButtonWearsARingThatShowsInEveryTheme) {
-    const std::tuple<const char*, ThemeBrightness, AppThemeMode> themes[] = {
-        {"light", ThemeBrightness::light, AppThemeMode::light},
-        {"dark", ThemeBrightness::dark, AppThemeMode::dark},
-        {"black", ThemeBrightness::dark, AppThemeMode::black},
-    };
-    for (const auto& [theme, brightness, mode] : themes) {
+    for (const auto& [theme, brightness, mode] : kShownThemes) {
         applyTheme(brightness, mode);
         std::vector<QImage> shots;
         for (const Made& made : kButtons) {
@@ -144,6 +177,13 @@ TEST_F(KeyboardRulesTest, TheFocusedButtonWearsARingThatShowsInEveryTheme) {
             const QSizeF box = KeyboardRules::ringPlace(*button).box.size();
             EXPECT_GE(contrastingPixels(plain, focused), box.width() + box.height())
                 << made.name << " in " << theme;
+            // The focus given back by code, as when a dialog closes, shows
+            // the same.
+            before->setFocus(Qt::OtherFocusReason);
+            button->setFocus(Qt::OtherFocusReason);
+            spin();
+            EXPECT_GE(contrastingPixels(plain, button->grab().toImage()), box.width() + box.height())
+                << made.name << " in " << theme << ", focused by code";
             // The ring leaves with the focus.
             QTest::keyClick(button, Qt::Key_Tab);
             spin();
@@ -169,6 +209,65 @@ TEST_F(KeyboardRulesTest, TheFocusedButtonWearsARingThatShowsInEveryTheme) {
         p.end();
         QDir().mkpath(QStringLiteral(QUILLON_SCREENSHOT_DIR));
         EXPECT_TRUE(sheet.save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/focus_rings-%1.png").arg(theme)));
+    }
+}
+
+// Widgets of the kit that are no stop of their own, or in another state.
+const std::pair<const char*, std::function<QWidget*(QWidget*)>> kOtherWidgets[] = {
+    {"switch, on",
+     [](QWidget* p) {
+         auto* w = new ToggleSwitch("on", p);
+         w->setChecked(true);
+         return w;
+     }},
+    {"switch, off", [](QWidget* p) { return new ToggleSwitch("off", p); }},
+    {"disabled dialog action",
+     [](QWidget* p) {
+         auto* b = new DialogButton("ok", DialogButton::Kind::filled, p);
+         b->setText("OK");
+         b->setEnabled(false);
+         return b;
+     }},
+    {"icon", [](QWidget* p) { return new IconView(":/assets/images/icons/update.svg", p); }},
+    {"page with a back arrow and a divider",
+     [](QWidget* p) {
+         auto* page = new PageScaffold("page", [] {}, p);
+         page->setMinimumSize(240, 120);
+         return page;
+     }},
+};
+
+// A palette with some other colour in every slot but the page's changes
+// nothing the kit draws: its colours are the theme's roles, by name.
+TEST_F(KeyboardRulesTest, NoPaletteSlotGivesTheKitAColour) {
+    const QColor poison(0xFF, 0x00, 0xFF);
+    QPalette poisoned;
+    for (int group = 0; group < QPalette::NColorGroups; ++group)
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            if (role != QPalette::Window)
+                poisoned.setColor(QPalette::ColorGroup(group), QPalette::ColorRole(role), poison);
+    std::vector<std::pair<const char*, std::function<QWidget*(QWidget*)>>> all(std::begin(kOtherWidgets),
+                                                                                 std::end(kOtherWidgets));
+    // Qt's own radio rows and check boxes are drawn by the style, from the
+    // palette the theme sets as a whole.
+    for (const Made& made : kButtons)
+        if (std::string_view(made.name) != "picker row" && std::string_view(made.name) != "check box")
+            all.emplace_back(made.name, made.make);
+    root.show();
+    for (const auto& [theme, brightness, mode] : kShownThemes) {
+        applyTheme(brightness, mode);
+        for (const auto& [name, make] : all) {
+            auto* holder = new QWidget(&root);
+            auto* row = new QHBoxLayout(holder);
+            QWidget* widget = make(holder);
+            row->addWidget(widget);
+            holder->setPalette(poisoned);
+            holder->resize(420, 160);
+            holder->show();
+            spin();
+            EXPECT_FALSE(hasColour(widget->grab().toImage(), poison, {}, 40)) << name << " in " << theme;
+            delete holder;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/localization/translations_notifier.hpp"
 #include "core/preferences/general_preferences.hpp"
 #include "core/widget/link_focus_stops.hpp"
+#include "core/widget/theme_colors.hpp"
 #include "features/app/widget/app.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/common/widget/floating_action_button.hpp"
@@ -175,6 +176,37 @@ TEST_F(IntroPageTest, SelectKeysOpenTheFocusedLineOnRelease) {
     Q_EMIT find<QLabel>("introCredits")->linkActivated(IntroPage::kLicenseTarget);
     ASSERT_TRUE(spinUntil([&] { return browser.opened.size() == 4; }));
     EXPECT_EQ(browser.opened.last(), pages.license());
+}
+
+// Each stop of the screen shows its focus by more than the colour of a
+// link: a ring round its line (the empty licence stop rings the line that
+// holds its link, whose link alone turns), at 3:1 or more against what was
+// there, in each theme, however the focus came.
+TEST_F(IntroPageTest, EveryStopShowsItsFocus) {
+    root.resize(440, 900);
+    mount();
+    const QStringList stops{"localePrefTile", "enableAnalyticsPrefTile", "focus-" + IntroPage::kTermsTarget,
+                            "focus-" + IntroPage::kSiteTarget, "focus-" + IntroPage::kLicenseTarget, "introStart"};
+    for (const auto& [theme, brightness, mode] : test::kShownThemes) {
+        applyTheme(brightness, mode);
+        for (const QString& name : stops) {
+            for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::OtherFocusReason}) {
+                root.setFocus(Qt::OtherFocusReason);
+                spin();
+                const QImage plain = root.grab().toImage();
+                find(name)->setFocus(reason);
+                spin();
+                EXPECT_GE(test::contrastingPixels(plain, root.grab().toImage()), 60)
+                    << name.toStdString() << " in " << theme << (reason == Qt::TabFocusReason ? " by Tab" : " by code");
+            }
+        }
+        find("focus-" + IntroPage::kLicenseTarget)->setFocus(Qt::TabFocusReason);
+        screenshot(QStringLiteral("intro_licence_focus-%1").arg(theme));
+    }
+    // The licence's stop marks its own link, the site's stop the whole line.
+    const QString tertiary = theme_colors::scheme().tertiary.name();
+    EXPECT_EQ(find<QLabel>("introCredits")->text().count(tertiary), 1);
+    applyTheme(ThemeBrightness::light);
 }
 
 TEST_F(IntroPageTest, TheLogoTakesFourTenthsOfTheColumnUpTo248) {

@@ -16,6 +16,7 @@
 #include "features/app_update/notifier/app_update_notifier.hpp"
 #include "core/router/dialog/dialog_notifier.hpp"
 #include "core/preferences/experimental_features_notifier.hpp"
+#include "support/keyboard.hpp"
 #include "support/pixels.hpp"
 
 #include <QCheckBox>
@@ -325,6 +326,39 @@ TEST_F(DialogLayerTest, EnterAndSpacePressTheFocusedAction) {
     }
 }
 
+// Enter held on a row that asks before signing out: the press opens the
+// confirmation, and its repeats, however many, answer nothing; only a new
+// press, begun while the dialog is open, does.
+TEST_F(DialogLayerTest, AHeldEnterThatOpenedADialogNeverAnswersIt) {
+    mount();
+    auto* opener = new DialogButton("signOutRow", DialogButton::Kind::text, &root);
+    opener->setText("Sign out");
+    opener->setGeometry(20, 20, 160, 40);
+    opener->show();
+    QApplication::setActiveWindow(&root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    std::shared_ptr<Pending<bool>> answer;
+    QObject::connect(opener, &QAbstractButton::clicked, &root, [&] { answer = start(dialogs().showConfirmation()); });
+    for (const Qt::Key held : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(held);
+        answer.reset();
+        opener->setFocus(Qt::TabFocusReason);
+        test::windowPress(&root, held);
+        ASSERT_TRUE(answer) << "the press opened the dialog";
+        ASSERT_NE(top(), nullptr);
+        test::windowRepeats(&root, held, 25);
+        test::windowRelease(&root, held);
+        spin();
+        EXPECT_FALSE(answer->done) << "a repeat answered the dialog";
+        ASSERT_NE(top(), nullptr);
+        // A press of its own: the default action, OK.
+        test::windowClick(&root, held);
+        ASSERT_TRUE(spinUntil([&] { return answer->done; }));
+        EXPECT_EQ(answer->value, true);
+    }
+    delete opener;
+}
+
 // The three questions end with the same row: no, then yes at the card's
 // end, mirrored in right to left; Tab reaches the content first, then no,
 // then yes, and Enter presses yes. Screenshots in both themes and Arabic.
@@ -496,6 +530,100 @@ TEST_F(DialogLayerTest, ArrowsMoveAlongAPickerAndOnlyEnterOrSpaceChoose) {
         EXPECT_EQ(answer(), target) << c.name;
         EXPECT_EQ(top(), nullptr) << c.name;
     }
+}
+
+// A picker's rows are rows: a click at the far end of one chooses it, not
+// only on its dot and label. The first Tab into the list lands on the row
+// chosen now, wherever it stands.
+TEST_F(DialogLayerTest, PickerRowsChooseOnAClickAnywhereAndTabEntersAtTheChoice) {
+    root.resize(440, 560);
+    mount();
+    QApplication::setActiveWindow(&root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    for (const int selected : {7, 2, 0}) {
+        SCOPED_TRACE(selected);
+        std::vector<int> rows(11);
+        std::iota(rows.begin(), rows.end(), 0);
+        auto chosen = start(dialogs().showSettingPicker<int>(
+            "Language", selected, rows, [](const int& v) { return QString::number(v); }, {}));
+        test::windowClick(&root, Qt::Key_Tab);
+        auto* focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QStringLiteral("pickerRow%1").arg(selected));
+        auto* other = find<QRadioButton>(QStringLiteral("pickerRow%1").arg(selected == 2 ? 3 : 2));
+        const QPoint farEnd(other->width() - 6, other->height() / 2);
+        QTest::mouseClick(other, Qt::LeftButton, {}, farEnd);
+        ASSERT_TRUE(spinUntil([&] { return chosen->done; }));
+        EXPECT_EQ(chosen->value, std::optional(std::optional(selected == 2 ? 3 : 2)));
+    }
+    auto action = start(dialogs().showActionAtClosing(ActionsAtClosing::exit));
+    test::windowClick(&root, Qt::Key_Tab);
+    EXPECT_TRUE(find<QRadioButton>("actionAtClosing_exit")->hasFocus());
+    auto* hide = find<QRadioButton>("actionAtClosing_hide");
+    QTest::mouseClick(hide, Qt::LeftButton, {}, QPoint(hide->width() - 6, hide->height() / 2));
+    ASSERT_TRUE(spinUntil([&] { return action->done; }));
+    EXPECT_EQ(action->value, std::optional(std::optional(ActionsAtClosing::hide)));
+}
+
+// Every Tab stop of the dialogs that hold more than buttons (radio rows,
+// check boxes, links) shows its focus: focusing it changes a ring's worth
+// of pixels by 3:1 or more against what was there, in each theme and
+// whether Tab or code brought the focus.
+TEST_F(DialogLayerTest, EveryTabStopOfADialogShowsItsFocus) {
+    container.overrideWith<ExperimentalFeaturesNotifier>(
+        [](Container& c) { return std::make_unique<ExperimentalOn>(c); });
+    root.resize(520, 560);
+    mount();
+    QApplication::setActiveWindow(&root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    const auto ignore = [](auto task) -> QCoro::Task<> { co_await std::move(task); };
+    const std::pair<const char*, std::function<std::shared_ptr<bool>()>> openers[] = {
+        {"warp", [&] { return startVoid(ignore(dialogs().showWarpLicense())); }},
+        {"closing", [&] { return startVoid(dialogs().showWindowClosing()); }},
+        {"experimental", [&] { return startVoid(ignore(dialogs().showExperimentalFeatureNotice())); }},
+        {"picker",
+         [&] {
+             return startVoid(ignore(dialogs().showSettingPicker<int>(
+                 "Pick", 1, {1, 2, 3}, [](const int& v) { return QString::number(v); }, {})));
+         }},
+        {"close action", [&] { return startVoid(ignore(dialogs().showActionAtClosing(ActionsAtClosing::ask))); }},
+    };
+    for (const auto& [theme, brightness, mode] : test::kShownThemes) {
+        applyTheme(brightness, mode);
+        for (const auto& [name, open] : openers) {
+            auto done = open();
+            ASSERT_NE(top(), nullptr) << name;
+            QWidget* frame = top()->parentWidget();
+            // The stops in Tab order, once round.
+            QList<QWidget*> stops;
+            for (int i = 0; i < 12; ++i) {
+                test::windowClick(&root, Qt::Key_Tab);
+                QWidget* f = QApplication::focusWidget();
+                if (!f || stops.contains(f)) break;
+                stops << f;
+            }
+            EXPECT_FALSE(stops.isEmpty()) << name;
+            for (QWidget* stop : stops) {
+                for (const Qt::FocusReason reason : {Qt::TabFocusReason, Qt::OtherFocusReason}) {
+                    frame->setFocus(Qt::OtherFocusReason);
+                    spin();
+                    const QImage plain = root.grab().toImage();
+                    stop->setFocus(reason);
+                    spin();
+                    const int shown = test::contrastingPixels(plain, root.grab().toImage());
+                    EXPECT_GE(shown, 60) << name << " in " << theme << ": " << stop->objectName().toStdString()
+                                         << (reason == Qt::TabFocusReason ? " by Tab" : " by code");
+                }
+            }
+            if (QString(name) == "closing" || QString(name) == "warp") {
+                stops.first()->setFocus(Qt::TabFocusReason);
+                screenshot(QStringLiteral("dialog_focus_%1-%2").arg(name == QString("closing") ? "closing" : "warp",
+                                                                   theme));
+            }
+            key(Qt::Key_Escape);
+            ASSERT_TRUE(spinUntil([&] { return *done; })) << name;
+        }
+    }
+    applyTheme(ThemeBrightness::light);
 }
 
 TEST_F(DialogLayerTest, CloseActionPickerAnswersTheChosenRow) {

@@ -2,7 +2,6 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "features/auth/model/auth_api_models.hpp"
 #include "features/auth/model/auth_state.hpp"
 
@@ -42,16 +41,16 @@ public:
     std::optional<QString> accessToken() const;
 
     // A new state value stored as pending; gives the sign-in page's address.
-    QCoro::Task<QUrl> beginBrowserSignIn();
+    Flow<QUrl> beginBrowserSignIn();
     // Takes the tokens of the callback link when its "state" is the pending
     // one; true when the user is signed in.
-    QCoro::Task<bool> completeBrowserSignIn(QUrl callbackUri);
+    Flow<bool> completeBrowserSignIn(QUrl callbackUri);
     // Fetches the e-mail; never fails.
-    QCoro::Task<> refreshProfile();
+    Flow<> refreshProfile();
     // Stores a refreshed token pair; updates the state while signed in.
-    QCoro::Task<> updateTokens(AuthTokensResponse tokens);
-    QCoro::Task<> signOut();
-    QCoro::Task<> expireSession(QString message);
+    Flow<> updateTokens(AuthTokensResponse tokens);
+    Flow<> signOut();
+    Flow<> expireSession(QString message);
 
     // The text form names the case only, so every change may be logged.
     QString describeState() const override { return state().toString(); }
@@ -60,23 +59,12 @@ protected:
     void created() override;
 
 private:
-    // The flows behind the operations above, each awaiting through `life`.
-    QCoro::Task<> bootstrap(Lifeline life);
-    QCoro::Task<bool> completing(Lifeline life, QUrl callbackUri);
-    QCoro::Task<> refreshingProfile(Lifeline life);
-    QCoro::Task<> updatingTokens(Lifeline life, AuthTokensResponse tokens);
-    QCoro::Task<> signingOut(Lifeline life);
-    QCoro::Task<> expiring(Lifeline life, QString message);
-
-    // This holder's lifeline following the stored sign-in too: taken after
-    // the build, so it goes first at exit.
-    Lifeline withStorage();
+    Flow<> bootstrap();
     void refuseCallback(const QString& message);
     // Removes the stored sign-in; a failure is logged.
-    QCoro::Task<> removeStored(Lifeline life, QString failureText);
+    Flow<> removeStored(QString failureText);
     void set(const AuthState::Ref& state) { setState(state); }
 
-    const Lifeline m_life;
     AuthNotifierLinks m_links;
     quint64 m_sessions = 0;
 };

@@ -11,26 +11,24 @@ namespace quillon {
 
 namespace texts = login_page_texts;
 
-LoginPageNotifier::LoginPageNotifier(Container& c)
-    : Notifier(c, {}),
-      m_life(PlainError{QStringLiteral("the sign-in screen's state was released")}, {this}) {}
+LoginPageNotifier::LoginPageNotifier(Container& c) : Notifier(c, {}) {
+    setReleased(PlainError{QStringLiteral("the sign-in screen's state was released")});
+}
 
 void LoginPageNotifier::openSignInPage() {
     if (state().opening) return;
     setState(LoginPageState{true, std::nullopt});
-    const Lifeline life = m_life.also(&container().get<AuthNotifier>());
-    detach(life.endsQuietly(attempt(life)));
+    detach(attempt());
 }
 
-QCoro::Task<> LoginPageNotifier::attempt(Lifeline life) {
+Flow<> LoginPageNotifier::attempt() {
     std::optional<QString> error;
     try {
-        const QUrl page = co_await life(container().get<AuthNotifier>().beginBrowserSignIn());
+        const QUrl page = co_await container().get<AuthNotifier>().beginBrowserSignIn();
         // The attempt lasts until the opener has reported, so a second
         // press meanwhile opens no second page.
-        if (!co_await life(UriUtils::tryLaunch(container(), page))) error = texts::browserFailed;
-    } catch (const HolderGone&) {
-        throw;
+        const bool launched = co_await UriUtils::tryLaunch(container(), page);
+        if (!launched) error = texts::browserFailed;
     } catch (...) {
         error = texts::errorPrefix + currentFailure().first.toString();
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 
 #include <QCoroTask>
 #include <QString>
@@ -34,9 +33,7 @@ public:
     QString describeState() const override;
 
 private:
-    QCoro::Task<> attempt(Lifeline life);
-
-    const Lifeline m_life;
+    Flow<> attempt();
 };
 
 }  // namespace quillon

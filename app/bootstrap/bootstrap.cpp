@@ -42,6 +42,16 @@ QCoro::Task<> reached(QCoro::Task<Result<T>> future) {
     co_await valueOf(std::move(future));
 }
 
+// The same for a holder's build.
+template <class T>
+QCoro::Task<T> valueOf(FallibleFlow<T> future) {
+    return valueOf(std::move(future).task());
+}
+template <class T>
+QCoro::Task<> reached(FallibleFlow<T> future) {
+    return reached(std::move(future).task());
+}
+
 // The settings store. The store of the secret settings starts opening beside
 // it, but its first keyring call sets up the session with the keyring (some
 // 15 ms), so the window does not wait for it: start-up waits for it after the

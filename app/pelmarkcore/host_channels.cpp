@@ -23,7 +23,7 @@ platform::EventChannel HostChannels::status() const {
     return platform::EventChannel(messenger(), QString::fromLatin1(kStatusChannel));
 }
 
-QCoro::Task<QVariant> HostChannels::invoke(QString method, QVariant arguments) const {
+Flow<QVariant> HostChannels::invoke(QString method, QVariant arguments) const {
     const platform::MethodChannel channel = methods();
     auto call = channel.call(method, arguments);
     const platform::MethodResponse response = co_await std::move(call);

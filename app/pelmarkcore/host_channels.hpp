@@ -35,7 +35,7 @@ public:
     // Calls `method` on the method channel and gives the host's answer. An
     // error answer throws FailureException with a HostCallError; a method the
     // host does not know throws it with a PlainError.
-    QCoro::Task<QVariant> invoke(QString method, QVariant arguments = {}) const;
+    Flow<QVariant> invoke(QString method, QVariant arguments = {}) const;
 
 private:
     const std::shared_ptr<platform::BinaryMessenger>& messenger() const;

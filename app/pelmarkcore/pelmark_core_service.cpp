@@ -122,32 +122,26 @@ struct PelmarkCoreService::StatusListeners {
 PelmarkCoreService::PelmarkCoreService(Container& c, LogLevelSource logLevel)
     : PelmarkCoreService(c, getCoreInterface(), std::move(logLevel)) {}
 
-// The service can go while a step waits (its container ends with the root
-// view); a step that resumes without it ends there, reading nothing of it.
 PelmarkCoreService::PelmarkCoreService(Container& c, std::unique_ptr<CoreInterface> core,
                                        LogLevelSource logLevel)
     : Holder(c),
-      m_life(CoreTextFailure{QStringLiteral("the engine service went")}, {this}),
       m_core(std::move(core)),
       m_listeners(std::make_shared<StatusListeners>()),
-      m_logLevel(std::move(logLevel)) {}
+      m_logLevel(std::move(logLevel)) {
+    setReleased(CoreTextFailure{QStringLiteral("the engine service went")});
+}
 
 PelmarkCoreService::~PelmarkCoreService() = default;
 
-QCoro::Task<> PelmarkCoreService::init() {
+Flow<> PelmarkCoreService::init() {
     try {
         attachHostCallHandler();
     } catch (...) {
         auto [error, stackTrace] = currentFailure();
         logger().error(error.toString(), error, stackTrace);
     }
-    return m_life.endsQuietly(setUpAtStart());
-}
-
-QCoro::Task<> PelmarkCoreService::setUpAtStart() {
-    const Lifeline life = m_life;
     auto engineSetup = setup();
-    const Result<void> result = co_await life(std::move(engineSetup));
+    const Result<void> result = co_await std::move(engineSetup);
     if (result) {
         logger().info(QStringLiteral("Pelmark-core setup done"));
         container().get<CoreRestartSignal>().restart();
@@ -179,18 +173,16 @@ void PelmarkCoreService::attachHostCallHandler() {
     m_hostCallsAnswered = true;
 }
 
-Fallible<void> PelmarkCoreService::setup() {
-    const Lifeline life = m_life;
+FallibleFlow<void> PelmarkCoreService::setup() {
     std::optional<Failure> failure;
-    bool gone = false;
     try {
         auto loaded = workingDirectories();
-        const Directories where = co_await life(std::move(loaded));
+        const Directories where = co_await std::move(loaded);
         const bool debug = container().get<DebugModeNotifier>().state();
         // The engine link finishes its set-up even when the service went meanwhile.
         const std::shared_ptr<CoreInterface> core = m_core;
         auto engineSetup = core->setup(where, debug);
-        const QString error = co_await life(std::move(engineSetup));
+        const QString error = co_await std::move(engineSetup);
         if (!error.isEmpty()) {
             m_setupFailure = CoreTextFailure{error};
             co_return fail(CoreTextFailure{error});
@@ -199,14 +191,11 @@ Fallible<void> PelmarkCoreService::setup() {
         listenCoreLogs();
         publishStatus();
         ensureHostStatusListener();
-    } catch (const HolderGone&) {
-        gone = true;
-        failure = currentFailure().first;
     } catch (...) {
         failure = currentFailure().first;
     }
     if (failure) {
-        if (!gone) m_setupFailure = CoreTextFailure{failure->toString()};
+        m_setupFailure = CoreTextFailure{failure->toString()};
         co_return fail(CoreTextFailure{failure->toString()});
     }
     co_return {};
@@ -311,14 +300,14 @@ void PelmarkCoreService::logCoreMessage(const CoreLogMessage& message) {
     for (const QString& piece : pieces) logger().log(level, withoutCredentials(piece));
 }
 
-QCoro::Task<QString> PelmarkCoreService::deviceId() {
+Flow<QString> PelmarkCoreService::deviceId() {
     auto fingerprint = container().get<DeviceFingerprintRepository>().getOrCreate();
     const Result<QString> id = co_await std::move(fingerprint);
     if (!id) throw FailureException(id.error());
     co_return *id;
 }
 
-QCoro::Task<Directories> PelmarkCoreService::workingDirectories() {
+Flow<Directories> PelmarkCoreService::workingDirectories() {
     auto loaded = container().get<AppDirectories>().future();
     const Result<Directories> directories = co_await std::move(loaded);
     if (!directories) throw FailureException(directories.error());
@@ -332,17 +321,17 @@ QVariantMap PelmarkCoreService::startArguments(const QString& config, const QStr
             {QStringLiteral("name"), name}};
 }
 
-Fallible<void> PelmarkCoreService::start(QString profilePath, QString profileName, bool isManaged) {
-    const Lifeline life = m_life;
+FallibleFlow<void> PelmarkCoreService::start(QString profilePath, QString profileName,
+                                             bool isManaged) {
     setStatus(CoreStarting{});
     logger().debug(QStringLiteral("starting"));
 
     std::optional<Failure> failure;
     try {
         auto identify = deviceId();
-        const QString id = co_await life(std::move(identify));
+        const QString id = co_await std::move(identify);
         auto build = buildMacConfigContent(profilePath, isManaged, id);
-        const QString config = co_await life(std::move(build));
+        const QString config = co_await std::move(build);
         auto call = container().get<HostChannels>().invoke(QStringLiteral("start"),
                                                            startArguments(config, id, profileName));
         co_await std::move(call);
@@ -351,18 +340,13 @@ Fallible<void> PelmarkCoreService::start(QString profilePath, QString profileNam
     }
     if (!failure) co_return {};
     // Whatever kept the tunnel from starting, the engine is not starting any more.
-    if (!life.gone()) setStatus(CoreStopped{});
+    setStatus(CoreStopped{});
     if (auto message = hostMessage(*failure, QStringLiteral("failed to start macOS VPN tunnel")))
         co_return fail(ConnectionFailure::unexpected(PlainError{*message}));
     co_return fail(ConnectionFailure::unexpected(*failure));
 }
 
-Fallible<void> PelmarkCoreService::stop() {
-    return m_life.endsQuietly(stopTunnel());
-}
-
-Fallible<void> PelmarkCoreService::stopTunnel() {
-    const Lifeline life = m_life;
+FallibleFlow<void> PelmarkCoreService::stop() {
     logger().debug(QStringLiteral("stopping"));
     setStatus(CoreStopping{});
 
@@ -373,7 +357,6 @@ Fallible<void> PelmarkCoreService::stopTunnel() {
     } catch (...) {
         failure = currentFailure().first;
     }
-    life.require();
     // A stop that could not be asked for must not leave the status at stopping.
     setStatus(CoreStopped{});
     if (!failure) co_return {};
@@ -382,20 +365,19 @@ Fallible<void> PelmarkCoreService::stopTunnel() {
     co_return fail(CoreTextFailure{failure->toString()});
 }
 
-Fallible<void> PelmarkCoreService::restart(QString profilePath, QString profileName,
-                                           bool isManaged) {
-    const Lifeline life = m_life;
+FallibleFlow<void> PelmarkCoreService::restart(QString profilePath, QString profileName,
+                                               bool isManaged) {
     logger().debug(QStringLiteral("restarting"));
     auto identify = deviceId();
-    const QString id = co_await life(std::move(identify));
+    const QString id = co_await std::move(identify);
     auto build = buildMacConfigContent(profilePath, isManaged, id);
-    const QString config = co_await life(std::move(build));
+    const QString config = co_await std::move(build);
     setStatus(CoreStarting{});
 
     std::optional<Failure> failure;
     try {
         auto stopCall = container().get<HostChannels>().invoke(QStringLiteral("stop"));
-        co_await life(std::move(stopCall));
+        co_await std::move(stopCall);
         auto startCall = container().get<HostChannels>().invoke(
             QStringLiteral("start"), startArguments(config, id, profileName));
         co_await std::move(startCall);
@@ -408,21 +390,16 @@ Fallible<void> PelmarkCoreService::restart(QString profilePath, QString profileN
     throw FailureException(*failure);
 }
 
-Fallible<void> PelmarkCoreService::changeOptions(const SingboxConfigOption& options) {
+FallibleFlow<void> PelmarkCoreService::changeOptions(SingboxConfigOption options) {
     logger().debug(QStringLiteral("changing options"));
-    // Encoded once, before the first wait (the caller's document may not
-    // outlive it): both clients get the same text.
-    return m_life.endsReleased(pushOptions(QString::fromStdString(options.toJsonText())));
-}
-
-Fallible<void> PelmarkCoreService::pushOptions(QString text) {
-    const Lifeline life = m_life;
+    // Encoded once: both clients get the same text.
+    const QString text = QString::fromStdString(options.toJsonText());
 
     std::optional<Failure> unavailable;
     {
         const auto client = m_core->fgClient();
         auto call = client->changePelmarkSettings(text);
-        const auto answer = co_await life(std::move(call));
+        const auto answer = co_await std::move(call);
         if (!answer && !isUnavailable(answer.error()))
             throw FailureException(withoutCredentials(answer.error()));
         if (!answer) {
@@ -435,7 +412,7 @@ Fallible<void> PelmarkCoreService::pushOptions(QString text) {
     if (!unavailable) {
         const auto client = m_core->bgClient();
         auto call = client->changePelmarkSettings(text);
-        const auto answer = co_await life(std::move(call));
+        const auto answer = co_await std::move(call);
         if (!answer && !isUnavailable(answer.error()))
             throw FailureException(withoutCredentials(answer.error()));
         if (!answer) unavailable = answer.error();
@@ -446,13 +423,8 @@ Fallible<void> PelmarkCoreService::pushOptions(QString text) {
     co_return {};
 }
 
-Fallible<void> PelmarkCoreService::validateConfigByPath(const QString& configPath,
-                                                        const QString& tempPath) {
-    return m_life.endsReleased(validating(CoreParseRequest{{}, configPath, tempPath, false}));
-}
-
-Fallible<void> PelmarkCoreService::validating(CoreParseRequest request) {
-    const Lifeline life = m_life;
+FallibleFlow<void> PelmarkCoreService::validateConfigByPath(QString configPath, QString tempPath) {
+    const CoreParseRequest request{{}, configPath, tempPath, false};
 
     std::optional<Result<CoreResponse>> answer;
     try {
@@ -464,9 +436,8 @@ Fallible<void> PelmarkCoreService::validating(CoreParseRequest request) {
         // Not set up yet: handled below like an engine that cannot be reached.
     }
     if (!answer) {
-        life.require();
         auto again = setup();
-        const Result<void> ignored = co_await life(std::move(again));
+        const Result<void> ignored = co_await std::move(again);
         (void)ignored;
         const auto client = m_core->fgClient();
         auto call = client->parse(request);
@@ -480,8 +451,9 @@ Fallible<void> PelmarkCoreService::validating(CoreParseRequest request) {
     co_return {};
 }
 
-QCoro::Task<WarpGenerationResult> PelmarkCoreService::generateWarpConfig(
-    QString licenseKey, QString previousAccessToken, QString previousAccountId) {
+Flow<WarpGenerationResult> PelmarkCoreService::generateWarpConfig(QString licenseKey,
+                                                                  QString previousAccessToken,
+                                                                  QString previousAccountId) {
     logger().debug(QStringLiteral("generating warp config"));
     const auto client = m_core->fgClient();
     auto call = client->generateWarpConfig(licenseKey, previousAccountId, previousAccessToken);
@@ -490,7 +462,7 @@ QCoro::Task<WarpGenerationResult> PelmarkCoreService::generateWarpConfig(
     co_return *answer;
 }
 
-Fallible<void> PelmarkCoreService::urlTest(QString groupTag) {
+FallibleFlow<void> PelmarkCoreService::urlTest(QString groupTag) {
     logger().debug(QStringLiteral("url test"));
     std::optional<std::pair<Failure, QString>> error;
     std::optional<CoreResponse> response;
@@ -548,12 +520,12 @@ Stream<std::monostate> PelmarkCoreService::systemExtensionNeedsApproval() {
     return approvalNotices().stream();
 }
 
-QCoro::Task<bool> PelmarkCoreService::isMacOSSystemExtensionEnabled() {
+Flow<bool> PelmarkCoreService::isMacOSSystemExtensionEnabled() {
     const auto answer = co_await checkSystemExtensionEnabled();
     co_return answer.value_or(true);
 }
 
-QCoro::Task<std::optional<bool>> PelmarkCoreService::checkSystemExtensionEnabled() {
+Flow<std::optional<bool>> PelmarkCoreService::checkSystemExtensionEnabled() {
     QVariant answer;
     try {
         auto call =
@@ -566,11 +538,10 @@ QCoro::Task<std::optional<bool>> PelmarkCoreService::checkSystemExtensionEnabled
     co_return answer.toBool();
 }
 
-QCoro::Task<QString> PelmarkCoreService::buildMacConfigContent(QString profilePath, bool isManaged,
-                                                               QString deviceId) {
-    const Lifeline life = m_life;
+Flow<QString> PelmarkCoreService::buildMacConfigContent(QString profilePath, bool isManaged,
+                                                        QString deviceId) {
     auto loaded = workingDirectories();
-    const Directories directories = co_await life(std::move(loaded));
+    const Directories directories = co_await std::move(loaded);
     const QString output =
         QDir(directories.workingDir).filePath(QStringLiteral("current-config.json"));
     if (!std::exchange(m_tunnelLeftoversRemoved, true)) PrivateFiles::removeLeftovers(output);
@@ -589,25 +560,25 @@ QCoro::Task<QString> PelmarkCoreService::buildMacConfigContent(QString profilePa
     };
 
     auto fromDownload = prepareInto(downloadedPath(profilePath), true);
-    auto prepared = co_await life(std::move(fromDownload));
+    auto prepared = co_await std::move(fromDownload);
     if (prepared) {
         logger().info(QStringLiteral("macOS tunnel config source: sibling tmp"));
         co_return *prepared;
     }
 
     auto check = validateConfigByPath(output, profilePath);
-    const Result<void> checked = co_await life(std::move(check));
+    const Result<void> checked = co_await std::move(check);
     if (!checked) throw FailureException(CoreTextFailure{checked.error().toString()});
 
     auto fromEngine = prepareInto(output, true);
-    auto generated = co_await life(std::move(fromEngine));
+    auto generated = co_await std::move(fromEngine);
     if (generated) {
         logger().info(QStringLiteral("macOS tunnel config source: generated runtime"));
         co_return *generated;
     }
 
     auto fromProfile = prepareInto(profilePath, false);
-    const std::optional<QString> fallback = co_await life(std::move(fromProfile));
+    const std::optional<QString> fallback = co_await std::move(fromProfile);
     logger().warning(QStringLiteral("macOS tunnel config source fell back to profile json"));
     co_return *fallback;
 }

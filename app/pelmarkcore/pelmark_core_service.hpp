@@ -5,7 +5,6 @@
 #include "core/model/result.hpp"
 #include "core/model/stream.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "pelmarkcore/core_interface/core_api.hpp"
 #include "pelmarkcore/core_text_failure.hpp"
 #include "singbox/model/core_status.hpp"
@@ -46,31 +45,30 @@ public:
     // The start-up step: answers the host's calls, sets the engine up and
     // raises the restart signal. A failed set-up is logged, stopped is
     // published and an error toast asked for; never fails.
-    QCoro::Task<> init();
+    Flow<> init();
 
     // Sets the engine up (again), renews the core log stream and makes sure
     // the host's status events are followed.
-    Fallible<void> setup();
+    FallibleFlow<void> setup();
 
     // Prepares the tunnel configuration and has the host start the tunnel.
     // The status stays starting until the host's events move it on.
-    Fallible<void> start(QString profilePath, QString profileName, bool isManaged);
-    Fallible<void> stop();
-    Fallible<void> restart(QString profilePath, QString profileName, bool isManaged);
+    FallibleFlow<void> start(QString profilePath, QString profileName, bool isManaged);
+    FallibleFlow<void> stop();
+    FallibleFlow<void> restart(QString profilePath, QString profileName, bool isManaged);
 
     // Sends the engine options to both engine clients. An engine that is not
     // reachable yet is no failure; other call errors are raised.
-    Fallible<void> changeOptions(const SingboxConfigOption& options);
+    FallibleFlow<void> changeOptions(SingboxConfigOption options);
     // Has the engine check the configuration at `tempPath` and write the
     // completed one to `configPath`. Sets the engine up and tries once more
     // when the first call cannot be made.
-    Fallible<void> validateConfigByPath(const QString& configPath, const QString& tempPath);
+    FallibleFlow<void> validateConfigByPath(QString configPath, QString tempPath);
 
     // Raises any error.
-    QCoro::Task<WarpGenerationResult> generateWarpConfig(QString licenseKey,
-                                                         QString previousAccessToken,
-                                                         QString previousAccountId);
-    Fallible<void> urlTest(QString groupTag);
+    Flow<WarpGenerationResult> generateWarpConfig(QString licenseKey, QString previousAccessToken,
+                                                  QString previousAccountId);
+    FallibleFlow<void> urlTest(QString groupTag);
 
     // The latest engine status at once (when one was published), then every
     // later one.
@@ -83,9 +81,9 @@ public:
     // the user's approval; a listener hears only later notices.
     static Stream<std::monostate> systemExtensionNeedsApproval();
     // Whether the host finds the extension enabled; true when it cannot say.
-    QCoro::Task<bool> isMacOSSystemExtensionEnabled();
+    Flow<bool> isMacOSSystemExtensionEnabled();
     // The host's answer, or none when the call failed or brought no boolean.
-    QCoro::Task<std::optional<bool>> checkSystemExtensionEnabled();
+    Flow<std::optional<bool>> checkSystemExtensionEnabled();
 
     // The last status set.
     const CoreStatus& status() const { return m_status; }
@@ -96,18 +94,13 @@ public:
     // The tunnel configuration for the profile, also written to
     // "current-config.json" in the working directory. Raises when the
     // engine's check fails or a file cannot be read or written.
-    QCoro::Task<QString> buildMacConfigContent(QString profilePath, bool isManaged,
-                                               QString deviceId);
+    Flow<QString> buildMacConfigContent(QString profilePath, bool isManaged, QString deviceId);
 
     QString describeState() const override { return m_status.toString(); }
 
 private:
     struct StatusListeners;
 
-    QCoro::Task<> setUpAtStart();
-    Fallible<void> stopTunnel();
-    Fallible<void> pushOptions(QString text);
-    Fallible<void> validating(CoreParseRequest request);
     void attachHostCallHandler();
     void ensureHostStatusListener();
     void setStatus(CoreStatus status);
@@ -116,12 +109,11 @@ private:
     void listenSingle(const QString& key, const std::function<Stream<CoreLogMessage>()>& make);
     void stopListenSingle(const QString& prefix);
     void logCoreMessage(const CoreLogMessage& message);
-    QCoro::Task<QString> deviceId();
-    QCoro::Task<Directories> workingDirectories();
+    Flow<QString> deviceId();
+    Flow<Directories> workingDirectories();
     QVariantMap startArguments(const QString& config, const QString& deviceId,
                                const QString& name) const;
 
-    const Lifeline m_life;
     // Shared with the flows that wait on it: its calls may outlive the service.
     std::shared_ptr<CoreInterface> m_core;
     CoreStatus m_status = CoreStopped{};

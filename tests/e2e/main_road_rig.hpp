@@ -92,6 +92,10 @@ public:
         return QCoro::waitFor(std::move(task));
     }
     static void wait(QCoro::Task<>&& task) { QCoro::waitFor(std::move(task)); }
+    template <class T, auto F>
+    static T wait(BasicFlow<T, F>&& flow) {
+        return wait(std::move(flow).task());
+    }
 
     // When the host's method handler took each "start" call.
     std::vector<Clock::time_point> hostStarts() const;

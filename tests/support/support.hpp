@@ -8,6 +8,8 @@
 
 #include <QCoroTask>
 
+#include "core/state/flow.hpp"
+
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -64,6 +66,12 @@ inline void await(QCoro::Task<>&& task) {
     };
     QCoro::waitFor(guarded(std::move(task), error));
     if (error) std::rethrow_exception(error);
+}
+
+// The same for a holder's flow.
+template <class T, auto F>
+T await(BasicFlow<T, F>&& flow) {
+    return await(std::move(flow).task());
 }
 
 // Runs the event loop until `done` holds or the time is up; gives `done()`.

@@ -8,8 +8,6 @@
 #include "core/logger/state_log_observer.hpp"
 #include "core/preferences/preferences_store.hpp"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <stdexcept>
 
@@ -77,7 +75,7 @@ std::shared_ptr<platform::KeyValueStore> AnalyticsController::openStore() const 
     return prefs.state().value();
 }
 
-Fallible<bool> AnalyticsController::build() {
+FallibleFlow<bool> AnalyticsController::build() {
     auto opened = co_await container().get<PreferencesStore>().future();
     if (!opened) co_return fail(opened.error());
     co_return storedValue(**opened);
@@ -97,14 +95,12 @@ void AnalyticsController::captureException(const Failure& error, const QString& 
     m_reporter->captureEvent(std::move(event), stackTrace);
 }
 
-Fallible<void> AnalyticsController::switchTo(bool on) {
+FallibleFlow<void> AnalyticsController::switchTo(bool on) {
     if (!state().hasValue()) co_return Result<void>{};
     const bool previous = state().value();
     logger().debug(on ? QStringLiteral("enabling analytics") : QStringLiteral("disabling analytics"));
     setState(AsyncValue<bool>());
 
-    // Everything the steps need, so they can finish even if the holder goes.
-    QPointer<AnalyticsController> self(this);
     const auto reporter = m_reporter;
     std::shared_ptr<platform::KeyValueStore> settings;
     bool stored = false, added = false;
@@ -126,11 +122,11 @@ Fallible<void> AnalyticsController::switchTo(bool on) {
         // The caller logs the failure with where it was raised.
         const auto [error, trace] = currentFailure();
         failure = error;
-        if (self) m_lastFailureTrace = trace.isEmpty() ? captureStackTrace() : trace;
+        m_lastFailureTrace = trace.isEmpty() ? captureStackTrace() : trace;
     }
     if (!failure) {
         if (!on) removePrinter();
-        if (self) setValue(on);
+        setValue(on);
         co_return Result<void>{};
     }
     // Undo what was done, so the state, the setting and the printers agree.
@@ -141,7 +137,7 @@ Fallible<void> AnalyticsController::switchTo(bool on) {
         } catch (...) {
         }
     }
-    if (self) setValue(previous);
+    setValue(previous);
     co_return fail(*failure);
 }
 

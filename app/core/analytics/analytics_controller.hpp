@@ -35,11 +35,11 @@ public:
     QString describeState() const override;
 
 protected:
-    Fallible<bool> build() override;
+    FallibleFlow<bool> build() override;
 
 private:
     std::shared_ptr<platform::KeyValueStore> openStore() const;
-    Fallible<void> switchTo(bool on);
+    FallibleFlow<void> switchTo(bool on);
 
     std::shared_ptr<CrashReporter> m_reporter;
     QString m_lastFailureTrace;

@@ -18,7 +18,7 @@ QString AppInfo::describeState() const {
     return describeAsyncValue(state(), [](const AppInfoEntity& e) { return e.toString(); });
 }
 
-Fallible<AppInfoEntity> AppInfo::build() {
+FallibleFlow<AppInfoEntity> AppInfo::build() {
     const auto package = PackageInfo::current();
     // Always "macos": the user agent and the service expect it.
     co_return AppInfoEntity{package.name,           package.version,

@@ -20,7 +20,7 @@ public:
     QString describeState() const override;
 
 protected:
-    Fallible<AppInfoEntity> build() override;
+    FallibleFlow<AppInfoEntity> build() override;
 };
 
 }  // namespace quillon

@@ -62,24 +62,17 @@ DeviceFingerprintRepository::DeviceFingerprintRepository(
     Container& c, std::shared_ptr<platform::KeyValueStore> store,
     std::shared_ptr<const platform::DeviceInfo> deviceInfo, std::function<QString()> newInstallKey)
     : Holder(c),
-      m_life(PlainError{QStringLiteral("the device fingerprint's holder went")}, {this}),
       m_store(std::move(store)),
       m_deviceInfo(std::move(deviceInfo)),
-      m_newInstallKey(std::move(newInstallKey)) {}
-
-Fallible<QString> DeviceFingerprintRepository::getOrCreate() {
-    return m_life.endsReleased(fingerprint());
+      m_newInstallKey(std::move(newInstallKey)) {
+    setReleased(PlainError{QStringLiteral("the device fingerprint's holder went")});
 }
 
-// The holder can go while this waits (its container ends with the root
-// view): the waits ask for it, and the store is kept.
-Fallible<QString> DeviceFingerprintRepository::fingerprint() {
-    const Lifeline life = m_life;
+FallibleFlow<QString> DeviceFingerprintRepository::getOrCreate() {
     const auto store = m_store;
     // Removing an absent key would still cost the store a write.
     if (store->get(legacyFingerprintKey())) {
-        auto removing = store->remove(legacyFingerprintKey());
-        co_await life(std::move(removing));
+        co_await store->remove(legacyFingerprintKey());
     }
 
     // The device's files are read, and the digest of what they give is
@@ -98,12 +91,11 @@ Fallible<QString> DeviceFingerprintRepository::fingerprint() {
         }
         return {kFingerprintPrefix + hmacSha256Hex(key, machineIdentifier(*data)), {}};
     });
-    const Reading read = co_await life(std::move(reading));
+    const Reading read = co_await std::move(reading);
     if (read.fingerprint) co_return *read.fingerprint;
     logger().debug(QStringLiteral("no device data, using the installation key: ") + read.noData);
 
-    auto identify = installIdentifier();
-    Result<QString> install = co_await life(std::move(identify));
+    Result<QString> install = co_await installIdentifier();
     if (!install) co_return fail(install.error());
     co_return kFingerprintPrefix + hmacSha256Hex(key, *install);
 }
@@ -119,7 +111,7 @@ QString DeviceFingerprintRepository::machineIdentifier(const platform::DeviceDat
     return kMachinePrefix + hardware;
 }
 
-Fallible<QString> DeviceFingerprintRepository::installIdentifier() {
+FallibleFlow<QString> DeviceFingerprintRepository::installIdentifier() {
     const PreferencesEntry<QString> entry(m_store, installKey());
     if (const QString stored = entry.read(); !stored.isEmpty()) co_return kInstallPrefix + stored;
 
@@ -133,12 +125,12 @@ Fallible<QString> DeviceFingerprintRepository::installIdentifier() {
         pending->key = m_newInstallKey();
         pending->promise.start();
         m_pendingKey = pending;
-        const Lifeline life = m_life;
+        // Should the holder go meanwhile, the promise goes unfinished with
+        // the frame, which ends the flows that share it.
         stored = co_await entry.write(pending->key);
         pending->promise.addResult(stored);
         pending->promise.finish();
-        // Those who share the key hear of it whether or not the holder is left.
-        if (!life.gone() && m_pendingKey == pending) m_pendingKey.reset();
+        if (m_pendingKey == pending) m_pendingKey.reset();
     }
     if (!stored)
         co_return fail(PlainError{QStringLiteral("could not store the device installation key")});

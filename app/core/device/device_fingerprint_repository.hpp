@@ -3,7 +3,6 @@
 #include "core/logger/logger.hpp"
 #include "core/preferences/preference.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 
 #include "device_info/device_info.hpp"
 #include "key_value_store/key_value_store.hpp"
@@ -30,7 +29,7 @@ public:
 
     // The fingerprint. Fails only when the settings store cannot keep a new
     // installation key.
-    Fallible<QString> getOrCreate();
+    FallibleFlow<QString> getOrCreate();
 
     // A UUID version 4, made when the machine's identity cannot be read.
     static const Preference<QString>& installKey();
@@ -42,11 +41,9 @@ public:
 private:
     struct PendingKey;
 
-    Fallible<QString> fingerprint();
     static QString machineIdentifier(const platform::DeviceData& data);
-    Fallible<QString> installIdentifier();
+    FallibleFlow<QString> installIdentifier();
 
-    const Lifeline m_life;
     std::shared_ptr<platform::KeyValueStore> m_store;
     std::shared_ptr<const platform::DeviceInfo> m_deviceInfo;
     std::function<QString()> m_newInstallKey;

@@ -61,7 +61,7 @@ Result<QString> AppDirectories::resolveDatabaseDirectory() {
     return QDir(*support).filePath(QStringLiteral("library"));
 }
 
-Fallible<QString> AppDirectories::getDatabaseDirectory() {
+FallibleFlow<QString> AppDirectories::getDatabaseDirectory() {
     auto dir = resolveDatabaseDirectory();
     if (!dir) co_return dir;
     co_return ensurePrivateDirectory(*dir);
@@ -71,7 +71,7 @@ QString AppDirectories::describeState() const {
     return describeAsyncValue(state(), [](const Directories& d) { return d.toString(); });
 }
 
-Fallible<Directories> AppDirectories::build() {
+FallibleFlow<Directories> AppDirectories::build() {
     auto dirs = resolve();
     if (!dirs) co_return dirs;
     // The temporary folder may be the system's own, which stays as it is.

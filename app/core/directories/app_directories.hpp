@@ -32,13 +32,13 @@ public:
     static Result<QString> resolveDatabaseDirectory();
 
     // The folder of the database, created if missing.
-    Fallible<QString> getDatabaseDirectory();
+    FallibleFlow<QString> getDatabaseDirectory();
 
     QString describeState() const override;
 
 protected:
     // Resolves the directories and creates the working (and temporary) folder.
-    Fallible<Directories> build() override;
+    FallibleFlow<Directories> build() override;
 };
 
 }  // namespace quillon

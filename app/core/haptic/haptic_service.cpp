@@ -24,7 +24,7 @@ QCoro::Task<> HapticService::heavyImpact() {
     return impact(HapticImpact::heavy);
 }
 
-QCoro::Task<> HapticService::impact(HapticImpact strength) {
+Flow<> HapticService::impact(HapticImpact strength) {
     try {
         if (hapticFeedback().get(container()).state()) m_feedback->impact(strength);
     } catch (...) {

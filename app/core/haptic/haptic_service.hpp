@@ -26,7 +26,7 @@ public:
     QCoro::Task<> heavyImpact();
 
 private:
-    QCoro::Task<> impact(HapticImpact strength);
+    Flow<> impact(HapticImpact strength);
 
     std::shared_ptr<HapticFeedback> m_feedback;
 };

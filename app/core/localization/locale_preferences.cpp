@@ -47,7 +47,7 @@ void LocalePreferences::rebuild() {
     setState(readChoice(container(), m_utils));
 }
 
-QCoro::Task<> LocalePreferences::changeLocale(AppLocale locale) {
+Flow<> LocalePreferences::changeLocale(AppLocale locale) {
     setState(locale);
     const auto store = container().get<PreferencesStore>().sharedStore();
     // Arguments and result are named: GCC 12 mishandles temporaries and

@@ -18,7 +18,7 @@ public:
 
     // Makes `locale` the choice at once, then stores its name. A failed write
     // keeps the new choice until the next start.
-    QCoro::Task<> changeLocale(AppLocale locale);
+    Flow<> changeLocale(AppLocale locale);
 
     QString describeState() const override { return state().toString(); }
 

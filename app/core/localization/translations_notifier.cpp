@@ -7,7 +7,7 @@ namespace quillon {
 
 TranslationsNotifier::TranslationsNotifier(Container& c) : AsyncNotifier(c) { watch<LocalePreferences>(); }
 
-Fallible<std::shared_ptr<const Translations>> TranslationsNotifier::build() {
+FallibleFlow<std::shared_ptr<const Translations>> TranslationsNotifier::build() {
     const AppLocale locale = container().get<LocalePreferences>().state();
     co_return co_await locale.build();
 }

@@ -16,7 +16,7 @@ public:
     QString describeState() const override;
 
 protected:
-    Fallible<std::shared_ptr<const Translations>> build() override;
+    FallibleFlow<std::shared_ptr<const Translations>> build() override;
 };
 
 }  // namespace quillon

@@ -44,13 +44,12 @@ public:
 
     // Writes the value; only when the store took it does it become the state.
     // A refused or failed write keeps the state and raises nothing.
-    QCoro::Task<> update(T value) {
-        QPointer<Holder> self(this);
+    Flow<> update(T value) {
         // The write runs on a copy: the holder, and its entry with it, may
         // go while the store writes.
         const PreferencesEntry<T, S> entry = m_entry;
         const bool stored = co_await entry.write(value);
-        if (stored && self) this->setState(std::move(value));
+        if (stored) this->setState(std::move(value));
     }
 
     QString describeState() const override {

@@ -37,7 +37,7 @@ QString PreferencesStore::describeState() const {
     return QStringLiteral("open");
 }
 
-Fallible<std::shared_ptr<platform::KeyValueStore>> PreferencesStore::build() {
+FallibleFlow<std::shared_ptr<platform::KeyValueStore>> PreferencesStore::build() {
     // A copy: QCoro moves from what is given to co_return, members too.
     if (m_given) co_return std::shared_ptr<platform::KeyValueStore>(m_given);
     auto& log = Logger::named(QStringLiteral("preferences"));

@@ -28,7 +28,7 @@ public:
     QString describeState() const override;
 
 protected:
-    Fallible<std::shared_ptr<platform::KeyValueStore>> build() override;
+    FallibleFlow<std::shared_ptr<platform::KeyValueStore>> build() override;
 
 private:
     std::shared_ptr<platform::KeyValueStore> m_given;

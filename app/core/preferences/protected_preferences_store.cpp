@@ -28,7 +28,7 @@ QString ProtectedPreferencesStore::describeState() const {
     return describeAsyncValue(state(), [](const auto&) { return QStringLiteral("open"); });
 }
 
-Fallible<std::shared_ptr<platform::KeyValueStore>> ProtectedPreferencesStore::build() {
+FallibleFlow<std::shared_ptr<platform::KeyValueStore>> ProtectedPreferencesStore::build() {
     auto credentials = m_credentials;
     const QStringList keys = m_keys;
     if (!credentials)

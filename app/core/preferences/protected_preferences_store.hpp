@@ -39,7 +39,7 @@ public:
     QString describeState() const override;
 
 protected:
-    Fallible<std::shared_ptr<platform::KeyValueStore>> build() override;
+    FallibleFlow<std::shared_ptr<platform::KeyValueStore>> build() override;
 
 private:
     std::shared_ptr<platform::CredentialStore> m_credentials;

@@ -14,6 +14,7 @@ Container::Container(std::optional<Environment> environment, QObject* parent)
 
 Container::~Container() {
     m_destroying = true;
+    m_span->ending = true;
     // Newest first, so a holder goes before the holders it was built on.
     std::vector<std::pair<quint64, Holder*>> order;
     for (auto& [key, entry] : m_holders) order.emplace_back(entry.sequence, entry.holder.get());
@@ -24,6 +25,7 @@ Container::~Container() {
             if (it->second.holder.get() == h) {
                 auto owned = std::move(it->second.holder);
                 m_holders.erase(it);
+                owned->markEnding();
                 owned.reset();
                 break;
             }
@@ -104,6 +106,7 @@ void Container::disposeIfUnused(Holder* holder) {
         for (auto* o : m_observers) o->didDispose(*holder);
         auto owned = std::move(e.holder);
         m_holders.erase(it);
+        owned->markEnding();
         return;  // `owned` goes here; its destroyed() releases what it watched
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_info/environment.hpp"
+#include "core/state/flow.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -150,6 +151,8 @@ private:
     std::vector<ContainerObserver*> m_observers;
     bool m_destroying = false;
     quint64 m_sequence = 0;
+    // Every flow ends once the container has begun to go.
+    std::shared_ptr<Lifespan> m_span = std::make_shared<Lifespan>();
 };
 
 }  // namespace quillon

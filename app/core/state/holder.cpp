@@ -4,9 +4,31 @@
 
 namespace quillon {
 
-Holder::Holder(Container& container) : m_container(container) {}
+Holder::Holder(Container& container) : m_container(container), m_containerSpan(container.m_span) {}
 
-Holder::~Holder() = default;
+Holder::~Holder() {
+    markEnding();
+}
+
+void Holder::setReleased(Failure released) {
+    m_span->released = std::move(released);
+}
+
+void Holder::markEnding() {
+    m_span->ending = true;
+}
+
+namespace flow_detail {
+
+std::shared_ptr<const Lifespan> spanOf(const Holder& holder) {
+    return holder.m_span;
+}
+
+std::shared_ptr<const Lifespan> containerSpanOf(const Holder& holder) {
+    return holder.m_containerSpan;
+}
+
+}  // namespace flow_detail
 
 QString Holder::holderName() const {
     // The run-time type: holders are templates too, so the meta-object does

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/result.hpp"
+#include "core/state/flow.hpp"
 #include "core/utils/wakeup.hpp"
 
 #include <QObject>
@@ -38,6 +39,8 @@ public:
     // not release the holder.
     void setKeepAlive(bool keep);
     bool keepAlive() const { return m_keepAlive; }
+    // Whether the holder has begun to go.
+    bool isEnding() const { return m_span->ending; }
 
 Q_SIGNALS:
     // The state was replaced by another state object.
@@ -65,12 +68,24 @@ protected:
 
     void publish();
 
+    // What this holder's fallible flows end with once it went ("holder
+    // released" unless named here, in the constructor).
+    void setReleased(Failure released);
+    // Marks the holder as going: its flows end at their next wait. The
+    // container marks it before destroying it; a destructor that hands out
+    // results before that (a test's holder of its own) marks it first.
+    void markEnding();
+
 private:
     friend class Container;
+    friend std::shared_ptr<const Lifespan> flow_detail::spanOf(const Holder&);
+    friend std::shared_ptr<const Lifespan> flow_detail::containerSpanOf(const Holder&);
     void watchHolder(Holder& other);
 
     Container& m_container;
     bool m_keepAlive = false;
+    std::shared_ptr<Lifespan> m_span = std::make_shared<Lifespan>();
+    std::shared_ptr<const Lifespan> m_containerSpan;
 };
 
 // A holder of one synchronous state value. States are shared immutable
@@ -122,18 +137,15 @@ private:
 template <class T>
 class AsyncNotifier : public Notifier<AsyncValue<T>> {
 public:
-    ~AsyncNotifier() override { markReleased(); }
+    ~AsyncNotifier() override { this->markEnding(); }
 
     // The value once the current build is done; the failure if it failed or
     // the holder was released first.
-    QCoro::Task<Result<T>> future() {
-        // After each wait `released` is asked first: the holder may be gone.
-        const auto waits = m_waits;
-        while (!waits->released && this->state().isLoading()) {
-            const auto published = waits->published;
+    Flow<Result<T>> future() {
+        while (this->state().isLoading()) {
+            const auto published = m_published->wake;
             co_await *published;
         }
-        if (waits->released) co_return fail(PlainError{QStringLiteral("holder released")});
         if (this->state().hasError()) co_return fail(this->state().error());
         co_return this->state().value();
     }
@@ -146,19 +158,16 @@ protected:
         // Waiters wake on the next turn, as after any signal of the holder.
         QObject::connect(
             this, &Holder::changed, this,
-            [this] { std::exchange(m_waits->published, Wakeup::make())->fireNow(); },
+            [this] { std::exchange(m_published->wake, Wakeup::make())->fireNow(); },
             Qt::QueuedConnection);
-        // The waiters of a released holder wake only once the object is gone,
-        // when every QPointer to it reads null: code they run cannot reach
-        // the half-destroyed holder. No later turn of the loop may come, so
-        // they wake at once.
-        QObject::connect(this, &QObject::destroyed, [waits = m_waits] {
-            waits->released = true;
-            waits->published->fireNow();
-        });
+        // The waiters of a released holder wake once the object is gone, when
+        // every QPointer to it reads null too: a flow of the holder ends, and
+        // other code finds it gone. No later turn may come, so they wake at once.
+        QObject::connect(this, &QObject::destroyed,
+                         [published = m_published] { published->wake->fireNow(); });
     }
 
-    virtual Fallible<T> build() = 0;
+    virtual Flow<Result<T>> build() = 0;
 
     void created() override { startBuild(); }
     void rebuild() override { startBuild(); }
@@ -166,41 +175,36 @@ protected:
     void setValue(T value) { this->setState(AsyncValue<T>(std::move(value))); }
 
     // The holder is going away: no build starts, and a build that ends from
-    // now on publishes nothing. The callers of future() get the failure once
-    // the object is gone. A subclass whose destructor ends its build calls
-    // this first.
-    void markReleased() { m_waits->released = true; }
+    // now on publishes nothing. A subclass whose destructor ends its build
+    // calls this first.
+    void markReleased() { this->markEnding(); }
 
 private:
-    // What the waiters and the builds share with the holder; they may
-    // outlive it.
-    struct Waits {
-        bool released = false;
-        // Fired (and replaced) after each publish, and on release.
-        std::shared_ptr<Wakeup> published = Wakeup::make();
-    };
-
     void startBuild() {
-        if (m_waits->released) return;
+        if (this->isEnding()) return;
         const auto generation = ++m_generation;
         if (!this->state().isLoading()) this->setState(AsyncValue<T>());
         run(generation);
     }
-    QCoro::Task<> run(quint64 generation) {
-        const auto waits = m_waits;
+    Flow<> run(quint64 generation) {
         Result<T> result = fail(PlainError{});
         try {
             result = co_await build();
         } catch (...) {
             result = fail(currentFailure().first);
         }
-        // A later build or the holder's release supersedes this one.
-        if (waits->released || generation != m_generation) co_return;
+        // A later build supersedes this one.
+        if (generation != m_generation) co_return;
         this->setState(result ? AsyncValue<T>(std::move(*result)) : AsyncValue<T>(result.error()));
     }
 
     quint64 m_generation = 0;
-    std::shared_ptr<Waits> m_waits = std::make_shared<Waits>();
+    // Fired (and replaced) after each publish, and on release; shared with
+    // the release's handler.
+    struct Published {
+        std::shared_ptr<Wakeup> wake = Wakeup::make();
+    };
+    std::shared_ptr<Published> m_published = std::make_shared<Published>();
 };
 
 }  // namespace quillon

@@ -17,7 +17,7 @@ template <class T>
 class StreamNotifier : public AsyncNotifier<T> {
 public:
     ~StreamNotifier() override {
-        // The build still waiting ends now and finds the holder released.
+        // The build still waiting ends now, as its holder goes.
         this->markReleased();
         settle(&Wakeup::fireNow);
     }
@@ -30,7 +30,7 @@ protected:
     // The stream to follow; an exception becomes the failure state.
     virtual Stream<Result<T>> source() = 0;
 
-    Fallible<T> build() override {
+    Flow<Result<T>> build() override {
         settle();
         m_subscription.cancel();
         auto first = std::make_shared<FirstEvent>();
@@ -45,7 +45,6 @@ protected:
             this->setState(event ? AsyncValue<T>(*event) : AsyncValue<T>(event.error()));
         });
         co_await *first->wake;
-        // Only `first` is touched from here: the holder may be gone.
         first->taken = true;
         if (!first->latest) co_return fail(PlainError{QStringLiteral("superseded")});
         co_return std::move(*first->latest);

@@ -31,7 +31,7 @@ void ThemePreferences::rebuild() {
     setState(readChoice(container()));
 }
 
-QCoro::Task<> ThemePreferences::changeThemeMode(AppThemeMode mode) {
+Flow<> ThemePreferences::changeThemeMode(AppThemeMode mode) {
     setState(mode);
     const auto store = container().get<PreferencesStore>().sharedStore();
     // Arguments and result are named: GCC 12 mishandles temporaries and

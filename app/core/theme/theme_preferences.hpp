@@ -18,7 +18,7 @@ public:
     // Makes `mode` the theme at once, then stores its name; the outcome of
     // the write is not waited on by anyone: a failed write keeps the new mode
     // until the next start.
-    QCoro::Task<> changeThemeMode(AppThemeMode mode);
+    Flow<> changeThemeMode(AppThemeMode mode);
 
     QString describeState() const override { return toString(state()); }
 

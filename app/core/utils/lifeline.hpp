@@ -2,6 +2,7 @@
 
 #include "core/model/failure.hpp"
 #include "core/model/result.hpp"
+#include "core/state/flow.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -26,23 +27,21 @@ public:
     using FailureException::FailureException;
 };
 
-// What a holder's flow asks after each wait, asked by the wait itself: whether
-// the holder and every holder it points at still exist. Holders its build made
-// are newer and go first at exit, so they are named too.
+// What code that is no holder's coroutine asks after each wait: whether the
+// holders it runs over still exist. A holder's own coroutines return
+// `Flow<T>` (core/state/flow.hpp), which asks by itself; this is for an
+// object that is no holder (the profile repository):
 //
 //   Fallible<void> Repo::remove(QString id) {
 //       return m_life.endsReleased(removing(std::move(id)));
 //   }
 //   Fallible<void> Repo::removing(QString id) {
 //       const Lifeline life = m_life;
-//       auto row = m_rows.remove(id);
-//       const auto removed = co_await life(std::move(row));  // raises HolderGone when gone
+//       const auto removed = co_await life(m_rows.remove(id));  // HolderGone when gone
 //       ...
 //   }
 //
-// The flow copies the lifeline before its first wait and awaits through it;
-// its entry point ends it quietly or with the released failure. Code after a
-// catch-all, where no wait asks, calls `require()`.
+// A holder reads as gone from the start of its destruction.
 class Lifeline {
 public:
     // Follows the QObject holders; a flow raises `released` once one is gone.
@@ -68,6 +67,10 @@ public:
     QCoro::Task<T> operator()(QCoro::Task<T> task) const {
         return after(*this, std::move(task));
     }
+    template <class T, auto F>
+    QCoro::Task<T> operator()(BasicFlow<T, F> flow) const {
+        return after(*this, std::move(flow).task());
+    }
 
     // The entry point of a flow that ends quietly: the flow's outcome, or the
     // empty one (nothing, success, no value) when this lifeline's holder went.
@@ -86,6 +89,7 @@ private:
     struct Followed {
         Failure released;
         std::vector<QPointer<const QObject>> holders;
+        std::vector<std::shared_ptr<const Lifespan>> spans;
         std::optional<std::weak_ptr<const void>> owner;
     };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state/flow.hpp"
+
 #include "core/utils/task_clock.hpp"
 #include "core/utils/wakeup.hpp"
 
@@ -69,5 +71,12 @@ QCoro::Task<std::optional<T>> withinTimeLimit(QCoro::Task<T> task, std::chrono::
 // The same for a task without a value: true when it ended in time.
 QCoro::Task<bool> withinTimeLimit(QCoro::Task<> task, std::chrono::milliseconds limit,
                                   std::shared_ptr<TaskClock> clock);
+
+// The same for a holder's flow.
+template <class T, auto F>
+auto withinTimeLimit(BasicFlow<T, F> flow, std::chrono::milliseconds limit,
+                     std::shared_ptr<TaskClock> clock) {
+    return withinTimeLimit(std::move(flow).task(), limit, std::move(clock));
+}
 
 }  // namespace quillon

@@ -40,8 +40,16 @@ QCoro::Task<bool> runOpener(QString program, QUrl url) {
 
 }  // namespace
 
+namespace {
+
+QCoro::Task<bool> answered(bool taken) {
+    co_return taken;
+}
+
+}  // namespace
+
 QCoro::Task<bool> UrlOpener::open(QUrl url) {
-    co_return QDesktopServices::openUrl(url);
+    return answered(QDesktopServices::openUrl(url));
 }
 
 QCoro::Task<bool> ProcessUrlOpener::open(QUrl url) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/logger/logger.hpp"
+#include "core/state/flow.hpp"
 
 #include <QObject>
 #include <QPointer>
@@ -44,6 +45,15 @@ void runFor(QObject* view, QCoro::Task<T> task, F then) {
 }
 inline void runFor(QObject* view, QCoro::Task<> task) {
     runFor(view, std::move(task), [] {});
+}
+// The same for a holder's flow.
+template <class T, auto Follows, class F>
+void runFor(QObject* view, BasicFlow<T, Follows> flow, F then) {
+    runFor(view, std::move(flow).task(), std::move(then));
+}
+template <class T, auto Follows>
+void runFor(QObject* view, BasicFlow<T, Follows> flow) {
+    runFor(view, std::move(flow).task(), [](auto&&...) {});
 }
 
 }  // namespace quillon

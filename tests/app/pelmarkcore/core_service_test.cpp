@@ -97,6 +97,8 @@ private:
             co_return fail(GrpcError{kUnavailableCode, {}});
         }
         Fallible<CoreResponse> urlTest(QString) const override {
+            const auto h = hold;
+            co_await h->pass();
             co_return fail(GrpcError{kUnavailableCode, {}});
         }
         Stream<CoreLogMessage> logListener(CoreLogLevel) const override {
@@ -250,6 +252,9 @@ TEST_F(CoreServiceTest, AnEngineAnswerThatComesAfterTheServiceWentEndsTheStepRel
         // An unreachable engine is set up again.
         {"check", true,
          [&](PelmarkCoreService& s) { return s.validateConfigByPath(output, output); }},
+        // The engine's error is logged on the service.
+        {"URL test", true,
+         [](PelmarkCoreService& s) { return s.urlTest(QStringLiteral("proxy")); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,7 +5,7 @@
 
 namespace quillon {
 
-QCoro::Task<std::optional<QString>> DeepLinkComponent::launchLink() {
+Flow<std::optional<QString>> DeepLinkComponent::launchLink() {
     if (!m_messenger) co_return std::nullopt;
     const platform::MethodChannel channel(m_messenger, QString::fromLatin1(kMethodChannel));
     const auto response = co_await channel.call(QString::fromLatin1(kLaunchLinkMethod));

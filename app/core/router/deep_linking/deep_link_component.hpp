@@ -29,7 +29,7 @@ public:
 
     // The launch link's text; none when there was none or the host cannot
     // tell.
-    virtual QCoro::Task<std::optional<QString>> launchLink();
+    virtual Flow<std::optional<QString>> launchLink();
     // Every link received from now on; errors of the channel come as errors.
     virtual Stream<QString> laterLinks();
 

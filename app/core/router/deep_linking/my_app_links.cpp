@@ -8,7 +8,7 @@
 
 namespace quillon {
 
-MyAppLinks::~MyAppLinks() { *m_alive = false; }
+MyAppLinks::~MyAppLinks() = default;
 
 QString MyAppLinks::loggable(const QString& link) {
     const QUrl url(link);
@@ -21,11 +21,9 @@ void MyAppLinks::created() {
     QTimer::singleShot(0, this, [this] { start(); });
 }
 
-QCoro::Task<> MyAppLinks::start() {
-    const auto alive = m_alive;
+Flow<> MyAppLinks::start() {
     auto& component = container().get<DeepLinkComponent>();
     const auto launch = co_await component.launchLink();
-    if (!*alive) co_return;
     if (launch && !launch->isEmpty()) {
         m_launchLink = launch;
         emitLink(*launch);

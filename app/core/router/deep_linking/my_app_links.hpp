@@ -29,12 +29,11 @@ protected:
     void created() override;
 
 private:
-    QCoro::Task<> start();
+    Flow<> start();
     void emitLink(const QString& link);
 
     std::optional<QString> m_launchLink;
     Subscription m_later;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 MyAppLinks& myAppLinksProvider(Container& c);

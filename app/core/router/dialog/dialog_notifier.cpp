@@ -11,7 +11,7 @@ const PreferenceAccessor<bool>& DialogNotifier::disableExperimentalFeatureNotice
     return accessor;
 }
 
-QCoro::Task<> DialogNotifier::showCustomAlertFromErr(FailurePresentation presentation) {
+Flow<> DialogNotifier::showCustomAlertFromErr(FailurePresentation presentation) {
     auto presenter = m_presenter.lock();
     if (!presenter) co_return;
     std::optional<QString> title;
@@ -23,21 +23,21 @@ QCoro::Task<> DialogNotifier::showCustomAlertFromErr(FailurePresentation present
     co_await presenter->showAlert(std::move(title), std::move(body));
 }
 
-QCoro::Task<bool> DialogNotifier::showWarpLicense() {
+Flow<bool> DialogNotifier::showWarpLicense() {
     auto presenter = m_presenter.lock();
     if (!presenter) co_return false;
     const bool agreed = co_await presenter->showWarpLicense();
     co_return agreed;
 }
 
-QCoro::Task<> DialogNotifier::showWindowClosing() {
+Flow<> DialogNotifier::showWindowClosing() {
     auto presenter = m_presenter.lock();
     if (!presenter) co_return;
     co_await presenter->showWindowClosing();
 }
 
-QCoro::Task<> DialogNotifier::showNewVersion(bool canIgnore, QString currentVersion,
-                                             RemoteVersionEntity release) {
+Flow<> DialogNotifier::showNewVersion(bool canIgnore, QString currentVersion,
+                                      RemoteVersionEntity release) {
     auto presenter = m_presenter.lock();
     if (!presenter) co_return;
     // Named, not a braced temporary: GCC 12 destroys such a temporary
@@ -46,7 +46,7 @@ QCoro::Task<> DialogNotifier::showNewVersion(bool canIgnore, QString currentVers
     co_await presenter->showNewVersion(std::move(request));
 }
 
-QCoro::Task<bool> DialogNotifier::showExperimentalFeatureNotice() {
+Flow<bool> DialogNotifier::showExperimentalFeatureNotice() {
     // Read, not watched: both are asked once per connect.
     const bool experimental = autoDisposed<ExperimentalFeaturesNotifier>(container()).state();
     const bool noticeOff = disableExperimentalFeatureNotice().get(container()).state();
@@ -57,20 +57,20 @@ QCoro::Task<bool> DialogNotifier::showExperimentalFeatureNotice() {
     co_return answer.value_or(false);
 }
 
-QCoro::Task<> DialogNotifier::showNoActiveProfile() {
+Flow<> DialogNotifier::showNoActiveProfile() {
     auto presenter = m_presenter.lock();
     if (!presenter) co_return;
     co_await presenter->showNoActiveProfile();
 }
 
-QCoro::Task<bool> DialogNotifier::showConfirmation() {
+Flow<bool> DialogNotifier::showConfirmation() {
     auto presenter = m_presenter.lock();
     if (!presenter) co_return false;
     const auto answer = co_await presenter->showConfirmation();
     co_return answer.value_or(false);
 }
 
-QCoro::Task<std::optional<ActionsAtClosing>> DialogNotifier::showActionAtClosing(
+Flow<std::optional<ActionsAtClosing>> DialogNotifier::showActionAtClosing(
     ActionsAtClosing current) {
     auto presenter = m_presenter.lock();
     if (!presenter) co_return std::nullopt;

@@ -30,35 +30,36 @@ public:
 
     // An alert of a failure: titled with the type when there is a message,
     // whose body is the message, else the type. Completes when it is closed.
-    QCoro::Task<> showCustomAlertFromErr(FailurePresentation presentation);
+    Flow<> showCustomAlertFromErr(FailurePresentation presentation);
     // The WARP consent question; true only when the user agrees.
-    QCoro::Task<bool> showWarpLicense();
+    Flow<bool> showWarpLicense();
     // Hide or exit, asked when the window's close button is pressed.
-    QCoro::Task<> showWindowClosing();
+    Flow<> showWindowClosing();
     // The offer of a newer release; `canIgnore` adds the Ignore button.
-    QCoro::Task<> showNewVersion(bool canIgnore, QString currentVersion, RemoteVersionEntity release);
+    Flow<> showNewVersion(bool canIgnore, QString currentVersion, RemoteVersionEntity release);
     // True lets the caller connect: at once unless experimental options are
     // on and the notice is not turned off; else the notice's answer.
-    QCoro::Task<bool> showExperimentalFeatureNotice();
-    QCoro::Task<> showNoActiveProfile();
+    Flow<bool> showExperimentalFeatureNotice();
+    Flow<> showNoActiveProfile();
     // The sign-out question; true only on OK.
-    QCoro::Task<bool> showConfirmation();
+    Flow<bool> showConfirmation();
     // One value out of `options`, or none when the picker was cancelled,
     // reset or dismissed.
     template <class T>
-    QCoro::Task<std::optional<T>> showSettingPicker(QString title, T selected, std::vector<T> options,
-                                                    std::function<QString(const T&)> label,
-                                                    std::function<QCoro::Task<>()> reset);
-    QCoro::Task<std::optional<ActionsAtClosing>> showActionAtClosing(ActionsAtClosing current);
+    Flow<std::optional<T>> showSettingPicker(QString title, T selected, std::vector<T> options,
+                                             std::function<QString(const T&)> label,
+                                             std::function<QCoro::Task<>()> reset);
+    Flow<std::optional<ActionsAtClosing>> showActionAtClosing(ActionsAtClosing current);
 
 private:
     std::weak_ptr<DialogPresenter> m_presenter;
 };
 
 template <class T>
-QCoro::Task<std::optional<T>> DialogNotifier::showSettingPicker(
-    QString title, T selected, std::vector<T> options, std::function<QString(const T&)> label,
-    std::function<QCoro::Task<>()> reset) {
+Flow<std::optional<T>> DialogNotifier::showSettingPicker(QString title, T selected,
+                                                         std::vector<T> options,
+                                                         std::function<QString(const T&)> label,
+                                                         std::function<QCoro::Task<>()> reset) {
     auto presenter = m_presenter.lock();
     if (!presenter) co_return std::nullopt;
     SettingPickerRequest request{std::move(title), {}, std::nullopt, std::move(reset)};

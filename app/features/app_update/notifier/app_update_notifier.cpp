@@ -6,8 +6,7 @@
 
 namespace quillon {
 
-AppUpdateNotifier::AppUpdateNotifier(Container& c)
-    : Notifier(c, AppUpdateStateInitial{}), m_life({this}) {}
+AppUpdateNotifier::AppUpdateNotifier(Container& c) : Notifier(c, AppUpdateStateInitial{}) {}
 
 const PreferenceAccessor<std::optional<QString>, QString>&
 AppUpdateNotifier::ignoredReleaseVersion() {
@@ -20,13 +19,21 @@ AppUpdateNotifier::ignoredReleaseVersion() {
     return accessor;
 }
 
-QCoro::Task<AppUpdateState> AppUpdateNotifier::check() {
-    const auto outcome = co_await m_life.endsQuietly(checking());
+namespace {
+
+QCoro::Task<AppUpdateState> orUnexpected(QCoro::Task<std::optional<AppUpdateState>> checking) {
+    const auto outcome = co_await std::move(checking);
     co_return outcome.value_or(AppUpdateState(AppUpdateStateError{AppUpdateFailure::unexpected()}));
 }
 
-QCoro::Task<std::optional<AppUpdateState>> AppUpdateNotifier::checking() {
-    const Lifeline life = m_life;
+}  // namespace
+
+// A wrapper: the state has no empty form for a check whose holder went.
+QCoro::Task<AppUpdateState> AppUpdateNotifier::check() {
+    return orUnexpected(checking());
+}
+
+Flow<std::optional<AppUpdateState>> AppUpdateNotifier::checking() {
     logger().debug(QStringLiteral("checking for update"));
     setState(AppUpdateStateChecking{});
 
@@ -35,7 +42,7 @@ QCoro::Task<std::optional<AppUpdateState>> AppUpdateNotifier::checking() {
         return next;
     };
 
-    const Result<AppInfoEntity> info = co_await life(container().get<AppInfo>().future());
+    const Result<AppInfoEntity> info = co_await container().get<AppInfo>().future();
     if (!info) co_return finish(AppUpdateStateError{AppUpdateFailure::unexpected(info.error())});
     if (info->release != Release::general) {
         logger().debug(QStringLiteral("custom update checkers are not allowed for [%1] release")
@@ -43,8 +50,8 @@ QCoro::Task<std::optional<AppUpdateState>> AppUpdateNotifier::checking() {
         co_return finish(AppUpdateStateDisabled{});
     }
 
-    const Result<RemoteVersionEntity> latest = co_await life(
-        container().get<AppUpdateRepositoryProvider>().repository().getLatestVersion());
+    const Result<RemoteVersionEntity> latest =
+        co_await container().get<AppUpdateRepositoryProvider>().repository().getLatestVersion();
     if (!latest) {
         logger().warning(QStringLiteral("failed to get latest version"), latest.error());
         const auto* known = latest.error().as<AppUpdateFailure>();
@@ -78,15 +85,10 @@ QCoro::Task<std::optional<AppUpdateState>> AppUpdateNotifier::checking() {
     co_return finish(AppUpdateStateAvailable{remote});
 }
 
-QCoro::Task<> AppUpdateNotifier::ignoreRelease(RemoteVersionEntity versionInfo) {
-    return m_life.endsQuietly(ignoring(std::move(versionInfo)));
-}
-
-QCoro::Task<> AppUpdateNotifier::ignoring(RemoteVersionEntity versionInfo) {
-    const Lifeline life = m_life;
+Flow<> AppUpdateNotifier::ignoreRelease(RemoteVersionEntity versionInfo) {
     logger().debug(QStringLiteral("ignoring release [%1]").arg(versionInfo.version));
     const std::optional<QString> version = versionInfo.version;
-    co_await life(ignoredReleaseVersion().get(container()).update(version));
+    co_await ignoredReleaseVersion().get(container()).update(version);
     setState(AppUpdateStateIgnored{std::move(versionInfo)});
 }
 

@@ -3,7 +3,6 @@
 #include "core/logger/logger.hpp"
 #include "core/preferences/preferences_notifier.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "features/app_update/model/app_update_state.hpp"
 
 namespace quillon {
@@ -20,16 +19,13 @@ public:
     static const PreferenceAccessor<std::optional<QString>, QString>& ignoredReleaseVersion();
 
     QCoro::Task<AppUpdateState> check();
-    QCoro::Task<> ignoreRelease(RemoteVersionEntity versionInfo);
+    Flow<> ignoreRelease(RemoteVersionEntity versionInfo);
 
     QString describeState() const override { return state().toString(); }
 
 private:
     // Nothing once the holder went.
-    QCoro::Task<std::optional<AppUpdateState>> checking();
-    QCoro::Task<> ignoring(RemoteVersionEntity versionInfo);
-
-    const Lifeline m_life;
+    Flow<std::optional<AppUpdateState>> checking();
 };
 
 }  // namespace quillon

@@ -82,10 +82,11 @@ AuthApi::AuthApi(Container& c)
 
 AuthApi::AuthApi(Container& c, AuthApiCallbacks callbacks, ApiClientOptions options)
     : Holder(c),
-      m_life(PlainError{QStringLiteral("the account client was released")}, {this}),
       m_callbacks(std::move(callbacks)),
       m_main(std::make_unique<ApiHttpClient>(options)),
-      m_refresh(std::make_unique<ApiHttpClient>(options)) {}
+      m_refresh(std::make_unique<ApiHttpClient>(options)) {
+    setReleased(PlainError{QStringLiteral("the account client was released")});
+}
 
 void AuthApi::created() {
     listen<TunnelRoutes>([this](TunnelRoutes&) {
@@ -111,8 +112,7 @@ void AuthApi::applyBearer(ApiRequest& request) const {
         request.setHeader(QStringLiteral("Authorization"), QStringLiteral("Bearer ") + *token);
 }
 
-QCoro::Task<HttpResponse> AuthApi::send(ApiRequest request) {
-    const Lifeline life = m_life;
+Flow<HttpResponse> AuthApi::send(ApiRequest request) {
     applyBearer(request);
     std::optional<HttpError> first;
     try {
@@ -128,14 +128,13 @@ QCoro::Task<HttpResponse> AuthApi::send(ApiRequest request) {
 
     std::optional<HttpResponse> retried;
     try {
-        life.require();
         // Refused with a token that a refresh has replaced meanwhile (its
         // answer came after the refresh ended): the new token is tried
         // without another refresh.
         const auto sentWith = request.header(QStringLiteral("Authorization"));
         std::optional<QString> token = currentToken();
         if (!token || sentWith == QStringLiteral("Bearer ") + *token) {
-            const AuthTokensResponse tokens = co_await life(refreshTokens());
+            const AuthTokensResponse tokens = co_await refreshTokens();
             token = tokens.access;
         }
         ApiRequest again = request;
@@ -144,8 +143,8 @@ QCoro::Task<HttpResponse> AuthApi::send(ApiRequest request) {
         applyBearer(again);
         retried = co_await m_main->send(again);
     } catch (...) {
-        // The caller learns of the first error, not of the refresh's, the
-        // retry's or of this client's going.
+        // The caller learns of the first error, not of the refresh's or the
+        // retry's.
     }
     if (!retried) raise(*first);
     co_return std::move(*retried);
@@ -155,22 +154,21 @@ QCoro::Task<AuthTokensResponse> AuthApi::refreshTokens() {
     return m_pendingRefresh.run([this] { return runRefresh(); });
 }
 
-QCoro::Task<AuthTokensResponse> AuthApi::runRefresh() {
-    const Lifeline life = m_life;
-    const std::optional<QString> sent = co_await life(m_callbacks.refreshToken());
+Flow<AuthTokensResponse> AuthApi::runRefresh() {
+    const std::optional<QString> sent = co_await m_callbacks.refreshToken();
     if (!sent || sent->isEmpty()) raise(AuthRefreshException{QStringLiteral("No refresh token")});
 
     ApiRequest request{.method = "POST",
                        .path = kRefreshPath,
                        .body = nlohmann::ordered_json{{"refresh", sent->toStdString()}}};
-    const HttpResponse response = co_await life(m_refresh->send(request));
+    const HttpResponse response = co_await m_refresh->send(request);
     AuthTokensResponse tokens = AuthTokensResponse::fromJson(jsonOf(response.body));
     if (tokens.access.isEmpty() || tokens.refresh.isEmpty())
         raise(AuthRefreshException{QStringLiteral("Refresh response has no token pair")});
 
     // A sign-out or another sign-in while the refresh ran: its tokens belong
     // to a session that is over and must not be stored.
-    const std::optional<QString> stored = co_await life(m_callbacks.refreshToken());
+    const std::optional<QString> stored = co_await m_callbacks.refreshToken();
     if (stored != sent)
         raise(AuthRefreshException{QStringLiteral("The sign-in changed during the refresh")});
 
@@ -178,13 +176,13 @@ QCoro::Task<AuthTokensResponse> AuthApi::runRefresh() {
     co_return tokens;
 }
 
-QCoro::Task<AuthMeResponse> AuthApi::me() {
+Flow<AuthMeResponse> AuthApi::me() {
     ApiRequest request{.path = QStringLiteral("/auth/me/")};
     const HttpResponse response = co_await send(request);
     co_return AuthMeResponse::fromJson(jsonOf(response.body));
 }
 
-QCoro::Task<std::optional<SubscriptionSummary>> AuthApi::mySubscription() {
+Flow<std::optional<SubscriptionSummary>> AuthApi::mySubscription() {
     ApiRequest request{.path = QStringLiteral("/subscriptions/me/")};
     const HttpResponse response = co_await send(request);
     const auto& body = lenient::object(jsonOf(response.body));
@@ -193,7 +191,7 @@ QCoro::Task<std::optional<SubscriptionSummary>> AuthApi::mySubscription() {
     co_return SubscriptionSummary::fromJson(*it);
 }
 
-QCoro::Task<VpnStatsResponse> AuthApi::vpnStats() {
+Flow<VpnStatsResponse> AuthApi::vpnStats() {
     ApiRequest request{
         .path = QStringLiteral("/vpn/stats/"),
         .query = {{QStringLiteral("_"), QString::number(QDateTime::currentMSecsSinceEpoch())}},
@@ -204,7 +202,7 @@ QCoro::Task<VpnStatsResponse> AuthApi::vpnStats() {
     co_return VpnStatsResponse::fromJson(jsonOf(response.body));
 }
 
-QCoro::Task<> AuthApi::vpnPreflight(QString deviceId) {
+Flow<> AuthApi::vpnPreflight(QString deviceId) {
     ApiRequest request{
         .method = "POST",
         .path = QStringLiteral("/vpn/preflight/"),
@@ -224,7 +222,7 @@ QCoro::Task<> AuthApi::vpnPreflight(QString deviceId) {
     if (outcome) raise(*outcome);
 }
 
-QCoro::Task<> AuthApi::logout(std::optional<QString> refresh) {
+Flow<> AuthApi::logout(std::optional<QString> refresh) {
     ApiRequest request{
         .method = "POST",
         .path = QStringLiteral("/auth/logout/"),

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "core/utils/single_flight.hpp"
 #include "features/auth/data/api_http_client.hpp"
 #include "features/auth/model/auth_api_models.hpp"
@@ -44,14 +43,14 @@ public:
     AuthApi(Container& c, AuthApiCallbacks callbacks, ApiClientOptions options);
     ~AuthApi() override;
 
-    QCoro::Task<AuthMeResponse> me();
+    Flow<AuthMeResponse> me();
     // None when the answer has no object under "subscription".
-    QCoro::Task<std::optional<SubscriptionSummary>> mySubscription();
-    QCoro::Task<VpnStatsResponse> vpnStats();
+    Flow<std::optional<SubscriptionSummary>> mySubscription();
+    Flow<VpnStatsResponse> vpnStats();
     // Returns when the service lets the device connect.
-    QCoro::Task<> vpnPreflight(QString deviceId);
+    Flow<> vpnPreflight(QString deviceId);
     // Never fails.
-    QCoro::Task<> logout(std::optional<QString> refresh);
+    Flow<> logout(std::optional<QString> refresh);
 
     QString describeState() const override;
 
@@ -59,13 +58,12 @@ protected:
     void created() override;
 
 private:
-    QCoro::Task<HttpResponse> send(ApiRequest request);
+    Flow<HttpResponse> send(ApiRequest request);
     QCoro::Task<AuthTokensResponse> refreshTokens();
-    QCoro::Task<AuthTokensResponse> runRefresh();
+    Flow<AuthTokensResponse> runRefresh();
     std::optional<QString> currentToken() const;
     void applyBearer(ApiRequest& request) const;
 
-    const Lifeline m_life;
     AuthApiCallbacks m_callbacks;
     std::unique_ptr<ApiHttpClient> m_main;
     std::unique_ptr<ApiHttpClient> m_refresh;

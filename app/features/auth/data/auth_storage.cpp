@@ -55,10 +55,10 @@ QCoro::Task<std::optional<QString>> AuthStorage::readPendingState() {
     return read(m_store, pendingStateKey);
 }
 
-QCoro::Task<> AuthStorage::writeTokens(QString access, std::optional<QString> refresh,
-                                       std::optional<QString> email) {
-    // Taken before the first wait: the holder may be gone after it, while
-    // the rest of the pair still belongs in the store.
+SelfContainedFlow<> AuthStorage::writeTokens(QString access, std::optional<QString> refresh,
+                                             std::optional<QString> email) {
+    // Taken before the first wait: the rest of the pair still belongs in
+    // the store when the holder went.
     const Store store = m_store;
     co_await write(store, accessKey, access);
     if (refresh) co_await write(store, refreshKey, *refresh);
@@ -73,7 +73,7 @@ QCoro::Task<> AuthStorage::clearPendingState() {
     return remove(m_store, pendingStateKey);
 }
 
-QCoro::Task<> AuthStorage::clearAll() {
+SelfContainedFlow<> AuthStorage::clearAll() {
     const Store store = m_store;  // as in writeTokens
     std::optional<FailureException> first;
     for (const QString& key : keys()) {

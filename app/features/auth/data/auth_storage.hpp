@@ -35,14 +35,12 @@ public:
 
     // Stores `access`; `refresh` and `email` only when given (an empty text
     // is stored as it is).
-    QCoro::Task<> writeTokens(QString access, std::optional<QString> refresh = {},
-                              std::optional<QString> email = {});
+    SelfContainedFlow<> writeTokens(QString access, std::optional<QString> refresh = {},
+                                    std::optional<QString> email = {});
     QCoro::Task<> writePendingState(QString state);
     QCoro::Task<> clearPendingState();
     // Removes all four entries; tries each even when one fails.
-    // writeTokens and clearAll finish their work even when the holder goes
-    // while they wait.
-    QCoro::Task<> clearAll();
+    SelfContainedFlow<> clearAll();
 
     QString describeState() const override { return QStringLiteral("<protected>"); }
     bool carriesSecrets() const override { return true; }

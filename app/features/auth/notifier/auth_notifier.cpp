@@ -51,23 +51,15 @@ QCoro::Task<> run(std::function<QCoro::Task<>()> link) {
 }  // namespace
 
 AuthNotifier::AuthNotifier(Container& c, AuthNotifierLinks links)
-    : Notifier(c, AuthLoading{}),
-      m_life(PlainError{QStringLiteral("the sign-in was released")}, {this}),
-      m_links(std::move(links)) {
+    : Notifier(c, AuthLoading{}), m_links(std::move(links)) {
+    setReleased(PlainError{QStringLiteral("the sign-in was released")});
     set(AuthState::loading());
 }
 
 AuthNotifier::~AuthNotifier() = default;
 
 void AuthNotifier::created() {
-    QTimer::singleShot(0, this, [this] {
-        const Lifeline life = withStorage();
-        life.endsQuietly(bootstrap(life));
-    });
-}
-
-Lifeline AuthNotifier::withStorage() {
-    return m_life.also(&container().get<AuthStorage>());
+    QTimer::singleShot(0, this, [this] { bootstrap(); });
 }
 
 std::optional<QString> AuthNotifier::accessToken() const {
@@ -75,11 +67,11 @@ std::optional<QString> AuthNotifier::accessToken() const {
     return std::nullopt;
 }
 
-QCoro::Task<> AuthNotifier::bootstrap(Lifeline life) {
+Flow<> AuthNotifier::bootstrap() {
     auto& storage = container().get<AuthStorage>();
     const auto initial = stateRef();
     try {
-        const std::optional<QString> access = co_await life(storage.readAccess());
+        const std::optional<QString> access = co_await storage.readAccess();
         // Another change came first (a callback, a sign-out): it wins.
         if (stateRef() != initial) co_return;
         if (!access || access->isEmpty()) {
@@ -89,21 +81,19 @@ QCoro::Task<> AuthNotifier::bootstrap(Lifeline life) {
         // A sign-in always stores its refresh token, empty when it came
         // without one: an access token alone is what is left of a sign-in
         // whose writes, and then their undoing, failed.
-        const std::optional<QString> refresh = co_await life(storage.readRefresh());
+        const std::optional<QString> refresh = co_await storage.readRefresh();
         if (stateRef() != initial) co_return;
         if (!refresh) {
             logger().warning(QStringLiteral("stored sign-in has no refresh token; removing it"));
-            co_await removeStored(life, kStoredNotRemoved);
+            co_await removeStored(kStoredNotRemoved);
             if (stateRef() == initial) set(AuthState::signedOut());
             co_return;
         }
-        const std::optional<QString> email = co_await life(storage.readEmail());
+        const std::optional<QString> email = co_await storage.readEmail();
         if (stateRef() != initial) co_return;
         set(AuthState::signedIn(*access, email, ++m_sessions));
         refreshProfile();
         co_return;
-    } catch (const HolderGone&) {
-        throw;
     } catch (...) {
         auto [error, trace] = currentFailure();
         logger().error(QStringLiteral("auth bootstrap failed"), error, trace);
@@ -111,38 +101,25 @@ QCoro::Task<> AuthNotifier::bootstrap(Lifeline life) {
     if (stateRef() == initial) set(AuthState::signedOut(kLoadFailed));
 }
 
-QCoro::Task<QUrl> AuthNotifier::beginBrowserSignIn() {
+Flow<QUrl> AuthNotifier::beginBrowserSignIn() {
     const QString state = randomState();
     const QUrl page = container().get<ServiceEndpointsNotifier>().state().signInPage(state);
     co_await container().get<AuthStorage>().writePendingState(state);
     co_return page;
 }
 
-QCoro::Task<bool> AuthNotifier::completeBrowserSignIn(QUrl callbackUri) {
-    const Lifeline life = withStorage();
-    return life.endsQuietly(completing(life, std::move(callbackUri)));
-}
-
-QCoro::Task<bool> AuthNotifier::takesCallback(QUrl callbackUri) {
-    const Lifeline life = withStorage();
-    return life.endsQuietly(checkingCallback(life, std::move(callbackUri)));
-}
-
-QCoro::Task<bool> AuthNotifier::checkingCallback(Lifeline life, QUrl callbackUri) {
+Flow<bool> AuthNotifier::takesCallback(QUrl callbackUri) {
     try {
-        const std::optional<QString> refusal = co_await refusalOf(life, QUrlQuery(callbackUri));
+        const std::optional<QString> refusal = co_await refusalOf(QUrlQuery(callbackUri));
         co_return !refusal;
-    } catch (const HolderGone&) {
-        throw;
     } catch (...) {
         auto [error, trace] = currentFailure();
-        life.require();
         logger().error(QStringLiteral("could not check the auth callback"), error, trace);
     }
     co_return false;
 }
 
-QCoro::Task<std::optional<QString>> AuthNotifier::refusalOf(Lifeline life, QUrlQuery query) {
+Flow<std::optional<QString>> AuthNotifier::refusalOf(QUrlQuery query) {
     const auto token = queryValue(query, QStringLiteral("token"));
     const auto returned = queryValue(query, QStringLiteral("state"));
     if (!token || token->isEmpty() || !returned) {
@@ -150,8 +127,7 @@ QCoro::Task<std::optional<QString>> AuthNotifier::refusalOf(Lifeline life, QUrlQ
         co_return kBadCallback;
     }
     // The state value is checked before anything of the link is used.
-    const std::optional<QString> pending =
-        co_await life(container().get<AuthStorage>().readPendingState());
+    const std::optional<QString> pending = co_await container().get<AuthStorage>().readPendingState();
     if (!pending || *pending != *returned) {
         logger().warning(QStringLiteral("auth callback state mismatch — possible CSRF"));
         co_return kStaleCallback;
@@ -159,7 +135,7 @@ QCoro::Task<std::optional<QString>> AuthNotifier::refusalOf(Lifeline life, QUrlQ
     co_return std::nullopt;
 }
 
-QCoro::Task<bool> AuthNotifier::completing(Lifeline life, QUrl callbackUri) {
+Flow<bool> AuthNotifier::completeBrowserSignIn(QUrl callbackUri) {
     const QUrlQuery query(callbackUri);
     const auto token = queryValue(query, QStringLiteral("token"));
     const auto refresh = queryValue(query, QStringLiteral("refresh"));
@@ -168,7 +144,7 @@ QCoro::Task<bool> AuthNotifier::completing(Lifeline life, QUrl callbackUri) {
     bool writing = false;
     std::optional<std::pair<Failure, QString>> caught;
     try {
-        const std::optional<QString> refusal = co_await refusalOf(life, query);
+        const std::optional<QString> refusal = co_await refusalOf(query);
         if (refusal) {
             refuseCallback(*refusal);
             co_return false;
@@ -183,28 +159,25 @@ QCoro::Task<bool> AuthNotifier::completing(Lifeline life, QUrl callbackUri) {
         const QString access = *token;
         const std::optional<QString> ownRefresh = refresh.value_or(QString());
         const std::optional<QString> noEmail;
-        co_await life(storage.writeTokens(access, ownRefresh, noEmail));
-        co_await life(storage.clearPendingState());
+        co_await storage.writeTokens(access, ownRefresh, noEmail);
+        co_await storage.clearPendingState();
         // Before the state says signed in: that starts the subscription's
         // import, which a later clearing would delete again.
-        co_await life(run(m_links.clearAllProfiles));
+        co_await run(m_links.clearAllProfiles);
         set(AuthState::signedIn(*token, std::nullopt, ++m_sessions));
 
-        co_await warnOnFailure(&logger(), life(refreshProfile()),
+        co_await warnOnFailure(&logger(), refreshProfile(),
                                QStringLiteral("post-auth /me/ failed"));
-        co_await warnOnFailure(&logger(), life(run(m_links.recheckSubscription)),
+        co_await warnOnFailure(&logger(), run(m_links.recheckSubscription),
                                QStringLiteral("post-auth subscription import failed"));
         co_return true;
-    } catch (const HolderGone&) {
-        throw;
     } catch (...) {
         caught = currentFailure();
     }
     logger().error(QStringLiteral("completeBrowserSignIn failed"), caught->first, caught->second);
     // What was stored of this sign-in would sign the user in at the next
     // start while the screen says signed out.
-    if (writing)
-        co_await removeStored(life, QStringLiteral("could not remove the unfinished sign-in"));
+    if (writing) co_await removeStored(QStringLiteral("could not remove the unfinished sign-in"));
     set(AuthState::signedOut(kSignInFailed));
     co_return false;
 }
@@ -215,26 +188,18 @@ void AuthNotifier::refuseCallback(const QString& message) {
     if (!state().is<AuthSignedIn>()) set(AuthState::signedOut(message));
 }
 
-QCoro::Task<> AuthNotifier::removeStored(Lifeline life, QString failureText) {
-    auto& storage = container().get<AuthStorage>();
+Flow<> AuthNotifier::removeStored(QString failureText) {
     try {
-        co_await life(storage.clearAll());
-    } catch (const HolderGone&) {
-        throw;
+        co_await container().get<AuthStorage>().clearAll();
     } catch (...) {
         auto [error, trace] = currentFailure();
         logger().error(failureText, error, trace);
     }
 }
 
-QCoro::Task<> AuthNotifier::refreshProfile() {
-    const Lifeline life = withStorage().also(&container().get<AuthApi>());
-    return life.endsQuietly(refreshingProfile(life));
-}
-
-QCoro::Task<> AuthNotifier::refreshingProfile(Lifeline life) {
+Flow<> AuthNotifier::refreshProfile() {
     try {
-        const AuthMeResponse me = co_await life(container().get<AuthApi>().me());
+        const AuthMeResponse me = co_await container().get<AuthApi>().me();
         const auto* in = state().as<AuthSignedIn>();
         if (!in) co_return;
         const quint64 session = in->session;
@@ -243,74 +208,55 @@ QCoro::Task<> AuthNotifier::refreshingProfile(Lifeline life) {
         if (email && !email->isEmpty()) {
             const QString access = in->token;
             const std::optional<QString> sameRefresh;
-            co_await life(container().get<AuthStorage>().writeTokens(access, sameRefresh, email));
+            co_await container().get<AuthStorage>().writeTokens(access, sameRefresh, email);
         }
         // The state read again: a sign-out or token update may have come.
         const auto* now = state().as<AuthSignedIn>();
         if (!now || now->session != session) co_return;
         set(AuthState::signedIn(now->token, email, session));
-    } catch (const HolderGone&) {
-        throw;
     } catch (...) {
         auto [error, trace] = currentFailure();
         logger().debug(QStringLiteral("background /me/ failed (ignored): ") + error.toString());
     }
 }
 
-QCoro::Task<> AuthNotifier::updateTokens(AuthTokensResponse tokens) {
-    const Lifeline life = withStorage();
-    return life.endsQuietly(updatingTokens(life, std::move(tokens)));
-}
-
-QCoro::Task<> AuthNotifier::updatingTokens(Lifeline life, AuthTokensResponse tokens) {
+Flow<> AuthNotifier::updateTokens(AuthTokensResponse tokens) {
     const auto* in = state().as<AuthSignedIn>();
     std::optional<QString> email =
         tokens.email && !tokens.email->isEmpty() ? tokens.email : std::nullopt;
     if (!email && in) email = in->email;
     const std::optional<QString> refresh = tokens.refresh;
-    co_await life(container().get<AuthStorage>().writeTokens(tokens.access, refresh, email));
+    co_await container().get<AuthStorage>().writeTokens(tokens.access, refresh, email);
     if (const auto* now = state().as<AuthSignedIn>())
         set(AuthState::signedIn(tokens.access, email, now->session));
 }
 
-QCoro::Task<> AuthNotifier::signOut() {
-    const Lifeline life = withStorage().also(&container().get<AuthApi>());
-    return life.endsQuietly(signingOut(life));
-}
-
-QCoro::Task<> AuthNotifier::signingOut(Lifeline life) {
+Flow<> AuthNotifier::signOut() {
     set(AuthState::loading());
-    co_await warnOnFailure(&logger(), life(run(m_links.abortConnection)),
+    co_await warnOnFailure(&logger(), run(m_links.abortConnection),
                            QStringLiteral("disconnect during signOut failed"));
-    co_await warnOnFailure(&logger(), life(run(m_links.clearAllProfiles)),
+    co_await warnOnFailure(&logger(), run(m_links.clearAllProfiles),
                            QStringLiteral("clear profiles during signOut failed"));
     try {
         const std::optional<QString> refresh =
-            co_await life(container().get<AuthStorage>().readRefresh());
-        co_await life(container().get<AuthApi>().logout(refresh));
-    } catch (const HolderGone&) {
-        throw;
+            co_await container().get<AuthStorage>().readRefresh();
+        co_await container().get<AuthApi>().logout(refresh);
     } catch (...) {
         // The service's logout is a courtesy; the local sign-out goes on.
     }
-    co_await removeStored(life, kStoredNotRemoved);
-    co_await life(turnOfLoop());
+    co_await removeStored(kStoredNotRemoved);
+    co_await turnOfLoop();
     if (m_links.afterNextFrame)
-        co_await life(m_links.afterNextFrame());
+        co_await m_links.afterNextFrame();
     else
-        co_await life(turnOfLoop());
+        co_await turnOfLoop();
     set(AuthState::signedOut());
 }
 
-QCoro::Task<> AuthNotifier::expireSession(QString message) {
-    const Lifeline life = withStorage();
-    return life.endsQuietly(expiring(life, std::move(message)));
-}
-
-QCoro::Task<> AuthNotifier::expiring(Lifeline life, QString message) {
-    co_await warnOnFailure(&logger(), life(run(m_links.clearAllProfiles)),
+Flow<> AuthNotifier::expireSession(QString message) {
+    co_await warnOnFailure(&logger(), run(m_links.clearAllProfiles),
                            QStringLiteral("clear profiles during session expiration failed"));
-    co_await removeStored(life, kStoredNotRemoved);
+    co_await removeStored(kStoredNotRemoved);
     set(AuthState::signedOut(message));
 }
 

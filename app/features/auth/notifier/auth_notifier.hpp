@@ -2,7 +2,6 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "features/auth/model/auth_api_models.hpp"
 #include "features/auth/model/auth_state.hpp"
 
@@ -43,20 +42,20 @@ public:
     std::optional<QString> accessToken() const;
 
     // A new state value stored as pending; gives the sign-in page's address.
-    QCoro::Task<QUrl> beginBrowserSignIn();
+    Flow<QUrl> beginBrowserSignIn();
     // Takes the tokens of the callback link when its "state" is the pending
     // one; true when the user is signed in.
-    QCoro::Task<bool> completeBrowserSignIn(QUrl callbackUri);
+    Flow<bool> completeBrowserSignIn(QUrl callbackUri);
     // Whether `completeBrowserSignIn` would take the link now: it carries a
     // token and the pending "state". Changes nothing; false when the check
     // itself fails.
-    QCoro::Task<bool> takesCallback(QUrl callbackUri);
+    Flow<bool> takesCallback(QUrl callbackUri);
     // Fetches the e-mail; never fails.
-    QCoro::Task<> refreshProfile();
+    Flow<> refreshProfile();
     // Stores a refreshed token pair; updates the state while signed in.
-    QCoro::Task<> updateTokens(AuthTokensResponse tokens);
-    QCoro::Task<> signOut();
-    QCoro::Task<> expireSession(QString message);
+    Flow<> updateTokens(AuthTokensResponse tokens);
+    Flow<> signOut();
+    Flow<> expireSession(QString message);
 
     // The text form names the case only, so every change may be logged.
     QString describeState() const override { return state().toString(); }
@@ -65,26 +64,14 @@ protected:
     void created() override;
 
 private:
-    // The flows behind the operations above, each awaiting through `life`.
-    QCoro::Task<> bootstrap(Lifeline life);
-    QCoro::Task<bool> completing(Lifeline life, QUrl callbackUri);
-    QCoro::Task<bool> checkingCallback(Lifeline life, QUrl callbackUri);
+    Flow<> bootstrap();
     // The message of a refused callback (logged), none for one to take.
-    QCoro::Task<std::optional<QString>> refusalOf(Lifeline life, QUrlQuery query);
-    QCoro::Task<> refreshingProfile(Lifeline life);
-    QCoro::Task<> updatingTokens(Lifeline life, AuthTokensResponse tokens);
-    QCoro::Task<> signingOut(Lifeline life);
-    QCoro::Task<> expiring(Lifeline life, QString message);
-
-    // This holder's lifeline following the stored sign-in too: taken after
-    // the build, so it goes first at exit.
-    Lifeline withStorage();
+    Flow<std::optional<QString>> refusalOf(QUrlQuery query);
     void refuseCallback(const QString& message);
     // Removes the stored sign-in; a failure is logged.
-    QCoro::Task<> removeStored(Lifeline life, QString failureText);
+    Flow<> removeStored(QString failureText);
     void set(const AuthState::Ref& state) { setState(state); }
 
-    const Lifeline m_life;
     AuthNotifierLinks m_links;
     quint64 m_sessions = 0;
 };

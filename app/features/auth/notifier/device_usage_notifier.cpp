@@ -36,9 +36,9 @@ DeviceUsageClock DeviceUsageClock::system() {
 }
 
 DeviceUsageNotifier::DeviceUsageNotifier(Container& c, DeviceUsageClock clock)
-    : Notifier(c, DeviceUsageState{}),
-      m_life(PlainError{QStringLiteral("the device usage was released")}, {this}),
-      m_clock(std::move(clock)) {}
+    : Notifier(c, DeviceUsageState{}), m_clock(std::move(clock)) {
+    setReleased(PlainError{QStringLiteral("the device usage was released")});
+}
 
 DeviceUsageNotifier::~DeviceUsageNotifier() = default;
 
@@ -75,17 +75,12 @@ void DeviceUsageNotifier::clear() {
     setState(DeviceUsageState{});
 }
 
-QCoro::Task<> DeviceUsageNotifier::refresh(bool force, bool startCooldown) {
+Flow<> DeviceUsageNotifier::refresh(bool force, bool startCooldown) {
     if (!m_inFlight.running() && !force && !state().canRefresh()) co_return;
     co_await m_inFlight.run([this, startCooldown] { return runRefresh(startCooldown); });
 }
 
-QCoro::Task<> DeviceUsageNotifier::runRefresh(bool withCooldown) {
-    const Lifeline life = m_life.also(&container().get<AuthApi>());
-    return life.endsQuietly(refreshing(life, withCooldown));
-}
-
-QCoro::Task<> DeviceUsageNotifier::refreshing(Lifeline life, bool withCooldown) {
+Flow<> DeviceUsageNotifier::runRefresh(bool withCooldown) {
     const quint64 generation = m_generation;
     update([](DeviceUsageState& s) {
         s.isLoading = true;
@@ -95,9 +90,7 @@ QCoro::Task<> DeviceUsageNotifier::refreshing(Lifeline life, bool withCooldown) 
     std::optional<VpnStatsResponse> stats;
     std::optional<std::pair<Failure, QString>> caught;
     try {
-        stats = co_await life(container().get<AuthApi>().vpnStats());
-    } catch (const HolderGone&) {
-        throw;
+        stats = co_await container().get<AuthApi>().vpnStats();
     } catch (...) {
         caught = currentFailure();
     }

@@ -3,7 +3,6 @@
 #include "core/logger/logger.hpp"
 #include "core/model/stream.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "core/utils/single_flight.hpp"
 #include "features/auth/model/device_usage_state.hpp"
 
@@ -36,7 +35,7 @@ public:
 
     // Joins a refresh under way. Otherwise runs one unless it is not forced
     // and the state cannot refresh now.
-    QCoro::Task<> refresh(bool force = false, bool startCooldown = true);
+    Flow<> refresh(bool force = false, bool startCooldown = true);
     // Back to the initial state; a refresh under way is forgotten and its
     // result dropped.
     void clear();
@@ -50,13 +49,11 @@ protected:
     void created() override;
 
 private:
-    QCoro::Task<> runRefresh(bool startCooldown);
-    QCoro::Task<> refreshing(Lifeline life, bool withCooldown);
+    Flow<> runRefresh(bool withCooldown);
     void onAuthChanged(const AuthNotifier& auth);
     void startCooldown();
     void update(const std::function<void(DeviceUsageState&)>& change);
 
-    const Lifeline m_life;
     DeviceUsageClock m_clock;
     Subscription m_cooldownTimer;
     SingleFlight<void> m_inFlight;

@@ -12,9 +12,9 @@ namespace quillon {
 namespace texts = login_page_texts;
 
 LoginPageNotifier::LoginPageNotifier(Container& c, std::shared_ptr<TaskClock> clock)
-    : Notifier(c, {}),
-      m_life(PlainError{QStringLiteral("the sign-in screen's state was released")}, {this}),
-      m_clock(std::move(clock)) {}
+    : Notifier(c, {}), m_clock(std::move(clock)) {
+    setReleased(PlainError{QStringLiteral("the sign-in screen's state was released")});
+}
 
 void LoginPageNotifier::created() {
     watch<AuthNotifier>();
@@ -30,23 +30,21 @@ void LoginPageNotifier::rebuild() {
 void LoginPageNotifier::openSignInPage() {
     if (state().opening) return;
     setState(LoginPageState{true, std::nullopt});
-    const Lifeline life = m_life.also(&container().get<AuthNotifier>());
-    detach(life.endsQuietly(attempt(life, ++m_attempt)));
+    detach(attempt(++m_attempt));
 }
 
-QCoro::Task<> LoginPageNotifier::attempt(Lifeline life, int number) {
+Flow<> LoginPageNotifier::attempt(int number) {
     std::optional<QString> error;
     try {
-        const QUrl page = co_await life(container().get<AuthNotifier>().beginBrowserSignIn());
+        const QUrl page = co_await container().get<AuthNotifier>().beginBrowserSignIn();
         // A second press while the opener starts the browser opens no second
         // page; one that has not failed by now has most likely opened it.
         if (number == m_attempt)
             m_grace = m_clock->schedule(kOpenerGrace, [this, number] {
                 if (number == m_attempt && state().opening) setState(LoginPageState{});
             });
-        if (!co_await life(UriUtils::tryLaunch(container(), page))) error = texts::browserFailed;
-    } catch (const HolderGone&) {
-        throw;
+        const bool launched = co_await UriUtils::tryLaunch(container(), page);
+        if (!launched) error = texts::browserFailed;
     } catch (...) {
         error = texts::errorPrefix + currentFailure().first.toString();
     }

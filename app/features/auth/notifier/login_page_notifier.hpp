@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "core/utils/task_clock.hpp"
 
 #include <QCoroTask>
@@ -48,10 +47,9 @@ protected:
     void rebuild() override;
 
 private:
-    QCoro::Task<> attempt(Lifeline life, int number);
+    Flow<> attempt(int number);
     void settle(int number, std::optional<QString> error);
 
-    const Lifeline m_life;
     std::shared_ptr<TaskClock> m_clock;
     // The current attempt's number; an older one's outcome is dropped.
     int m_attempt = 0;

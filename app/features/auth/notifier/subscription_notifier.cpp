@@ -38,9 +38,8 @@ std::optional<QString> readCachedConfig(const QString& workingDir) {
 }  // namespace
 
 SubscriptionNotifier::SubscriptionNotifier(Container& c, std::shared_ptr<TaskClock> clock)
-    : Notifier(c, SubscriptionMissing{}),
-      m_life(PlainError{QStringLiteral("the subscription was released")}, {this}),
-      m_clock(std::move(clock)) {
+    : Notifier(c, SubscriptionMissing{}), m_clock(std::move(clock)) {
+    setReleased(PlainError{QStringLiteral("the subscription was released")});
     setState(SubscriptionState::missing());
 }
 
@@ -92,20 +91,16 @@ void SubscriptionNotifier::tick() {
     refreshOnce(false);
 }
 
-QCoro::Task<> SubscriptionNotifier::recheck(bool forceImport) {
+Flow<> SubscriptionNotifier::recheck(bool forceImport) {
     co_await refreshOnce(forceImport);
 }
 
-QCoro::Task<> SubscriptionNotifier::recheckWithProfile() {
-    return m_life.endsQuietly(withProfile(m_life));
-}
-
-QCoro::Task<> SubscriptionNotifier::withProfile(Lifeline life) {
-    co_await life(container().get<AuthNotifier>().refreshProfile());
+Flow<> SubscriptionNotifier::recheckWithProfile() {
+    co_await container().get<AuthNotifier>().refreshProfile();
     co_await recheck();
 }
 
-QCoro::Task<> SubscriptionNotifier::refreshOnce(bool forceImport) {
+Flow<> SubscriptionNotifier::refreshOnce(bool forceImport) {
     // Signed out: whatever a refresh found would be dropped.
     if (m_session == 0) co_return;
     if (m_flightSession != m_session) {
@@ -117,20 +112,13 @@ QCoro::Task<> SubscriptionNotifier::refreshOnce(bool forceImport) {
     co_await m_inFlight.run([this, session, forceImport] { return refresh(session, forceImport); });
 }
 
-QCoro::Task<> SubscriptionNotifier::refresh(quint64 session, bool forceImport) {
-    const Lifeline life = m_life.also(&container().get<AuthApi>());
-    return life.endsQuietly(refreshing(life, session, forceImport));
-}
-
-QCoro::Task<> SubscriptionNotifier::refreshing(Lifeline life, quint64 session, bool forceImport) {
+Flow<> SubscriptionNotifier::refresh(quint64 session, bool forceImport) {
     auto& api = container().get<AuthApi>();
 
     std::optional<SubscriptionSummary> summary;
     try {
         auto asking = api.mySubscription();
-        summary = co_await life(std::move(asking));
-    } catch (const HolderGone&) {
-        throw;
+        summary = co_await std::move(asking);
     } catch (...) {
         auto [error, trace] = currentFailure();
         logger().warning(QStringLiteral("subscription summary refresh failed"), error, trace);
@@ -141,34 +129,30 @@ QCoro::Task<> SubscriptionNotifier::refreshing(Lifeline life, quint64 session, b
     std::optional<std::pair<Failure, QString>> caught;
     try {
         auto asking = api.vpnStats();
-        stats = co_await life(std::move(asking));
-    } catch (const HolderGone&) {
-        throw;
+        stats = co_await std::move(asking);
     } catch (...) {
         caught = currentFailure();
     }
     if (!current(session)) co_return;
 
     auto waiting = m_profileTurns.take(kProfilesTurn);
-    const KeyedTurns::Turn turn = co_await life(std::move(waiting));
+    const KeyedTurns::Turn turn = co_await std::move(waiting);
     if (!current(session)) co_return;
     // Released 60 s after its last user: kept while this refresh uses it.
     const Container::Ref keepProfiles = container().watch(addProfileNotifierProvider(container()));
 
     if (stats) {
         try {
-            auto keeping = keepManagedProfile(life, session, forceImport, summary, *stats);
+            auto keeping = keepManagedProfile(session, forceImport, summary, *stats);
             co_await std::move(keeping);
             co_return;
-        } catch (const HolderGone&) {
-            throw;
         } catch (...) {
             caught = currentFailure();
         }
         if (!current(session)) co_return;
     }
     logger().warning(QStringLiteral("subscription refresh failed"), caught->first, caught->second);
-    auto restoring = restoreCached(life, session);
+    auto restoring = restoreCached(session);
     const bool restored = co_await std::move(restoring);
     if (!current(session)) co_return;
     if (restored)
@@ -177,10 +161,9 @@ QCoro::Task<> SubscriptionNotifier::refreshing(Lifeline life, quint64 session, b
         setState(SubscriptionError{summary});
 }
 
-QCoro::Task<> SubscriptionNotifier::keepManagedProfile(Lifeline life, quint64 session,
-                                                       bool forceImport,
-                                                       std::optional<SubscriptionSummary> summary,
-                                                       VpnStatsResponse stats) {
+Flow<> SubscriptionNotifier::keepManagedProfile(quint64 session, bool forceImport,
+                                                std::optional<SubscriptionSummary> summary,
+                                                VpnStatsResponse stats) {
     const std::optional<QUrl> importUrl = stats.importUrl(container().get<ServiceEndpointsNotifier>().state());
     if (!importUrl) {
         if (summary && summary->isActive()) {
@@ -188,7 +171,7 @@ QCoro::Task<> SubscriptionNotifier::keepManagedProfile(Lifeline life, quint64 se
                 "subscription is active but /vpn/stats/ returned no subscription_token; keeping "
                 "existing managed profile"));
             auto reading = activeProfile();
-            const std::optional<ProfileEntity> active = co_await life(std::move(reading));
+            const std::optional<ProfileEntity> active = co_await std::move(reading);
             if (!current(session)) co_return;
             if (active && active->is<RemoteProfileEntity>())
                 setState(SubscriptionReady{summary});
@@ -198,7 +181,7 @@ QCoro::Task<> SubscriptionNotifier::keepManagedProfile(Lifeline life, quint64 se
         }
         logger().info(QStringLiteral("user has no active subscription"));
         auto clearing = addProfileNotifierProvider(container()).clearAllProfiles();
-        co_await life(std::move(clearing));
+        co_await std::move(clearing);
         if (!current(session)) co_return;
         setState(missingWith(summary));
         m_lastImportedToken.reset();
@@ -208,7 +191,7 @@ QCoro::Task<> SubscriptionNotifier::keepManagedProfile(Lifeline life, quint64 se
     const QString url = importUrl->toString(QUrl::FullyEncoded);
     const QString token = *stats.subscriptionToken;
     auto reading = activeProfile();
-    const std::optional<ProfileEntity> active = co_await life(std::move(reading));
+    const std::optional<ProfileEntity> active = co_await std::move(reading);
     if (!current(session)) co_return;
     const auto* remote = active ? active->as<RemoteProfileEntity>() : nullptr;
     const bool sameImport = remote && remote->url == url;
@@ -216,7 +199,7 @@ QCoro::Task<> SubscriptionNotifier::keepManagedProfile(Lifeline life, quint64 se
     if (forceImport || m_lastImportedToken != token || !sameImport) {
         // Neither the token nor the address goes to the log.
         logger().info(QStringLiteral("importing subscription"));
-        auto importing = importFor(life, session, [this, url] {
+        auto importing = importFor(session, [this, url] {
             return addProfileNotifierProvider(container()).syncManagedSubscription(url);
         });
         co_await std::move(importing);
@@ -227,30 +210,28 @@ QCoro::Task<> SubscriptionNotifier::keepManagedProfile(Lifeline life, quint64 se
     setState(SubscriptionReady{summary});
 }
 
-QCoro::Task<bool> SubscriptionNotifier::restoreCached(Lifeline life, quint64 session) {
+Flow<bool> SubscriptionNotifier::restoreCached(quint64 session) {
     std::optional<std::pair<Failure, QString>> caught;
     try {
         auto reading = activeProfile();
-        const std::optional<ProfileEntity> active = co_await life(std::move(reading));
+        const std::optional<ProfileEntity> active = co_await std::move(reading);
         if (active) co_return true;
 
         auto locating = container().get<AppDirectories>().future();
-        const auto directories = co_await life(std::move(locating));
+        const auto directories = co_await std::move(locating);
         if (!directories) throw FailureException(directories.error());
         const std::optional<QString> content = readCachedConfig(directories->workingDir);
         if (!content || content->trimmed().isEmpty()) co_return false;
         if (!current(session)) co_return false;
 
         logger().warning(QStringLiteral("restoring managed profile from cached runtime config"));
-        auto importing = importFor(life, session, [this, text = *content] {
+        auto importing = importFor(session, [this, text = *content] {
             return addProfileNotifierProvider(container()).syncManagedLocalConfig(text);
         });
         co_await std::move(importing);
         if (!current(session)) co_return false;
         activeProfileProvider(container()).invalidate();
         co_return true;
-    } catch (const HolderGone&) {
-        throw;
     } catch (...) {
         caught = currentFailure();
     }
@@ -259,14 +240,11 @@ QCoro::Task<bool> SubscriptionNotifier::restoreCached(Lifeline life, quint64 ses
     co_return false;
 }
 
-QCoro::Task<> SubscriptionNotifier::importFor(Lifeline life, quint64 session,
-                                              std::function<QCoro::Task<>()> import) {
+Flow<> SubscriptionNotifier::importFor(quint64 session, std::function<QCoro::Task<>()> import) {
     std::exception_ptr failed;
     try {
         auto importing = import();
-        co_await life(std::move(importing));
-    } catch (const HolderGone&) {
-        throw;
+        co_await std::move(importing);
     } catch (...) {
         failed = std::current_exception();
     }
@@ -281,7 +259,7 @@ QCoro::Task<> SubscriptionNotifier::importFor(Lifeline life, quint64 session,
     if (failed) std::rethrow_exception(failed);
 }
 
-QCoro::Task<std::optional<ProfileEntity>> SubscriptionNotifier::activeProfile() {
+Flow<std::optional<ProfileEntity>> SubscriptionNotifier::activeProfile() {
     auto waiting = activeProfileProvider(container()).future();
     const auto active = co_await std::move(waiting);
     if (!active) throw FailureException(active.error());

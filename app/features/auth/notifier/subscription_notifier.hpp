@@ -3,7 +3,6 @@
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
 #include "core/utils/keyed_turns.hpp"
-#include "core/utils/lifeline.hpp"
 #include "core/utils/single_flight.hpp"
 #include "core/utils/task_clock.hpp"
 #include "features/auth/model/subscription_state.hpp"
@@ -37,10 +36,10 @@ public:
     // Joins a refresh of the same sign-in under way (its own `forceImport` is
     // then not applied), else runs one. Completes when that refresh is done;
     // never fails. Does nothing while signed out.
-    virtual QCoro::Task<> recheck(bool forceImport = false);
+    virtual Flow<> recheck(bool forceImport = false);
     // The account's e-mail first, then a recheck: the no-subscription
     // screen's refresh. Never fails.
-    QCoro::Task<> recheckWithProfile();
+    Flow<> recheckWithProfile();
 
     QString describeState() const override { return state().toString(); }
 
@@ -49,27 +48,22 @@ protected:
     void rebuild() override;
 
 private:
-    QCoro::Task<> withProfile(Lifeline life);
-    QCoro::Task<> refreshOnce(bool forceImport);
-    QCoro::Task<> refresh(quint64 session, bool forceImport);
-    QCoro::Task<> refreshing(Lifeline life, quint64 session, bool forceImport);
+    Flow<> refreshOnce(bool forceImport);
+    Flow<> refresh(quint64 session, bool forceImport);
     // From the statistics on: import, keep or clear. Throws what failed.
-    QCoro::Task<> keepManagedProfile(Lifeline life, quint64 session, bool forceImport,
-                                     std::optional<SubscriptionSummary> summary,
-                                     VpnStatsResponse stats);
-    QCoro::Task<bool> restoreCached(Lifeline life, quint64 session);
+    Flow<> keepManagedProfile(quint64 session, bool forceImport,
+                              std::optional<SubscriptionSummary> summary, VpnStatsResponse stats);
+    Flow<bool> restoreCached(quint64 session);
     // Runs an import for `session`; when the sign-in ended meanwhile, what it
     // brought in is removed again and its failure dropped.
-    QCoro::Task<> importFor(Lifeline life, quint64 session,
-                            std::function<QCoro::Task<>()> import);
-    QCoro::Task<std::optional<ProfileEntity>> activeProfile();
+    Flow<> importFor(quint64 session, std::function<QCoro::Task<>()> import);
+    Flow<std::optional<ProfileEntity>> activeProfile();
 
     void startTimer();
     void tick();
     // Whether the sign-in a refresh was started for is still the current one.
     bool current(quint64 session) const { return m_session != 0 && m_session == session; }
 
-    const Lifeline m_life;
     std::shared_ptr<TaskClock> m_clock;
     std::shared_ptr<void> m_timer;
     quint64 m_build = 0;

@@ -24,8 +24,10 @@ QCoro::Task<QVariant> call(std::shared_ptr<platform::BinaryMessenger> messenger,
 
 }  // namespace
 
-QCoro::Task<bool> LaunchAtLoginChannelClient::isEnabled() {
-    const QVariant answer = co_await call(m_messenger, QStringLiteral("isEnabled"));
+namespace {
+
+QCoro::Task<bool> askEnabled(std::shared_ptr<platform::BinaryMessenger> messenger) {
+    const QVariant answer = co_await call(std::move(messenger), QStringLiteral("isEnabled"));
     if (!answer.isValid())
         throw FailureException(
             PlainError{QStringLiteral("the launch at login query returned no answer")});
@@ -36,19 +38,25 @@ QCoro::Task<bool> LaunchAtLoginChannelClient::isEnabled() {
 }
 
 // The answer is awaited on its own: GCC 12 ends a task awaited in an if
-// condition too early.
+// condition too early. Only the messenger is used after the first wait: the
+// client may be gone by then.
+QCoro::Task<> turn(std::shared_ptr<platform::BinaryMessenger> messenger, bool on) {
+    const bool enabled = co_await askEnabled(messenger);
+    if (enabled != on) co_await call(messenger, QStringLiteral("setEnabled"), QVariant(on));
+}
+
+}  // namespace
+
+QCoro::Task<bool> LaunchAtLoginChannelClient::isEnabled() {
+    return askEnabled(m_messenger);
+}
+
 QCoro::Task<> LaunchAtLoginChannelClient::enable() {
-    const bool enabled = co_await isEnabled();
-    if (!enabled) co_await setEnabled(true);
+    return turn(m_messenger, true);
 }
 
 QCoro::Task<> LaunchAtLoginChannelClient::disable() {
-    const bool enabled = co_await isEnabled();
-    if (enabled) co_await setEnabled(false);
-}
-
-QCoro::Task<> LaunchAtLoginChannelClient::setEnabled(bool enabled) {
-    co_await call(m_messenger, QStringLiteral("setEnabled"), QVariant(enabled));
+    return turn(m_messenger, false);
 }
 
 }  // namespace quillon

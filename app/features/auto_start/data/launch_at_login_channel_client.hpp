@@ -23,8 +23,6 @@ public:
     QCoro::Task<> disable() override;
 
 private:
-    QCoro::Task<> setEnabled(bool enabled);
-
     std::shared_ptr<platform::BinaryMessenger> m_messenger;
 };
 

@@ -16,10 +16,7 @@ QCoro::Task<> ignoringValue(QCoro::Task<bool> task) { co_await std::move(task); 
 
 AutoStartNotifier::AutoStartNotifier(Container& c, std::shared_ptr<LaunchAtLogin> launchAtLogin,
                                      std::shared_ptr<TaskClock> clock)
-    : AsyncNotifier(c),
-      m_life({this}),
-      m_launchAtLogin(std::move(launchAtLogin)),
-      m_clock(std::move(clock)) {}
+    : AsyncNotifier(c), m_launchAtLogin(std::move(launchAtLogin)), m_clock(std::move(clock)) {}
 
 AutoStartNotifier::~AutoStartNotifier() { m_timer.reset(); }
 
@@ -30,17 +27,14 @@ QString AutoStartNotifier::describeState() const {
     return s.value() ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-Fallible<bool> AutoStartNotifier::build() {
-    return m_life.endsReleased(asking());
-}
-
-Fallible<bool> AutoStartNotifier::asking() {
-    const Lifeline life = m_life;
+// The system's side is kept in each flow's frame: its call may outlive the
+// holder.
+FallibleFlow<bool> AutoStartNotifier::build() {
     auto& info = watch<AppInfo>();
-    const auto loaded = co_await life(info.future());
+    const auto loaded = co_await info.future();
     if (!loaded) co_return fail(loaded.error());
     const auto launchAtLogin = m_launchAtLogin;
-    const bool enabled = co_await life(launchAtLogin->isEnabled());
+    const bool enabled = co_await launchAtLogin->isEnabled();
     log().info(QStringLiteral("auto start is [%1]")
                    .arg(enabled ? QStringLiteral("Enabled") : QStringLiteral("Disabled")));
     startTimer();
@@ -57,38 +51,26 @@ void AutoStartNotifier::tick() {
     detach(ignoringValue(updateStatus()));
 }
 
-QCoro::Task<bool> AutoStartNotifier::updateStatus() {
+Flow<bool> AutoStartNotifier::updateStatus() {
     log().debug(QStringLiteral("update auto start status"));
-    return m_life.endsQuietly(publishing());
-}
-
-QCoro::Task<> AutoStartNotifier::enable() {
-    log().debug(QStringLiteral("enabling auto start"));
-    return m_life.endsQuietly(switching(true));
-}
-
-QCoro::Task<> AutoStartNotifier::disable() {
-    log().debug(QStringLiteral("disabling auto start"));
-    return m_life.endsQuietly(switching(false));
-}
-
-// The system's side is kept by the flow: its call may outlive the holder.
-QCoro::Task<bool> AutoStartNotifier::publishing() {
-    const Lifeline life = m_life;
     const auto launchAtLogin = m_launchAtLogin;
-    const bool enabled = co_await life(launchAtLogin->isEnabled());
+    const bool enabled = co_await launchAtLogin->isEnabled();
     setValue(enabled);
     co_return enabled;
 }
 
-QCoro::Task<> AutoStartNotifier::switching(bool enabled) {
-    const Lifeline life = m_life;
+Flow<> AutoStartNotifier::enable() {
+    log().debug(QStringLiteral("enabling auto start"));
     const auto launchAtLogin = m_launchAtLogin;
-    if (enabled)
-        co_await life(launchAtLogin->enable());
-    else
-        co_await life(launchAtLogin->disable());
-    setValue(enabled);
+    co_await launchAtLogin->enable();
+    setValue(true);
+}
+
+Flow<> AutoStartNotifier::disable() {
+    log().debug(QStringLiteral("disabling auto start"));
+    const auto launchAtLogin = m_launchAtLogin;
+    co_await launchAtLogin->disable();
+    setValue(false);
 }
 
 }  // namespace quillon

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "core/utils/task_clock.hpp"
 
 #include <QCoroTask>
@@ -24,24 +23,20 @@ public:
     ~AutoStartNotifier() override;
 
     // Asks again and publishes the answer (false once the holder went).
-    QCoro::Task<bool> updateStatus();
+    Flow<bool> updateStatus();
     // An error of the system reaches the caller and leaves the value as it was.
-    QCoro::Task<> enable();
-    QCoro::Task<> disable();
+    Flow<> enable();
+    Flow<> disable();
 
     QString describeState() const override;
 
 protected:
-    Fallible<bool> build() override;
+    FallibleFlow<bool> build() override;
 
 private:
-    Fallible<bool> asking();
-    QCoro::Task<bool> publishing();
-    QCoro::Task<> switching(bool enabled);
     void startTimer();
     void tick();
 
-    const Lifeline m_life;
     std::shared_ptr<LaunchAtLogin> m_launchAtLogin;
     std::shared_ptr<TaskClock> m_clock;
     std::shared_ptr<void> m_timer;

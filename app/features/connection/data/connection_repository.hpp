@@ -18,9 +18,9 @@ class ConnectionRepository : public Holder {
 public:
     using Holder::Holder;
 
-    virtual Fallible<void> connect(ProfileEntity profile) = 0;
-    virtual Fallible<void> reconnect(ProfileEntity profile) = 0;
-    virtual Fallible<void> disconnect() = 0;
+    virtual FallibleFlow<void> connect(ProfileEntity profile) = 0;
+    virtual FallibleFlow<void> reconnect(ProfileEntity profile) = 0;
+    virtual FallibleFlow<void> disconnect() = 0;
     // The current status first, then each later one.
     virtual Stream<ConnectionStatus> watchConnectionStatus() = 0;
     // The options document last sent to the core, or none.

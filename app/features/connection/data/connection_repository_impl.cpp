@@ -44,12 +44,11 @@ ConnectionStatus connectionStatusOf(const CoreStatus& status) {
 
 ConnectionRepositoryImpl::ConnectionRepositoryImpl(Container& c)
     : ConnectionRepository(c),
-      m_life(ConnectionFailure::unexpected(
-                 PlainError{QStringLiteral("the connection repository was released")}),
-             {this}),
       m_core(c.get<PelmarkCoreService>()),
       m_options(c.get<ConfigOptionRepository>()),
       m_paths(c.get<ProfilePathResolver>()) {
+    setReleased(ConnectionFailure::unexpected(
+        PlainError{QStringLiteral("the connection repository was released")}));
     (void)loadedWorkingDir(c);  // throws while the directories are not loaded
     watch<AppDirectories>();
     watch(m_options);
@@ -73,30 +72,29 @@ std::optional<SingboxConfigOption> ConnectionRepositoryImpl::lastAppliedOptions(
     return m_lastAppliedOptions;
 }
 
-Fallible<void> ConnectionRepositoryImpl::connect(ProfileEntity profile) {
-    return m_life.endsReleased(bringUp(std::move(profile), Launch::start));
+FallibleFlow<void> ConnectionRepositoryImpl::connect(ProfileEntity profile) {
+    co_return co_await bringUp(std::move(profile), Launch::start);
 }
 
-Fallible<void> ConnectionRepositoryImpl::reconnect(ProfileEntity profile) {
-    return m_life.endsReleased(bringUp(std::move(profile), Launch::restart));
+FallibleFlow<void> ConnectionRepositoryImpl::reconnect(ProfileEntity profile) {
+    co_return co_await bringUp(std::move(profile), Launch::restart);
 }
 
-Fallible<void> ConnectionRepositoryImpl::bringUp(ProfileEntity profile, Launch launch) {
-    const Lifeline life = m_life;
+FallibleFlow<void> ConnectionRepositoryImpl::bringUp(ProfileEntity profile, Launch launch) {
     auto waitTurn = m_turns.take(kLaunchTurn);
-    const KeyedTurns::Turn turn = co_await life(std::move(waitTurn));
+    const KeyedTurns::Turn turn = co_await std::move(waitTurn);
 
     if (launch == Launch::start) {
         auto engineSetup = setup();
-        const Result<void> setUp = co_await life(std::move(engineSetup));
+        const Result<void> setUp = co_await std::move(engineSetup);
         if (!setUp) co_return fail(setUp.error());
     }
     auto apply = applyConfigOption(profile);
-    const Result<void> applied = co_await life(std::move(apply));
+    const Result<void> applied = co_await std::move(apply);
     if (!applied) co_return fail(applied.error());
 
     auto check = preflightManagedProfile(profile);
-    const Result<void> checked = co_await life(std::move(check));
+    const Result<void> checked = co_await std::move(check);
     if (!checked) co_return fail(checked.error());
 
     const QString path = m_paths.file(profile.id());
@@ -116,7 +114,7 @@ Fallible<void> ConnectionRepositoryImpl::bringUp(ProfileEntity profile, Launch l
     co_return {};
 }
 
-Fallible<void> ConnectionRepositoryImpl::disconnect() {
+FallibleFlow<void> ConnectionRepositoryImpl::disconnect() {
     // An error that the stop raises goes to the caller.
     auto stop = m_core.stop();
     const Result<void> stopped = co_await std::move(stop);
@@ -128,15 +126,14 @@ Stream<ConnectionStatus> ConnectionRepositoryImpl::watchConnectionStatus() {
     return m_core.watchStatus().map(connectionStatusOf);
 }
 
-Fallible<void> ConnectionRepositoryImpl::setup() {
+FallibleFlow<void> ConnectionRepositoryImpl::setup() {
     if (m_coreSetupDone) co_return {};
     logger().debug(QStringLiteral("setting up singbox"));
-    const Lifeline life = m_life;
     const quint64 generation = m_generation;
     std::optional<Failure> failure;
     try {
         auto engineSetup = m_core.setup();
-        const Result<void> done = co_await life(std::move(engineSetup));
+        const Result<void> done = co_await std::move(engineSetup);
         if (!done) raise(ConnectionFailure::unexpected(done.error()));
     } catch (...) {
         const auto [error, stackTrace] = currentFailure();
@@ -147,7 +144,7 @@ Fallible<void> ConnectionRepositoryImpl::setup() {
     co_return {};
 }
 
-Fallible<void> ConnectionRepositoryImpl::applyConfigOption(ProfileEntity profile) {
+FallibleFlow<void> ConnectionRepositoryImpl::applyConfigOption(ProfileEntity profile) {
     const quint64 generation = m_generation;
     const std::optional<QString> overrideText = profile.profileOverride();
     auto merged = m_options.fullOptionsOverrided(overrideText);
@@ -157,13 +154,13 @@ Fallible<void> ConnectionRepositoryImpl::applyConfigOption(ProfileEntity profile
     try {
         SingboxConfigOption document = std::move(*merged);
         auto [license, keepLicense] = container().watch<WarpLicenseNotifier>();
-        const Lifeline life = m_life.also(license);
+        co_await alsoFollow(*license);
         if (!license->state() && (document.warp.enable || document.warp2.enable)) {
             auto ask = container().get<DialogNotifier>().showWarpLicense();
-            const bool agreed = co_await life(std::move(ask));
+            const bool agreed = co_await std::move(ask);
             if (!agreed) raise(ConnectionFailure(MissingWarpLicense{}));
             auto agree = license->agree();
-            co_await life(std::move(agree));
+            co_await std::move(agree);
             // The accounts made just now belong in this very document.
             auto again = m_options.fullOptionsOverrided(overrideText);
             if (!again) raise(ConnectionFailure(InvalidConfigOption{{}, again.error()}));
@@ -182,17 +179,17 @@ Fallible<void> ConnectionRepositoryImpl::applyConfigOption(ProfileEntity profile
     co_return {};
 }
 
-Fallible<void> ConnectionRepositoryImpl::preflightManagedProfile(ProfileEntity profile) {
-    if (!isManagedQuillonProfile(profile, container().get<ServiceEndpointsNotifier>().state())) co_return {};
-    const Lifeline life = m_life;
+FallibleFlow<void> ConnectionRepositoryImpl::preflightManagedProfile(ProfileEntity profile) {
+    if (!isManagedQuillonProfile(profile, container().get<ServiceEndpointsNotifier>().state()))
+        co_return {};
     std::optional<Failure> failure;
     std::optional<QString> expired;
     try {
         auto fingerprint = container().get<DeviceFingerprintRepository>().getOrCreate();
-        const Result<QString> deviceId = co_await life(std::move(fingerprint));
+        const Result<QString> deviceId = co_await std::move(fingerprint);
         if (!deviceId) throw FailureException(deviceId.error());
         auto check = container().get<AuthApi>().vpnPreflight(*deviceId);
-        co_await life(std::move(check));
+        co_await std::move(check);
     } catch (...) {
         const auto [error, stackTrace] = currentFailure();
         if (const auto* e = error.as<VpnAuthExpiredException>()) {
@@ -210,7 +207,6 @@ Fallible<void> ConnectionRepositoryImpl::preflightManagedProfile(ProfileEntity p
     if (expired) {
         // Signed out before the failure is shown.
         try {
-            life.require();
             auto expire = container().get<AuthNotifier>().expireSession(*expired);
             co_await std::move(expire);
             failure = ConnectionFailure(

@@ -2,7 +2,6 @@
 
 #include "core/logger/logger.hpp"
 #include "core/utils/keyed_turns.hpp"
-#include "core/utils/lifeline.hpp"
 #include "features/auth/data/service_endpoints.hpp"
 #include "features/connection/data/connection_repository.hpp"
 
@@ -24,9 +23,9 @@ public:
     // Needs the application directories loaded and the settings store open.
     explicit ConnectionRepositoryImpl(Container& c);
 
-    Fallible<void> connect(ProfileEntity profile) override;
-    Fallible<void> reconnect(ProfileEntity profile) override;
-    Fallible<void> disconnect() override;
+    FallibleFlow<void> connect(ProfileEntity profile) override;
+    FallibleFlow<void> reconnect(ProfileEntity profile) override;
+    FallibleFlow<void> disconnect() override;
     Stream<ConnectionStatus> watchConnectionStatus() override;
     std::optional<SingboxConfigOption> lastAppliedOptions() const override;
 
@@ -44,13 +43,12 @@ protected:
 private:
     enum class Launch { start, restart };
 
-    Fallible<void> bringUp(ProfileEntity profile, Launch launch);
-    Fallible<void> setup();
-    Fallible<void> applyConfigOption(ProfileEntity profile);
-    Fallible<void> preflightManagedProfile(ProfileEntity profile);
+    FallibleFlow<void> bringUp(ProfileEntity profile, Launch launch);
+    FallibleFlow<void> setup();
+    FallibleFlow<void> applyConfigOption(ProfileEntity profile);
+    FallibleFlow<void> preflightManagedProfile(ProfileEntity profile);
 
     // The holders it was built on are older and outlive it.
-    const Lifeline m_life;
     PelmarkCoreService& m_core;
     ConfigOptionRepository& m_options;
     ProfilePathResolver& m_paths;

@@ -44,7 +44,7 @@ std::optional<ProfileEntity> shownProfile(const AsyncValue<std::optional<Profile
 
 }  // namespace
 
-ConnectionNotifier::ConnectionNotifier(Container& c) : StreamNotifier(c), m_life({this}) {}
+ConnectionNotifier::ConnectionNotifier(Container& c) : StreamNotifier(c) {}
 
 ConnectionNotifier::~ConnectionNotifier() = default;
 
@@ -106,7 +106,7 @@ void ConnectionNotifier::activeProfileChanged(std::optional<ProfileEntity> next)
     detach(reconnect(std::move(next)));
 }
 
-QCoro::Task<> ConnectionNotifier::setStartedByUser(bool value) {
+Flow<> ConnectionNotifier::setStartedByUser(bool value) {
     auto write = Preferences::startedByUser().get(container()).update(value);
     co_await std::move(write);
 }
@@ -123,28 +123,23 @@ QCoro::Task<> ConnectionNotifier::showFailure(const ConnectionFailure& failure) 
     return container().get<DialogNotifier>().showCustomAlertFromErr(failure.present(*translations));
 }
 
-QCoro::Task<> ConnectionNotifier::toggleConnection() {
-    return m_life.endsQuietly(toggling());
-}
-
-QCoro::Task<> ConnectionNotifier::toggling() {
-    const Lifeline life = m_life;
+Flow<> ConnectionNotifier::toggleConnection() {
     auto& haptics = container().get<HapticService>();
     const auto current = state();
     if (current.isLoading()) co_return;
     if (current.hasError()) {
-        co_await life(haptics.lightImpact());
+        co_await haptics.lightImpact();
         startConnect();
         co_return;
     }
     const Status& status = current.value();
     if (status.is<Status::Disconnected>()) {
-        co_await life(haptics.lightImpact());
-        co_await life(setStartedByUser(true));
+        co_await haptics.lightImpact();
+        co_await setStartedByUser(true);
         startConnect();
     } else if (status.is<Status::Connected>()) {
-        co_await life(haptics.mediumImpact());
-        co_await life(setStartedByUser(false));
+        co_await haptics.mediumImpact();
+        co_await setStartedByUser(false);
         co_await disconnect();
     } else {
         logger().warning(QStringLiteral("switching status, debounce"));
@@ -154,7 +149,7 @@ QCoro::Task<> ConnectionNotifier::toggling() {
 void ConnectionNotifier::startConnect() {
     // The action keeps the guard alive for as long as the attempt runs.
     auto attempt = m_connectCall->run(
-        [this, guard = m_connectCall] { return m_life.endsQuietly(connectAttempt()); },
+        [this, guard = m_connectCall]() -> QCoro::Task<> { return connectAttempt(); },
         [this] {
             logger().debug(QStringLiteral(
                 "connect called while another connect/disconnect is still running, ignoring"));
@@ -162,17 +157,16 @@ void ConnectionNotifier::startConnect() {
     detach(std::move(attempt));
 }
 
-QCoro::Task<> ConnectionNotifier::connectAttempt() {
-    const Lifeline life = m_life;
+Flow<> ConnectionNotifier::connectAttempt() {
     Container& c = container();
     setValue(Status::Connecting{});
     std::optional<ConnectionFailure> failure;
     try {
-        co_await life(subscriptionNotifierProvider(c).recheck(true));
+        co_await subscriptionNotifierProvider(c).recheck(true);
 
         auto& active = activeProfileProvider(c);
         active.invalidate();
-        const auto profile = co_await life(active.future());
+        const auto profile = co_await active.future();
         if (!profile) throw FailureException(profile.error());
         if (!*profile) {
             logger().info(QStringLiteral("no active profile, not connecting"));
@@ -181,12 +175,11 @@ QCoro::Task<> ConnectionNotifier::connectAttempt() {
         }
 
         ProfileEntity chosen = **profile;
-        const auto result = co_await life(repository().connect(chosen));
+        const auto result = co_await repository().connect(chosen);
         // Success: the status stream moves the state on.
         if (result) co_return;
         failure = asConnectionFailure(result.error(), {});
     } catch (...) {
-        life.require();
         // Whatever stopped the attempt, the state must not stay at connecting.
         const auto [error, stackTrace] = currentFailure();
         failure = asConnectionFailure(error, stackTrace);
@@ -194,26 +187,23 @@ QCoro::Task<> ConnectionNotifier::connectAttempt() {
     co_await connectFailed(*failure);
 }
 
-QCoro::Task<> ConnectionNotifier::connectFailed(ConnectionFailure failure) {
-    const Lifeline life = m_life;
+Flow<> ConnectionNotifier::connectFailed(ConnectionFailure failure) {
     logger().warning(QStringLiteral("error connecting"), Failure(failure));
-    co_await life(showFailure(failure));
+    co_await showFailure(failure);
     const QString text = failure.toString();
     logger().warning(text);
     if (text.contains(QStringLiteral("panic")))
         container().get<AnalyticsController>().captureException(PlainError{text});
-    co_await life(setStartedByUser(false));
+    co_await setStartedByUser(false);
     setFailure(failure);
 }
 
-QCoro::Task<> ConnectionNotifier::disconnect() {
-    const Lifeline life = m_life;
+Flow<> ConnectionNotifier::disconnect() {
     setValue(Status::Disconnecting{});
     Result<void> result;
     try {
-        result = co_await life(repository().disconnect());
+        result = co_await repository().disconnect();
     } catch (...) {
-        life.require();
         // Left at disconnecting, every press would be ignored until the
         // engine reports again; the caller still learns of the error.
         const auto [error, stackTrace] = currentFailure();
@@ -229,21 +219,16 @@ void ConnectionNotifier::disconnectFailed(const ConnectionFailure& failure) {
     setFailure(failure);
 }
 
-QCoro::Task<> ConnectionNotifier::reconnect(std::optional<ProfileEntity> profile) {
-    return m_life.endsQuietly(reconnecting(std::move(profile)));
-}
-
-QCoro::Task<> ConnectionNotifier::reconnecting(std::optional<ProfileEntity> profile) {
+Flow<> ConnectionNotifier::reconnect(std::optional<ProfileEntity> profile) {
     if (!holds<Status::Connected>(state())) co_return;
     if (!profile) {
         logger().info(QStringLiteral("no active profile, disconnecting"));
         co_await disconnect();
         co_return;
     }
-    const Lifeline life = m_life;
     logger().info(QStringLiteral("active profile changed, reconnecting"));
     detach(setStartedByUser(true));
-    const auto result = co_await life(repository().reconnect(*profile));
+    const auto result = co_await repository().reconnect(*profile);
     if (result) co_return;
     const auto failure = asConnectionFailure(result.error(), {});
     logger().warning(QStringLiteral("error reconnecting"), Failure(failure));
@@ -251,10 +236,10 @@ QCoro::Task<> ConnectionNotifier::reconnecting(std::optional<ProfileEntity> prof
     co_await showFailure(failure);
 }
 
-QCoro::Task<> ConnectionNotifier::abortConnection() {
+Flow<> ConnectionNotifier::abortConnection() {
     if (!holds<Status::Connected, Status::Connecting>(state())) co_return;
     logger().debug(QStringLiteral("aborting connection"));
-    co_await m_life.endsQuietly(disconnect());
+    co_await disconnect();
 }
 
 }  // namespace quillon

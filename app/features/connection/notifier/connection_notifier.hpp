@@ -2,7 +2,6 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/stream_notifier.hpp"
-#include "core/utils/lifeline.hpp"
 #include "core/utils/single_call.hpp"
 #include "features/connection/model/connection_status.hpp"
 #include "features/profile/model/profile_entity.hpp"
@@ -30,11 +29,11 @@ public:
 
     // Connects or disconnects by the current state; presses while switching
     // are ignored and one connect attempt runs at a time.
-    QCoro::Task<> toggleConnection();
+    Flow<> toggleConnection();
     // While connected: reconnects with `profile`, or disconnects without one.
-    QCoro::Task<> reconnect(std::optional<ProfileEntity> profile);
+    Flow<> reconnect(std::optional<ProfileEntity> profile);
     // Disconnects when connected or connecting.
-    QCoro::Task<> abortConnection();
+    Flow<> abortConnection();
 
     QString describeState() const override;
 
@@ -46,19 +45,16 @@ private:
     ConnectionRepository& repository() const;
     void stateChanged();
     void activeProfileChanged(std::optional<ProfileEntity> next);
-    QCoro::Task<> toggling();
-    QCoro::Task<> reconnecting(std::optional<ProfileEntity> profile);
     void startConnect();
-    QCoro::Task<> connectAttempt();
-    QCoro::Task<> connectFailed(ConnectionFailure failure);
-    QCoro::Task<> disconnect();
+    Flow<> connectAttempt();
+    Flow<> connectFailed(ConnectionFailure failure);
+    Flow<> disconnect();
     void disconnectFailed(const ConnectionFailure& failure);
     // The failure as an alert; completes when it is closed.
     QCoro::Task<> showFailure(const ConnectionFailure& failure);
-    QCoro::Task<> setStartedByUser(bool value);
+    Flow<> setStartedByUser(bool value);
     void setFailure(const ConnectionFailure& failure);
 
-    const Lifeline m_life;
     // Shared with a running attempt, which may outlive the holder.
     std::shared_ptr<SingleCall> m_connectCall = std::make_shared<SingleCall>();
     AsyncValue<ConnectionStatus> m_shownState;

@@ -2,8 +2,6 @@
 
 #include "features/connection/notifier/connection_notifier.hpp"
 
-#include <QPointer>
-
 namespace quillon {
 
 namespace {
@@ -18,7 +16,7 @@ ServiceRunning& serviceRunningProvider(Container& c) {
     return c.get<ServiceRunning>();
 }
 
-Fallible<bool> ServiceRunning::build() {
+FallibleFlow<bool> ServiceRunning::build() {
     auto& connection = connectionNotifierProvider(container());
     if (!m_following) {
         m_following = true;
@@ -26,11 +24,10 @@ Fallible<bool> ServiceRunning::build() {
         // watchers even when the answer stays the same.
         listen(connection, [this](ConnectionNotifier&) { follow(); });
     }
-    QPointer<ConnectionNotifier> source(&connection);
-    auto first = connection.future();
+    auto& source = co_await alsoFollow(connection);
+    auto first = source.future();
     co_await std::move(first);
-    const bool running = source && connected(source->state());
-    co_return running;
+    co_return connected(source.state());
 }
 
 void ServiceRunning::follow() {

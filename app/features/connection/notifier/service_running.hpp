@@ -18,7 +18,7 @@ public:
 
 protected:
     // Waits for the first status of the connection state, then follows it.
-    Fallible<bool> build() override;
+    FallibleFlow<bool> build() override;
 
 private:
     void follow();

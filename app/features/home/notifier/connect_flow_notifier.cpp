@@ -14,7 +14,7 @@
 namespace quillon {
 
 ConnectFlowNotifier::ConnectFlowNotifier(Container& c, std::shared_ptr<TaskClock> clock)
-    : Notifier(c, false), m_life({this}), m_clock(std::move(clock)) {}
+    : Notifier(c, false), m_clock(std::move(clock)) {}
 
 ConnectFlowNotifier::~ConnectFlowNotifier() = default;
 
@@ -27,7 +27,7 @@ void ConnectFlowNotifier::created() {
 void ConnectFlowNotifier::press(ConnectionWindowView::Action action) {
     switch (action) {
         case ConnectionWindowView::Action::connectOrPrompt:
-            runLocked([this] { return m_life.endsQuietly(connectOrPrompt()); });
+            runLocked([this] { return connectOrPrompt(); });
             break;
         case ConnectionWindowView::Action::toggle:
             runLocked([this] { return connectionNotifierProvider(container()).toggleConnection(); });
@@ -42,21 +42,23 @@ void ConnectFlowNotifier::runLocked(std::function<QCoro::Task<>()> action) {
     runThenSettle(std::move(action));
 }
 
-QCoro::Task<> ConnectFlowNotifier::runThenSettle(std::function<QCoro::Task<>()> action) {
-    return m_life.endsQuietly(settling(std::move(action)));
-}
+namespace {
 
-QCoro::Task<> ConnectFlowNotifier::settling(std::function<QCoro::Task<>()> action) {
-    const Lifeline life = m_life;
+// The action's error is told even when the holder went meanwhile.
+QCoro::Task<> telling(std::function<QCoro::Task<>()> action) {
     std::optional<std::pair<Failure, QString>> caught;
     try {
         co_await action();
     } catch (...) {
         caught = currentFailure();
     }
-    // The action's error is told even when the holder went meanwhile.
     if (caught) Logger::logUncaughtError(caught->first, caught->second);
-    life.require();
+}
+
+}  // namespace
+
+Flow<> ConnectFlowNotifier::runThenSettle(std::function<QCoro::Task<>()> action) {
+    co_await telling(std::move(action));
     releaseIfSettled();
 }
 
@@ -65,18 +67,18 @@ void ConnectFlowNotifier::releaseIfSettled() {
 }
 
 // Holders are looked up again after each wait, never kept.
-QCoro::Task<> ConnectFlowNotifier::connectOrPrompt() {
-    const Lifeline life = m_life;
+Flow<> ConnectFlowNotifier::connectOrPrompt() {
     auto& mode = ConfigOptions::serviceMode().get(container());
     // A failed write keeps the old mode; the connect goes on.
-    if (mode.state() != ServiceMode::tun) co_await life(mode.update(ServiceMode::tun));
+    if (mode.state() != ServiceMode::tun) co_await mode.update(ServiceMode::tun);
 
     const auto& current = activeProfileProvider(container()).state();
     if (!(current.hasValue() && current.value().has_value())) {
-        co_await life(subscriptionNotifierProvider(container()).recheck());
+        co_await subscriptionNotifierProvider(container()).recheck();
         auto& rebuilt = activeProfileProvider(container());
         rebuilt.invalidate();
-        const auto next = co_await life(withinTimeLimit(rebuilt.future(), kProfileWait, m_clock));
+        const auto next = co_await withinTimeLimit(rebuilt.future(), kProfileWait, m_clock);
+        // A time-out or a failed load counts as no profile.
         if (!(next && *next && (*next)->has_value())) {
             const bool loadFailed =
                 next ? !*next : activeProfileProvider(container()).state().hasError();
@@ -86,8 +88,7 @@ QCoro::Task<> ConnectFlowNotifier::connectOrPrompt() {
     }
 
     // Awaited into a local first: GCC 12 mishandles a co_await inside a condition.
-    const bool goOn =
-        co_await life(container().get<DialogNotifier>().showExperimentalFeatureNotice());
+    const bool goOn = co_await container().get<DialogNotifier>().showExperimentalFeatureNotice();
     if (!goOn) co_return;
     co_await connectionNotifierProvider(container()).toggleConnection();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "core/utils/task_clock.hpp"
 #include "features/home/widget/connection_window_view.hpp"
 
@@ -48,14 +47,13 @@ protected:
 private:
     // VPN mode first, then an active profile (after a subscription check and
     // a bounded wait), the experimental notice, and the connect.
-    QCoro::Task<> connectOrPrompt();
+    Flow<> connectOrPrompt();
+    // Not a coroutine: it hands on the dialog's own task.
     QCoro::Task<> showWhyNoProfile(bool loadFailed);
-    QCoro::Task<> runThenSettle(std::function<QCoro::Task<>()> action);
-    QCoro::Task<> settling(std::function<QCoro::Task<>()> action);
+    Flow<> runThenSettle(std::function<QCoro::Task<>()> action);
     // Opens the lock unless the connection is on its way somewhere.
     void releaseIfSettled();
 
-    const Lifeline m_life;
     std::shared_ptr<TaskClock> m_clock;
 };
 

@@ -21,32 +21,28 @@ void IntroCompletionNotifier::created() { container().setAutoDispose(*this); }
 void IntroCompletionNotifier::start() {
     if (starting()) return;
     setState(true);
-    m_life.endsQuietly(complete());
+    complete();
 }
 
 // Holders are looked up again after each wait, never kept.
-QCoro::Task<> IntroCompletionNotifier::complete() {
-    const Lifeline life = m_life;
+Flow<> IntroCompletionNotifier::complete() {
     const auto& allowed = container().get<AnalyticsController>().state();
     if (!(allowed.hasValue() && allowed.value())) {
         log().info(QStringLiteral("disabling analytics per user request"));
         std::optional<std::pair<Failure, QString>> failed;
         try {
-            const auto result =
-                co_await life(container().get<AnalyticsController>().disableAnalytics());
+            const auto result = co_await container().get<AnalyticsController>().disableAnalytics();
             if (!result) failed.emplace(result.error(), container().get<AnalyticsController>().lastFailureTrace());
         } catch (...) {
-            life.require();
             failed = currentFailure();
         }
         if (failed) log().error(QStringLiteral("could not disable analytics"), failed->first, failed->second);
     }
     bool completed = false;
     try {
-        co_await life(Preferences::introCompleted().get(container()).update(true));
+        co_await Preferences::introCompleted().get(container()).update(true);
         completed = Preferences::introCompleted().get(container()).state();
     } catch (...) {
-        life.require();
     }
     if (completed) co_return;
     setState(false);

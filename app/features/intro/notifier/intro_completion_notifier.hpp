@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 
 #include <QCoroTask>
 
@@ -16,7 +15,7 @@ class IntroCompletionNotifier : public Notifier<bool> {
     Q_OBJECT
 
 public:
-    explicit IntroCompletionNotifier(Container& c) : Notifier(c, false), m_life({this}) {}
+    explicit IntroCompletionNotifier(Container& c) : Notifier(c, false) {}
 
     bool starting() const { return state(); }
     // Dropped while a completion runs.
@@ -30,9 +29,7 @@ protected:
     void created() override;
 
 private:
-    QCoro::Task<> complete();
-
-    const Lifeline m_life;
+    Flow<> complete();
 };
 
 }  // namespace quillon

@@ -40,7 +40,7 @@ QString LogRepositoryProvider::describeState() const {
     return QStringLiteral("ready");
 }
 
-Fallible<std::shared_ptr<LogRepository>> LogRepositoryProvider::build() {
+FallibleFlow<std::shared_ptr<LogRepository>> LogRepositoryProvider::build() {
     // Made with the core service, whose engine writes box.log.
     watch<PelmarkCoreService>();
     auto& paths = watch<LogPathResolver>();

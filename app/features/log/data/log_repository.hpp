@@ -39,7 +39,7 @@ public:
     QString describeState() const override;
 
 protected:
-    Fallible<std::shared_ptr<LogRepository>> build() override;
+    FallibleFlow<std::shared_ptr<LogRepository>> build() override;
 };
 
 }  // namespace quillon

@@ -2,7 +2,7 @@
 
 namespace quillon {
 
-Fallible<QSet<QString>> InstalledPackagesSource::installedPackages() {
+FallibleFlow<QSet<QString>> InstalledPackagesSource::installedPackages() {
     co_return fail(
         PlainError{QStringLiteral("No implementation found for the installed applications list")});
 }

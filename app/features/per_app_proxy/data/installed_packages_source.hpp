@@ -13,7 +13,7 @@ class InstalledPackagesSource : public Holder {
 public:
     using Holder::Holder;
 
-    virtual Fallible<QSet<QString>> installedPackages();
+    virtual FallibleFlow<QSet<QString>> installedPackages();
 };
 
 }  // namespace quillon

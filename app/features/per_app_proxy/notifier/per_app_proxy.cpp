@@ -7,7 +7,7 @@
 namespace quillon {
 
 PerAppProxy::PerAppProxy(Container& container, AppProxyMode mode)
-    : Notifier(container, {}), m_life({this}), m_mode(mode) {}
+    : Notifier(container, {}), m_mode(mode) {}
 
 PerAppProxy& PerAppProxy::of(Container& container, AppProxyMode mode) {
     auto& holder = container.get<PerAppProxy>(appProxyModeNames.name(mode), [mode](Container& c) {
@@ -18,12 +18,11 @@ PerAppProxy& PerAppProxy::of(Container& container, AppProxyMode mode) {
 }
 
 void PerAppProxy::created() {
-    m_life.endsQuietly(build());
+    build();
 }
 
-QCoro::Task<> PerAppProxy::build() {
-    const Lifeline life = m_life;
-    auto installed = co_await life(container().get<InstalledPackagesSource>().installedPackages());
+Flow<> PerAppProxy::build() {
+    auto installed = co_await container().get<InstalledPackagesSource>().installedPackages();
     if (!installed) {
         setState(AsyncValue<QMap<QString, qint64>>(installed.error()));
         co_return;

@@ -3,7 +3,6 @@
 #include "core/db/app_proxy_mode.hpp"
 #include "core/model/stream.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 
 #include <QMap>
 
@@ -26,9 +25,8 @@ protected:
     void created() override;
 
 private:
-    QCoro::Task<> build();
+    Flow<> build();
 
-    const Lifeline m_life;
     AppProxyMode m_mode;
     Subscription m_entries;
 };

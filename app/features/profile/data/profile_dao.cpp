@@ -130,7 +130,7 @@ Fallible<void> ProfileDao::insert(ProfileEntriesCompanion entry) {
     });
 }
 
-Fallible<void> ProfileDao::edit(QString id, ProfileEntriesCompanion entry) {
+FallibleFlow<void> ProfileDao::edit(QString id, ProfileEntriesCompanion entry) {
     std::function<bool(const Connection&)> work = [id,
                                                    entry = std::move(entry)](const Connection& c) {
         entry.validate(false);

@@ -18,7 +18,7 @@ public:
     Fallible<std::optional<ProfileEntry>> getByUrl(QString url) override;
     Fallible<std::optional<ProfileEntry>> getByName(QString name) override;
     Fallible<void> insert(ProfileEntriesCompanion entry) override;
-    Fallible<void> edit(QString id, ProfileEntriesCompanion entry) override;
+    FallibleFlow<void> edit(QString id, ProfileEntriesCompanion entry) override;
     Fallible<void> deleteById(QString id, bool active) override;
 
 private:

@@ -36,7 +36,7 @@ public:
     // Sets the given fields of the profile `id`; when `active` is given as
     // true, every other profile is made inactive. A missing profile is not
     // an error.
-    virtual Fallible<void> edit(QString id, ProfileEntriesCompanion entry) = 0;
+    virtual FallibleFlow<void> edit(QString id, ProfileEntriesCompanion entry) = 0;
     // Deletes the profile `id`. When the caller says it was the active one
     // and no other is active, the first remaining profile becomes active.
     virtual Fallible<void> deleteById(QString id, bool active) = 0;

@@ -130,7 +130,8 @@ struct RequestSettings {
 };
 
 // The client and the container can go while a request waits (the root view
-// ends them), so they are held weakly and asked for after every wait.
+// ends them): these helpers are no holder's flows, so they hold both weakly
+// and ask after every wait.
 struct Sources {
     QPointer<AppHttpClient> client;
     QPointer<Container> container;
@@ -505,12 +506,12 @@ ProfileParser& profileParserProvider(Container& container) {
     return container.get<ProfileParser>();
 }
 
-QCoro::Task<ProfileParser::Downloaded> ProfileParser::download(QString url, QString tempPath) {
-    const Sources sources{&container().get<HttpClientProvider>().client(), &container()};
+Flow<ProfileParser::Downloaded> ProfileParser::download(QString url, QString tempPath) {
+    auto& provider = co_await alsoFollow(container().get<HttpClientProvider>());
+    const Sources sources{&provider.client(), &container()};
     std::optional<HttpResponse> response;
     try {
         auto settings = co_await requestSettings(sources);
-        sources.requireBoth();
         auto request = sources.client->download(url.trimmed(), tempPath, std::nullopt,
                                                 std::move(settings.headers),
                                                 std::move(settings.userAgent));
@@ -522,8 +523,7 @@ QCoro::Task<ProfileParser::Downloaded> ProfileParser::download(QString url, QStr
         if (failure.is<ProfileFailure>()) throw;
         raise(ProfileFailure::unexpected(std::move(failure), trace));
     }
-    if (!sources.client || !sources.container) raise(ProfileFailure::cancelByUser());
-    auto expansion = expandLinks(CancelToken(), *sources.client, *sources.container, tempPath);
+    auto expansion = expandLinks(CancelToken(), provider.client(), container(), tempPath);
     QByteArray content = co_await std::move(expansion);
     co_return Downloaded{headersOf(*response), std::move(content)};
 }
@@ -657,7 +657,7 @@ QString ProfileParser::protocol(const QString& content) {
     return kUnknownProtocol;
 }
 
-Fallible<ProfileEntriesCompanion> ProfileParser::addRemote(
+FallibleFlow<ProfileEntriesCompanion> ProfileParser::addRemote(
     QString id, QString tempPath, QString url, std::optional<UserOverride> userOverride) {
     RemoteProfileEntity profile{
         std::move(id), true,         QString(),    std::move(url), DateTime::now(),
@@ -666,14 +666,15 @@ Fallible<ProfileEntriesCompanion> ProfileParser::addRemote(
     co_return co_await std::move(task);
 }
 
-Fallible<ProfileEntriesCompanion> ProfileParser::updateRemote(RemoteProfileEntity profile,
-                                                              QString tempPath) {
+FallibleFlow<ProfileEntriesCompanion> ProfileParser::updateRemote(RemoteProfileEntity profile,
+                                                                  QString tempPath) {
     auto task = importRemote(std::move(profile), std::move(tempPath), false);
     co_return co_await std::move(task);
 }
 
-Fallible<ProfileEntriesCompanion> ProfileParser::importRemote(RemoteProfileEntity profile,
-                                                              QString tempPath, bool inserting) {
+FallibleFlow<ProfileEntriesCompanion> ProfileParser::importRemote(RemoteProfileEntity profile,
+                                                                  QString tempPath,
+                                                                  bool inserting) {
     std::optional<ProfileFailure> failure;
     try {
         auto fetch = download(profile.url, tempPath);
@@ -688,7 +689,7 @@ Fallible<ProfileEntriesCompanion> ProfileParser::importRemote(RemoteProfileEntit
     co_return fail(*failure);
 }
 
-Fallible<ProfileEntriesCompanion> ProfileParser::addLocal(
+FallibleFlow<ProfileEntriesCompanion> ProfileParser::addLocal(
     QString content, QString id, QString tempPath, std::optional<UserOverride> userOverride) {
     bool expanded = false;
     try {

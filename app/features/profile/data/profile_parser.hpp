@@ -36,15 +36,16 @@ public:
 
     // Insert change set of a new, active remote profile downloaded from
     // `url` into `tempPath`.
-    Fallible<ProfileEntriesCompanion> addRemote(QString id, QString tempPath, QString url,
-                                                std::optional<UserOverride> userOverride);
+    FallibleFlow<ProfileEntriesCompanion> addRemote(QString id, QString tempPath, QString url,
+                                                    std::optional<UserOverride> userOverride);
     // Update change set of a stored remote profile, downloaded again from its
     // own address into `tempPath`.
-    Fallible<ProfileEntriesCompanion> updateRemote(RemoteProfileEntity profile, QString tempPath);
+    FallibleFlow<ProfileEntriesCompanion> updateRemote(RemoteProfileEntity profile,
+                                                       QString tempPath);
     // Insert change set of a new, active local profile whose `content` the
     // caller has already written to `tempPath`.
-    Fallible<ProfileEntriesCompanion> addLocal(QString content, QString id, QString tempPath,
-                                               std::optional<UserOverride> userOverride);
+    FallibleFlow<ProfileEntriesCompanion> addLocal(QString content, QString id, QString tempPath,
+                                                   std::optional<UserOverride> userOverride);
 
     // The recognised headers: those of the response, then those the first
     // lines of the (possibly Base64) content give as "#key: value" or
@@ -87,10 +88,10 @@ private:
     // Downloads `url` into `tempPath`, expands its link lines, and gives the
     // response headers and the content. Throws FailureException holding a
     // ProfileFailure.
-    QCoro::Task<Downloaded> download(QString url, QString tempPath);
+    Flow<Downloaded> download(QString url, QString tempPath);
     // Downloads the profile's address, reads its headers and parses it.
-    Fallible<ProfileEntriesCompanion> importRemote(RemoteProfileEntity profile, QString tempPath,
-                                                   bool inserting);
+    FallibleFlow<ProfileEntriesCompanion> importRemote(RemoteProfileEntity profile,
+                                                       QString tempPath, bool inserting);
 };
 
 // The process's parser, made on first use and kept.

@@ -25,7 +25,7 @@ ProfileRepository& ProfileRepositoryProvider::repository() const {
     throw FailureException(PlainError{QStringLiteral("the profile repository is not ready yet")});
 }
 
-Fallible<std::shared_ptr<ProfileRepository>> ProfileRepositoryProvider::build() {
+FallibleFlow<std::shared_ptr<ProfileRepository>> ProfileRepositoryProvider::build() {
     if (m_given) {
         std::shared_ptr<ProfileRepository> given = m_given;
         co_return given;

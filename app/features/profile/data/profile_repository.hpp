@@ -59,7 +59,7 @@ public:
     ProfileRepository& repository() const;
 
 protected:
-    Fallible<std::shared_ptr<ProfileRepository>> build() override;
+    FallibleFlow<std::shared_ptr<ProfileRepository>> build() override;
 
 private:
     std::shared_ptr<ProfileRepository> m_given;

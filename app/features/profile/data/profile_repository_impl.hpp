@@ -62,6 +62,7 @@ private:
 
     static ProfileFailure released();
 
+    // No holder, so no Flow: every wait of its flows goes through `life(...)`.
     // What a flow's waits ask. At exit the database hands its waiters their
     // results while the container takes its holders down: this repository and
     // the holders it points at (made after the holder that owns it) may be

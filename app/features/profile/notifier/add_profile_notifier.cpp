@@ -30,8 +30,7 @@ AddProfileNotifier& addProfileNotifierProvider(Container& container) {
     return container.get<AddProfileNotifier>();
 }
 
-AddProfileNotifier::AddProfileNotifier(Container& container)
-    : Notifier(container, {}), m_life(PlainError{QStringLiteral("holder released")}, {this}) {}
+AddProfileNotifier::AddProfileNotifier(Container& container) : Notifier(container, {}) {}
 
 AddProfileNotifier::~AddProfileNotifier() {
     logger().debug(QStringLiteral("disposing"));
@@ -50,7 +49,7 @@ UserOverride AddProfileNotifier::cachedConfigOverride() {
         1, QString::fromLatin1(managedName), false, std::nullopt, std::nullopt, std::nullopt};
 }
 
-QCoro::Task<std::vector<ProfileEntity>> AddProfileNotifier::currentProfiles() {
+Flow<std::vector<ProfileEntity>> AddProfileNotifier::currentProfiles() {
     auto listing = firstValue(
         readyRepository(container()).watchAll(ProfilesSort::lastUpdate, SortMode::descending));
     const auto profiles = co_await std::move(listing);
@@ -58,36 +57,26 @@ QCoro::Task<std::vector<ProfileEntity>> AddProfileNotifier::currentProfiles() {
     co_return std::vector<ProfileEntity>(*profiles);
 }
 
-QCoro::Task<> AddProfileNotifier::syncManagedSubscription(QString url) {
-    return m_life.endsQuietly(importSubscription(std::move(url)));
+Flow<> AddProfileNotifier::clearAllProfiles() {
+    co_await warnOnFailure(&logger(), removeAllProfiles(),
+                           QStringLiteral("clear-all-profiles failed"));
 }
 
-QCoro::Task<> AddProfileNotifier::syncManagedLocalConfig(QString content) {
-    return m_life.endsQuietly(importLocalConfig(std::move(content)));
-}
-
-QCoro::Task<> AddProfileNotifier::clearAllProfiles() {
-    return m_life.endsQuietly(
-        warnOnFailure(&logger(), removeAllProfiles(), QStringLiteral("clear-all-profiles failed")));
-}
-
-// After every wait the holder may be gone, and the repository with it: the
-// waits ask for the holder, and the repository is looked up again, never
-// kept. Loggers live as long as the process.
-QCoro::Task<> AddProfileNotifier::importSubscription(QString url) {
-    const Lifeline life = m_life;
+// The repository is looked up again after each wait, never kept: it may be
+// rebuilt meanwhile.
+Flow<> AddProfileNotifier::syncManagedSubscription(QString url) {
     Logger& log = logger();
     log.info(QStringLiteral("syncing managed subscription [%1]").arg(managedAddressForLog(url)));
 
     auto import = readyRepository(container()).upsertRemote(url, managedSubscriptionOverride());
-    const auto imported = co_await life(std::move(import));
+    const auto imported = co_await std::move(import);
     if (!imported) {
         log.warning(QStringLiteral("failed to sync managed subscription"), imported.error());
         throw FailureException(imported.error());
     }
 
     auto listing = currentProfiles();
-    const auto profiles = co_await life(std::move(listing));
+    const auto profiles = co_await std::move(listing);
     std::optional<QString> managedId;
     for (const auto& p : profiles)
         if (const auto* remote = p.as<RemoteProfileEntity>(); remote && remote->url == url) {
@@ -99,25 +88,24 @@ QCoro::Task<> AddProfileNotifier::importSubscription(QString url) {
             PlainError{QStringLiteral("managed subscription profile not found after sync")});
 
     auto activate = readyRepository(container()).setAsActive(*managedId);
-    const auto activated = co_await life(std::move(activate));
+    const auto activated = co_await std::move(activate);
     if (!activated) throw FailureException(activated.error());
     log.info(QStringLiteral("managed profile [%1] marked active").arg(*managedId));
 
     auto relisting = currentProfiles();
-    auto remaining = co_await life(std::move(relisting));
+    auto remaining = co_await std::move(relisting);
     auto deleting =
         deleteEach(std::move(remaining), *managedId, QStringLiteral("deleted stale profile [%1]"),
                    QStringLiteral("failed to delete stale profile [%1]"));
     co_await std::move(deleting);
 }
 
-QCoro::Task<> AddProfileNotifier::importLocalConfig(QString content) {
-    const Lifeline life = m_life;
+Flow<> AddProfileNotifier::syncManagedLocalConfig(QString content) {
     Logger& log = logger();
     log.warning(QStringLiteral("syncing managed subscription from cached runtime config"));
 
     auto import = readyRepository(container()).addLocal(std::move(content), cachedConfigOverride());
-    const auto imported = co_await life(std::move(import));
+    const auto imported = co_await std::move(import);
     if (!imported) {
         log.warning(QStringLiteral("failed to sync cached managed config"), imported.error());
         throw FailureException(imported.error());
@@ -128,41 +116,38 @@ QCoro::Task<> AddProfileNotifier::importLocalConfig(QString content) {
     co_await std::move(activating);
 }
 
-QCoro::Task<> AddProfileNotifier::activateNewest() {
-    const Lifeline life = m_life;
+Flow<> AddProfileNotifier::activateNewest() {
     Logger& log = logger();
     auto listing = currentProfiles();
-    const auto profiles = co_await life(std::move(listing));
+    const auto profiles = co_await std::move(listing);
     if (profiles.empty()) co_return;
     // The insert made the new profile the only active one, so it is first.
     const QString id = profiles.front().id();
     auto activate = readyRepository(container()).setAsActive(id);
-    const auto activated = co_await life(std::move(activate));
+    const auto activated = co_await std::move(activate);
     if (activated)
         log.info(QStringLiteral("profile [%1] marked active").arg(id));
     else
         log.warning(QStringLiteral("could not set just-added profile active"), activated.error());
 }
 
-QCoro::Task<> AddProfileNotifier::removeAllProfiles() {
-    const Lifeline life = m_life;
+Flow<> AddProfileNotifier::removeAllProfiles() {
     auto listing = currentProfiles();
-    auto profiles = co_await life(std::move(listing));
+    auto profiles = co_await std::move(listing);
     auto deleting = deleteEach(std::move(profiles), QString(),
                                QStringLiteral("deleted profile [%1] while clearing managed state"),
                                QStringLiteral("failed to delete profile [%1] while clearing"));
-    co_await life(std::move(deleting));
+    co_await std::move(deleting);
     clearRuntimeConfigs();
 }
 
-QCoro::Task<> AddProfileNotifier::deleteEach(std::vector<ProfileEntity> profiles, QString kept,
-                                             QString deleted, QString failed) {
-    const Lifeline life = m_life;
+Flow<> AddProfileNotifier::deleteEach(std::vector<ProfileEntity> profiles, QString kept,
+                                      QString deleted, QString failed) {
     Logger& log = logger();
     for (const auto& p : profiles) {
         if (p.id() == kept) continue;
         auto remove = readyRepository(container()).deleteById(p.id(), p.active());
-        const auto removed = co_await life(std::move(remove));
+        const auto removed = co_await std::move(remove);
         if (removed)
             log.info(deleted.arg(p.id()));
         else

@@ -2,7 +2,6 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "features/profile/model/profile_entity.hpp"
 
 #include <variant>
@@ -28,13 +27,13 @@ public:
     // Imports the subscription at `url`, makes it active and deletes every
     // other profile. Throws the import's failure, the failure of making it
     // active, or a state error when the import left no profile at `url`.
-    QCoro::Task<> syncManagedSubscription(QString url);
+    Flow<> syncManagedSubscription(QString url);
     // Imports `content` as a local profile and makes the newest profile
     // active; throws the import's failure.
-    QCoro::Task<> syncManagedLocalConfig(QString content);
+    Flow<> syncManagedLocalConfig(QString content);
     // Deletes every profile, "current-config.json" and every "*.runtime.json"
     // of the working directory. Never throws; failures are logged.
-    QCoro::Task<> clearAllProfiles();
+    Flow<> clearAllProfiles();
 
     QString describeState() const override { return QStringLiteral("idle"); }
 
@@ -43,18 +42,14 @@ protected:
 
 private:
     // The flows behind the operations above.
-    QCoro::Task<> importSubscription(QString url);
-    QCoro::Task<> importLocalConfig(QString content);
-    QCoro::Task<> activateNewest();
-    QCoro::Task<> removeAllProfiles();
+    Flow<> activateNewest();
+    Flow<> removeAllProfiles();
     // Deletes each profile but `kept`, logging how each went ("%1": its id).
-    QCoro::Task<> deleteEach(std::vector<ProfileEntity> profiles, QString kept, QString deleted,
-                             QString failed);
+    Flow<> deleteEach(std::vector<ProfileEntity> profiles, QString kept, QString deleted,
+                      QString failed);
     // Every profile, the active one first, newest first within each group.
-    QCoro::Task<std::vector<ProfileEntity>> currentProfiles();
+    Flow<std::vector<ProfileEntity>> currentProfiles();
     void clearRuntimeConfigs();
-
-    const Lifeline m_life;
 };
 
 AddProfileNotifier& addProfileNotifierProvider(Container& container);

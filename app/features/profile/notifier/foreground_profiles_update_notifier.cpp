@@ -1,5 +1,7 @@
 #include "features/profile/notifier/foreground_profiles_update_notifier.hpp"
 
+#include <QPointer>
+
 #include "core/model/date_time.hpp"
 #include "core/model/stream_ops.hpp"
 #include "core/preferences/general_preferences.hpp"
@@ -38,7 +40,7 @@ ForegroundProfilesUpdateNotifier::ForegroundProfilesUpdateNotifier(Container& co
 
 ForegroundProfilesUpdateNotifier::ForegroundProfilesUpdateNotifier(Container& container,
                                                                    std::shared_ptr<TaskClock> clock)
-    : Notifier(container, {}), m_life({this}), m_clock(std::move(clock)) {}
+    : Notifier(container, {}), m_clock(std::move(clock)) {}
 
 ForegroundProfilesUpdateNotifier::~ForegroundProfilesUpdateNotifier() {
     // The worker's loop keeps itself alive until it ended.
@@ -64,8 +66,7 @@ void ForegroundProfilesUpdateNotifier::rebuild() {
 void ForegroundProfilesUpdateNotifier::build() {
     m_cycles = 0;
     m_worker = PeriodicTask::make(
-        workerSettings(), [this, life = m_life] { return life.endsQuietly(cycle(life, this)); },
-        m_clock);
+        workerSettings(), [self = QPointer(this)] { return cycle(self); }, m_clock);
     if (watch(Preferences::introCompleted().get(container())).state()) {
         logger().debug(QStringLiteral("intro done, starting"));
         m_worker->start();
@@ -74,21 +75,16 @@ void ForegroundProfilesUpdateNotifier::build() {
     }
 }
 
-// The worker may call after the holder went: it is read only once its
-// lifeline holds.
-QCoro::Task<> ForegroundProfilesUpdateNotifier::cycle(Lifeline life,
-                                                      ForegroundProfilesUpdateNotifier* holder) {
-    life.require();
+// The worker may start a cycle after the holder went, on a later turn: a
+// start, not a wait, so it asks the pointer.
+QCoro::Task<> ForegroundProfilesUpdateNotifier::cycle(
+    QPointer<ForegroundProfilesUpdateNotifier> holder) {
+    if (!holder) co_return;
     holder->logger().debug(QStringLiteral("cycle [%1]").arg(holder->m_cycles++));
-    co_await holder->updating();
+    co_await holder->updateProfiles();
 }
 
-QCoro::Task<> ForegroundProfilesUpdateNotifier::updateProfiles() {
-    return m_life.endsQuietly(updating());
-}
-
-QCoro::Task<> ForegroundProfilesUpdateNotifier::updating() {
-    const Lifeline life = m_life;
+Flow<> ForegroundProfilesUpdateNotifier::updateProfiles() {
     const QString key = QString::fromLatin1(lastCheckKey);
     auto store = container().get<PreferencesStore>().sharedStore();
     Logger& log = logger();
@@ -104,10 +100,8 @@ QCoro::Task<> ForegroundProfilesUpdateNotifier::updating() {
         log.debug(QStringLiteral("running, previous run: [%1]").arg(dateText(previous)));
         bool ran = true;
         try {
-            ran = co_await life(refreshDueProfiles());
+            ran = co_await refreshDueProfiles();
         } catch (...) {
-            // Gone: nothing is recorded, and no write is left waiting.
-            life.require();
             failure = currentFailure();
         }
         // The database went first (the container is going): nothing ran.
@@ -117,8 +111,7 @@ QCoro::Task<> ForegroundProfilesUpdateNotifier::updating() {
     if (failure) throw FailureException(failure->first, failure->second);
 }
 
-QCoro::Task<bool> ForegroundProfilesUpdateNotifier::refreshDueProfiles() {
-    const Lifeline life = m_life;
+Flow<bool> ForegroundProfilesUpdateNotifier::refreshDueProfiles() {
     Logger& log = logger();
     const auto& provider = profileRepositoryProvider(container());
     (void)provider.repository();  // raises while it is not ready
@@ -127,7 +120,7 @@ QCoro::Task<bool> ForegroundProfilesUpdateNotifier::refreshDueProfiles() {
     // Errors come as values; only the database's end ends the stream.
     std::optional<Result<std::vector<ProfileEntity>>> listed;
     try {
-        listed = co_await life(firstValue(repository->watchAll()));
+        listed = co_await firstValue(repository->watchAll());
     } catch (...) {
         co_return false;
     }
@@ -150,7 +143,7 @@ QCoro::Task<bool> ForegroundProfilesUpdateNotifier::refreshDueProfiles() {
         }
         const QString id = remote->id;
         const QString name = remote->name;
-        const auto result = co_await life(repository->upsertRemote(remote->url, std::nullopt));
+        const auto result = co_await repository->upsertRemote(remote->url, std::nullopt);
         if (result) {
             log.debug(QStringLiteral("profile [%1] updated successfully").arg(id));
         } else {

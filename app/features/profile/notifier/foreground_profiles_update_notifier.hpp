@@ -2,8 +2,9 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "core/utils/periodic_task.hpp"
+
+#include <QPointer>
 
 #include <memory>
 
@@ -37,7 +38,7 @@ public:
 
     // One update cycle. Raises the failure of reading the profile list, or
     // any error a refresh raised; the cycle's end is stamped in every case.
-    QCoro::Task<> updateProfiles();
+    Flow<> updateProfiles();
 
     // The worker of the current build.
     const PeriodicTask& worker() const { return *m_worker; }
@@ -50,12 +51,10 @@ protected:
 
 private:
     void build();
-    static QCoro::Task<> cycle(Lifeline life, ForegroundProfilesUpdateNotifier* holder);
-    QCoro::Task<> updating();
+    static QCoro::Task<> cycle(QPointer<ForegroundProfilesUpdateNotifier> holder);
     // False when the database went while it waited: nothing ran.
-    QCoro::Task<bool> refreshDueProfiles();
+    Flow<bool> refreshDueProfiles();
 
-    const Lifeline m_life;
     std::shared_ptr<TaskClock> m_clock;
     std::shared_ptr<PeriodicTask> m_worker;
     int m_cycles = 0;

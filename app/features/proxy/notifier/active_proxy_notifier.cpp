@@ -11,7 +11,7 @@
 namespace quillon {
 
 ActiveProxyNotifier::ActiveProxyNotifier(Container& c, Throttler::Clock clock)
-    : Notifier(c, {}), m_life({this}), m_throttler(kTestSpacing, std::move(clock)) {}
+    : Notifier(c, {}), m_throttler(kTestSpacing, std::move(clock)) {}
 
 QString ActiveProxyNotifier::describeState() const {
     if (state().isLoading()) return QStringLiteral("loading");
@@ -22,16 +22,15 @@ QString ActiveProxyNotifier::describeState() const {
 void ActiveProxyNotifier::follow() {
     m_reports.reset();
     if (!state().isLoading()) setState(AsyncValue<OutboundInfo>());
-    m_life.endsQuietly(run(++m_generation));
+    run(++m_generation);
 }
 
-QCoro::Task<> ActiveProxyNotifier::run(quint64 generation) {
-    const Lifeline life = m_life;
+Flow<> ActiveProxyNotifier::run(quint64 generation) {
     std::optional<std::pair<Failure, QString>> caught;
     try {
         watch<CoreRestartSignal>();
         auto& running = watch<ServiceRunning>();
-        const auto answer = co_await life(running.future());
+        const auto answer = co_await running.future();
         // A rebuild supersedes this run.
         if (generation != m_generation) co_return;
         if (!answer || !*answer) {
@@ -45,7 +44,6 @@ QCoro::Task<> ActiveProxyNotifier::run(quint64 generation) {
             });
         co_return;
     } catch (...) {
-        life.require();
         caught = currentFailure();
     }
     if (generation == m_generation)
@@ -69,13 +67,12 @@ void ActiveProxyNotifier::take(const Result<std::vector<OutboundGroup>>& event) 
 }
 
 void ActiveProxyNotifier::urlTest() {
-    m_throttler.call([this] { m_life.endsQuietly(test()); });
+    m_throttler.call([this] { test(); });
 }
 
-QCoro::Task<> ActiveProxyNotifier::test() {
+Flow<> ActiveProxyNotifier::test() {
     if (!state().hasValue()) co_return;
-    const Lifeline life = m_life;
-    co_await life(container().get<HapticService>().lightImpact());
+    co_await container().get<HapticService>().lightImpact();
     const QString allGroups;
     const auto result =
         co_await container().get<ProxyRepositoryProvider>().repository().urlTest(allGroups);

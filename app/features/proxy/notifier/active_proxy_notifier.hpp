@@ -3,7 +3,6 @@
 #include "core/logger/logger.hpp"
 #include "core/model/stream.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "core/utils/throttler.hpp"
 
 #include "pelmarkcore/core_interface/outbound_group.hpp"
@@ -34,11 +33,10 @@ protected:
 
 private:
     void follow();
-    QCoro::Task<> run(quint64 generation);
+    Flow<> run(quint64 generation);
     void take(const Result<std::vector<OutboundGroup>>& event);
-    QCoro::Task<> test();
+    Flow<> test();
 
-    const Lifeline m_life;
     Throttler m_throttler;
     std::optional<Subscription> m_reports;
     quint64 m_generation = 0;

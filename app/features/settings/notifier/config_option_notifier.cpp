@@ -14,7 +14,7 @@ ConfigOptionNotifier::ConfigOptionNotifier(Container& c)
     : ConfigOptionNotifier(c, TaskClock::system()) {}
 
 ConfigOptionNotifier::ConfigOptionNotifier(Container& c, std::shared_ptr<TaskClock> clock)
-    : Notifier(c, false), m_life({this}), m_clock(std::move(clock)) {}
+    : Notifier(c, false), m_clock(std::move(clock)) {}
 
 ConfigOptionNotifier& configOptionNotifierProvider(Container& c) {
     return c.get<ConfigOptionNotifier>();
@@ -31,12 +31,11 @@ void ConfigOptionNotifier::created() {
 
 void ConfigOptionNotifier::rebuild() {
     m_following = false;
-    detach(m_life.endsQuietly(build(++m_generation)));
+    detach(build(++m_generation));
 }
 
-QCoro::Task<> ConfigOptionNotifier::build(quint64 generation) {
-    const Lifeline life = m_life;
-    const auto running = co_await life(serviceRunningProvider(container()).future());
+Flow<> ConfigOptionNotifier::build(quint64 generation) {
+    const auto running = co_await serviceRunningProvider(container()).future();
     if (generation != m_generation) co_return;
     auto& c = container();
     m_serviceRunning = running && *running;
@@ -54,22 +53,20 @@ void ConfigOptionNotifier::optionsChanged(const SingboxConfigOption& next) {
     const DateTime now = m_clock->now();
     if (m_lastReactionTime && now.difference(*m_lastReactionTime) <= kReactionSpacing) return;
     m_lastReactionTime = now;
-    detach(m_life.endsQuietly(react(next)));
+    detach(react(next));
 }
 
-QCoro::Task<> ConfigOptionNotifier::react(SingboxConfigOption next) {
+Flow<> ConfigOptionNotifier::react(SingboxConfigOption next) {
     auto& c = container();
     if (m_lastApplied && m_lastApplied->enableTun == next.enableTun) {
-        const Lifeline life = m_life;
-        const auto profile = co_await life(activeProfileProvider(c).future());
+        const auto profile = co_await activeProfileProvider(c).future();
         if (!profile) throw FailureException(profile.error());
         co_await connectionNotifierProvider(c).reconnect(*profile);
         co_return;
     }
     logger().debug(QStringLiteral("tun option changed, reconnecting"));
-    auto& connection = connectionNotifierProvider(c);
-    const Lifeline life = m_life.also(&connection);
-    co_await life(connection.toggleConnection());
+    auto& connection = co_await alsoFollow(connectionNotifierProvider(c));
+    co_await connection.toggleConnection();
     co_await connection.toggleConnection();
 }
 

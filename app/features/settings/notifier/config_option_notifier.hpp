@@ -3,7 +3,6 @@
 #include "core/logger/logger.hpp"
 #include "core/model/date_time.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "core/utils/task_clock.hpp"
 #include "singbox/model/singbox_config_option.hpp"
 
@@ -32,11 +31,10 @@ protected:
     void rebuild() override;
 
 private:
-    QCoro::Task<> build(quint64 generation);
+    Flow<> build(quint64 generation);
     void optionsChanged(const SingboxConfigOption& next);
-    QCoro::Task<> react(SingboxConfigOption next);
+    Flow<> react(SingboxConfigOption next);
 
-    const Lifeline m_life;
     std::shared_ptr<TaskClock> m_clock;
     quint64 m_generation = 0;
     // Of the current build, once it has waited for the connection.

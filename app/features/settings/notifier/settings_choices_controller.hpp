@@ -22,12 +22,12 @@ public:
 
     // The picker of the four modes, titled `title`; its reset chooses the
     // system's.
-    QCoro::Task<> pickThemeMode(QString title, std::shared_ptr<const Translations> texts);
+    Flow<> pickThemeMode(QString title, std::shared_ptr<const Translations> texts);
     // The picker of the eleven locales; its reset chooses English.
-    QCoro::Task<> pickLocale(QString title);
-    QCoro::Task<> pickClosingAction();
+    Flow<> pickLocale(QString title);
+    Flow<> pickClosingAction();
     // Signs out only when the question is answered OK.
-    QCoro::Task<> confirmAndSignOut();
+    Flow<> confirmAndSignOut();
 };
 
 }  // namespace quillon

@@ -3,8 +3,6 @@
 #include "core/preferences/preferences_store.hpp"
 #include "features/settings/notifier/warp_option_notifier.hpp"
 
-#include <QPointer>
-
 namespace quillon {
 
 const QString WarpLicenseNotifier::kConsentKey = QStringLiteral("warp-consent-given");
@@ -25,15 +23,13 @@ void WarpLicenseNotifier::created() {
     container().setAutoDispose(*this);
 }
 
-QCoro::Task<> WarpLicenseNotifier::agree() {
-    QPointer<WarpLicenseNotifier> self(this);
-    auto& c = container();
-    auto write = c.get<PreferencesStore>().store().set(kConsentKey, true);
+Flow<> WarpLicenseNotifier::agree() {
+    auto write = container().get<PreferencesStore>().store().set(kConsentKey, true);
     co_await std::move(write);
     // Keeps the generation's holder alive while it runs.
-    auto [warp, ref] = c.watch<WarpOptionNotifier>();
+    auto [warp, ref] = container().watch<WarpOptionNotifier>();
     co_await warp->genWarps();
-    if (self) setState(true);
+    setState(true);
 }
 
 }  // namespace quillon

@@ -17,7 +17,7 @@ public:
 
     // Stores the consent, then generates the WARP accounts. Completes when
     // both are done; a failed generation does not fail it.
-    QCoro::Task<> agree();
+    Flow<> agree();
 
     QString describeState() const override { return state() ? "true" : "false"; }
 

@@ -41,7 +41,7 @@ QString WarpOptionNotifier::describeState() const {
     return QStringLiteral("generated");
 }
 
-Fallible<QString> WarpOptionNotifier::build() {
+FallibleFlow<QString> WarpOptionNotifier::build() {
     std::optional<std::pair<Failure, QString>> caught;
     try {
         auto& c = container();
@@ -58,23 +58,18 @@ Fallible<QString> WarpOptionNotifier::build() {
     co_return fail(missingWarpConfig());
 }
 
-QCoro::Task<> WarpOptionNotifier::genWarps() {
-    return m_life.endsQuietly(generateBoth());
-}
-
-QCoro::Task<> WarpOptionNotifier::generateBoth() {
+Flow<> WarpOptionNotifier::genWarps() {
     if (state().isLoading()) co_return;
-    const Lifeline life = m_life;
     setState(AsyncValue<QString>());
 
     const auto warpLog =
-        co_await life(generate({ConfigOptions::warpAccountId(), ConfigOptions::warpAccessToken(),
-                                ConfigOptions::warpWireguardConfig()}));
+        co_await generate({ConfigOptions::warpAccountId(), ConfigOptions::warpAccessToken(),
+                           ConfigOptions::warpWireguardConfig()});
     setState(warpLog ? AsyncValue<QString>(*warpLog) : AsyncValue<QString>(missingWarpConfig()));
 
     const auto warp2Log =
-        co_await life(generate({ConfigOptions::warp2AccountId(), ConfigOptions::warp2AccessToken(),
-                                ConfigOptions::warp2WireguardConfig()}));
+        co_await generate({ConfigOptions::warp2AccountId(), ConfigOptions::warp2AccessToken(),
+                           ConfigOptions::warp2WireguardConfig()});
 
     if (!warpLog || !warp2Log) {
         missingConfig();
@@ -86,21 +81,19 @@ QCoro::Task<> WarpOptionNotifier::generateBoth() {
     setState(AsyncValue<QString>(*warpLog));
 }
 
-QCoro::Task<std::optional<QString>> WarpOptionNotifier::generate(Account account) {
+// An account once generated is stored whole even when this holder went
+// meanwhile: after its first wait it touches the container only.
+FinishingFlow<std::optional<QString>> WarpOptionNotifier::generate(Account account) {
     auto& c = container();
-    // An account once generated is stored whole even when this holder went
-    // meanwhile; only the container's end stops it.
-    const Lifeline life(m_life.released(), {&c});
     // Both accounts are generated with the first licence key.
     QString licenseKey = ConfigOptions::warpLicenseKey().get(c).state();
     QString accessToken = account.accessToken.get(c).state();
     QString accountId = account.accountId.get(c).state();
     std::optional<WarpGenerationResult> answer;
     try {
-        answer = co_await life(
-            c.get<PelmarkCoreService>().generateWarpConfig(licenseKey, accessToken, accountId));
+        answer = co_await c.get<PelmarkCoreService>().generateWarpConfig(licenseKey, accessToken,
+                                                                         accountId);
     } catch (...) {
-        life.require();
         // The error may quote what was sent: only its kind is logged.
         Logger::forType(typeid(WarpOptionNotifier))
             .warning(QStringLiteral("error generating warp config"), std::nullopt,
@@ -109,8 +102,8 @@ QCoro::Task<std::optional<QString>> WarpOptionNotifier::generate(Account account
     if (!answer) co_return std::nullopt;
     // Each write is waited for, in this order, so the document is assembled
     // again from all three.
-    co_await life(account.accountId.get(c).update(answer->accountId));
-    co_await life(account.accessToken.get(c).update(answer->accessToken));
+    co_await account.accountId.get(c).update(answer->accountId);
+    co_await account.accessToken.get(c).update(answer->accessToken);
     co_await account.wireguardConfig.get(c).update(answer->wireguardConfig);
     co_return answer->log;
 }

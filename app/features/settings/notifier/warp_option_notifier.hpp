@@ -2,7 +2,6 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 
 #include <QCoroTask>
 
@@ -19,18 +18,18 @@ class PreferenceAccessor;
 // generation failed. Released when nothing uses it.
 class WarpOptionNotifier : public AsyncNotifier<QString>, public AppLogger {
 public:
-    explicit WarpOptionNotifier(Container& c) : AsyncNotifier(c), m_life({this}) {}
+    explicit WarpOptionNotifier(Container& c) : AsyncNotifier(c) {}
 
     // Generates both accounts one after the other; does nothing while a run
     // is going on. Its outcome is only in the state, the settings and a toast.
-    QCoro::Task<> genWarps();
+    Flow<> genWarps();
 
     QString describeState() const override;
 
 protected:
     void created() override;
     // An empty text when both credentials of the first account are stored.
-    Fallible<QString> build() override;
+    FallibleFlow<QString> build() override;
 
 private:
     struct Account {
@@ -38,12 +37,9 @@ private:
         const PreferenceAccessor<QString, QString>& accessToken;
         const PreferenceAccessor<QString, QString>& wireguardConfig;
     };
-    QCoro::Task<> generateBoth();
     // The generation's log, or none when it failed.
-    QCoro::Task<std::optional<QString>> generate(Account account);
+    FinishingFlow<std::optional<QString>> generate(Account account);
     void missingConfig();
-
-    const Lifeline m_life;
 };
 
 }  // namespace quillon

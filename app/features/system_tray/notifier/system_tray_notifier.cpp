@@ -11,7 +11,7 @@
 namespace quillon {
 
 SystemTrayNotifier::SystemTrayNotifier(Container& c, SystemTrayLinks links)
-    : AsyncNotifier(c), m_life({this}), m_links(std::move(links)) {}
+    : AsyncNotifier(c), m_links(std::move(links)) {}
 
 QString SystemTrayNotifier::describeState() const {
     const auto& s = state();
@@ -52,20 +52,15 @@ TrayPresentation::Inputs SystemTrayNotifier::readInputs() {
     return in;
 }
 
-QCoro::Task<std::shared_ptr<const Translations>> SystemTrayNotifier::translations() {
+Flow<std::shared_ptr<const Translations>> SystemTrayNotifier::translations() {
     auto catalogue = co_await container().get<TranslationsNotifier>().future();
     if (!catalogue) throw FailureException(catalogue.error());
     co_return *catalogue;
 }
 
-Fallible<bool> SystemTrayNotifier::build() {
+FallibleFlow<bool> SystemTrayNotifier::build() {
     if (!m_listening) listen();
-    return m_life.endsReleased(showing());
-}
-
-Fallible<bool> SystemTrayNotifier::showing() {
-    const Lifeline life = m_life;
-    const auto catalogue = co_await life(translations());
+    const auto catalogue = co_await translations();
     const TrayPresentation p = TrayPresentation::of(readInputs(), *catalogue);
     // The catalogue's loading and loaded states, or a delay that leaves the
     // picture as it is, change nothing on screen.

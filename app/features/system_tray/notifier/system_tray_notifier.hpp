@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "features/system_tray/model/tray_presentation.hpp"
 
 #include <QCoroTask>
@@ -43,19 +42,17 @@ public:
 protected:
     void created() override;
     void rebuild() override;
-    Fallible<bool> build() override;
+    FallibleFlow<bool> build() override;
 
     // The watched inputs and the catalogue; tests feed their own.
     virtual void watchInputs();
     virtual TrayPresentation::Inputs readInputs();
-    virtual QCoro::Task<std::shared_ptr<const Translations>> translations();
+    virtual Flow<std::shared_ptr<const Translations>> translations();
 
 private:
-    Fallible<bool> showing();
     void listen();
     void menuItemClicked(const QString& key);
 
-    const Lifeline m_life;
     SystemTrayLinks m_links;
     bool m_listening = false;
     std::optional<TrayPresentation> m_shown;

@@ -13,7 +13,7 @@ QString sizeText(QSizeF s) { return preference::formatDecimalPair(s.width(), s.h
 }  // namespace
 
 WindowNotifier::WindowNotifier(Container& c, WindowNotifierLinks links)
-    : AsyncNotifier(c), m_life({this}), m_links(std::move(links)) {}
+    : AsyncNotifier(c), m_links(std::move(links)) {}
 
 QString WindowNotifier::describeState() const {
     const auto& s = state();
@@ -22,12 +22,12 @@ QString WindowNotifier::describeState() const {
     return QStringLiteral("restored");
 }
 
-Fallible<bool> WindowNotifier::build() {
+FallibleFlow<bool> WindowNotifier::build() {
     co_await initWindowState();
     co_return true;
 }
 
-QCoro::Task<> WindowNotifier::initWindowState() {
+Flow<> WindowNotifier::initWindowState() {
     WindowControl& window = *m_links.window;
     window.ensureInitialized();
     Container& c = container();
@@ -70,12 +70,7 @@ bool WindowNotifier::checkWindowVisivility(QPointF position, QSizeF size) const 
     return WindowGeometry::liesOnDisplays(position, size, m_links.window->displays());
 }
 
-QCoro::Task<> WindowNotifier::saveWindowState() {
-    return m_life.endsQuietly(saving());
-}
-
-QCoro::Task<> WindowNotifier::saving() {
-    const Lifeline life = m_life;
+Flow<> WindowNotifier::saveWindowState() {
     Container& c = container();
     WindowControl& window = *m_links.window;
     if (window.isMaximized()) {
@@ -83,12 +78,12 @@ QCoro::Task<> WindowNotifier::saving() {
         co_return;
     }
     const WindowBounds bounds = window.bounds();
-    co_await life(Preferences::windowMaximized().get(c).update(false));
-    co_await life(Preferences::windowSize().get(c).update(bounds.size));
+    co_await Preferences::windowMaximized().get(c).update(false);
+    co_await Preferences::windowSize().get(c).update(bounds.size);
     co_await Preferences::windowPosition().get(c).update(bounds.position);
 }
 
-QCoro::Task<> WindowNotifier::show(bool focus) {
+Flow<> WindowNotifier::show(bool focus) {
     WindowControl& window = *m_links.window;
     window.show();
     if (focus) window.focus();
@@ -96,7 +91,7 @@ QCoro::Task<> WindowNotifier::show(bool focus) {
     co_return;
 }
 
-QCoro::Task<> WindowNotifier::hide() {
+Flow<> WindowNotifier::hide() {
     WindowControl& window = *m_links.window;
     if (!trayHostPresent()) {
         log().debug(QStringLiteral("no tray host, minimizing instead of hiding"));
@@ -108,14 +103,14 @@ QCoro::Task<> WindowNotifier::hide() {
     co_return;
 }
 
-QCoro::Task<> WindowNotifier::showOrHide() {
+Flow<> WindowNotifier::showOrHide() {
     if (m_links.window->isVisible())
         co_await hide();
     else
         co_await show(true);
 }
 
-QCoro::Task<> WindowNotifier::exit() {
+Flow<> WindowNotifier::exit() {
     // Quit twice (the tray and the dialog) still ends the application once.
     if (m_exiting) co_return;
     m_exiting = true;

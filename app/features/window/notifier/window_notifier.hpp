@@ -2,7 +2,6 @@
 
 #include "core/logger/logger.hpp"
 #include "core/state/holder.hpp"
-#include "core/utils/lifeline.hpp"
 #include "core/utils/task_clock.hpp"
 #include "features/window/data/window_control.hpp"
 
@@ -36,29 +35,27 @@ public:
 
     // Whether a window of `size` at `position` lies on a display.
     bool checkWindowVisivility(QPointF position, QSizeF size) const;
-    QCoro::Task<> saveWindowState();
-    QCoro::Task<> show(bool focus = true);
+    Flow<> saveWindowState();
+    Flow<> show(bool focus = true);
     // Without a tray host to bring it back the window is minimised instead.
-    QCoro::Task<> hide();
-    QCoro::Task<> showOrHide();
+    Flow<> hide();
+    Flow<> showOrHide();
     // Disconnects (waiting at most 2 s), removes the tray icon and then the
     // window, which ends the application.
-    QCoro::Task<> exit();
+    Flow<> exit();
 
     WindowControl& windowControl() const { return *m_links.window; }
 
     QString describeState() const override;
 
 protected:
-    Fallible<bool> build() override;
+    FallibleFlow<bool> build() override;
 
 private:
-    QCoro::Task<> initWindowState();
-    QCoro::Task<> saving();
+    Flow<> initWindowState();
     bool trayHostPresent() const;
     Logger& log() const { return Logger::named(QStringLiteral("WindowNotifier")); }
 
-    const Lifeline m_life;
     WindowNotifierLinks m_links;
     bool m_exiting = false;
 };

@@ -10,7 +10,7 @@ public:
     FixedAppInfo(Container& c, AppInfoEntity entity) : AppInfo(c), m_entity(std::move(entity)) {}
 
 protected:
-    Fallible<AppInfoEntity> build() override { co_return m_entity; }
+    FallibleFlow<AppInfoEntity> build() override { co_return m_entity; }
 
 private:
     AppInfoEntity m_entity;

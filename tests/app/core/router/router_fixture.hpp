@@ -48,7 +48,7 @@ public:
     std::optional<QString> launch;
     int launchAsked = 0;
 
-    QCoro::Task<std::optional<QString>> launchLink() override {
+    Flow<std::optional<QString>> launchLink() override {
         ++launchAsked;
         co_return launch;
     }

@@ -47,7 +47,7 @@ public:
     int builds = 0;
 
 protected:
-    Fallible<QString> build() override {
+    FallibleFlow<QString> build() override {
         // The holder may be gone once the timer fired.
         const int build = ++builds;
         QTimer timer;
@@ -161,8 +161,8 @@ TEST(AsyncNotifier, LoadsThenGivesValueAndFailureOnRefresh) {
     EXPECT_EQ(second.error().toString(), "second build fails");
 }
 
-QCoro::Task<> awaitAnswer(SlowAnswer& answer, std::optional<Result<QString>>* got) {
-    *got = co_await answer.future();
+QCoro::Task<> awaitAnswer(FallibleFlow<QString> future, std::optional<Result<QString>>* got) {
+    *got = co_await std::move(future);
 }
 
 TEST(AsyncNotifier, ReleasingTheHolderEndsTheWaitForItsValue) {
@@ -172,7 +172,7 @@ TEST(AsyncNotifier, ReleasingTheHolderEndsTheWaitForItsValue) {
             Container c(Environment::dev);
             auto [answer, ref] = c.watch<SlowAnswer>();
             c.setAutoDispose(*answer);
-            awaitAnswer(*answer, &got);
+            awaitAnswer(answer->future(), &got);
             if (!wholeContainer) {
                 ref = {};
                 test::spin();

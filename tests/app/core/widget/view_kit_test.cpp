@@ -45,7 +45,7 @@ public:
     bool fail = false;
 
 protected:
-    Fallible<int> build() override {
+    FallibleFlow<int> build() override {
         const int value = next++;
         const bool failing = fail;
         co_await QCoro::sleepFor(1ms);

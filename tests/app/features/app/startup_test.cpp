@@ -81,7 +81,7 @@ public:
     using PreferencesStore::PreferencesStore;
 
 protected:
-    Fallible<std::shared_ptr<platform::KeyValueStore>> build() override {
+    FallibleFlow<std::shared_ptr<platform::KeyValueStore>> build() override {
         co_return fail(PlainError{QStringLiteral("settings file unreadable")});
     }
 };

@@ -135,5 +135,9 @@ std::optional<HttpError> httpErrorOf(QCoro::Task<T>&& task) {
     ADD_FAILURE() << "no error";
     return std::nullopt;
 }
+template <class T, auto F>
+std::optional<HttpError> httpErrorOf(BasicFlow<T, F>&& flow) {
+    return httpErrorOf(std::move(flow).task());
+}
 
 }  // namespace quillon::test

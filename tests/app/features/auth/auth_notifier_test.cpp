@@ -84,9 +84,9 @@ private:
     std::unique_ptr<QPromise<void>> m_gate;
 };
 
-template <class T>
-QCoro::Task<> ended(QCoro::Task<T> task) {
-    co_await std::move(task);
+template <class T, auto F>
+QCoro::Task<> ended(BasicFlow<T, F> flow) {
+    co_await std::move(flow);
 }
 
 using AuthNotifierTest = test::AccountFixture;

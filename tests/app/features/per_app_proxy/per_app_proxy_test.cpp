@@ -12,7 +12,7 @@ class FakeInstalledPackages : public InstalledPackagesSource {
 public:
     FakeInstalledPackages(Container& c, QSet<QString> packages)
         : InstalledPackagesSource(c), m_packages(std::move(packages)) {}
-    Fallible<QSet<QString>> installedPackages() override { co_return m_packages; }
+    FallibleFlow<QSet<QString>> installedPackages() override { co_return m_packages; }
 
 private:
     QSet<QString> m_packages;

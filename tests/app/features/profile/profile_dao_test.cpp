@@ -5,6 +5,7 @@
 #include "app/core/preferences/log_capture.hpp"
 #include "core/db/sqlite_failure.hpp"
 #include "features/profile/data/profile_data_mapper.hpp"
+#include "support/freed_memory.hpp"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -37,6 +38,10 @@ protected:
         auto result = test::await(std::move(task));
         if (!result) ADD_FAILURE() << result.error().toString().toStdString();
         if constexpr (!std::is_void_v<T>) return result ? *result : T{};
+    }
+    template <class T>
+    T ok(FallibleFlow<T>&& flow) {
+        return ok(std::move(flow).task());
     }
 
     // The first list `watchAll` delivers.
@@ -291,6 +296,24 @@ TEST_F(ProfileDaoTest, RefreshThroughTheMapperKeepsTheRowsIdentity) {
     const auto after = ok(dao().getByName("Renamed"));
     ASSERT_TRUE(after);
     EXPECT_EQ(ProfileEntryMapper::toEntity(*after), ProfileEntity(refreshed));
+}
+
+// At exit the database hands each waiter its result inside its own
+// destruction, after the newer DAO went: the edit of a row that vanished
+// meanwhile ends there instead of logging on the DAO.
+TEST(ProfileDaoGone, AnEditPendingAtExitEndsWithoutTouchingTheDao) {
+    const test::FreedMemoryScribbled scribbled;
+    test::TempHome home;
+    test::LogCapture log;
+    auto container = std::make_unique<Container>();
+    container->get<Db>();
+    auto edit = profileDataSourceProvider(*container).edit("gone", row("gone", true));
+    container.reset();
+    ASSERT_TRUE(edit.isReady());
+    const Result<void> ended = test::await(std::move(edit));
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error(), Failure(PlainError{"holder released"}));
+    EXPECT_FALSE(log.lines(LoggerLevel::info).join('\n').contains("deleted"));
 }
 
 }  // namespace

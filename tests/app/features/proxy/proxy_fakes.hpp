@@ -18,7 +18,7 @@ public:
     }
 
 protected:
-    Fallible<bool> build() override { co_return m_running; }
+    FallibleFlow<bool> build() override { co_return m_running; }
 
 private:
     bool m_running;

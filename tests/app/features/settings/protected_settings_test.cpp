@@ -1,4 +1,6 @@
+#include "core/utils/wakeup.hpp"
 #include "settings_fixture.hpp"
+#include "support/freed_memory.hpp"
 
 namespace quillon {
 namespace {
@@ -80,6 +82,45 @@ TEST(ProtectedSettingsWithoutStore, HoldersCannotBeMadeWithoutACredentialStore) 
     const auto token = ProtectedPreferencesStore::create<QString>({.key = "token"});
     EXPECT_FALSE(test::await(container.get<ProtectedPreferencesStore>().future()));
     EXPECT_THROW(token.get(container), std::logic_error);
+}
+
+// A credential store whose reads wait for a gate, then fail.
+class HeldCredentials : public platform::CredentialStore {
+public:
+    QCoro::Task<platform::CredentialResult<std::optional<QString>>> read(QString) override {
+        ++asked;
+        const auto wait = gate;
+        co_await *wait;
+        co_return std::unexpected(QStringLiteral("locked"));
+    }
+    QCoro::Task<platform::CredentialResult<void>> write(QString, QString) override { co_return {}; }
+    QCoro::Task<platform::CredentialResult<void>> remove(QString) override { co_return {}; }
+
+    std::shared_ptr<Wakeup> gate = Wakeup::make();
+    int asked = 0;
+};
+
+// The read fails after the container went: the build ends there, without
+// logging the failure on the store that is gone.
+TEST(ProtectedSettingsGone, AReadThatFailsAfterTheContainerWentEndsTheOpening) {
+    const test::FreedMemoryScribbled scribbled;
+    test::LogCapture logs;
+    auto credentials = std::make_shared<HeldCredentials>();
+    auto container = std::make_unique<Container>(Environment::dev);
+    container->overrideWith<PreferencesStore>([](Container& c) {
+        return PreferencesStore::opened(c, std::make_shared<platform::MemoryKeyValueStore>());
+    });
+    container->overrideWith<ProtectedPreferencesStore>([credentials](Container& c) {
+        return ProtectedPreferencesStore::opened(c, credentials, {"token"});
+    });
+    auto opening = container->get<ProtectedPreferencesStore>().future();
+    ASSERT_TRUE(test::spinUntil([&] { return credentials->asked == 1; }));
+    container.reset();
+    credentials->gate->fire();
+    EXPECT_FALSE(test::await(std::move(opening)));
+    test::spin();
+    EXPECT_TRUE(logs.lines(LoggerLevel::warning).isEmpty())
+        << logs.lines().join('\n').toStdString();
 }
 
 }  // namespace

@@ -125,7 +125,7 @@ public:
 protected:
     void watchInputs() override {}
     TrayPresentation::Inputs readInputs() override { return in; }
-    QCoro::Task<std::shared_ptr<const Translations>> translations() override {
+    Flow<std::shared_ptr<const Translations>> translations() override {
         // A copy: GCC 12 moves from a member named in co_return.
         co_return std::shared_ptr<const Translations>(catalogue);
     }

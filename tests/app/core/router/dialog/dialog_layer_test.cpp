@@ -65,6 +65,10 @@ std::shared_ptr<Pending<T>> start(QCoro::Task<T> task) {
     spin();
     return slot;
 }
+template <class T, auto F>
+std::shared_ptr<Pending<T>> start(BasicFlow<T, F> flow) {
+    return start(std::move(flow).task());
+}
 std::shared_ptr<bool> startVoid(QCoro::Task<> task) {
     auto done = std::make_shared<bool>(false);
     keepVoid(std::move(task), done);

@@ -199,9 +199,9 @@ TEST(ManagedProfileTest, OnlyTheManagedEndpointWithATokenIsManaged) {
 class StubRepository : public ConnectionRepository {
 public:
     using ConnectionRepository::ConnectionRepository;
-    Fallible<void> connect(ProfileEntity) override { co_return {}; }
-    Fallible<void> reconnect(ProfileEntity) override { co_return {}; }
-    Fallible<void> disconnect() override { co_return {}; }
+    FallibleFlow<void> connect(ProfileEntity) override { co_return {}; }
+    FallibleFlow<void> reconnect(ProfileEntity) override { co_return {}; }
+    FallibleFlow<void> disconnect() override { co_return {}; }
     Stream<ConnectionStatus> watchConnectionStatus() override {
         return Stream<ConnectionStatus>(
             [](StreamSink<ConnectionStatus>) { return Subscription(); });

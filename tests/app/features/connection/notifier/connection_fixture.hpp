@@ -34,15 +34,15 @@ class FakeConnectionRepository : public ConnectionRepository {
 public:
     using ConnectionRepository::ConnectionRepository;
 
-    Fallible<void> connect(ProfileEntity profile) override {
+    FallibleFlow<void> connect(ProfileEntity profile) override {
         connected.push_back(profile.id());
         return play(connectScript);
     }
-    Fallible<void> reconnect(ProfileEntity profile) override {
+    FallibleFlow<void> reconnect(ProfileEntity profile) override {
         reconnected.push_back(profile.id());
         return play(reconnectScript);
     }
-    Fallible<void> disconnect() override { return play(disconnectScript); }
+    FallibleFlow<void> disconnect() override { return play(disconnectScript); }
 
     Stream<Status> watchConnectionStatus() override {
         return Stream<Status>([this](StreamSink<Status> sink) {
@@ -80,7 +80,7 @@ private:
 
     // Reads its script before the gate: a failing operation may end after
     // the container and this fake went.
-    Fallible<void> play(Script& script) {
+    FallibleFlow<void> play(Script& script) {
         ++script.calls;
         const Script plan = script;
         if (plan.gate) co_await *plan.gate;
@@ -98,10 +98,9 @@ private:
 class FakeSubscriptionNotifier : public SubscriptionNotifier {
 public:
     using SubscriptionNotifier::SubscriptionNotifier;
-    QCoro::Task<> recheck(bool forceImport) override {
+    Flow<> recheck(bool forceImport) override {
         rechecks.push_back(forceImport);
         if (raises) throw FailureException(*raises);
-        // Nothing of the holder is read after the wait: it may be gone.
         if (const auto wait = gate) co_await *wait;
     }
     std::vector<bool> rechecks;

@@ -8,3 +8,4 @@ endif()
 quillon_add_bench(connection_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/connection_bench.cpp
   LIBS quillon-e2e-rig PkgConfig::ROAD_FLOOR_CURL SQLite::SQLite3 PkgConfig::HTTPLIB
     OpenSSL::SSL OpenSSL::Crypto)
+target_include_directories(connection_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)

@@ -25,6 +25,7 @@
 #include "hello.grpc.pb.h"
 #include "paired_samples.hpp"
 #include "signed_in_rig.hpp"
+#include "support/throwaway_certificate.hpp"
 
 #include "core/http_client/app_http_client.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
@@ -42,9 +43,6 @@
 
 #include <curl/curl.h>
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509v3.h>
 #include <sqlite3.h>
 
 #include <ctime>
@@ -59,6 +57,7 @@
 using namespace quillon;
 using namespace std::chrono_literals;
 using test::MainRoadRig;
+using test::ThrowawayCertificate;
 
 namespace {
 
@@ -294,60 +293,6 @@ void ToggleConnection(benchmark::State& state) {
 }
 BENCHMARK(ToggleConnection)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A self-signed certificate for 127.0.0.1, made for this run and kept in
-// memory; only its public half is written out, inside a bundle with the
-// system's certificates, so a client trusting the bundle parses as much as
-// it would in the field.
-class ThrowawayCertificate {
-public:
-    explicit ThrowawayCertificate(const QString& dir) : m_key(EVP_EC_gen("P-256")), m_cert(X509_new()) {
-        X509_set_version(m_cert, 2);
-        ASN1_INTEGER_set(X509_get_serialNumber(m_cert), 1);
-        X509_gmtime_adj(X509_getm_notBefore(m_cert), -60);
-        X509_gmtime_adj(X509_getm_notAfter(m_cert), 24 * 3600);
-        X509_set_pubkey(m_cert, m_key);
-        X509_NAME* name = X509_get_subject_name(m_cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-        X509_set_issuer_name(m_cert, name);
-        X509V3_CTX context;
-        X509V3_set_ctx_nodb(&context);
-        X509V3_set_ctx(&context, m_cert, m_cert, nullptr, nullptr, 0);
-        X509_EXTENSION* san =
-            X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
-        X509_add_ext(m_cert, san, -1);
-        X509_EXTENSION_free(san);
-        X509_sign(m_cert, m_key, EVP_sha256());
-
-        m_bundle = QDir(dir).filePath(QStringLiteral("trusted.pem")).toStdString();
-        std::string pem = readFile("/etc/ssl/certs/ca-certificates.crt");
-        BIO* out = BIO_new(BIO_s_mem());
-        PEM_write_bio_X509(out, m_cert);
-        char* data = nullptr;
-        const long size = BIO_get_mem_data(out, &data);
-        pem.append(data, size_t(size));
-        BIO_free(out);
-        m_ok = replaceFile(m_bundle, pem, false);
-    }
-    ~ThrowawayCertificate() {
-        X509_free(m_cert);
-        EVP_PKEY_free(m_key);
-    }
-    ThrowawayCertificate(const ThrowawayCertificate&) = delete;
-    ThrowawayCertificate& operator=(const ThrowawayCertificate&) = delete;
-
-    bool ok() const { return m_ok && m_key && m_cert; }
-    X509* cert() const { return m_cert; }
-    EVP_PKEY* key() const { return m_key; }
-    const std::string& bundle() const { return m_bundle; }
-
-private:
-    EVP_PKEY* m_key;
-    X509* m_cert;
-    std::string m_bundle;
-    bool m_ok = false;
-};
-
 // An HTTPS service on loopback that keeps each connection for the next
 // request, as the account service and subscription hosts do.
 class KeepingTlsService {
@@ -432,7 +377,7 @@ void TlsCalls(benchmark::State& state) {
         return;
     }
     HttpClientOptions options;
-    options.trustAnchors = QString::fromStdString(certificate.bundle());
+    options.trustAnchors = certificate.bundle();
     const QString url = QString::fromStdString(service.url());
     AppHttpClient kept(QStringLiteral("Quillon/1.0.0 (bench)"), options);
     const auto get = [&](AppHttpClient& client) {
@@ -446,8 +391,9 @@ void TlsCalls(benchmark::State& state) {
         state.SkipWithError("the client's call over TLS failed");
         return;
     }
-    NewConnections cached(service.url(), certificate.bundle(), true);
-    NewConnections defaults(service.url(), certificate.bundle(), false);
+    const std::string bundle = certificate.bundle().toStdString();
+    NewConnections cached(service.url(), bundle, true);
+    NewConnections defaults(service.url(), bundle, false);
     if (!cached.call() || !defaults.call()) {
         state.SkipWithError("plain libcurl's call over TLS failed");
         return;

@@ -6,6 +6,7 @@
 #include "http_test_server.hpp"
 #include "raw_answer_server.hpp"
 #include "support/support.hpp"
+#include "support/throwaway_certificate.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -579,6 +581,43 @@ TEST(HttpClientRelease, CallsInFlightEndBeforeTheClientIsGone) {
     EXPECT_EQ(httpErrorOf(std::move(retrying)).kind, HttpErrorKind::cancelled);
     EXPECT_EQ(server.hits(), 2u);
     EXPECT_TRUE(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files).isEmpty());
+}
+
+// The trust store is parsed once per client and kept, and verifies as
+// before: a certificate it does not hold is refused at every new
+// connection, one it holds is taken.
+TEST_F(HttpClientTest, EachNewConnectionIsVerifiedAgainstTheKeptTrustStore) {
+    QTemporaryDir dir;
+    test::ThrowawayCertificate certificate(dir.path());
+    ASSERT_TRUE(certificate.ok());
+    httplib::SSLServer server(certificate.cert(), certificate.key());
+    std::atomic<int> hits{0};
+    server.Get("/", [&](const httplib::Request&, httplib::Response& response) {
+        ++hits;
+        response.set_content("ok", "text/plain");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { server.listen_after_bind(); });
+    const QString url = QStringLiteral("https://127.0.0.1:%1/").arg(port);
+
+    AppHttpClient system(kAgent, options());
+    for (int call = 0; call < 2; ++call) {
+        const auto error = httpErrorOf(system.get(url));
+        EXPECT_EQ(error.kind, HttpErrorKind::badCertificate) << error.message.toStdString();
+    }
+    EXPECT_EQ(waits.size(), 6u);  // each try a new connection, each refused
+    EXPECT_EQ(hits, 0);
+
+    {
+        auto trusting = options();
+        trusting.trustAnchors = certificate.bundle();
+        AppHttpClient client(kAgent, trusting);
+        EXPECT_EQ(test::await(client.get(url)).body, HttpBody(QStringLiteral("ok")));
+        EXPECT_EQ(test::await(client.get(url)).body, HttpBody(QStringLiteral("ok")));
+        EXPECT_EQ(hits, 2);
+    }  // its kept connection closes before the server stops
+    server.stop();
+    serving.join();
 }
 
 TEST(HttpClientProvider, KeepsOneClientAndFeedsItEachNewPort) {

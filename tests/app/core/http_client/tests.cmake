@@ -9,4 +9,4 @@ quillon_add_test(http_client_test LABEL foundation
     ${CMAKE_CURRENT_LIST_DIR}/http_client_fixture.hpp
     ${CMAKE_CURRENT_LIST_DIR}/http_exchange_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/kept_connections_test.cpp
-  LIBS PkgConfig::HTTPLIB)
+  LIBS PkgConfig::HTTPLIB OpenSSL::SSL OpenSSL::Crypto)

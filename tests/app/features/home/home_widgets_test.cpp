@@ -229,7 +229,7 @@ void expectConnectTells(HomeWidgetsTest& test, ConnectionButton& button, DialogL
 }
 
 TEST_F(HomeWidgetsTest, ConnectTellsThatTheProfilesCouldNotBeRead) {
-    quietProfiles->current = fail(PlainError{"file is not a database"});
+    profiles->current = fail(PlainError{"file is not a database"});
     auto& button = mountedButton(Status::Disconnected{});
     auto* layer = new DialogLayer(container, &window);
     window.resize(720, 760);
@@ -245,7 +245,7 @@ TEST_F(HomeWidgetsTest, ConnectTellsThatTheEngineCouldNotBeReachedOrIsNotOurs) {
         return std::make_unique<PelmarkCoreService>(c, std::make_unique<RefusingEngine>());
     });
     ASSERT_FALSE(await(container.get<PelmarkCoreService>().setup()));
-    quietProfiles->current = std::optional<ProfileEntity>();
+    profiles->current = std::optional<ProfileEntity>();
     auto& button = mountedButton(Status::Disconnected{});
     auto* layer = new DialogLayer(container, &window);
     window.resize(720, 760);

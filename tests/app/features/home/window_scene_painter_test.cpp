@@ -12,10 +12,13 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace quillon::test {
@@ -229,17 +232,31 @@ TEST(WindowSceneFrames, KeptLayersDrawTheSameFramesAsThePainter) {
 }
 
 // Qt's pooled threads of this process, each with the time it has run (ns).
-std::map<QString, qint64> pooledThreads() {
-    std::map<QString, qint64> threads;
+std::map<std::string, qint64> pooledThreads() {
+    std::map<std::string, qint64> threads;
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
         QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
         if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)")) continue;
         if (!schedstat.open(QIODevice::ReadOnly)) continue;
-        threads[tid] = schedstat.readAll().split(' ').value(0).toLongLong();
+        threads[tid.toStdString()] = schedstat.readAll().split(' ').value(0).toLongLong();
     }
     return threads;
+}
+
+// The pooled threads once they are back at rest: a thread that handed its
+// last piece back may still run for a moment on a loaded machine.
+std::map<std::string, qint64> restingPool() {
+    QThreadPool::globalInstance()->waitForDone();
+    auto last = pooledThreads();
+    for (int i = 0; i < 200; ++i) {
+        QThread::msleep(10);
+        auto now = pooledThreads();
+        if (now == last) return now;
+        last = std::move(now);
+    }
+    return last;
 }
 
 // The connected picture's frames are drawn by the calling thread alone at
@@ -250,7 +267,7 @@ TEST(WindowSceneFrames, ConnectedFramesAreDrawnByTheCallingThreadAlone) {
     for (const qreal ratio : {1.0, 1.5, 2.0}) {
         WindowSceneFrames frames;
         frames.render(size, ratio, WindowState::connected, 0, makeDrops());
-        const auto before = pooledThreads();
+        const auto before = restingPool();
         for (const double t : kMoments) frames.render(size, ratio, WindowState::connected, t, makeDrops());
         EXPECT_EQ(pooledThreads(), before) << "ratio " << ratio;
     }

@@ -19,11 +19,13 @@ CustomAlertDialog::CustomAlertDialog(Container& container, DialogContext context
     body->setWordWrap(true);
     body->setTextFormat(Qt::PlainText);
     body->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // Failure texts are technical: left to right in every language.
-    body->setLayoutDirection(Qt::LeftToRight);
+    // Failure texts are mostly technical: left to right in every language,
+    // unless the text itself is in a right-to-left script.
+    const Qt::LayoutDirection direction = body->text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    body->setLayoutDirection(direction);
     body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     auto* scroll = addScrollingBody(body, QStringLiteral("alertScroll"), kBodyWidth);
-    scroll->setLayoutDirection(Qt::LeftToRight);
+    scroll->setLayoutDirection(direction);
     m_ok = addAction(QStringLiteral("alertOk"));
     connect(m_ok, &QPushButton::clicked, this, [this] {
         finish(true);

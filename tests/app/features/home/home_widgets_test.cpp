@@ -222,6 +222,9 @@ void expectConnectTells(HomeWidgetsTest& test, ConnectionButton& button, DialogL
     EXPECT_TRUE(texts.contains(title)) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains(message)) << texts.join(" | ").toStdString();
     EXPECT_EQ(test.dialogsSeen().noActiveProfile, 0);
+    // The body's scroll bar hides on a later turn of the loop once the card
+    // has its size.
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
     QDir().mkpath(QUILLON_SCREENSHOT_DIR);
     layer.window()->grab().save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/connect_%1.png").arg(shot));
     layer.top()->findChild<QAbstractButton*>("alertOk")->click();

@@ -27,6 +27,7 @@
 #include <QTest>
 
 #include <numeric>
+#include <tuple>
 
 namespace quillon {
 namespace {
@@ -161,12 +162,16 @@ TEST_F(DialogLayerTest, EveryCallAnswersAtOnceWhileThereIsNoLayer) {
 
 TEST_F(DialogLayerTest, AlertShowsTheFailureAndClosesWithOkOrEnter) {
     mount();
-    const std::pair<FailurePresentation, std::optional<QString>> cases[] = {
-        {{"Connection failed", "the engine did not answer in time"}, "Connection failed"},
-        {{"Unexpected error", std::nullopt}, std::nullopt},
+    // A technical text reads left to right in every language; a text in a
+    // right-to-left script stands in its own direction.
+    const std::tuple<FailurePresentation, std::optional<QString>, Qt::LayoutDirection> cases[] = {
+        {{"Connection failed", "the engine did not answer in time"}, "Connection failed", Qt::LeftToRight},
+        {{"Unexpected error", std::nullopt}, std::nullopt, Qt::LeftToRight},
+        {{QString::fromUtf8("المحرك غير متاح"), QString::fromUtf8("تعذر الوصول إلى محرك الاتصال.")},
+         QString::fromUtf8("المحرك غير متاح"), Qt::RightToLeft},
     };
     int n = 0;
-    for (const auto& [presentation, title] : cases) {
+    for (const auto& [presentation, title, direction] : cases) {
         auto done = startVoid(dialogs().showCustomAlertFromErr(presentation));
         ASSERT_NE(top(), nullptr);
         auto* titleLabel = find<QLabel>("dialogTitle");
@@ -175,7 +180,7 @@ TEST_F(DialogLayerTest, AlertShowsTheFailureAndClosesWithOkOrEnter) {
             EXPECT_EQ(titleLabel->text(), *title);
         }
         EXPECT_EQ(find<QLabel>("alertBody")->text(), presentation.message.value_or(presentation.type));
-        EXPECT_EQ(find<QLabel>("alertBody")->layoutDirection(), Qt::LeftToRight);
+        EXPECT_EQ(find<QLabel>("alertBody")->layoutDirection(), direction);
         EXPECT_EQ(find<QAbstractButton>("alertOk")->text(), texts().common().ok());
         screenshot(QStringLiteral("dialog_alert_%1").arg(n++));
         EXPECT_FALSE(*done);

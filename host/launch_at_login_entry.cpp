@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -33,6 +34,12 @@ QString execArgument(const QString& program) {
     return u'"' + quoted + u'"';
 }
 
+// NAME=VALUE in words that need no quoting, escaping or doubling in Exec.
+bool isPlainAssignment(const QString& assignment) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Z_][A-Z0-9_]*=[A-Za-z0-9:/._-]*$"));
+    return plain.match(assignment).hasMatch();
+}
+
 }  // namespace
 
 std::optional<QString> LaunchAtLoginEntry::standardFolder() {
@@ -46,10 +53,30 @@ std::optional<QString> LaunchAtLoginEntry::path() const {
     return QDir(*m_folder).filePath(fileName());
 }
 
-std::optional<QByteArray> LaunchAtLoginEntry::contents(const QString& program) {
+QStringList LaunchAtLoginEntry::serviceAddresses() {
+    // The names the app reads its service addresses from.
+    static const char* const names[] = {"QUILLON_API_BASE", "QUILLON_WEB_BASE",
+                                        "QUILLON_CONFIG_BASE"};
+    QStringList assignments;
+    for (const char* name : names) {
+        const QString assignment =
+            QString::fromLatin1(name) + u'=' + qEnvironmentVariable(name).trimmed();
+        if (isPlainAssignment(assignment) && !assignment.endsWith(u'=')) assignments << assignment;
+    }
+    return assignments;
+}
+
+std::optional<QByteArray> LaunchAtLoginEntry::contents(const QString& program,
+                                                       const QStringList& environment) {
     if (program.isEmpty() || program.contains(u'\n') || program.contains(u'\r') ||
-        program.contains(QChar(0)))
+        program.contains(QChar(0)) ||
+        !std::ranges::all_of(environment, isPlainAssignment))
         return std::nullopt;
+    // Set through env(1): a launcher that splits Exec on blanks still runs it.
+    const QString command =
+        environment.isEmpty()
+            ? execArgument(program)
+            : QStringLiteral("env ") + environment.join(u' ') + u' ' + execArgument(program);
     const QString text = QStringLiteral(
                              "[Desktop Entry]\n"
                              "Type=Application\n"
@@ -57,7 +84,7 @@ std::optional<QByteArray> LaunchAtLoginEntry::contents(const QString& program) {
                              "Exec=%1\n"
                              "Terminal=false\n"
                              "X-GNOME-Autostart-enabled=true\n")
-                             .arg(execArgument(program));
+                             .arg(command);
     return text.toUtf8();
 }
 
@@ -81,7 +108,7 @@ HostResult<> LaunchAtLoginEntry::setRegistered(bool registered) const {
                 entryError(2, QStringLiteral("cannot remove the autostart entry ") + *file));
         return {};
     }
-    const auto text = contents(m_program);
+    const auto text = contents(m_program, m_environment);
     if (!text)
         return std::unexpected(entryError(3, QStringLiteral("the program's path cannot start at login")));
     if (!QDir().mkpath(*m_folder))

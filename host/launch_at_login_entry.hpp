@@ -3,6 +3,7 @@
 #include "host_error.hpp"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -13,9 +14,13 @@ namespace quillon {
 // entry the desktop marked hidden counts as switched off.
 class LaunchAtLoginEntry {
 public:
-    // `folder` is none when the system names no configuration folder.
-    LaunchAtLoginEntry(std::optional<QString> folder, QString program)
-        : m_folder(std::move(folder)), m_program(std::move(program)) {}
+    // `folder` is none when the system names no configuration folder. Each
+    // of `environment`'s NAME=VALUE is set for the program the entry starts.
+    LaunchAtLoginEntry(std::optional<QString> folder, QString program,
+                       QStringList environment = {})
+        : m_folder(std::move(folder)),
+          m_program(std::move(program)),
+          m_environment(std::move(environment)) {}
 
     static QString fileName() { return QStringLiteral("quillon.desktop"); }
 
@@ -29,11 +34,18 @@ public:
 
     std::optional<QString> path() const;
     // The entry's text for `program`; none for a path an entry cannot hold.
-    static std::optional<QByteArray> contents(const QString& program);
+    static std::optional<QByteArray> contents(const QString& program,
+                                              const QStringList& environment = {});
+
+    // The account service's addresses this process was started with, as
+    // NAME=VALUE: a start at login reaches the same service as this one.
+    // Only plain words, which every launcher passes on as they stand.
+    static QStringList serviceAddresses();
 
 private:
     std::optional<QString> m_folder;
     QString m_program;
+    QStringList m_environment;
 };
 
 }  // namespace quillon

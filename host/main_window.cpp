@@ -32,7 +32,8 @@ MainWindow::MainWindow(const HostServices& services, QWidget* parent) : QMainWin
 
     LaunchAtLoginChannel::install(
         view->messenger(),
-        LaunchAtLoginEntry(services.directories.autostart, QCoreApplication::applicationFilePath()));
+        LaunchAtLoginEntry(services.directories.autostart, QCoreApplication::applicationFilePath(),
+                           LaunchAtLoginEntry::serviceAddresses()));
     registerGeneratedPlugins(view->registry(), services.deepLinks);
 
     const BundleProperties& bundle = services.bundle;

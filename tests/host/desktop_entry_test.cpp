@@ -1,6 +1,7 @@
 // The desktop entry that makes the program the handler of quillon:// links,
 // opened as a browser hands a link over: through xdg-open's generic mode
 // (no desktop environment), with a stand-in for the program.
+#include "launch_at_login_entry.hpp"
 #include "support/support.hpp"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,50 @@ TEST(DesktopEntryTest, APathWithABlankIsQuotedAsTheRulesAsk) {
     const QString program = rig.handler("my apps");
     ASSERT_EQ(rig.run(QUILLON_SOURCE_DIR "/scripts/install-desktop-entry", {program}), 0);
     EXPECT_TRUE(rig.entry().contains("\nExec=\"" + program + "\" %u\n")) << rig.entry().toStdString();
+}
+
+// The program's own launch-at-login entry carries the service addresses it
+// was started with, like the link's entry: started at login by the window
+// manager's autostart runner, outside any script's environment, the program
+// reaches the same account service.
+TEST(DesktopEntryTest, AStartAtLoginReachesTheServiceTheProgramWasStartedWith) {
+    LinkRig rig;
+    const QString program = rig.handler("bin");
+    const std::pair<const char*, QByteArray> started[] = {
+        {"QUILLON_API_BASE", "http://127.0.0.1:17079/api/v1"},
+        {"QUILLON_WEB_BASE", "http://127.0.0.1:17079"},
+        // Nothing that a blank or a quote could break out of.
+        {"QUILLON_CONFIG_BASE", "http://127.0.0.1:17079/a b"},
+    };
+    std::vector<QByteArray> before;
+    for (const auto& [name, value] : started) {
+        before.push_back(qgetenv(name));
+        qputenv(name, value);
+    }
+    const QStringList addresses = LaunchAtLoginEntry::serviceAddresses();
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i].isEmpty() ? qunsetenv(started[i].first) : qputenv(started[i].first, before[i]);
+    EXPECT_EQ(addresses, (QStringList{"QUILLON_API_BASE=http://127.0.0.1:17079/api/v1",
+                                      "QUILLON_WEB_BASE=http://127.0.0.1:17079"}));
+    EXPECT_FALSE(LaunchAtLoginEntry::contents(program, {"A=b c"}));
+
+    ASSERT_TRUE(LaunchAtLoginEntry(rig.home.file("config/autostart"), program, addresses)
+                    .setRegistered(true));
+    QString runner;
+    for (const QString& arch : QDir("/usr/lib").entryList({"*-linux-gnu"}, QDir::Dirs))
+        if (QFile::exists("/usr/lib/" + arch + "/openbox-xdg-autostart"))
+            runner = "/usr/lib/" + arch + "/openbox-xdg-autostart";
+    ASSERT_FALSE(runner.isEmpty()) << "openbox's autostart runner is not installed";
+    // The runner leaves the program running; the pipe ends only when the
+    // program has closed its end too.
+    QProcessEnvironment env = rig.environment();
+    env.insert("XDG_CONFIG_DIRS", rig.home.file("no-system-entries"));
+    QProcess login;
+    login.setProcessEnvironment(env);
+    login.start("/bin/sh", {"-c", "\"$0\" OPENBOX | cat >/dev/null", runner});
+    ASSERT_TRUE(login.waitForFinished(30000));
+    EXPECT_EQ(login.exitCode(), 0) << login.readAllStandardError().toStdString();
+    EXPECT_EQ(rig.receivedApi(), "http://127.0.0.1:17079/api/v1\n");
 }
 
 }  // namespace

@@ -148,6 +148,23 @@ TEST(LaunchTest, LaunchAtLoginWritesAndRemovesThisUsersAutostartEntry) {
     EXPECT_TRUE(await(channel.call("toggle")).isNotImplemented());
 }
 
+// Started with the local account service's addresses (as by scripts/run), the
+// program's entry starts it with them again at login.
+TEST(LaunchTest, TheAutostartEntryKeepsTheServiceAddressesTheProgramWasStartedWith) {
+    const QByteArray before = qgetenv("QUILLON_API_BASE");
+    qputenv("QUILLON_API_BASE", "http://127.0.0.1:17079/api/v1");
+    HostHarness h;
+    before.isEmpty() ? qunsetenv("QUILLON_API_BASE") : qputenv("QUILLON_API_BASE", before);
+    platform::MethodChannel channel(h.library, LaunchAtLoginChannel::name());
+    ASSERT_TRUE(await(channel.call("setEnabled", true)).isSuccess());
+    QFile file(h.home.file("config/autostart/quillon.desktop"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains("\nExec=env QUILLON_API_BASE=http://127.0.0.1:17079/api/v1 " +
+                              QCoreApplication::applicationFilePath() + "\n"))
+        << text.toStdString();
+}
+
 TEST(LaunchTest, AnEntryThatCannotBeWrittenIsAnsweredAsAnError) {
     HostHarness h;
     // A plain file where the autostart folder should be.

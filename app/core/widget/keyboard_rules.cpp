@@ -128,9 +128,37 @@ FocusRingPlace KeyboardRules::ringPlace(const QAbstractButton& button) {
     return {box, std::min(box.width(), box.height()) / 2};
 }
 
+bool KeyboardRules::markedAsRepeat(QObject* receiver, const QKeyEvent& key) {
+    const std::optional<Release> release = std::exchange(m_release, std::nullopt);
+    // A keyboard's repeat comes as a release and a press of one time; no
+    // hand lifts and presses a key within the same millisecond. Keys made
+    // up by a program carry no scan code and keep their own mark.
+    if (key.isAutoRepeat() || !release || key.nativeScanCode() == 0 ||
+        key.nativeScanCode() != release->scanCode || key.timestamp() != release->time)
+        return false;
+    QKeyEvent marked(QEvent::KeyPress, key.key(), key.modifiers(), key.nativeScanCode(),
+                     key.nativeVirtualKey(), key.nativeModifiers(), key.text(), true, key.count(),
+                     key.device());
+    marked.setTimestamp(key.timestamp());
+    QCoreApplication::sendEvent(receiver, &marked);
+    return true;
+}
+
 bool KeyboardRules::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        case QEvent::KeyRelease: {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (watched->isWidgetType() && !key->isAutoRepeat() && key->nativeScanCode() != 0)
+                m_release = Release{key->nativeScanCode(), key->timestamp()};
+            return false;
+        }
         case QEvent::KeyPress: {
+            // Seen first by the widget the key is for: marked there, before
+            // it or any parent acts on it.
+            if (watched->isWidgetType() && markedAsRepeat(watched, *static_cast<QKeyEvent*>(event))) {
+                event->accept();
+                return true;
+            }
             auto* button = qobject_cast<QAbstractButton*>(watched);
             // Only the focused button: a key its child passed up is not its.
             if (!button || button->window()->focusWidget() != button) return false;

@@ -4,7 +4,10 @@
 #include <QPointer>
 #include <QRectF>
 
+#include <optional>
+
 class QAbstractButton;
+class QKeyEvent;
 class QWidget;
 
 namespace quillon {
@@ -32,7 +35,10 @@ public:
 // The keyboard's rules for every button, kept by one filter of the
 // application's events, so that no button has to know them:
 // - Enter presses the focused button as Space does (Qt does it only inside
-//   a QDialog); a held key presses once;
+//   a QDialog); a held key presses once: a repeat that Qt left unmarked
+//   (on X11 it tells a repeat by the next press being already queued when
+//   it reads the release, which a busy moment defeats) is marked before
+//   anything sees it, by its press coming at the very time of the release;
 // - the arrows move the focus among the buttons of one group (a rail, the
 //   rows of a picker) and never choose one (Qt checks the next radio row);
 //   where the group has nothing that way, or the button has no group, the
@@ -60,6 +66,8 @@ protected:
 private:
     explicit KeyboardRules(QObject* parent);
 
+    // True when `key`, an unmarked press, was sent again marked as a repeat.
+    bool markedAsRepeat(QObject* receiver, const QKeyEvent& key);
     void focusChanged(QWidget* old, QWidget* now);
     void showRingOn(QWidget* widget);
     void placeRing();
@@ -72,6 +80,12 @@ private:
     // focus waits for it.
     QPointer<QWidget> m_parkedFrom;
     QPointer<QWidget> m_parkedOn;
+    // The last release a keyboard sent (a scan code and a time).
+    struct Release {
+        quint32 scanCode = 0;
+        quint64 time = 0;
+    };
+    std::optional<Release> m_release;
 };
 
 }  // namespace quillon

@@ -35,6 +35,9 @@ void BranchView::follow(const RouterState& state) {
         ++common;
     const size_t popped = m_entries.size() - common;
     const size_t pushed = chain.size() - common;
+    // Hiding the page that held the focus hands it to whatever comes next,
+    // out of the branch (the rail): it goes to the page that opens instead.
+    const bool focusInside = holdsFocus();
     if (m_transition) m_transition->setCurrentTime(m_transition->duration());  // ends it
 
     // One page closed by its route's slide: it slides out, then goes.
@@ -68,6 +71,7 @@ void BranchView::follow(const RouterState& state) {
         m_entries.push_back({chain[i]->name, page, nullptr});
     }
     place();
+    if (focusInside && pushed > 0) refocusTop();
     if (pushed == 1 && common > 0 && chain.back()->customTransition) {
         // The page below stays in sight while the new one slides over it.
         QPointer<QWidget> below = m_entries[common - 1].page;

@@ -416,9 +416,14 @@ QWidget* aboutWithBack(const PageContext& context) {
     return page;
 }
 
-// Enter on the back arrow: the focus goes back to where the user left the
-// page they come back to, with the slide and without it.
-TEST(AdaptiveShell, TheBackArrowPutsTheFocusBackWhereItWas) {
+// Enter on a row that opens a page: the focus goes into that page, never to
+// the rail. Enter on the back arrow: the focus goes back to where the user
+// left the page they come back to, with the slide and without it.
+TEST(AdaptiveShell, TheFocusGoesIntoAnOpenedPageAndTheBackArrowPutsItBackWhereItWas) {
+    const auto focused = [] {
+        return "focus on " + (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                                         : std::string("nothing"));
+    };
     for (const bool animated : {false, true}) {
         SCOPED_TRACE(animated);
         PageFactories pages;
@@ -434,15 +439,13 @@ TEST(AdaptiveShell, TheBackArrowPutsTheFocusBackWhereItWas) {
         BranchView* branch = s.shell()->branch(1);
         if (auto* slide = branch->transition()) slide->setCurrentTime(slide->duration());
         auto* back = branch->topPage()->findChild<QPushButton*>("back");
+        EXPECT_TRUE(back->hasFocus()) << focused();
         back->setFocus(Qt::TabFocusReason);
         test::windowClick(&s.window, Qt::Key_Return);
         ASSERT_EQ(s.router->location(), "/settings");
         if (auto* slide = branch->transition()) slide->setCurrentTime(slide->duration());
         spin();
-        EXPECT_TRUE(row->hasFocus()) << "focus on "
-                                     << (QApplication::focusWidget()
-                                             ? QApplication::focusWidget()->objectName().toStdString()
-                                             : std::string("nothing"));
+        EXPECT_TRUE(row->hasFocus()) << focused();
     }
 }
 

@@ -337,7 +337,9 @@ TEST_F(DialogLayerTest, EnterAndSpacePressTheFocusedAction) {
 
 // Enter held on a row that asks before signing out: the press opens the
 // confirmation, and its repeats, however many, answer nothing; only a new
-// press, begun while the dialog is open, does.
+// press, begun while the dialog is open, does. The repeats come marked, or
+// as X11 gives them when Qt misses the mark: a release and a press of one
+// time.
 TEST_F(DialogLayerTest, AHeldEnterThatOpenedADialogNeverAnswersIt) {
     mount();
     auto* opener = new DialogButton("signOutRow", DialogButton::Kind::text, &root);
@@ -348,15 +350,28 @@ TEST_F(DialogLayerTest, AHeldEnterThatOpenedADialogNeverAnswersIt) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
     std::shared_ptr<Pending<bool>> answer;
     QObject::connect(opener, &QAbstractButton::clicked, &root, [&] { answer = start(dialogs().showConfirmation()); });
-    for (const Qt::Key held : {Qt::Key_Return, Qt::Key_Enter}) {
+    quint64 time = 1000;
+    for (const auto& [x11, held] : {std::pair{false, Qt::Key_Return}, std::pair{false, Qt::Key_Enter},
+                                    std::pair{true, Qt::Key_Return}, std::pair{true, Qt::Key_Enter}}) {
         SCOPED_TRACE(held);
+        SCOPED_TRACE(x11 ? "unmarked X11 repeats" : "marked repeats");
         answer.reset();
         opener->setFocus(Qt::TabFocusReason);
-        test::windowPress(&root, held);
+        if (x11) {
+            time += 10000;
+            test::x11Key(&root, QEvent::KeyPress, held, time);
+        } else {
+            test::windowPress(&root, held);
+        }
         ASSERT_TRUE(answer) << "the press opened the dialog";
         ASSERT_NE(top(), nullptr);
-        test::windowRepeats(&root, held, 25);
-        test::windowRelease(&root, held);
+        if (x11) {
+            test::x11UnmarkedRepeats(&root, held, 25, time);
+            test::x11Key(&root, QEvent::KeyRelease, held, time + 2000);
+        } else {
+            test::windowRepeats(&root, held, 25);
+            test::windowRelease(&root, held);
+        }
         spin();
         EXPECT_FALSE(answer->done) << "a repeat answered the dialog";
         ASSERT_NE(top(), nullptr);

@@ -5,11 +5,11 @@
 // connecting picture.
 #include "signed_in_rig.hpp"
 
+#include "core/widget/window_scene.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/home/widget/connection_button.hpp"
 #include "features/home/widget/connection_window.hpp"
 #include "features/home/widget/home_page.hpp"
-#include "features/common/widget/window_scene.hpp"
 
 #include <benchmark/benchmark.h>
 

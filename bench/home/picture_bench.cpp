@@ -4,9 +4,9 @@
 // Qt's pooled threads the process has afterwards; the kept layers, drawn
 // once at a state's first frame, start them, and the frames after it leave
 // them asleep (home_model_test checks that).
-#include "features/common/model/scene_drops.hpp"
-#include "features/common/widget/image_blur.hpp"
-#include "features/common/widget/window_scene_frames.hpp"
+#include "core/model/scene_drops.hpp"
+#include "core/widget/image_blur.hpp"
+#include "core/widget/window_scene_frames.hpp"
 
 #include <benchmark/benchmark.h>
 

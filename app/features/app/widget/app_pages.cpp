@@ -3,14 +3,14 @@
 #include "core/router/app_router.hpp"
 #include "core/router/app_routes.hpp"
 #include "core/widget/holder_watch.hpp"
+#include "features/about/widget/about_page.hpp"
 #include "features/auth/widget/auth_callback_page.hpp"
 #include "features/auth/widget/login_page.hpp"
 #include "features/auth/widget/no_subscription_page.hpp"
-#include "features/about/about_page.hpp"
 #include "features/home/widget/home_page.hpp"
-#include "features/intro/intro_page.hpp"
-#include "features/settings/overview/general_page.hpp"
-#include "features/settings/overview/settings_page.hpp"
+#include "features/intro/widget/intro_page.hpp"
+#include "features/settings/widget/general_page.hpp"
+#include "features/settings/widget/settings_page.hpp"
 
 #include <QPointer>
 #include <QUrl>

@@ -1,8 +1,8 @@
 #include "features/auth/widget/account_button.hpp"
 
-#include "features/common/widget/button_content.hpp"
-#include "features/common/widget/interaction_wash.hpp"
-#include "features/common/widget/progress_spinner.hpp"
+#include "core/widget/button_content.hpp"
+#include "core/widget/interaction_wash.hpp"
+#include "core/widget/progress_spinner.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "core/widget/tinted_icon.hpp"
 

@@ -1,5 +1,9 @@
 #include "features/auth/widget/login_page.hpp"
 
+#include "core/widget/label.hpp"
+#include "core/widget/theme_colors.hpp"
+#include "core/widget/tinted_icon.hpp"
+#include "core/widget/window_scene.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/model/login_view.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
@@ -7,10 +11,6 @@
 #include "features/auth/widget/account_button.hpp"
 #include "features/auth/widget/account_page_layout.hpp"
 #include "features/auth/widget/login_page_texts.hpp"
-#include "core/widget/label.hpp"
-#include "core/widget/theme_colors.hpp"
-#include "core/widget/tinted_icon.hpp"
-#include "features/common/widget/window_scene.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>

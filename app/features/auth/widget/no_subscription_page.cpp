@@ -1,17 +1,17 @@
 #include "features/auth/widget/no_subscription_page.hpp"
 
+#include "core/model/local_date.hpp"
+#include "core/widget/icon_button.hpp"
 #include "core/widget/label.hpp"
 #include "core/widget/open_page.hpp"
 #include "core/widget/widget_task.hpp"
+#include "core/widget/window_scene.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/auth/widget/account_button.hpp"
 #include "features/auth/widget/account_page_layout.hpp"
 #include "features/auth/widget/no_subscription_page_texts.hpp"
-#include "features/common/model/local_date.hpp"
-#include "features/common/widget/icon_button.hpp"
-#include "features/common/widget/window_scene.hpp"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "core/state/holder.hpp"
 #include "core/utils/task_clock.hpp"
-#include "features/home/widget/connection_window_view.hpp"
+#include "features/home/model/connection_window_view.hpp"
 
 #include <QCoroTask>
 

@@ -1,11 +1,11 @@
 #include "features/home/widget/connection_button.hpp"
 
-#include "features/common/widget/fade_text.hpp"
+#include "core/widget/fade_text.hpp"
 #include "core/widget/theme_colors.hpp"
+#include "core/widget/window_scene.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/home/notifier/connect_flow_notifier.hpp"
 #include "features/home/widget/connection_window.hpp"
-#include "features/common/widget/window_scene.hpp"
 #include "features/proxy/notifier/active_proxy_notifier.hpp"
 #include "features/settings/data/config_options.hpp"
 

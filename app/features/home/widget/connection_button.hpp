@@ -2,8 +2,8 @@
 
 #include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
-#include "features/common/widget/tween.hpp"
-#include "features/home/widget/connection_window_view.hpp"
+#include "core/widget/tween.hpp"
+#include "features/home/model/connection_window_view.hpp"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 #include "features/home/widget/connection_window.hpp"
 
-#include "features/common/widget/frame_ticker.hpp"
-#include "features/common/widget/image_blur.hpp"
-#include "features/common/widget/window_scene.hpp"
+#include "core/widget/frame_ticker.hpp"
+#include "core/widget/image_blur.hpp"
+#include "core/widget/window_scene.hpp"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/model/window_state.hpp"
 #include "core/widget/keyboard_rules.hpp"
-#include "features/common/widget/tween.hpp"
-#include "features/common/model/window_state.hpp"
+#include "core/widget/tween.hpp"
 
 #include <QAbstractButton>
 #include <QPixmap>

@@ -2,8 +2,8 @@
 
 #include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
-#include "features/common/widget/tween.hpp"
-#include "features/home/widget/device_usage_view.hpp"
+#include "core/widget/tween.hpp"
+#include "features/home/model/device_usage_view.hpp"
 
 #include <QWidget>
 

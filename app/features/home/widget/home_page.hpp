@@ -3,7 +3,7 @@
 #include "core/model/stream.hpp"
 #include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
-#include "features/common/widget/tween.hpp"
+#include "core/widget/tween.hpp"
 
 #include <QPointer>
 #include <QWidget>

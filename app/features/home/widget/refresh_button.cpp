@@ -1,6 +1,6 @@
 #include "features/home/widget/refresh_button.hpp"
 
-#include "features/common/widget/progress_spinner.hpp"
+#include "core/widget/progress_spinner.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "core/widget/tinted_icon.hpp"
 #include "features/home/widget/home_texts.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/common/widget/tween.hpp"
+#include "core/widget/tween.hpp"
 
 #include <QAbstractButton>
 

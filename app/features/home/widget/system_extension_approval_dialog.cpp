@@ -1,10 +1,10 @@
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 
-#include "core/widget/widget_task.hpp"
 #include "core/widget/label.hpp"
-#include "features/common/widget/progress_spinner.hpp"
+#include "core/widget/progress_spinner.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "core/widget/tinted_icon.hpp"
+#include "core/widget/widget_task.hpp"
 #include "features/home/widget/home_texts.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 

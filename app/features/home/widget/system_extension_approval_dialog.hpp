@@ -2,7 +2,7 @@
 
 #include "core/router/dialog/dialog_card.hpp"
 #include "core/state/container.hpp"
-#include "features/common/widget/tween.hpp"
+#include "core/widget/tween.hpp"
 
 #include <QCoroTask>
 

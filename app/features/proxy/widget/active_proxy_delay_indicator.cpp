@@ -1,8 +1,8 @@
 #include "features/proxy/widget/active_proxy_delay_indicator.hpp"
 
+#include "core/widget/interaction_wash.hpp"
+#include "core/widget/shimmer_skeleton.hpp"
 #include "core/widget/texts_watch.hpp"
-#include "features/common/widget/interaction_wash.hpp"
-#include "features/common/widget/shimmer_skeleton.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "core/widget/tinted_icon.hpp"
 #include "features/proxy/notifier/active_proxy_notifier.hpp"

@@ -2,7 +2,7 @@
 
 #include "core/state/holder.hpp"
 #include "core/widget/holder_watch.hpp"
-#include "features/common/widget/tween.hpp"
+#include "core/widget/tween.hpp"
 
 #include "pelmarkcore/core_interface/outbound_group.hpp"
 

@@ -1,17 +1,17 @@
 #include "account_service.hpp"
 #include "app/core/app_info/fixed_app_info.hpp"
-#include "app/features/common/screen_fixture.hpp"
+#include "app/features/screen_fixture.hpp"
 #include "core/app_info/app_info.hpp"
 #include "core/http_client/http_client_provider.hpp"
-#include "core/model/error_presenter.hpp"
 #include "core/localization/locale_preferences.hpp"
 #include "core/localization/toolkit_locale.hpp"
-#include "features/about/about_page.hpp"
-#include "features/about/about_update_reaction.hpp"
-#include "gen/translations.hpp"
+#include "core/model/error_presenter.hpp"
+#include "core/widget/pref_tile.hpp"
+#include "features/about/model/about_update_reaction.hpp"
+#include "features/about/widget/about_page.hpp"
 #include "features/app_update/notifier/app_update_notifier.hpp"
 #include "features/auth/data/service_endpoints_notifier.hpp"
-#include "features/common/widget/pref_tile.hpp"
+#include "gen/translations.hpp"
 
 #include <QAction>
 #include <QClipboard>

@@ -7,3 +7,7 @@ quillon_add_test(startup_test LABEL ui
   LIBS quillon-host quillon-core-harness quillon-credential-store)
 add_dependencies(startup_test pelmark-core)
 target_compile_definitions(startup_test PRIVATE QUILLON_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+
+# The shell's dialog and haptic services, before and after the root view.
+quillon_add_test(shell_services_test LABEL ui SOURCES
+  ${dir}/shell_services_test.cpp)

@@ -2,7 +2,7 @@
 // UI thread once per size, ratio and tint, and the logo rendered once per
 // size and ratio.
 #include "core/theme/app_theme.hpp"
-#include "features/common/widget/logo_view.hpp"
+#include "core/widget/logo_view.hpp"
 #include "core/widget/tinted_icon.hpp"
 #include "features/home/widget/world_map_backdrop.hpp"
 #include "support/support.hpp"

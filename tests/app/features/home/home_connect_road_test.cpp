@@ -3,12 +3,12 @@
 #include "main_road_rig.hpp"
 
 #include "core/preferences/preferences_store.hpp"
+#include "core/widget/window_scene.hpp"
 #include "features/auth/model/subscription_state.hpp"
 #include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/connection/notifier/connection_notifier.hpp"
 #include "features/home/widget/connection_button.hpp"
 #include "features/home/widget/connection_window.hpp"
-#include "features/common/widget/window_scene.hpp"
 #include "features/settings/data/config_options.hpp"
 #include "support/support.hpp"
 

@@ -1,8 +1,8 @@
 // The home screen's rules without a display: the connection control's
 // mapping, the device card's status line and the control's theme colours.
 #include "core/theme/connection_button_theme.hpp"
-#include "features/home/widget/connection_window_view.hpp"
-#include "features/home/widget/device_usage_view.hpp"
+#include "features/home/model/connection_window_view.hpp"
+#include "features/home/model/device_usage_view.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 // connection state in the light and the dark theme, and the approval card.
 #include "home_fixture.hpp"
 
-#include "app/features/common/texts_whole.hpp"
+#include "app/features/texts_whole.hpp"
 #include "core/localization/locale_preferences.hpp"
 #include "core/localization/toolkit_locale.hpp"
 #include "core/router/dialog/dialog_layer.hpp"
 #include "core/theme/theme_applier.hpp"
+#include "core/widget/window_scene.hpp"
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
-#include "features/common/widget/window_scene.hpp"
 #include "support/pixels.hpp"
 
 #include <QApplication>

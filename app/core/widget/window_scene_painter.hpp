@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/model/scene_drops.hpp"
+#include "core/model/window_state.hpp"
+
+#include <QColor>
+#include <QRectF>
+#include <QSizeF>
+
+#include <optional>
+#include <utility>
+
+class QPainter;
+
+namespace quillon {
+
+// Where the window picture's parts lie on a canvas of the given size; every
+// position scales with it.
+struct WindowSceneGeometry {
+    QRectF frame;
+    QRectF glass;
+    QRectF sill;
+
+    explicit WindowSceneGeometry(QSizeF size);
+};
+
+// Where anything that moves can be drawn: the whole width, since the cloud
+// and the fog pass beyond the frame, from the top of the sun's glow to the
+// end of the longest drop below the glass.
+QRectF movingBounds(QSizeF size);
+
+// The glass gradient's colours of a state, top (stop 0), middle (0.55) and
+// bottom (1).
+struct GlassColors {
+    QColor top, middle, bottom;
+    static GlassColors of(WindowState state);
+};
+
+// Strength of the lightning's white over the glass at clock value t: 0
+// between flashes, up to 0.8.
+double lightningAlpha(double t);
+
+// One frame of the window picture: wall, sky with the state's weather behind
+// the glass, rain, frame and sill. A pure function of its inputs; t is the
+// clock value in [0, 1) of the 20 s cycle. Always drawn left to right.
+void paintWindowScene(QPainter& painter, QSizeF size, WindowState state, double t,
+                      const Drops& drops);
+
+// The picture's layers, bottom to top, in the order they are drawn.
+enum class SceneLayer { wall, glass, sky, reflection, rain, wetBand, frame, sill };
+
+// Draws the layers from `first` to `last`, both included, of one frame.
+void paintWindowSceneLayers(QPainter& painter, QSizeF size, WindowState state, double t,
+                            const Drops& drops, SceneLayer first, SceneLayer last);
+
+// The lowest and the highest layer that draw something moving at t; every
+// layer outside them looks the same at every t of the state.
+std::pair<SceneLayer, SceneLayer> movingLayers(WindowState state, double t);
+
+}  // namespace quillon

@@ -163,6 +163,13 @@ TEST(DeepLinkProcess, AStoppedProgramKeepsItsPlaceAndTakesTheLinkWhenItResumes) 
     bundle.expectLinks(link + "\n");
     EXPECT_EQ(bundle.read("app.log"), appLog);
 
+    // Once seen on a loaded machine: the first program was gone after it
+    // resumed. What it said tells why.
+    if (HasFailure())
+        ADD_FAILURE() << "first program: " << (first.state() == QProcess::Running ? "running" : "ended")
+                      << ", exit code " << first.exitCode() << ", status " << first.exitStatus() << "\n"
+                      << bundle.read("first.log").toStdString()
+                      << first.readAllStandardError().toStdString();
     ProbeBundle::stop(first);
 }
 

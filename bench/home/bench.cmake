@@ -3,5 +3,5 @@
 quillon_add_bench(home_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/home_bench.cpp
   LIBS quillon-e2e-rig)
 
-# One frame of the window picture and its shadow's blur at each ratio.
+# Frames of the window picture and its shadow's blur at each ratio.
 quillon_add_bench(picture_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/picture_bench.cpp)

@@ -7,9 +7,10 @@
 //   service, the home screen shown disconnected (the window scene's rain
 //   animates), then connected (the host's 1 s statistics poll runs too),
 //   then both windows minimised: connected, then disconnected again; once at
-//   a device pixel ratio of 1 and once at 2 (QT_SCALE_FACTOR, as on a
-//   high-density screen), where the pictures' cached layers are four times
-//   the pixels and Qt's raster engine hands large spans to its pool.
+//   a device pixel ratio of 1 and once at 2 (QT_SCALE_FACTOR, on a screen
+//   of twice the pixels each way, as a high-density one), where the
+//   pictures' cached layers are four times the pixels and Qt's raster
+//   engine hands large spans to its pool.
 // Minimised means as a window manager does it: WM_STATE Iconic, then
 // unmapped. The CPU share of one core is summed over the threads from
 // /proc/PID/task/*/schedstat (ns; /proc/PID/stat's ticks are reported
@@ -332,7 +333,9 @@ bool toggleFromTray(VirtualDisplay& display, qint64 pid) {
 
 void SignedInHomeAgainstBareWindow(benchmark::State& state, const char* scale) {
     const Spans spans = spansAsked();
-    VirtualDisplay display;
+    // A screen as dense as the ratio: at 1280 by 800 the scaled window
+    // would cover the tray, and the connect from its menu never came.
+    VirtualDisplay display(QSize(1280, 800) * QByteArray(scale).toDouble());
     if (failed(state, display.ready() && display.ownTray(),
                "no virtual display: " + display.error()))
         return;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -23,7 +24,9 @@ public:
     using Window = std::uint32_t;
     enum class MapState { unmapped, unviewable, viewable, gone };
 
-    VirtualDisplay();
+    // A screen of `screen` pixels: a high-density one has more of them, or
+    // a scaled window covers the tray.
+    explicit VirtualDisplay(QSize screen = QSize(1280, 800));
     ~VirtualDisplay();
     VirtualDisplay(const VirtualDisplay&) = delete;
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -1,13 +1,31 @@
 #pragma once
 
+#include <QPointF>
+#include <QSize>
+
+#include <functional>
+
 class QImage;
+class QPainter;
 
 namespace quillon {
 
 // Blurs a premultiplied ARGB image in place with close to a Gaussian of
 // `sigma` device pixels (three box blurs, so the cost does not grow with
-// sigma: the window's shadow at ratio 2 is a sigma of 28); edges repeat
-// their last pixel.
+// sigma, up to about 120); edges repeat their last pixel.
 void blurImage(QImage& image, double sigma);
+
+// Fills each pixel of `target` from the four pixels of `source` nearest to
+// where it lies in it, as Qt's smooth transform does, but on the calling
+// thread alone: the middle of target pixel p lies at offset + p * step in
+// source pixels. What lies outside the source is clear. Both premultiplied
+// ARGB.
+void resample(const QImage& source, QImage& target, QPointF offset, double step);
+
+// A soft shadow's mask of `size` logical pixels at a device pixel ratio:
+// what `shape` paints, blurred with `sigma` logical pixels. A blur this wide
+// leaves nothing finer than sigma / 7: it is drawn and blurred that coarse
+// and spread over the device's pixels, at a few per cent of the cost.
+QImage softMask(QSize size, qreal ratio, double sigma, const std::function<void(QPainter&)>& shape);
 
 }  // namespace quillon

@@ -1,7 +1,6 @@
 #include "core/widget/window_scene.hpp"
 
 #include "core/widget/frame_ticker.hpp"
-#include "core/widget/image_blur.hpp"
 #include "core/widget/window_scene_painter.hpp"
 
 #include <QPainter>
@@ -165,23 +164,12 @@ void WindowScene::placeCore() {
 void WindowScene::drawFrame(QPainter& painter) {
     const qreal ratio = devicePixelRatioF();
     if (m_stale || !m_shown || m_shown->devicePixelRatio() != ratio) {
-        m_shown = &m_frames.render(size(), ratio, m_state, cycle(), m_drops);
-        if (m_blur > 0) {
-            m_blurred = m_shown->copy();
-            blurImage(m_blurred, m_blur * ratio);
-            m_shown = &m_blurred;
-        }
+        m_shown = &m_frames.render(size(), ratio, m_state, cycle(), m_drops, {m_scale, m_blur});
         m_stale = false;
     }
+    // At the device's own scale, so the copy stays on this thread.
     painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(opacity());
-    if (m_scale != 1) {
-        const QPointF c = QRectF(rect()).center();
-        painter.translate(c);
-        painter.scale(m_scale, m_scale);
-        painter.translate(-c);
-    }
     painter.drawImage(QPointF(0, 0), *m_shown);
     painter.restore();
 }

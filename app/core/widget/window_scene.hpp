@@ -79,9 +79,8 @@ private:
     double m_scale = 1;
     double m_blur = 0;
     WindowSceneFrames m_frames;
-    // The frame last drawn: the rendered one, or its blurred copy.
+    // The frame last drawn.
     const QImage* m_shown = nullptr;
-    QImage m_blurred;
     bool m_stale = true;
     QWidget* m_core;
 };

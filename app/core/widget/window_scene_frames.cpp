@@ -1,5 +1,7 @@
 #include "core/widget/window_scene_frames.hpp"
 
+#include "core/widget/image_blur.hpp"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -73,12 +75,18 @@ const QImage& WindowSceneFrames::kept(SceneLayer first, SceneLayer last, const D
 }
 
 const QImage& WindowSceneFrames::render(QSize size, qreal ratio, WindowState state, double t,
-                                        const Drops& drops) {
+                                        const Drops& drops, SceneLook look) {
     if (size != m_size || ratio != m_ratio || state != m_state) {
         m_kept.clear();
         m_size = size;
         m_ratio = ratio;
         m_state = state;
+        // All of the state's kept layers at its first frame, which Qt draws
+        // partly on its thread pool: the frames after it draw without.
+        for (const auto& [first, last] : movingLayersOf(state)) {
+            if (first > SceneLayer::wall) kept(SceneLayer::wall, below(first), drops);
+            if (last < SceneLayer::sill) kept(above(last), SceneLayer::sill, drops);
+        }
     }
     if (m_frame.size() != (QSizeF(size) * ratio).toSize() || m_frame.devicePixelRatio() != ratio)
         m_frame = blank(size, ratio);
@@ -95,7 +103,22 @@ const QImage& WindowSceneFrames::render(QSize size, qreal ratio, WindowState sta
     paintWindowSceneLayers(p, QSizeF(size), state, t, drops, first, last);
     cutCorners(p);
     if (last < SceneLayer::sill) p.drawImage(QPointF(0, 0), kept(above(last), SceneLayer::sill, drops));
-    return m_frame;
+    p.end();
+    if (look.plain()) return m_frame;
+    // Blurred, then scaled, by hand: Qt hands a smooth transform of an
+    // image this large to its thread pool.
+    if (look.blur > 0) {
+        m_blurred = m_frame.copy();
+        blurImage(m_blurred, look.blur * ratio);
+    }
+    const QImage& source = look.blur > 0 ? m_blurred : m_frame;
+    if (look.scale == 1) return source;
+    if (m_looked.size() != source.size()) m_looked = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
+    m_looked.setDevicePixelRatio(ratio);
+    // About the middle: a pixel's centre p shows the source's c + (p - c) / scale.
+    const QPointF centre(source.width() / 2.0, source.height() / 2.0);
+    resample(source, m_looked, centre - centre / look.scale, 1 / look.scale);
+    return m_looked;
 }
 
 }  // namespace quillon

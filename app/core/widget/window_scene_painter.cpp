@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace quillon {
 
@@ -73,6 +74,81 @@ struct KeptPicture {
 
 qreal ratioOf(const QPainter& p) { return p.device() ? p.device()->devicePixelRatioF() : 1; }
 
+// Whole device pixels around `bounds`, with a pixel of room for soft edges.
+QRect deviceAround(const QRectF& bounds, qreal ratio) {
+    return QRectF(bounds.topLeft() * ratio, bounds.size() * ratio).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+// What `draw` paints inside `bounds`, alone on a picture of whole device
+// pixels, and where that picture lies. Such a picture is copied at the
+// device's own scale, which Qt does on the calling thread, where it shares
+// a translucent fill of many spans out to its thread pool. (The painter it
+// is laid with maps the picture's pixels to the device's at its ratio.)
+struct Layer {
+    QImage image;
+    QPointF at;
+};
+
+Layer drawnAlone(const QPainter& p, const QRectF& bounds, const std::function<void(QPainter&)>& draw) {
+    const qreal ratio = ratioOf(p);
+    const QRect device = deviceAround(bounds, ratio);
+    Layer layer{QImage(device.size(), QImage::Format_ARGB32_Premultiplied), QPointF(device.topLeft()) / ratio};
+    layer.image.setDevicePixelRatio(ratio);
+    layer.image.fill(Qt::transparent);
+    QPainter g(&layer.image);
+    g.setRenderHints(p.renderHints());
+    g.translate(-layer.at);
+    draw(g);
+    return layer;
+}
+
+// A shape that `draw` paints in opaque colours, wholly inside `bounds`, to
+// be laid at `alpha` over what is under it.
+struct Translucent {
+    QRectF bounds;
+    double alpha;
+    std::function<void(QPainter&)> draw;
+};
+
+// Each shape drawn opaque, which Qt fills on the calling thread, side by
+// side on one picture, then laid at its alpha: the same pixels as drawing it
+// translucent, with no hand-off to Qt's pool.
+void paintTranslucent(QPainter& p, const std::vector<Translucent>& shapes) {
+    const qreal ratio = ratioOf(p);
+    std::vector<QRect> cells;
+    QSize strip;
+    for (const auto& shape : shapes) {
+        cells.push_back(deviceAround(shape.bounds, ratio));
+        strip = QSize(strip.width() + cells.back().width(), std::max(strip.height(), cells.back().height()));
+    }
+    if (strip.isEmpty()) return;
+    QImage layers(strip, QImage::Format_ARGB32_Premultiplied);
+    layers.setDevicePixelRatio(ratio);
+    layers.fill(Qt::transparent);
+    {
+        QPainter g(&layers);
+        g.setRenderHints(p.renderHints());
+        int x = 0;
+        for (size_t i = 0; i < shapes.size(); ++i) {
+            g.save();
+            g.translate((QPointF(x, 0) - QPointF(cells[i].topLeft())) / ratio);
+            shapes[i].draw(g);
+            g.restore();
+            x += cells[i].width();
+        }
+    }
+    p.save();
+    const double opacity = p.opacity();
+    int x = 0;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        p.setOpacity(opacity * shapes[i].alpha);
+        p.drawImage(QRectF(QPointF(cells[i].topLeft()) / ratio, QSizeF(cells[i].size()) / ratio), layers,
+                    QRectF(QPointF(x, 0), QSizeF(cells[i].size())));
+        x += cells[i].width();
+    }
+    p.restore();
+}
+
 void paintSun(QPainter& p, const QRectF& glass, double t) {
     const double s = std::sin(kTau * 0.6 * t);
     const QPointF c(glass.right() - 0.18 * glass.width(), glass.top() + 0.22 * glass.height());
@@ -124,11 +200,16 @@ void paintFog(QPainter& p, const QRectF& glass, double t) {
     const double H = glass.height();
     const double m1 = wrap(1.2 * t);
     const double m2 = wrap(0.8 * t);
-    p.setPen(Qt::NoPen);
-    p.setBrush(withAlpha(Qt::white, 0.18));
-    p.drawEllipse(QPointF(glass.left() + m1 * W, glass.top() + 0.35 * H), 0.35 * W, 0.09 * H);
-    p.drawEllipse(QPointF(glass.left() + (1 - m2) * W, glass.top() + 0.7 * H), 0.3 * W,
-                  0.08 * H);
+    const auto bank = [](QPointF centre, double rx, double ry) {
+        return Translucent{QRectF(centre - QPointF(rx, ry), QSizeF(2 * rx, 2 * ry)), 0.18,
+                           [=](QPainter& layer) {
+                               layer.setPen(Qt::NoPen);
+                               layer.setBrush(Qt::white);
+                               layer.drawEllipse(centre, rx, ry);
+                           }};
+    };
+    paintTranslucent(p, {bank(QPointF(glass.left() + m1 * W, glass.top() + 0.35 * H), 0.35 * W, 0.09 * H),
+                         bank(QPointF(glass.left() + (1 - m2) * W, glass.top() + 0.7 * H), 0.3 * W, 0.08 * H)});
 }
 
 void paintGlass(QPainter& p, const QRectF& glass, WindowState state) {
@@ -151,19 +232,28 @@ void paintSky(QPainter& p, const QRectF& glass, WindowState state, double t) {
         case WindowState::connecting: paintFog(p, glass, t); break;
         case WindowState::error:
             if (const double alpha = lightningAlpha(t); alpha > 0)
-                p.fillRect(glass, withAlpha(Qt::white, alpha));
+                paintTranslucent(p, {{glass, alpha, [&glass](QPainter& layer) { layer.fillRect(glass, Qt::white); }}});
             break;
         case WindowState::disconnected: break;
     }
 }
 
 void paintReflection(QPainter& p, const QRectF& glass) {
-    QLinearGradient reflection(glass.topLeft(), glass.center());
-    reflection.setColorAt(0, withAlpha(Qt::white, 0.12));
-    reflection.setColorAt(1, clear(Qt::white));
-    p.setPen(Qt::NoPen);
-    p.setBrush(reflection);
-    p.drawRoundedRect(glass, 2, 2);
+    // The same on every frame: made once per place and ratio.
+    thread_local QRectF madeFor;
+    thread_local Layer made;
+    if (glass != madeFor || made.image.devicePixelRatio() != ratioOf(p)) {
+        made = drawnAlone(p, glass, [&glass](QPainter& g) {
+            QLinearGradient reflection(glass.topLeft(), glass.center());
+            reflection.setColorAt(0, withAlpha(Qt::white, 0.12));
+            reflection.setColorAt(1, clear(Qt::white));
+            g.setPen(Qt::NoPen);
+            g.setBrush(reflection);
+            g.drawRoundedRect(glass, 2, 2);
+        });
+        madeFor = glass;
+    }
+    p.drawImage(made.at, made.image);
 }
 
 bool rains(WindowState state) {
@@ -172,14 +262,22 @@ bool rains(WindowState state) {
 
 void paintRain(QPainter& p, const QRectF& glass, WindowState state, double t,
                const Drops& drops) {
-    QPen pen(withAlpha(kRain, state == WindowState::error ? 0.35 : 0.55), 1.4);
+    QPen pen(kRain, 1.4);
     pen.setCapStyle(Qt::RoundCap);
-    p.setPen(pen);
+    const double alpha = state == WindowState::error ? 0.35 : 0.55;
+    const double cap = pen.widthF() / 2;
+    // Each drop alone, as over one another they show stronger.
+    std::vector<Translucent> rain;
     for (const auto& d : drops) {
         const double x = glass.left() + d.x * glass.width();
         const double y = glass.top() + wrap(d.speed * t + d.phase) * glass.height();
-        p.drawLine(QPointF(x, y), QPointF(x + 0.6, y + d.length));
+        const QLineF drop(QPointF(x, y), QPointF(x + 0.6, y + d.length));
+        rain.push_back({QRectF(drop.p1(), drop.p2()).adjusted(-cap, -cap, cap, cap), alpha, [=](QPainter& layer) {
+                            layer.setPen(pen);
+                            layer.drawLine(drop);
+                        }});
     }
+    paintTranslucent(p, rain);
 }
 
 void paintWetBand(QPainter& p, const QRectF& glass) {
@@ -302,6 +400,12 @@ std::pair<SceneLayer, SceneLayer> movingLayers(WindowState state, double t) {
         case WindowState::disconnected: return {SceneLayer::rain, SceneLayer::rain};
     }
     return {SceneLayer::wall, SceneLayer::sill};
+}
+
+std::vector<std::pair<SceneLayer, SceneLayer>> movingLayersOf(WindowState state) {
+    // Only the storm's flash reaches under the reflection, at its peaks.
+    if (state == WindowState::error) return {movingLayers(state, 0), movingLayers(state, 0.25 / 7)};
+    return {movingLayers(state, 0)};
 }
 
 }  // namespace quillon

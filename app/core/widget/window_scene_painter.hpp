@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -56,5 +57,8 @@ void paintWindowSceneLayers(QPainter& painter, QSizeF size, WindowState state, d
 // The lowest and the highest layer that draw something moving at t; every
 // layer outside them looks the same at every t of the state.
 std::pair<SceneLayer, SceneLayer> movingLayers(WindowState state, double t);
+
+// Every pair movingLayers gives for a state, whatever t.
+std::vector<std::pair<SceneLayer, SceneLayer>> movingLayersOf(WindowState state);
 
 }  // namespace quillon

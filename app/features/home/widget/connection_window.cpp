@@ -90,23 +90,17 @@ double ConnectionWindow::scale() const { return m_scale.value(m_clock()); }
 const QPixmap& ConnectionWindow::shadowMask() {
     const qreal ratio = devicePixelRatioF();
     if (!m_mask.isNull() && m_mask.devicePixelRatio() == ratio) return m_mask;
-    // The box's shape, grown by the spread and blurred once per ratio.
-    QImage mask((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    mask.setDevicePixelRatio(ratio);
-    mask.fill(Qt::transparent);
-    {
-        QPainter p(&mask);
+    // The box's shape, grown by the spread and blurred once per ratio; a
+    // blur radius r is a Gaussian of sigma r / 2.
+    const QRectF box = QRectF(m_scene->geometry())
+                           .adjusted(-kShadowSpread, -kShadowSpread, kShadowSpread, kShadowSpread)
+                           .translated(0, kShadowOffset);
+    m_mask = QPixmap::fromImage(softMask(size(), ratio, kShadowBlur / 2, [&box](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
-        const QRectF box = QRectF(m_scene->geometry())
-                               .adjusted(-kShadowSpread, -kShadowSpread, kShadowSpread, kShadowSpread)
-                               .translated(0, kShadowOffset);
         p.drawRoundedRect(box, kBoxRadius + kShadowSpread, kBoxRadius + kShadowSpread);
-    }
-    // A blur radius r is a Gaussian of sigma r / 2.
-    blurImage(mask, kShadowBlur / 2 * ratio);
-    m_mask = QPixmap::fromImage(mask);
+    }));
     m_mask.setDevicePixelRatio(ratio);
     return m_mask;
 }

@@ -193,6 +193,7 @@ TEST(WindowSceneDrops, TheGeneratorGivesTheSameSequenceEverywhere) {
 // The largest difference of any channel (alpha included) between two frames,
 // leaving out the pixels in `skipped`.
 int largestDifference(const QImage& a, const QImage& b, const QRect& skipped = {}) {
+    if (a.size() != b.size()) return 256;
     int largest = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
@@ -259,18 +260,85 @@ std::map<std::string, qint64> restingPool() {
     return last;
 }
 
-// The connected picture's frames are drawn by the calling thread alone at
-// every ratio: a hand-off to Qt's pool on each frame costs more than the
-// drawing. (A state's first frame draws its kept layers, once.)
-TEST(WindowSceneFrames, ConnectedFramesAreDrawnByTheCallingThreadAlone) {
+// The disabled look, blurred and scaled by hand, shows what Qt's smooth
+// transform of the blurred frame showed, to a step or two.
+TEST(WindowSceneFrames, TheDisabledLookIsTheBlurredFrameSmoothlyScaled) {
     const QSize size = kCanvas.toSize();
+    const SceneLook look{0.96, 0.8};
     for (const qreal ratio : {1.0, 1.5, 2.0}) {
-        WindowSceneFrames frames;
-        frames.render(size, ratio, WindowState::connected, 0, makeDrops());
-        const auto before = restingPool();
-        for (const double t : kMoments) frames.render(size, ratio, WindowState::connected, t, makeDrops());
-        EXPECT_EQ(pooledThreads(), before) << "ratio " << ratio;
+        WindowSceneFrames plain, disabled;
+        QImage blurred = plain.render(size, ratio, WindowState::connecting, 0.3, makeDrops()).copy();
+        blurImage(blurred, look.blur * ratio);
+        QImage expected(blurred.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(ratio);
+        expected.fill(Qt::transparent);
+        {
+            QPainter p(&expected);
+            p.setRenderHint(QPainter::SmoothPixmapTransform);
+            const QPointF c(kCanvas.width() / 2, kCanvas.height() / 2);
+            p.translate(c);
+            p.scale(look.scale, look.scale);
+            p.translate(-c);
+            p.drawImage(QPointF(0, 0), blurred);
+        }
+        const QImage& shown = disabled.render(size, ratio, WindowState::connecting, 0.3, makeDrops(), look);
+        EXPECT_LE(largestDifference(shown, expected), 3) << "ratio " << ratio;
     }
+}
+
+// The window's shadow, drawn and blurred coarse and spread over the device's
+// pixels, is the shape blurred at the device's pixels: within a step or two
+// of its alpha, under 1 % once laid at the shadow's 35 %.
+TEST(ImageBlur, ASoftMaskIsTheShapeBlurredAtTheDevicesPixels) {
+    const QSize size(268, 265);
+    const auto shape = [](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(28, 32, 212, 201), 10, 10);
+    };
+    for (const qreal ratio : {1.0, 1.5, 2.0}) {
+        QImage expected((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        expected.setDevicePixelRatio(ratio);
+        expected.fill(Qt::transparent);
+        {
+            QPainter p(&expected);
+            shape(p);
+        }
+        blurImage(expected, 14 * ratio);
+        const QImage mask = softMask(size, ratio, 14, shape);
+        EXPECT_EQ(mask.devicePixelRatio(), ratio);
+        EXPECT_LE(largestDifference(mask, expected), 4) << "ratio " << ratio;
+    }
+}
+
+// Every frame of the picture is drawn by the calling thread alone at every
+// ratio, in each state, with its flash and its rain, and in the disabled
+// look the connecting picture is shown in: a hand-off to Qt's pool on each
+// frame costs more than the drawing. (A state's first frame draws its kept
+// layers, once.)
+TEST(WindowSceneFrames, EveryFrameIsDrawnByTheCallingThreadAlone) {
+    const QSize size = kCanvas.toSize();
+    const struct {
+        const char* name;
+        WindowState state;
+        SceneLook look;
+    } phases[] = {
+        {"rain", WindowState::disconnected, {}},
+        {"fog", WindowState::connecting, {}},
+        {"fog, disabled", WindowState::connecting, {0.96, 0.8}},
+        {"fog, on the way to disabled", WindowState::connecting, {0.98, 0.3}},
+        {"sun", WindowState::connected, {}},
+        {"storm: flash and rain", WindowState::error, {}},
+    };
+    for (const auto& phase : phases)
+        for (const qreal ratio : {1.0, 1.5, 2.0}) {
+            WindowSceneFrames frames;
+            frames.render(size, ratio, phase.state, 0.5, makeDrops(), phase.look);
+            const auto before = restingPool();
+            for (const double t : kMoments) frames.render(size, ratio, phase.state, t, makeDrops(), phase.look);
+            EXPECT_EQ(pooledThreads(), before) << phase.name << " at ratio " << ratio;
+        }
 }
 
 // The exact Gaussian, one pixel at a time, edges repeating their last pixel.

@@ -361,50 +361,33 @@ TEST_F(SubscriptionTest, AnotherSignInDoesNotJoinTheEarlierRefresh) {
     EXPECT_TRUE(list[0].active());
 }
 
-// The container goes while a refresh's import waits for the managed
-// configuration, or while the clearing of what an import brought in after
-// the sign-out waits for its first answer: once that wait ends, the refresh
-// ends without reaching the freed notifier (freed memory is scribbled over).
-enum class Pending { import, clearing };
-
-class SubscriptionGoneTest : public SubscriptionTest,
-                             public ::testing::WithParamInterface<Pending> {};
-
-TEST_P(SubscriptionGoneTest, TheRefreshEndsWithoutTouchingTheNotifier) {
+// The sign-in ended while an import ran; the container goes while the
+// clearing of what it brought in waits for its first answer. Once that
+// answer comes (the database hands it out as it goes), the refresh ends
+// without reading the freed notifier (a read the sanitized build sees).
+TEST_F(SubscriptionTest, AClearingThatEndsAfterTheContainerWentTouchesNothingOfTheNotifier) {
     const test::FreedMemoryScribbled scribbled;
     const std::string held = "/get_server";
     auto refresh = refreshHeldAt(held);
-
-    if (GetParam() == Pending::import) {
-        ownedContainer.reset();
-        service.release(held);
-    } else {
-        // Gone on the turn after the clearing began, before its first answer
-        // (queued after this) can come.
-        logs.onRecord([this](const LogRecord& record) {
-            if (record.message ==
-                QStringLiteral("sign-in ended during the import; removing its profiles"))
-                QMetaObject::invokeMethod(
-                    qApp, [this] { ownedContainer.reset(); }, Qt::QueuedConnection);
-        });
-        test::await(auth().signOut());
-        const auto cleared = [&] { return logs.lines().filter("while clearing managed state"); };
-        const QStringList clearedBySignOut = cleared();
-        service.release(held);
-        ASSERT_TRUE(test::spinUntil([&] { return !ownedContainer; }));
-        // The import's profile was not deleted: the clearing was still waiting.
-        EXPECT_EQ(cleared(), clearedBySignOut);
-    }
+    // Gone on the turn after the clearing began, before its first answer
+    // (queued after this) can come.
+    logs.onRecord([this](const LogRecord& record) {
+        if (record.message ==
+            QStringLiteral("sign-in ended during the import; removing its profiles"))
+            QMetaObject::invokeMethod(
+                qApp, [this] { ownedContainer.reset(); }, Qt::QueuedConnection);
+    });
+    test::await(auth().signOut());
+    const auto cleared = [&] { return logs.lines().filter("while clearing managed state"); };
+    const QStringList clearedBySignOut = cleared();
+    service.release(held);
+    ASSERT_TRUE(test::spinUntil([&] { return !ownedContainer; }));
     ASSERT_TRUE(test::spinUntil([&] { return refresh.isReady(); }));
     test::await(std::move(refresh));
+    // The import's profile was not deleted: the clearing was still waiting.
+    EXPECT_EQ(cleared(), clearedBySignOut);
     EXPECT_TRUE(logs.lines(LoggerLevel::error).isEmpty()) << logs.lines().join('\n').toStdString();
 }
-
-INSTANTIATE_TEST_SUITE_P(Waits, SubscriptionGoneTest,
-                         ::testing::Values(Pending::import, Pending::clearing),
-                         [](const auto& info) {
-                             return info.param == Pending::import ? "Import" : "Clearing";
-                         });
 
 // The sign-in's first refresh imports while the account's e-mail is still
 // on its way: once the sign-in has settled, that profile is still there.

@@ -1,20 +1,18 @@
 #pragma once
 
 #include "core/logger/logger.hpp"
-#include "core/utils/lifeline.hpp"
+#include "core/model/failure.hpp"
 
 #include <QCoroTask>
 
 namespace quillon {
 
-// Awaits `step` and logs what it raised as a warning instead of raising it;
-// the holder's going passes. Loggers live as long as the process.
+// Awaits `step` and logs what it raised as a warning instead of raising it.
+// Loggers live as long as the process.
 inline QCoro::Task<> warnOnFailure(Logger* log, QCoro::Task<> step, QString what) {
     std::optional<std::pair<Failure, QString>> error;
     try {
         co_await std::move(step);
-    } catch (const HolderGone&) {
-        throw;
     } catch (...) {
         error = currentFailure();
     }

@@ -32,7 +32,8 @@ public:
     // The profile of the maker's managed configuration: a remote profile
     // whose address has the endpoint's scheme, host and path and a "token"
     // query parameter (any value).
-    static bool isManagedQuillonProfile(const ProfileEntity& profile, const ServiceEndpoints& endpoints);
+    static bool isManagedQuillonProfile(const ProfileEntity& profile,
+                                        const ServiceEndpoints& endpoints);
 
     QString describeState() const override;
 
@@ -43,6 +44,8 @@ protected:
 private:
     enum class Launch { start, restart };
 
+    // The one body of `connect` and `reconnect`, which differ only in how
+    // the engine is launched; no liveness pair.
     FallibleFlow<void> bringUp(ProfileEntity profile, Launch launch);
     FallibleFlow<void> setup();
     FallibleFlow<void> applyConfigOption(ProfileEntity profile);

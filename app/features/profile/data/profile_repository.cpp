@@ -32,7 +32,7 @@ FallibleFlow<std::shared_ptr<ProfileRepository>> ProfileRepositoryProvider::buil
     }
     Container& c = container();
     auto repository = std::make_shared<ProfileRepositoryImpl>(
-        profileDataSourceProvider(c), c.get<ProfilePathResolver>(), c.get<PelmarkCoreService>(),
+        c, profileDataSourceProvider(c), c.get<ProfilePathResolver>(), c.get<PelmarkCoreService>(),
         c.get<ConfigOptionRepository>(), profileParserProvider(c));
     auto init = repository->init();
     const auto ready = co_await std::move(init);

@@ -13,13 +13,13 @@ namespace quillon {
 
 // The one entry point for storing and importing profiles. Every imported
 // configuration is checked by the engine before a row is written. Results
-// carry a ProfileFailure.
-class ProfileRepository {
+// carry a ProfileFailure. Made by its provider, which owns it.
+class ProfileRepository : public Holder {
 public:
-    virtual ~ProfileRepository() = default;
+    using Holder::Holder;
 
     // Creates the profile folder (owner only) when it is missing.
-    virtual Fallible<void> init() = 0;
+    virtual FallibleFlow<void> init() = 0;
     // The whole list again after every change of the table: the active
     // profile first, then the usable ones, then the rest, each group by last
     // update in the direction of `sortMode`. Errors arrive as failures and
@@ -29,20 +29,20 @@ public:
     // Imports the remote profile at `url`, or refreshes the one stored for
     // it; `userOverride` replaces the stored one when given. An engine that
     // cannot be reached raises its error instead of failing.
-    virtual Fallible<void> upsertRemote(QString url,
-                                        std::optional<UserOverride> userOverride = {}) = 0;
+    virtual FallibleFlow<void> upsertRemote(QString url,
+                                            std::optional<UserOverride> userOverride = {}) = 0;
     // Adds a local profile from a configuration text; every failure is an
     // unexpected one wrapping the failure of the step.
-    virtual Fallible<void> addLocal(QString content,
-                                    std::optional<UserOverride> userOverride = {}) = 0;
+    virtual FallibleFlow<void> addLocal(QString content,
+                                        std::optional<UserOverride> userOverride = {}) = 0;
     // Has the engine check `tempPath` with the profile's override applied to
     // the engine options, and write its parsed form to `path`.
-    virtual Fallible<void> validateConfig(QString path, QString tempPath,
-                                          std::optional<QString> profileOverride) = 0;
-    virtual Fallible<void> setAsActive(QString id) = 0;
+    virtual FallibleFlow<void> validateConfig(QString path, QString tempPath,
+                                              std::optional<QString> profileOverride) = 0;
+    virtual FallibleFlow<void> setAsActive(QString id) = 0;
     // Deletes the row (another becomes active when `active` was true), then
     // every file of the profile.
-    virtual Fallible<void> deleteById(QString id, bool active) = 0;
+    virtual FallibleFlow<void> deleteById(QString id, bool active) = 0;
 };
 
 // The process's profile repository, ready once its folder exists; start-up

@@ -49,16 +49,25 @@ Failure handedOver(const Failure& failure) {
 
 }  // namespace
 
-ProfileRepositoryImpl::ProfileRepositoryImpl(ProfileDataSource& dataSource,
+ProfileRepositoryImpl::ProfileRepositoryImpl(Container& container, ProfileDataSource& dataSource,
                                              ProfilePathResolver& paths,
                                              PelmarkCoreService& coreService,
                                              ConfigOptionRepository& options, ProfileParser& parser)
-    : m_life(released(), m_token, {&dataSource, &paths, &coreService, &options, &parser}),
+    : ProfileRepository(container),
       m_dataSource(dataSource),
       m_paths(paths),
       m_coreService(coreService),
       m_options(options),
-      m_parser(parser) {}
+      m_parser(parser) {
+    setReleased(
+        ProfileFailure::unexpected(PlainError{QStringLiteral("the profile repository is gone")}));
+}
+
+// Its provider owns it, not the container: it marks itself before its
+// members go.
+ProfileRepositoryImpl::~ProfileRepositoryImpl() {
+    markEnding();
+}
 
 namespace {
 
@@ -74,11 +83,7 @@ bool isTemporaryProfileFile(QStringView name) {
 
 }  // namespace
 
-ProfileFailure ProfileRepositoryImpl::released() {
-    return ProfileFailure::unexpected(PlainError{QStringLiteral("the profile repository is gone")});
-}
-
-Fallible<void> ProfileRepositoryImpl::init() {
+FallibleFlow<void> ProfileRepositoryImpl::init() {
     try {
         PrivateFiles::makeDirectory(m_paths.directory());
         // Downloads and local imports killed mid-write: of the temporary
@@ -105,31 +110,7 @@ Stream<Result<std::vector<ProfileEntity>>> ProfileRepositoryImpl::watchAll(Profi
         });
 }
 
-Fallible<void> ProfileRepositoryImpl::upsertRemote(QString url,
-                                                   std::optional<UserOverride> userOverride) {
-    return m_life.endsReleased(importRemote(std::move(url), std::move(userOverride)));
-}
-
-Fallible<void> ProfileRepositoryImpl::addLocal(QString content,
-                                               std::optional<UserOverride> userOverride) {
-    return m_life.endsReleased(importLocal(std::move(content), std::move(userOverride)));
-}
-
-Fallible<void> ProfileRepositoryImpl::validateConfig(QString path, QString tempPath,
-                                                     std::optional<QString> profileOverride) {
-    return m_life.endsReleased(
-        checkConfig(std::move(path), std::move(tempPath), std::move(profileOverride)));
-}
-
-Fallible<void> ProfileRepositoryImpl::setAsActive(QString id) {
-    return m_life.endsReleased(activate(std::move(id)));
-}
-
-Fallible<void> ProfileRepositoryImpl::deleteById(QString id, bool active) {
-    return m_life.endsReleased(deleteProfile(std::move(id), active));
-}
-
-Fallible<std::optional<RemoteProfileEntity>> ProfileRepositoryImpl::storedProfile(QString url) {
+FallibleFlow<std::optional<RemoteProfileEntity>> ProfileRepositoryImpl::storedProfile(QString url) {
     auto lookup = m_dataSource.getByUrl(url);
     const auto row = co_await std::move(lookup);
     if (!row) co_return fail(ProfileFailure::unexpected(row.error()));
@@ -147,24 +128,23 @@ Fallible<std::optional<RemoteProfileEntity>> ProfileRepositoryImpl::storedProfil
     co_return stored;
 }
 
-Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
-                                                   std::optional<UserOverride> userOverride) {
-    const Lifeline life = m_life;
+FallibleFlow<void> ProfileRepositoryImpl::upsertRemote(QString url,
+                                                       std::optional<UserOverride> userOverride) {
     // One import per address at a time, so two of a new address can't make
     // two rows.
     auto waitForUrl = m_turns.take(urlTurn(url));
-    const auto urlTaken = co_await life(std::move(waitForUrl));
+    const auto urlTaken = co_await std::move(waitForUrl);
     auto lookup = storedProfile(url);
-    auto stored = co_await life(std::move(lookup));
+    auto stored = co_await std::move(lookup);
     if (!stored) co_return fail(stored.error());
 
     const QString id = *stored ? (*stored)->id : SecureRandom::uuidV4();
     auto waitForId = m_turns.take(idTurn(id));
-    const auto turn = co_await life(std::move(waitForId));
+    const auto turn = co_await std::move(waitForId);
     if (*stored) {
         // What the operations before this one left of the profile.
         auto again = storedProfile(url);
-        stored = co_await life(std::move(again));
+        stored = co_await std::move(again);
         if (!stored) co_return fail(stored.error());
         if (!*stored || (*stored)->id != id) {
             logger().debug(QStringLiteral("profile [%1] was deleted meanwhile").arg(id));
@@ -175,16 +155,16 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
     const QString temp = m_paths.tempFile(id);
     // The previous download goes before anything is fetched, its link-line
     // parts with it; deleting is file work, done off the UI thread.
-    auto removing = offUiThread(
-        [temp, folder = m_paths.directory()] { removeDownloads(temp, folder); });
-    co_await life(std::move(removing));
+    auto removing =
+        offUiThread([temp, folder = m_paths.directory()] { removeDownloads(temp, folder); });
+    co_await std::move(removing);
 
     if (*stored) {
         RemoteProfileEntity profile = **stored;
         if (userOverride) profile.userOverride = userOverride;
         auto store = parseCheckWrite(m_parser.updateRemote(profile, temp), file, temp, id);
-        const auto stored = co_await life(std::move(store));
-        if (!stored) co_return fail(handedOver(stored.error()));
+        const auto written = co_await std::move(store);
+        if (!written) co_return fail(handedOver(written.error()));
         co_return Result<void>();
     }
 
@@ -192,10 +172,10 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
     std::optional<Failure> failure;
     try {
         auto insert = insertRemote(id, url, userOverride);
-        const auto inserted = co_await life(std::move(insert));
+        const auto inserted = co_await std::move(insert);
         if (!inserted) failure = inserted.error();
     } catch (...) {
-        if (!life.gone()) removeFiles(id);
+        removeFiles(id);
         throw;
     }
     if (!failure) co_return Result<void>();
@@ -203,23 +183,23 @@ Fallible<void> ProfileRepositoryImpl::importRemote(QString url,
     co_return fail(*failure);
 }
 
-Fallible<void> ProfileRepositoryImpl::insertRemote(QString id, QString url,
-                                                   std::optional<UserOverride> userOverride) {
-    const Lifeline life = m_life;
+FallibleFlow<void> ProfileRepositoryImpl::insertRemote(QString id, QString url,
+                                                       std::optional<UserOverride> userOverride) {
     const QString temp = m_paths.tempFile(id);
-    auto store = parseCheckWrite(m_parser.addRemote(id, temp, url, userOverride), m_paths.file(id), temp);
-    const auto stored = co_await life(std::move(store));
+    auto store =
+        parseCheckWrite(m_parser.addRemote(id, temp, url, userOverride), m_paths.file(id), temp);
+    const auto stored = co_await std::move(store);
     if (!stored) co_return fail(handedOver(stored.error()));
     co_return Result<void>();
 }
 
-Fallible<void> ProfileRepositoryImpl::parseCheckWrite(Fallible<ProfileEntriesCompanion> parse, QString file,
-                                                      QString temp, std::optional<QString> editing) {
-    const Lifeline life = m_life;
-    const auto changes = co_await life(std::move(parse));
+FallibleFlow<void> ProfileRepositoryImpl::parseCheckWrite(
+    FallibleFlow<ProfileEntriesCompanion> parse, QString file, QString temp,
+    std::optional<QString> editing) {
+    const auto changes = co_await std::move(parse);
     if (!changes) co_return fail(changes.error());
-    auto check = checkConfig(file, temp, overrideOf(*changes));
-    const auto valid = co_await life(std::move(check));
+    auto check = validateConfig(file, temp, overrideOf(*changes));
+    const auto valid = co_await std::move(check);
     if (!valid) co_return fail(valid.error());
     auto write = editing ? m_dataSource.edit(*editing, *changes) : m_dataSource.insert(*changes);
     const auto written = co_await std::move(write);
@@ -227,12 +207,11 @@ Fallible<void> ProfileRepositoryImpl::parseCheckWrite(Fallible<ProfileEntriesCom
     co_return Result<void>();
 }
 
-Fallible<void> ProfileRepositoryImpl::importLocal(QString content,
-                                                  std::optional<UserOverride> userOverride) {
-    const Lifeline life = m_life;
+FallibleFlow<void> ProfileRepositoryImpl::addLocal(QString content,
+                                                   std::optional<UserOverride> userOverride) {
     const QString id = SecureRandom::uuidV4();
     auto waitForId = m_turns.take(idTurn(id));
-    const auto turn = co_await life(std::move(waitForId));
+    const auto turn = co_await std::move(waitForId);
     const QString file = m_paths.file(id);
     const QString temp = m_paths.tempFile(id);
 
@@ -240,12 +219,11 @@ Fallible<void> ProfileRepositoryImpl::importLocal(QString content,
     bool inserted = false;
     try {
         PrivateFiles::write(temp, content.toUtf8());
-        auto store = parseCheckWrite(m_parser.addLocal(content, id, temp, userOverride), file, temp);
-        const auto stored = co_await life(std::move(store));
+        auto store =
+            parseCheckWrite(m_parser.addLocal(content, id, temp, userOverride), file, temp);
+        const auto stored = co_await std::move(store);
         if (!stored) throw FailureException(stored.error());
         inserted = true;
-    } catch (const HolderGone&) {
-        throw;
     } catch (...) {
         failure = unexpectedNow();
     }
@@ -260,14 +238,13 @@ Fallible<void> ProfileRepositoryImpl::importLocal(QString content,
     co_return Result<void>();
 }
 
-Fallible<void> ProfileRepositoryImpl::checkConfig(QString path, QString tempPath,
-                                                  std::optional<QString> profileOverride) {
+FallibleFlow<void> ProfileRepositoryImpl::validateConfig(QString path, QString tempPath,
+                                                         std::optional<QString> profileOverride) {
     const auto options = m_options.fullOptionsOverrided(profileOverride);
     if (!options)
         co_return fail(ProfileFailure(ProfileInvalidConfigFailure{std::nullopt, options.error()}));
-    const Lifeline life = m_life;
     auto change = m_coreService.changeOptions(*options);
-    const auto changed = co_await life(std::move(change));
+    const auto changed = co_await std::move(change);
     if (!changed) co_return fail(invalidConfig(changed.error()));
     auto check = m_coreService.validateConfigByPath(path, tempPath);
     const auto checked = co_await std::move(check);
@@ -276,10 +253,9 @@ Fallible<void> ProfileRepositoryImpl::checkConfig(QString path, QString tempPath
     co_return Result<void>();
 }
 
-Fallible<void> ProfileRepositoryImpl::activate(QString id) {
-    const Lifeline life = m_life;
+FallibleFlow<void> ProfileRepositoryImpl::setAsActive(QString id) {
     auto waitForId = m_turns.take(idTurn(id));
-    const auto turn = co_await life(std::move(waitForId));
+    const auto turn = co_await std::move(waitForId);
     ProfileEntriesCompanion changes;
     changes.active = true;
     auto write = m_dataSource.edit(id, changes);
@@ -288,12 +264,11 @@ Fallible<void> ProfileRepositoryImpl::activate(QString id) {
     co_return Result<void>();
 }
 
-Fallible<void> ProfileRepositoryImpl::deleteProfile(QString id, bool active) {
-    const Lifeline life = m_life;
+FallibleFlow<void> ProfileRepositoryImpl::deleteById(QString id, bool active) {
     auto waitForId = m_turns.take(idTurn(id));
-    const auto turn = co_await life(std::move(waitForId));
+    const auto turn = co_await std::move(waitForId);
     auto removing = m_dataSource.deleteById(id, active);
-    const auto removed = co_await life(std::move(removing));
+    const auto removed = co_await std::move(removing);
     if (!removed) co_return fail(ProfileFailure::unexpected(removed.error()));
 
     std::optional<ProfileFailure> failure;

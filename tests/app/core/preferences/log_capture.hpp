@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -33,6 +34,11 @@ public:
         std::lock_guard lock(m_printer->mutex);
         return m_printer->records;
     }
+    // Runs `hook` with every record from now on, as it is logged.
+    void onRecord(std::function<void(const LogRecord&)> hook) {
+        std::lock_guard lock(m_printer->mutex);
+        m_printer->hook = std::move(hook);
+    }
     void clear() {
         std::lock_guard lock(m_printer->mutex);
         m_printer->lines.clear();
@@ -42,13 +48,19 @@ public:
 private:
     struct Printer : LogPrinter {
         void onLog(const LogRecord& record) override {
-            std::lock_guard lock(mutex);
-            lines << record.level.name + " " + record.loggerName + ": " + record.message;
-            records.push_back(record);
+            std::function<void(const LogRecord&)> then;
+            {
+                std::lock_guard lock(mutex);
+                lines << record.level.name + " " + record.loggerName + ": " + record.message;
+                records.push_back(record);
+                then = hook;
+            }
+            if (then) then(record);
         }
         mutable std::mutex mutex;
         QStringList lines;
         std::vector<LogRecord> records;
+        std::function<void(const LogRecord&)> hook;
     };
     std::shared_ptr<Printer> m_printer;
 };

@@ -8,7 +8,9 @@
 #include "features/auth/notifier/subscription_notifier.hpp"
 #include "features/profile/notifier/active_profile.hpp"
 #include "features/profile/notifier/add_profile_notifier.hpp"
+#include "support/freed_memory.hpp"
 
+#include <QCoreApplication>
 #include <QUrlQuery>
 
 namespace quillon {
@@ -82,6 +84,8 @@ protected:
         expectLogsFreeOf(more);
     }
 
+    // A forced refresh that would import a new token, waiting at `held`.
+    Flow<> refreshHeldAt(const std::string& held);
     void signOutWhileHeld(const std::string& held);
 
     std::shared_ptr<test::FakeTaskClock> clock = std::make_shared<test::FakeTaskClock>();
@@ -286,19 +290,25 @@ TEST_F(SubscriptionTest, APeriodicRefreshIsJoinedByAForcedRecheck) {
     EXPECT_EQ(stats(), before + 2);
 }
 
-// A refresh still running when its sign-in ends must leave nothing behind:
-// `held` is where it waits when the user signs out.
-void SubscriptionTest::signOutWhileHeld(const std::string& held) {
+Flow<> SubscriptionTest::refreshHeldAt(const std::string& held) {
     auto& s = settled();
-    ASSERT_EQ(profiles().size(), 1u);
     // A new token: the refresh would import.
     service.update([](auto& a) { a.subscriptionToken = "sub-next-0123"; });
     service.hold(held);
     auto refresh = s.recheck(true);
-    ASSERT_TRUE(test::spinUntil([&] {
+    EXPECT_TRUE(test::spinUntil([&] {
         const auto asked = service.requests(held);
         return !asked.empty() && asked.back().answered == 0;
     }));
+    return refresh;
+}
+
+// A refresh still running when its sign-in ends must leave nothing behind:
+// `held` is where it waits when the user signs out.
+void SubscriptionTest::signOutWhileHeld(const std::string& held) {
+    auto refresh = refreshHeldAt(held);
+    auto& s = subscription();
+    ASSERT_EQ(profiles().size(), 1u);
 
     test::await(auth().signOut());
     EXPECT_EQ(s.stateRef(), SubscriptionState::missing());
@@ -349,6 +359,34 @@ TEST_F(SubscriptionTest, AnotherSignInDoesNotJoinTheEarlierRefresh) {
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].as<RemoteProfileEntity>()->url, managedUrl());
     EXPECT_TRUE(list[0].active());
+}
+
+// The sign-in ended while an import ran; the container goes while the
+// clearing of what it brought in waits for its first answer. Once that
+// answer comes (the database hands it out as it goes), the refresh ends
+// without reading the freed notifier (a read the sanitized build sees).
+TEST_F(SubscriptionTest, AClearingThatEndsAfterTheContainerWentTouchesNothingOfTheNotifier) {
+    const test::FreedMemoryScribbled scribbled;
+    const std::string held = "/get_server";
+    auto refresh = refreshHeldAt(held);
+    // Gone on the turn after the clearing began, before its first answer
+    // (queued after this) can come.
+    logs.onRecord([this](const LogRecord& record) {
+        if (record.message ==
+            QStringLiteral("sign-in ended during the import; removing its profiles"))
+            QMetaObject::invokeMethod(
+                qApp, [this] { ownedContainer.reset(); }, Qt::QueuedConnection);
+    });
+    test::await(auth().signOut());
+    const auto cleared = [&] { return logs.lines().filter("while clearing managed state"); };
+    const QStringList clearedBySignOut = cleared();
+    service.release(held);
+    ASSERT_TRUE(test::spinUntil([&] { return !ownedContainer; }));
+    ASSERT_TRUE(test::spinUntil([&] { return refresh.isReady(); }));
+    test::await(std::move(refresh));
+    // The import's profile was not deleted: the clearing was still waiting.
+    EXPECT_EQ(cleared(), clearedBySignOut);
+    EXPECT_TRUE(logs.lines(LoggerLevel::error).isEmpty()) << logs.lines().join('\n').toStdString();
 }
 
 // The sign-in's first refresh imports while the account's e-mail is still

@@ -97,7 +97,10 @@ protected:
     LogCapture logs;
     std::shared_ptr<platform::MemoryKeyValueStore> store;
     std::shared_ptr<platform::MemoryCredentialStore> credentials;
-    Container container{Environment::dev};
+    // A test whose container goes mid-test resets it and no longer reaches
+    // `container`.
+    std::unique_ptr<Container> ownedContainer = std::make_unique<Container>(Environment::dev);
+    Container& container = *ownedContainer;
 };
 
 }  // namespace quillon::test

@@ -23,6 +23,7 @@ using std::chrono::seconds;
 // Serves a fixed list and records every refresh it is asked for.
 class FakeRepository : public ProfileRepository {
 public:
+    using ProfileRepository::ProfileRepository;
     using Listing = Result<std::vector<ProfileEntity>>;
     std::optional<Listing> list;
     QStringList refreshed;
@@ -32,7 +33,7 @@ public:
     // Each refresh waits here while set.
     std::shared_ptr<Wakeup> gate;
 
-    Fallible<void> init() override { co_return Result<void>(); }
+    FallibleFlow<void> init() override { co_return Result<void>(); }
     Stream<Listing> watchAll(ProfilesSort, SortMode) override {
         return Stream<Listing>([this](StreamSink<Listing> sink) {
             if (list)
@@ -42,21 +43,21 @@ public:
             return Subscription();
         });
     }
-    Fallible<void> upsertRemote(QString url, std::optional<UserOverride>) override {
+    FallibleFlow<void> upsertRemote(QString url, std::optional<UserOverride>) override {
         refreshed << url;
         const bool fails = failing.contains(url);
         if (const auto wait = gate) co_await *wait;
         if (fails) co_return fail(ProfileFailure(ProfileUnexpectedFailure{}));
         co_return Result<void>();
     }
-    Fallible<void> addLocal(QString, std::optional<UserOverride>) override {
+    FallibleFlow<void> addLocal(QString, std::optional<UserOverride>) override {
         co_return Result<void>();
     }
-    Fallible<void> validateConfig(QString, QString, std::optional<QString>) override {
+    FallibleFlow<void> validateConfig(QString, QString, std::optional<QString>) override {
         co_return Result<void>();
     }
-    Fallible<void> setAsActive(QString) override { co_return Result<void>(); }
-    Fallible<void> deleteById(QString, bool) override { co_return Result<void>(); }
+    FallibleFlow<void> setAsActive(QString) override { co_return Result<void>(); }
+    FallibleFlow<void> deleteById(QString, bool) override { co_return Result<void>(); }
 };
 
 RemoteProfileEntity remote(const QString& name, DateTime lastUpdate,
@@ -107,7 +108,7 @@ protected:
 
     std::shared_ptr<test::FakeTaskClock> clock =
         std::make_shared<test::FakeTaskClock>(DateTime::now().toUtc());
-    std::shared_ptr<FakeRepository> repository = std::make_shared<FakeRepository>();
+    std::shared_ptr<FakeRepository> repository = std::make_shared<FakeRepository>(container);
 };
 
 TEST_F(ProfileNotifiersTest, ActiveProfileFollowsTheActiveRow) {

@@ -227,6 +227,18 @@ public:
         return true;
     }
 
+    // Ends every kept connection no transfer is using: the server sees it
+    // closed now, and libcurl, finding it dead, never sends on it again. Its
+    // socket is released when the pool goes.
+    void closeIdle() {
+        for (const curl_socket_t fd : m_sockets) {
+            const auto watched = m_watches.find(fd);
+            const bool inUse = watched != m_watches.end() && watched->second.owner &&
+                               m_transfers.contains(watched->second.owner);
+            if (!inUse) ::shutdown(fd, SHUT_RDWR);
+        }
+    }
+
     void remove(CurlTransfer* transfer, CURL* easy) {
         m_transfers.erase(transfer);
         m_api.multi_remove_handle(m_multi, easy);
@@ -304,7 +316,10 @@ public:
         m_receiveTimer.setInterval(request.receiveTimeout);
         m_connectTimer.callOnTimeout([this] { abort(HttpExchange::Abort::connectTimeout); });
         m_receiveTimer.callOnTimeout([this] { abort(HttpExchange::Abort::receiveTimeout); });
-        m_deadlineTimer.callOnTimeout([this] { abort(HttpExchange::Abort::deadline); });
+        // No request left before then: the try never had a connection.
+        m_deadlineTimer.callOnTimeout([this] {
+            abort(m_ready ? HttpExchange::Abort::deadline : HttpExchange::Abort::deadlineConnecting);
+        });
 
         m_easy = m_api.easy_init();
         if (!m_easy) throw std::bad_alloc();
@@ -349,7 +364,7 @@ public:
     }
 
     bool stopping() const {
-        return m_done || m_hop.abort != HttpExchange::Abort::none || m_failed;
+        return m_done || m_hop.abort != HttpExchange::Abort::none || m_failed || m_bodyRefused;
     }
 
     void complete(CURLcode code) {
@@ -609,12 +624,21 @@ private:
         if (line.isEmpty()) {
             if (m_status >= 100 && m_status < 200 && m_status != 101) return true;
             if (!lengthAgrees()) return protocolFailure(QStringLiteral("conflicting Content-Length"));
-            if (!codingTaken())
+            const bool success = m_status >= 200 && m_status <= 299;
+            const bool codingRefused = !codingTaken();
+            if (codingRefused && success)
                 return protocolFailure(QStringLiteral("a transfer coding other than chunked"));
             m_headEnded = true;
             m_hop.status = m_status;
             m_hop.reason = m_reason;
             m_hop.headers = std::move(m_headers);
+            // Any other answer still says what its status says (a 401 asks
+            // for a new token, a 404 is not asked again); only its body is
+            // left unread.
+            if (codingRefused) {
+                m_bodyRefused = true;
+                return false;
+            }
             return true;
         }
         if (line[0] == ' ' || line[0] == '\t') {
@@ -736,6 +760,7 @@ private:
     HttpHeaderMap m_headers;
     QStringList* m_last = nullptr;
     bool m_headEnded = false;
+    bool m_bodyRefused = false;  // the head is the whole answer
     qint64 m_headerBytes = 0;
     qint64 m_bodyBytes = 0;
     QTimer m_connectTimer;
@@ -858,13 +883,21 @@ public:
 
     // Exchanges from now on get new connections; those in use close once
     // their exchanges end, the idle ones now.
-    void drop(quint64 connections) { m_pools.erase(connections); }
+    // A pool that an exchange still runs in outlives this, so its idle
+    // connections are closed here rather than with it.
+    void drop(quint64 connections) {
+        const auto pool = m_pools.find(connections);
+        if (pool == m_pools.end()) return;
+        pool->second->closeIdle();
+        m_pools.erase(pool);
+    }
 
-    // Their client went: they close once the exchanges still using them end,
-    // and a later exchange that names them gets a connection of its own.
+    // Their client went: the idle ones close now, those in use once their
+    // exchanges end, and a later exchange that names them gets a connection
+    // of its own.
     void close(quint64 connections) {
         m_closed.insert(connections);
-        m_pools.erase(connections);
+        drop(connections);
     }
 
 private:
@@ -1006,6 +1039,9 @@ std::optional<HttpError> HttpExchange::failure(const QUrl& url, const Request& r
         case Abort::deadline:
             return make(HttpErrorKind::receiveTimeout,
                         QStringLiteral("the answer did not complete in time: %1").arg(shown));
+        case Abort::deadlineConnecting:
+            return make(HttpErrorKind::connectionTimeout,
+                        QStringLiteral("no connection in time: %1").arg(shown));
         case Abort::tooLarge:
             // Asking again would fetch the same answer.
             return make(HttpErrorKind::unknown,

@@ -64,6 +64,7 @@ struct HttpExchange {
         connectTimeout,
         receiveTimeout,
         deadline,
+        deadlineConnecting,  // the deadline, before the connection was ready
         tooLarge,
         cancelled,
         sinkFailed

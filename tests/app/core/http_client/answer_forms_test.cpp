@@ -145,6 +145,14 @@ std::vector<Form> forms() {
          0, {}, {}, HttpErrorKind::unknown},
         {"gzip coding of plain bytes read to the close",
          k200 + "Transfer-Encoding: gzip\r\n\r\nhello", 0, {}, {}, HttpErrorKind::unknown},
+        // An error keeps its status (a 401 asks for a new token, a 404 is not
+        // asked again); only its body is refused.
+        {"not found, in a gzip coding",
+         "HTTP/1.1 404 Not Found\r\nTransfer-Encoding: gzip, chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+         404, {}, {}, HttpErrorKind::badResponse},
+        {"unauthorised, in a gzip coding read to the close",
+         "HTTP/1.1 401 Unauthorized\r\nTransfer-Encoding: gzip\r\n\r\nhello", 401, {}, {},
+         HttpErrorKind::badResponse},
     };
 }
 
@@ -285,18 +293,33 @@ TEST(HttpAnswerForms, MutatedAnswersAlwaysEndEachTry) {
         return s;
     };
 
+    // The HTTP thread and libcurl start with the first exchange: on a busy
+    // machine that alone can outlast a try.
+    server.answer(k200 + "Content-Length: 2\r\n\r\nok");
+    {
+        AppHttpClient first(QStringLiteral("Quillon/1.0.0 (test)"));
+        EXPECT_TRUE(outcomeOf(first.get(server.url())).response);
+    }
+    const int warm = server.requests();
+
     QElapsedTimer elapsed;
     elapsed.start();
     int tries = 0;
+    // Ended by the deadline before a connection was ready: nothing was sent.
+    int unsent = 0;
     for (; tries < 300 && elapsed.elapsed() < 60'000; ++tries) {
         const std::string answer = mutate(seeds[pick(seeds.size())]);
         server.answer(answer);
         const Outcome got = outcomeOf(tries % 3 == 0 ? client.download(server.url(), path)
                                                      : client.get(server.url()));
         ASSERT_TRUE(got.response || got.error) << "try " << tries;
+        if (got.error && got.error->kind == HttpErrorKind::connectionTimeout) ++unsent;
     }
     EXPECT_GE(tries, 50);
-    EXPECT_TRUE(test::spinUntil([&] { return server.requests() == tries; })) << server.requests();
+    EXPECT_GE(tries - unsent, tries / 2);
+    // Each try that connected sent its request once.
+    EXPECT_TRUE(test::spinUntil([&] { return server.requests() - warm == tries - unsent; }))
+        << server.requests() - warm << " requests for " << tries - unsent << " tries that connected";
 }
 
 }  // namespace

@@ -329,9 +329,20 @@ TEST_F(HttpClientTest, TimeOutsAreReportedByPhaseAndRetried) {
     EXPECT_EQ(waits, (Waits{1s, 2s, 3s}));
     EXPECT_LE(held.hits(), 4u);
 
+    const QString unansweredUrl = QStringLiteral("http://127.0.0.1:%1/").arg(unanswered.port());
     waits.clear();
-    error = httpErrorOf(client.get(QStringLiteral("http://127.0.0.1:%1/").arg(unanswered.port())));
+    error = httpErrorOf(client.get(unansweredUrl));
     EXPECT_EQ(error.kind, HttpErrorKind::connectionTimeout);
+    EXPECT_EQ(waits, (Waits{1s, 2s, 3s}));
+
+    // A try whose deadline comes before its connection sent nothing either.
+    o.connectTimeout = 10s;
+    o.tryTimeout = 150ms;
+    AppHttpClient hurried(kAgent, o);
+    waits.clear();
+    error = httpErrorOf(hurried.get(unansweredUrl));
+    EXPECT_EQ(error.kind, HttpErrorKind::connectionTimeout);
+    EXPECT_TRUE(error.message.startsWith(QStringLiteral("no connection"))) << error.message.toStdString();
     EXPECT_EQ(waits, (Waits{1s, 2s, 3s}));
 }
 

@@ -25,6 +25,8 @@ using After = RawAnswerServer::After;
 
 using test::kAgent;
 const std::string kOk = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 2\r\n\r\nok";
+const std::string kKept =
+    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nkept";
 
 class KeptConnectionsTest : public test::RecordedRetriesTest {
 protected:
@@ -132,14 +134,13 @@ std::vector<KeptCase> keptCases() {
 constexpr const char* kCallerNames[] = {"get", "download", "account GET", "account POST"};
 
 TEST_F(KeptConnectionsTest, AKeptConnectionCostsNothingAFreshOneWouldNot) {
-    const std::string kept = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 4\r\n\r\nkept";
     const QString path = home.file(QStringLiteral("configs/kept.json"));
     for (const auto& c : keptCases()) {
         for (const KeptCaller caller :
              {KeptCaller::get, KeptCaller::download, KeptCaller::accountGet, KeptCaller::accountPost}) {
             SCOPED_TRACE(std::string(c.name) + ", " + kCallerNames[int(caller)]);
             RawAnswerServer server;
-            server.answers({kOk, kept}, c.after);
+            server.answers({kOk, kKept}, c.after);
             waits.clear();
             AppHttpClient client(kAgent, options());
             ApiHttpClient account(
@@ -191,6 +192,44 @@ TEST_F(KeptConnectionsTest, AKeptConnectionCostsNothingAFreshOneWouldNot) {
             EXPECT_TRUE(waits.empty());
         }
     }
+}
+
+// A call under way keeps its own connection until it ends; the client's
+// idle ones close when the routes change, not once that call ends.
+TEST_F(KeptConnectionsTest, IdleConnectionsCloseAtOnceWhileAnotherCallIsUnderWay) {
+    for (const bool viaAccount : {false, true}) {
+        SCOPED_TRACE(viaAccount ? "account client" : "general client");
+        RawAnswerServer server;
+        RawAnswerServer busy;
+        busy.answer("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhel", After::holdOpen);
+        // The redirect goes over the kept connection, which is idle again
+        // while the call waits on the other server.
+        const std::string toBusy = "HTTP/1.1 302 Found\r\nLocation: " +
+                                   busy.url(QStringLiteral("/held")).toStdString() +
+                                   "\r\nContent-Length: 0\r\n\r\n";
+        server.answers({kOk, toBusy, kKept}, After::keep);
+        AppHttpClient client(kAgent, options());
+        ApiHttpClient account(ApiClientOptions{.baseUrl = QUrl(server.url(QStringLiteral("/api/v1")))});
+        const auto call = [&](std::optional<CancelToken> token = {}) {
+            return viaAccount ? account.send({.path = QStringLiteral("/auth/me/"), .cancelToken = token})
+                              : client.download(server.url(), QString(), token);
+        };
+        EXPECT_EQ(test::await(call()).status, 200);
+        CancelToken token;
+        auto waiting = call(token);
+        ASSERT_TRUE(test::spinUntil([&] { return busy.requests() == 1; }));
+        EXPECT_EQ(server.connections(), 1);
+        viaAccount ? account.dropConnections() : client.dropConnections();
+        EXPECT_TRUE(test::spinUntil([&] { return server.idle(); }));
+        EXPECT_FALSE(busy.idle());
+        token.cancel();
+        EXPECT_EQ(httpErrorOf(std::move(waiting)).kind, HttpErrorKind::cancelled);
+        EXPECT_TRUE(test::spinUntil([&] { return busy.idle(); }));
+        EXPECT_EQ(test::await(call()).body, HttpBody(QStringLiteral("kept")));
+        EXPECT_EQ(server.requests(), 3);
+        EXPECT_EQ(server.connections(), 2);
+    }
+    EXPECT_TRUE(waits.empty());
 }
 
 // Where the connection says the tunnel came up or went down, the client of

@@ -62,6 +62,15 @@ class CheckIncludes(unittest.TestCase):
         })
         self.assertEqual((found, relative), ([], []))
 
+    def test_a_generated_header_is_in_the_library(self):
+        found, _ = self.found({
+            "app/utils/strings.cpp": '#include "gen/translations.hpp"',
+            "host/window.cpp": "#include <gen/translations_de.hpp>",
+            "app/core/texts.cpp": '#include "gen/translations.hpp"',
+        })
+        self.assertEqual(found, [("app/utils/strings.cpp", "gen/translations.hpp"),
+                                 ("host/window.cpp", "gen/translations_de.hpp")])
+
     def test_the_host_never_includes_the_library(self):
         found, _ = self.found({"host/window.cpp": "#include <core/clock.hpp>"})
         self.assertEqual(found, [("host/window.cpp", "core/clock.hpp")])
@@ -117,6 +126,16 @@ class UnityBatches(unittest.TestCase):
             "d.cpp": "namespace quillon { void D::run() { send(test::kAgent); } }",
         })
         self.assertEqual(batches, [["a.cpp", "b.cpp", "d.cpp"], ["c.cpp"]])
+
+    def test_a_file_wide_using_namespace_keeps_its_file_apart(self):
+        batches = self.layout({
+            "a.cpp": "namespace quillon {\nusing namespace json_fields;\nJson A::json() const { return text(m_a); }\n}",
+            "b.cpp": "namespace quillon { QString B::text() const { return text(m_n); } }",
+            "c.cpp": "namespace quillon {\nnamespace {\nusing namespace json_fields;\n}\nJson C::json() const { return {}; }\n}",
+            "d.cpp": "namespace quillon {\nusing namespace std::chrono_literals;\nvoid D::wait() { sleep(1s); }\n}",
+            "e.cpp": 'extern "C" int run() {\n    using namespace quillon;\n    return start();\n}',
+        })
+        self.assertEqual(batches, [["a.cpp", "c.cpp"], ["b.cpp", "d.cpp", "e.cpp"]])
 
     def test_names_kept_in_an_unnamed_namespace_or_as_constants_are_found(self):
         names = load("unity-batches").private_names(textwrap.dedent("""

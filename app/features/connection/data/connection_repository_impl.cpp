@@ -33,6 +33,12 @@ Failure guarded(const Failure& error, const QString& stackTrace) {
     return ConnectionFailure::unexpected(error, stackTrace);
 }
 
+// What is being thrown, inside a catch.
+Failure guardedCurrent() {
+    const auto [error, stackTrace] = currentFailure();
+    return guarded(error, stackTrace);
+}
+
 ConnectionStatus connectionStatusOf(const CoreStatus& status) {
     if (status.is<CoreStopping>()) return ConnectionStatus::Disconnecting{};
     if (status.is<CoreStarted>()) return ConnectionStatus::Connected{};
@@ -107,19 +113,13 @@ FallibleFlow<void> ConnectionRepositoryImpl::bringUp(ProfileEntity profile, Laun
         if (!started) co_return fail(started.error());
         co_return {};
     }
-    // An error that the restart raises goes to the caller.
-    auto restart = m_core.restart(path, name, managed);
-    const Result<void> restarted = co_await std::move(restart);
-    if (!restarted) co_return fail(ConnectionFailure::unexpected(restarted.error()));
-    co_return {};
+    auto restart = engineCall(m_core.restart(path, name, managed));
+    co_return co_await std::move(restart);
 }
 
 FallibleFlow<void> ConnectionRepositoryImpl::disconnect() {
-    // An error that the stop raises goes to the caller.
-    auto stop = m_core.stop();
-    const Result<void> stopped = co_await std::move(stop);
-    if (!stopped) co_return fail(ConnectionFailure::unexpected(stopped.error()));
-    co_return {};
+    auto stop = engineCall(m_core.stop());
+    co_return co_await std::move(stop);
 }
 
 Stream<ConnectionStatus> ConnectionRepositoryImpl::watchConnectionStatus() {
@@ -130,16 +130,9 @@ FallibleFlow<void> ConnectionRepositoryImpl::setup() {
     if (m_coreSetupDone) co_return {};
     logger().debug(QStringLiteral("setting up singbox"));
     const quint64 generation = m_generation;
-    std::optional<Failure> failure;
-    try {
-        auto engineSetup = m_core.setup();
-        const Result<void> done = co_await std::move(engineSetup);
-        if (!done) raise(ConnectionFailure::unexpected(done.error()));
-    } catch (...) {
-        const auto [error, stackTrace] = currentFailure();
-        failure = guarded(error, stackTrace);
-    }
-    if (failure) co_return fail(*failure);
+    auto engineSetup = engineCall(m_core.setup());
+    const Result<void> done = co_await std::move(engineSetup);
+    if (!done) co_return fail(done.error());
     if (generation == m_generation) m_coreSetupDone = true;
     co_return {};
 }
@@ -167,13 +160,24 @@ FallibleFlow<void> ConnectionRepositoryImpl::applyConfigOption(ProfileEntity pro
             document = std::move(*again);
         }
         if (generation == m_generation) m_lastAppliedOptions = document;
-        auto send = m_core.changeOptions(document);
-        const Result<void> sent = co_await std::move(send);
         // The engine would run on options other than the ones asked for.
-        if (!sent) raise(ConnectionFailure::unexpected(sent.error()));
+        auto send = engineCall(m_core.changeOptions(document));
+        const Result<void> sent = co_await std::move(send);
+        if (!sent) failure = sent.error();
     } catch (...) {
-        const auto [error, stackTrace] = currentFailure();
-        failure = guarded(error, stackTrace);
+        failure = guardedCurrent();
+    }
+    if (failure) co_return fail(*failure);
+    co_return {};
+}
+
+FallibleFlow<void> ConnectionRepositoryImpl::engineCall(FallibleFlow<void> call) {
+    std::optional<Failure> failure;
+    try {
+        const Result<void> done = co_await std::move(call);
+        if (!done) failure = ConnectionFailure::unexpected(done.error());
+    } catch (...) {
+        failure = guardedCurrent();
     }
     if (failure) co_return fail(*failure);
     co_return {};
@@ -212,8 +216,7 @@ FallibleFlow<void> ConnectionRepositoryImpl::preflightManagedProfile(ProfileEnti
             failure = ConnectionFailure(
                 BackgroundCoreNotAvailable{QStringLiteral("auth_session_expired:") + *expired});
         } catch (...) {
-            const auto [error, stackTrace] = currentFailure();
-            failure = guarded(error, stackTrace);
+            failure = guardedCurrent();
         }
     }
     if (failure) co_return fail(*failure);

@@ -50,6 +50,10 @@ private:
     FallibleFlow<void> setup();
     FallibleFlow<void> applyConfigOption(ProfileEntity profile);
     FallibleFlow<void> preflightManagedProfile(ProfileEntity profile);
+    // The end of every call into the engine: its failure, or anything thrown
+    // on the way but a ConnectionFailure raised on purpose, reaches the
+    // caller as an unexpected failure.
+    FallibleFlow<void> engineCall(FallibleFlow<void> call);
 
     // The holders it was built on are older and outlive it.
     PelmarkCoreService& m_core;

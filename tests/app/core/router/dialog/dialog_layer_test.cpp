@@ -7,6 +7,7 @@
 #include "core/preferences/experimental_features_notifier.hpp"
 #include "core/preferences/general_preferences.hpp"
 #include "core/router/dialog/custom_alert_dialog.hpp"
+#include "core/router/dialog/dialog_card.hpp"
 #include "core/router/dialog/dialog_layer.hpp"
 #include "core/router/dialog/dialog_notifier.hpp"
 #include "core/router/dialog/dialog_texts.hpp"
@@ -250,7 +251,7 @@ TEST_F(DialogLayerTest, TheSignOutMessageAndTheWarpContentTakeTheirWidth) {
     auto confirmed = start(dialogs().showConfirmation());
     spin();
     EXPECT_EQ(find<QLabel>("confirmationMessage")->width(), 560);
-    EXPECT_EQ(top()->width(), 560 + 2 * 24);
+    EXPECT_EQ(top()->width(), 560 + 2 * DialogCard::kPadding);
     screenshot("dialog_sign_out_wide");
     click("confirmationCancel");
     ASSERT_TRUE(spinUntil([&] { return confirmed->done; }));
@@ -432,7 +433,7 @@ TEST_F(DialogLayerTest, QuestionsEndWithNoThenYes) {
             EXPECT_EQ(n.center().y(), y.center().y()) << name;
             EXPECT_GT(n.top(), top()->height() / 2) << name;
             const int yesGap = rtl ? y.left() : top()->width() - 1 - y.right();
-            EXPECT_EQ(yesGap, 24) << name << ": yes ends the row";
+            EXPECT_EQ(yesGap, DialogCard::kPadding) << name << ": yes ends the row";
             EXPECT_TRUE(rtl ? y.right() < n.left() : n.right() < y.left()) << name;
 
             QStringList cycle = q.stops;

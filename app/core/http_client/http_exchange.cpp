@@ -882,9 +882,8 @@ public:
     }
 
     // Exchanges from now on get new connections; those in use close once
-    // their exchanges end, the idle ones now.
-    // A pool that an exchange still runs in outlives this, so its idle
-    // connections are closed here rather than with it.
+    // their exchanges end, the idle ones now, though an exchange still
+    // running keeps their pool.
     void drop(quint64 connections) {
         const auto pool = m_pools.find(connections);
         if (pool == m_pools.end()) return;

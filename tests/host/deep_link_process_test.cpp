@@ -312,7 +312,7 @@ TEST(DeepLinkProcess, StartsWithAndWithoutARuntimeFolderShareOneProgram) {
         bundle.env = runtimeFirst ? plain : withRuntime;
         bundle.handOver(link, "second.log");
         bundle.expectLinks(link + "\n");
-        EXPECT_TRUE(QFile::exists(bundle.dir.file("home/.local/share/Quillon/run/instance.lock")));
+        EXPECT_TRUE(QFile::exists(bundle.dir.file("home/.local/share/Quillon/run/instance.sock")));
         ProbeBundle::stop(first);
     }
 }
@@ -420,6 +420,44 @@ TEST(DeepLinkProcess, ALinkThatIsNotUtf8IsRefusedLikeAnyThatDoesNotParse) {
     EXPECT_TRUE(bundle.read("first.log").contains("started again without a link"));
     EXPECT_FALSE(bundle.read("first.log").contains("tok-13"));
     ProbeBundle::stop(first);
+}
+
+// A local socket's address holds 107 bytes; the data folder's path may be far
+// longer.
+TEST(DeepLinkProcess, ADataFolderWithALongPathTakesLaterStartsAllTheSame) {
+    ProbeBundle bundle;
+    const QString home = bundle.dir.path() + "/" + QString(169 - bundle.dir.path().size(), 'd');
+    ASSERT_EQ(home.size(), 170);
+    bundle.env.insert("QUILLON_HOME", home);
+    QProcess first;
+    bundle.run(first, "first.log");
+    EXPECT_TRUE(QFile::exists(home + "/run/instance.sock"));
+    const QString link = "quillon://auth?token=tok-17&refresh=ref-17&state=s17";
+    bundle.handOver(link, "second.log");
+    bundle.expectLinks(link + "\n");
+    EXPECT_FALSE(bundle.read("first.log").contains("cannot listen")) << bundle.read("first.log").toStdString();
+    ProbeBundle::stop(first);
+}
+
+// What decides is the data set's own folder: a later start after run/ or the
+// lock file an earlier version kept there went is no second program, and the
+// running one still takes its link.
+TEST(DeepLinkProcess, RemovingTheRunFolderOrALockFileLetsNoSecondProgramRun) {
+    for (const char* removed : {"run/instance.lock", "run"}) {
+        SCOPED_TRACE(removed);
+        ProbeBundle bundle;
+        QProcess first;
+        bundle.run(first, "first.log");
+        const QString appLog = bundle.read("app.log");
+        QFile::remove(bundle.dir.file(removed));
+        QDir(bundle.dir.file(removed)).removeRecursively();
+
+        const QString link = "quillon://auth?token=tok-18&refresh=ref-18&state=s18";
+        bundle.handOver(link, "second.log");
+        bundle.expectLinks(link + "\n");
+        EXPECT_EQ(bundle.read("app.log"), appLog);
+        ProbeBundle::stop(first);
+    }
 }
 
 // An X server that takes connections and never answers: the toolkit waits in

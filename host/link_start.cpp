@@ -1,6 +1,9 @@
 #include "link_start.hpp"
 
+#include "single_instance.hpp"
+
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <fcntl.h>
@@ -13,6 +16,8 @@ namespace {
 
 // The child's end of the pipe the started process waits on.
 int g_report = -1;
+// What a broken pipe did before the child took it over.
+struct sigaction g_brokenPipe {};
 
 void letGoOfTheCaller() {
     const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -24,9 +29,8 @@ void letGoOfTheCaller() {
 }  // namespace
 
 std::optional<int> LinkStart::detach(int argc, char** argv) {
-    int link = 0;
-    for (int i = 1; i < argc && link == 0; ++i)
-        if (argv[i][0] != '-') link = i;
+    // Found as the link is read later: an option's value is no link.
+    const int link = SingleInstance::linkArgumentAt(argc, argv);
     if (link == 0) return std::nullopt;
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
@@ -39,6 +43,13 @@ std::optional<int> LinkStart::detach(int argc, char** argv) {
     if (child == 0) {
         ::close(ends[0]);
         ::setsid();
+        // The caller may end before the child has claimed (killed, its
+        // terminal closed, an opener that gave up): a pipe or terminal of its
+        // that nobody reads means only that nobody waits, never the child's
+        // end.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, &g_brokenPipe);
         g_report = ends[1];
         return std::nullopt;
     }
@@ -70,6 +81,7 @@ void LinkStart::becameInstance() {
     ::close(g_report);
     g_report = -1;
     letGoOfTheCaller();
+    ::sigaction(SIGPIPE, &g_brokenPipe, nullptr);
 }
 
 }  // namespace quillon

@@ -4,6 +4,7 @@
 #include "host_log.hpp"
 #include "host_program.hpp"
 #include "link_start.hpp"
+#include "links_notice.hpp"
 #include "single_instance.hpp"
 #include "termination_signals.hpp"
 
@@ -54,7 +55,7 @@ int main(int argc, char** argv) {
     }
 
     // One program per data set: a later start hands its link to the running one.
-    SingleInstance instance(SingleInstance::defaultFolder());
+    SingleInstance instance(SingleInstance::defaultDataFolder());
     switch (instance.claim(link.value_or(QString()))) {
     case SingleInstance::Claim::Instance: LinkStart::becameInstance(); break;
     case SingleInstance::Claim::HandedOver:
@@ -72,10 +73,10 @@ int main(int argc, char** argv) {
             75);
     case SingleInstance::Claim::NoFolder:
         return refuseStart(
-            QStringLiteral("quillon cannot start: its instance folder %1 cannot be made private "
-                           "to this user, so it cannot make sure it runs only once. Remove it, or "
-                           "give it to this user with mode 0700.")
-                .arg(instance.folder()),
+            QStringLiteral("quillon cannot start: its folder %1 cannot be made private to this "
+                           "user, so it cannot make sure it runs only once. Remove it, or give it "
+                           "to this user with mode 0700.")
+                .arg(instance.unfitFolder()),
             73);
     }
     auto deepLinks = std::make_shared<platform::DeepLinksPlugin>(link);
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     }
 
     host.launch();
+    if (!instance.listening()) showLinksCannotArrive(&host.window(), instance.socketPath());
     const int code = app.exec();
     HostLog(QStringLiteral("AppDelegate")).line(QStringLiteral("quitting, code=%1").arg(code));
     return code;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -28,8 +29,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+const QString kRunFolder = QStringLiteral("run");
 const QString kSocketName = QStringLiteral("instance.sock");
-const QString kLockName = QStringLiteral("instance.lock");
 const QByteArray kAck = QByteArrayLiteral("ok\n");
 const QByteArray kTooLong = QByteArrayLiteral("too-long\n");
 constexpr milliseconds kConnectLimit{1000};
@@ -80,24 +81,32 @@ void answer(QLocalSocket* socket, const QByteArray& text) {
     socket->disconnectFromServer();
 }
 
-// Only a real folder of ours that nobody else can enter; made so when missing,
-// with any missing folder on the way (the data set's own folders are private).
-bool privateFolder(const QString& folder) {
-    const QByteArray path = QFile::encodeName(folder);
+QString lastError() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Any missing folder on the way is made private (the data set's own folders
+// are).
+void makeParents(const QString& folder) {
     QString sofar;
     const QString parent = QDir::cleanPath(QFileInfo(folder).absolutePath());
     for (const QString& part : parent.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         sofar += QLatin1Char('/') + part;
         ::mkdir(QFile::encodeName(sofar).constData(), 0700);
     }
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        log().line(QStringLiteral("cannot make the instance folder %1: %2")
-                       .arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
-        return false;
-    }
+}
+
+bool made(const QString& folder) {
+    makeParents(folder);
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0 || errno == EEXIST) return true;
+    log().line(QStringLiteral("cannot make the folder %1: %2").arg(folder, lastError()));
+    return false;
+}
+
+// Only a real folder of ours that nobody else can enter; made so when missing.
+bool privateFolder(const QString& folder) {
+    if (!made(folder)) return false;
     struct stat st {};
-    if (::lstat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
-        (st.st_mode & 077) != 0) {
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != getuid() || (st.st_mode & 077) != 0) {
         log().line(QStringLiteral("the instance folder %1 is not private to this user").arg(folder));
         return false;
     }
@@ -106,34 +115,44 @@ bool privateFolder(const QString& folder) {
 
 }  // namespace
 
-QString SingleInstance::defaultFolder() {
+QString SingleInstance::defaultDataFolder() {
     const QString home = qEnvironmentVariable("QUILLON_HOME");
-    if (!home.isEmpty()) return home + QStringLiteral("/run");
+    if (!home.isEmpty()) return home;
     // Where the library keeps its data (its application-support folder);
     // without one there is no data set, and no folder to lock.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data.isEmpty() ? QString() : data + QStringLiteral("/Quillon/run");
+    return data.isEmpty() ? QString() : data + QStringLiteral("/Quillon");
 }
 
-SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent), m_folder(std::move(folder)) {}
+SingleInstance::SingleInstance(QString dataFolder, QObject* parent)
+    : QObject(parent), m_dataFolder(std::move(dataFolder)) {}
 
 SingleInstance::~SingleInstance() {
     // The socket goes before the lock: a start that takes the lock next
-    // listens on the same path, and closing removes the file there.
+    // listens on the same path, and closing removes the file there (reached
+    // through the folder's descriptor, still open here).
     delete m_server;
-    if (m_lockFile >= 0) ::close(m_lockFile);
+    if (m_dataFolderFd >= 0) ::close(m_dataFolderFd);
 }
 
-QString SingleInstance::socketPath() const { return m_folder + QLatin1Char('/') + kSocketName; }
+QString SingleInstance::folder() const { return m_dataFolder + QLatin1Char('/') + kRunFolder; }
 
-QString SingleInstance::lockPath() const { return m_folder + QLatin1Char('/') + kLockName; }
+QString SingleInstance::socketPath() const { return folder() + QLatin1Char('/') + kSocketName; }
+
+bool SingleInstance::listening() const { return m_server && m_server->isListening(); }
 
 SingleInstance::Claim SingleInstance::claim(const QString& link,
                                             std::chrono::milliseconds patience) {
-    if (!privateFolder(m_folder)) return Claim::NoFolder;
+    if (!openDataFolder()) return Claim::NoFolder;
+    if (!privateFolder(folder())) {
+        m_unfitFolder = folder();
+        return Claim::NoFolder;
+    }
     Lock lock = tryLock();
-    if (lock == Lock::Failed) return Claim::NoFolder;
+    if (lock == Lock::Failed) {
+        m_unfitFolder = m_dataFolder;
+        return Claim::NoFolder;
+    }
     const QByteArray message = link.toUtf8() + '\n';
     const auto deadline = Clock::now() + patience;
     for (;;) {
@@ -155,30 +174,47 @@ SingleInstance::Claim SingleInstance::claim(const QString& link,
     }
 }
 
-// The file stays; only the kernel's lock on it counts, which a process loses
-// when it ends however it ends, and which no process id reused since can fake.
-SingleInstance::Lock SingleInstance::tryLock() {
-    if (m_lockFile < 0) {
-        m_lockFile = ::open(QFile::encodeName(lockPath()).constData(),
-                            O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (m_lockFile < 0) {
-            log().line(QStringLiteral("cannot open the instance lock %1: %2")
-                           .arg(lockPath(), QString::fromLocal8Bit(std::strerror(errno))));
-            return Lock::Failed;
-        }
+// The data set's folder, as the one thing whose lock decides: a file or
+// folder inside it can be removed while the program runs, and a start after
+// that would find it free. Made private to this user like the library's own
+// folders, so nobody else can open it and hold its lock.
+bool SingleInstance::openDataFolder() {
+    if (m_dataFolderFd >= 0) return true;
+    m_unfitFolder = m_dataFolder;
+    if (m_dataFolder.isEmpty() || !made(m_dataFolder)) return false;
+    const int fd = ::open(QFile::encodeName(m_dataFolder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != getuid() ||
+        ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0)) {
+        log().line(QStringLiteral("the data folder %1 cannot be made private to this user%2")
+                       .arg(m_dataFolder, fd < 0 ? QStringLiteral(": ") + lastError() : QString()));
+        if (fd >= 0) ::close(fd);
+        return false;
     }
-    if (::flock(m_lockFile, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
+    m_dataFolderFd = fd;
+    m_unfitFolder.clear();
+    return true;
+}
+
+// Only the kernel's lock counts, which a process loses when it ends however
+// it ends, and which no process id reused since can fake.
+SingleInstance::Lock SingleInstance::tryLock() {
+    if (::flock(m_dataFolderFd, LOCK_EX | LOCK_NB) == 0) return Lock::Taken;
     if (errno == EWOULDBLOCK || errno == EINTR) return Lock::Held;
-    log().line(QStringLiteral("cannot take the instance lock %1: %2")
-                   .arg(lockPath(), QString::fromLocal8Bit(std::strerror(errno))));
-    ::close(m_lockFile);
-    m_lockFile = -1;
+    log().line(QStringLiteral("cannot lock the data folder %1: %2").arg(m_dataFolder, lastError()));
     return Lock::Failed;
+}
+
+// Through the data folder's descriptor: a local socket's address holds 107
+// bytes, far fewer than a data folder's path may have.
+QString SingleInstance::socketAddress() const {
+    return QStringLiteral("/proc/self/fd/%1/%2/%3").arg(m_dataFolderFd).arg(kRunFolder, kSocketName);
 }
 
 SingleInstance::Answer SingleInstance::handOver(const QByteArray& message, Clock::time_point deadline) {
     QLocalSocket socket;
-    socket.connectToServer(socketPath());
+    socket.connectToServer(socketAddress());
     if (!socket.waitForConnected(int(std::min(kConnectLimit, left(deadline)).count())))
         return Answer::Unreachable;
     socket.write(message);
@@ -198,17 +234,35 @@ SingleInstance::Answer SingleInstance::handOver(const QByteArray& message, Clock
 }
 
 bool SingleInstance::listen() {
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server) {
+        m_server = new QLocalServer(this);
+        m_server->setSocketOptions(QLocalServer::UserAccessOption);
+        connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    }
     // This start holds the lock, so a socket still here was left by a program
     // that has ended.
-    QLocalServer::removeServer(socketPath());
-    if (!m_server->listen(socketPath())) {
-        log().line(QStringLiteral("cannot listen for later starts: ") + m_server->errorString());
+    QLocalServer::removeServer(socketAddress());
+    if (!m_server->listen(socketAddress())) {
+        log().line(QStringLiteral("cannot listen for later starts on %1: %2")
+                       .arg(socketPath(), m_server->errorString()));
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
+    if (!m_watcher) {
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &SingleInstance::keepListening);
+    }
+    if (!m_watcher->directories().contains(folder())) m_watcher->addPath(folder());
     return true;
+}
+
+// run/, or the socket in it, was removed while the program runs: the lock is
+// still this program's, and a later start would find nobody to hand over to.
+void SingleInstance::keepListening() {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(socketPath()).constData(), &st) == 0 && S_ISSOCK(st.st_mode)) return;
+    log().line(QStringLiteral("the socket for later starts was removed, listening again"));
+    m_server->close();
+    if (privateFolder(folder())) listen();
 }
 
 void SingleInstance::accept() {
@@ -261,19 +315,22 @@ void SingleInstance::read(QLocalSocket* socket) {
     if (link) Q_EMIT linkReceived(*link);
 }
 
-std::optional<QString> SingleInstance::takeLinkArgument(int argc, char** argv) {
+int SingleInstance::linkArgumentAt(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        char* argument = argv[i];
-        if (argument[0] == '-') {
-            if (takesValue(argument)) ++i;
-            continue;
-        }
-        const std::size_t size = std::strlen(argument);
-        const auto link = checkedUtf8Link(QByteArrayView(argument, qsizetype(size)));
-        std::memset(argument, 0, size);
-        return link;
+        if (argv[i][0] != '-') return i;
+        if (takesValue(argv[i])) ++i;
     }
-    return std::nullopt;
+    return 0;
+}
+
+std::optional<QString> SingleInstance::takeLinkArgument(int argc, char** argv) {
+    const int at = linkArgumentAt(argc, argv);
+    if (at == 0) return std::nullopt;
+    char* argument = argv[at];
+    const std::size_t size = std::strlen(argument);
+    const auto link = checkedUtf8Link(QByteArrayView(argument, qsizetype(size)));
+    std::memset(argument, 0, size);
+    return link;
 }
 
 std::optional<QString> SingleInstance::checkedUtf8Link(QByteArrayView bytes) {

@@ -312,7 +312,7 @@ TEST(DeepLinkProcess, StartsWithAndWithoutARuntimeFolderShareOneProgram) {
         bundle.env = runtimeFirst ? plain : withRuntime;
         bundle.handOver(link, "second.log");
         bundle.expectLinks(link + "\n");
-        EXPECT_TRUE(QFile::exists(bundle.dir.file("home/.local/share/Quillon/run/instance.lock")));
+        EXPECT_TRUE(QFile::exists(bundle.dir.file("home/.local/share/Quillon/run/instance.sock")));
         ProbeBundle::stop(first);
     }
 }
@@ -420,6 +420,136 @@ TEST(DeepLinkProcess, ALinkThatIsNotUtf8IsRefusedLikeAnyThatDoesNotParse) {
     EXPECT_TRUE(bundle.read("first.log").contains("started again without a link"));
     EXPECT_FALSE(bundle.read("first.log").contains("tok-13"));
     ProbeBundle::stop(first);
+}
+
+// The child that a start by a link made, once there is one: it goes on as the
+// program while the started process waits for it to claim.
+pid_t childOf(qint64 parent) {
+    pid_t child = 0;
+    spinUntil(
+        [&] {
+            for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                QFile stat("/proc/" + pid + "/stat");
+                if (!stat.open(QIODevice::ReadOnly)) continue;
+                // "pid (name) state ppid ...": the name may hold anything.
+                const QByteArray line = stat.readAll();
+                const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+                if (after.size() > 1 && after[1].toLongLong() == parent) child = pid.toInt();
+            }
+            return child > 0;
+        },
+        std::chrono::seconds(30));
+    return child;
+}
+
+QByteArray commandLine(qint64 pid) {
+    QFile cmdline(QString("/proc/%1/cmdline").arg(pid));
+    return cmdline.open(QIODevice::ReadOnly) ? cmdline.readAll() : QByteArray();
+}
+
+// The running program is stopped: a start by a link waits, with its child, for
+// as long as the test likes.
+struct HeldBack {
+    ProbeBundle bundle;
+    QProcess first;
+    HeldBack() {
+        bundle.run(first, "first.log");
+        ::kill(pid_t(first.processId()), SIGSTOP);
+    }
+    ~HeldBack() {
+        if (first.state() == QProcess::NotRunning) return;
+        ::kill(pid_t(first.processId()), SIGCONT);
+        ProbeBundle::stop(first);
+    }
+};
+
+// A broken pipe to a caller that went means only that nobody waits: the child
+// that claims after it runs and takes the link.
+TEST(DeepLinkProcess, ACallerThatEndsBeforeItsChildClaimsLosesNoLink) {
+    for (const int signal : {SIGKILL, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        const QString link = "quillon://auth?token=tok-15&refresh=ref-15&state=s15";
+        HeldBack held;
+        QProcess caller;
+        held.bundle.start(caller, {link}, "second.log");
+        ASSERT_TRUE(caller.waitForStarted());
+        const pid_t child = childOf(caller.processId());
+        ASSERT_GT(child, 0);
+        ::kill(pid_t(caller.processId()), signal);
+        ASSERT_TRUE(caller.waitForFinished(30000));
+        EXPECT_EQ(caller.exitStatus(), QProcess::CrashExit);
+        // Gone, the running program leaves its place to the waiting child.
+        held.first.kill();
+        ASSERT_TRUE(held.first.waitForFinished(30000));
+        ASSERT_TRUE(spinUntil([&] { return held.bundle.read("second.log").contains("library started"); },
+                              std::chrono::seconds(30)))
+            << held.bundle.read("second.log").toStdString();
+        held.bundle.expectLinks(link + "\n");
+        EXPECT_EQ(held.bundle.read("app.log"), QString("started %1\n").arg(child));
+        ProbeBundle::stop(child);
+    }
+}
+
+// The toolkit takes "Fusion" as the style, so the link is the argument after
+// it: that one is blanked while the started process waits.
+TEST(DeepLinkProcess, AToolkitOptionBeforeTheLinkLeavesNoTokenOnTheCommandLine) {
+    const QByteArray token = "tok-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    const QString link = "quillon://auth?token=" + QString::fromLatin1(token) + "&state=s16";
+    HeldBack held;
+    QProcess caller;
+    held.bundle.start(caller, {"-style", "Fusion", link}, "second.log");
+    ASSERT_TRUE(caller.waitForStarted());
+    ASSERT_GT(childOf(caller.processId()), 0);
+    QByteArray seen;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            seen = commandLine(caller.processId());
+            return !seen.contains(token);
+        },
+        std::chrono::seconds(10)))
+        << seen.replace('\0', ' ').constData();
+    EXPECT_TRUE(seen.contains("\0-style\0Fusion\0")) << seen.replace('\0', ' ').constData();
+    ::kill(pid_t(held.first.processId()), SIGCONT);
+    held.bundle.expectHandedOver(caller, "second.log");
+    held.bundle.expectLinks(link + "\n");
+}
+
+// A local socket's address holds 107 bytes; the data folder's path may be far
+// longer.
+TEST(DeepLinkProcess, ADataFolderWithALongPathTakesLaterStartsAllTheSame) {
+    ProbeBundle bundle;
+    const QString home = bundle.dir.path() + "/" + QString(169 - bundle.dir.path().size(), 'd');
+    ASSERT_EQ(home.size(), 170);
+    bundle.env.insert("QUILLON_HOME", home);
+    QProcess first;
+    bundle.run(first, "first.log");
+    EXPECT_TRUE(QFile::exists(home + "/run/instance.sock"));
+    const QString link = "quillon://auth?token=tok-17&refresh=ref-17&state=s17";
+    bundle.handOver(link, "second.log");
+    bundle.expectLinks(link + "\n");
+    EXPECT_FALSE(bundle.read("first.log").contains("cannot listen")) << bundle.read("first.log").toStdString();
+    ProbeBundle::stop(first);
+}
+
+// What decides is the data set's own folder: a later start after run/ or the
+// lock file an earlier version kept there went is no second program, and the
+// running one still takes its link.
+TEST(DeepLinkProcess, RemovingTheRunFolderOrALockFileLetsNoSecondProgramRun) {
+    for (const char* removed : {"run/instance.lock", "run"}) {
+        SCOPED_TRACE(removed);
+        ProbeBundle bundle;
+        QProcess first;
+        bundle.run(first, "first.log");
+        const QString appLog = bundle.read("app.log");
+        QFile::remove(bundle.dir.file(removed));
+        QDir(bundle.dir.file(removed)).removeRecursively();
+
+        const QString link = "quillon://auth?token=tok-18&refresh=ref-18&state=s18";
+        bundle.handOver(link, "second.log");
+        bundle.expectLinks(link + "\n");
+        EXPECT_EQ(bundle.read("app.log"), appLog);
+        ProbeBundle::stop(first);
+    }
 }
 
 // An X server that takes connections and never answers: the toolkit waits in

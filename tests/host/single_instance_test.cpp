@@ -1,4 +1,5 @@
 #include "host_log.hpp"
+#include "links_notice.hpp"
 #include "single_instance.hpp"
 
 #include "support/support.hpp"
@@ -7,8 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QWidget>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -36,7 +40,7 @@ protected:
 
     Claim laterStart(const QString& link) {
         auto claim = std::async(std::launch::async, [this, link] {
-            SingleInstance later({home.file("run")});
+            SingleInstance later(home.path());
             return later.claim(link, 10s);
         });
         EXPECT_TRUE(spinUntil([&] { return claim.wait_for(0s) == std::future_status::ready; }));
@@ -68,13 +72,13 @@ protected:
     }
 
     TempHome home;
-    SingleInstance running{{home.file("run")}};
+    SingleInstance running{home.path()};
     QStringList received, lines;
 };
 
 TEST_F(SingleInstanceTest, ALaterStartHandsItsLinkToTheOneHoldingTheLock) {
     ASSERT_EQ(running.claim(QString()), Claim::Instance);
-    EXPECT_TRUE(QFile::exists(running.lockPath()));
+    EXPECT_TRUE(running.listening());
     EXPECT_EQ(laterStart("quillon://auth?token=t1&state=s1"), Claim::HandedOver);
     EXPECT_EQ(laterStart(QString()), Claim::HandedOver);
     spin(20ms);
@@ -115,7 +119,7 @@ TEST_F(SingleInstanceTest, ALaterStartThatGetsNoAnswerGivesUpAndLeavesTheSocket)
     ASSERT_EQ(running.claim(QString()), Claim::Instance);
     // This thread's loop does not run while the later start waits: the
     // instance cannot answer, like one that is stopped.
-    SingleInstance later({home.file("run")});
+    SingleInstance later(home.path());
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(later.claim("quillon://auth?token=t2&state=s2", 300ms), Claim::NoAnswer);
     EXPECT_GE(std::chrono::steady_clock::now() - started, 300ms);
@@ -150,21 +154,28 @@ TEST_F(SingleInstanceTest, OnlyALinkTakenIsAcknowledgedAlsoToASenderThatEndedIts
     }
 }
 
-TEST_F(SingleInstanceTest, ALockLeftByAnEarlierRunWithThisProcessIdIsTakenOver) {
+// The lock goes with the data set itself: its folder run/, or a lock file an
+// earlier version left there, can go while the program runs.
+TEST_F(SingleInstanceTest, NothingRemovedInsideTheDataSetFreesItsLock) {
     ASSERT_TRUE(QDir().mkdir(home.file("run")));
     QFile::setPermissions(home.file("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile left(running.lockPath());
+    QFile left(home.file("run/instance.lock"));
     ASSERT_TRUE(left.open(QIODevice::WriteOnly));
-    left.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' +
-               QCoreApplication::applicationName().toUtf8() + "\n\n");
+    left.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nquillon\n\n");
     left.close();
-    EXPECT_EQ(running.claim(QString(), 300ms), Claim::Instance);
-    EXPECT_EQ(laterStart("quillon://auth?token=t5&state=s5"), Claim::HandedOver);
+    ASSERT_EQ(running.claim(QString(), 300ms), Claim::Instance);
+    for (const char* removed : {"run/instance.lock", "run"}) {
+        SCOPED_TRACE(removed);
+        QFile::remove(home.file(removed));
+        QDir(home.file(removed)).removeRecursively();
+        SingleInstance later(home.path());
+        EXPECT_NE(later.claim("quillon://auth?token=t5&state=s5", 300ms), Claim::Instance);
+    }
 }
 
 TEST_F(SingleInstanceTest, ASocketLeftByAnEndedProgramIsTakenOver) {
     {
-        SingleInstance ended({home.file("run")});
+        SingleInstance ended(home.path());
         ASSERT_EQ(ended.claim(QString()), Claim::Instance);
     }
     // A socket file nobody listens on, as a crash leaves it.
@@ -175,6 +186,49 @@ TEST_F(SingleInstanceTest, ASocketLeftByAnEndedProgramIsTakenOver) {
     EXPECT_EQ(laterStart("quillon://auth?token=t4&state=s4"), Claim::HandedOver);
     spin(20ms);
     EXPECT_EQ(received, QStringList{"quillon://auth?token=t4&state=s4"});
+}
+
+// Whoever can open the data folder can hold its lock: nobody but this user may.
+TEST_F(SingleInstanceTest, TheDataFolderIsMadePrivateAndOneOfAnotherUserIsRefused) {
+    ASSERT_EQ(::chmod(QFile::encodeName(home.path()).constData(), 0755), 0);
+    ASSERT_EQ(running.claim(QString()), Claim::Instance);
+    EXPECT_EQ(modeOf(home.path()), 0700);
+
+    const QString foreign = home.file("foreign");
+    ASSERT_TRUE(QDir().mkdir(foreign));
+    ASSERT_EQ(::chown(QFile::encodeName(foreign).constData(), 65534, 65534), 0);
+    SingleInstance other(foreign);
+    EXPECT_EQ(other.claim(QString(), 300ms), Claim::NoFolder);
+    EXPECT_EQ(other.unfitFolder(), foreign);
+    EXPECT_FALSE(QFile::exists(foreign + "/run"));
+}
+
+// Links cannot reach an instance that cannot listen: it runs all the same,
+// and tells its user over its window rather than only in its log.
+TEST_F(SingleInstanceTest, AnInstanceThatCannotListenRunsAndSaysSoOverItsWindow) {
+    // A folder where the socket belongs, which no start may remove.
+    ASSERT_TRUE(QDir().mkpath(home.file("run/instance.sock/kept")));
+    QFile::setPermissions(home.file("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_EQ(running.claim(QString()), Claim::Instance);
+    EXPECT_FALSE(running.listening());
+    EXPECT_EQ(lines.filter("[SingleInstance] cannot listen for later starts on " + running.socketPath())
+                  .size(),
+              1)
+        << lines.join('\n').toStdString();
+
+    QWidget window;
+    window.resize(440, 720);
+    window.show();
+    QMessageBox* box = showLinksCannotArrive(&window, running.socketPath());
+    spin(20ms);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
+    EXPECT_EQ(box->text(), "Sign-in links can't reach Quillon");
+    EXPECT_TRUE(box->informativeText().contains(running.socketPath()));
+    QDir().mkpath(QUILLON_SCREENSHOT_DIR);
+    EXPECT_TRUE(box->grab().save(QUILLON_SCREENSHOT_DIR "/links_cannot_arrive.png"));
+    box->close();
 }
 
 // Read before the toolkit takes its options out: their values are not links.

@@ -8,7 +8,8 @@ quillon_add_test(host_test LABEL host SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/desktop_entry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scripts_test.cpp
   LIBS quillon-host)
-target_compile_definitions(host_test PRIVATE QUILLON_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+target_compile_definitions(host_test PRIVATE QUILLON_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  QUILLON_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
 
 # The program runs its start-up, the engine core on its fixed port included.
 quillon_add_test(host_process_test LABEL host SOURCES

@@ -129,7 +129,38 @@ std::uint32_t mix(std::uint32_t p, std::uint32_t q, std::uint32_t t) {
     return rb | ag;
 }
 
+// Every channel of a premultiplied pixel times `f` / 256.
+std::uint32_t scaled(std::uint32_t p, std::uint32_t f) {
+    const std::uint32_t rb = (((p & 0xff00ff) * f + 0x800080) >> 8) & 0xff00ff;
+    const std::uint32_t ag = (((p >> 8) & 0xff00ff) * f + 0x800080) & 0xff00ff00;
+    return rb | ag;
+}
+
+// `target` of `source`'s size, format and ratio, its pixels from `pixel`.
+template <class Pixel>
+void mapPixels(const QImage& source, QImage& target, Pixel pixel) {
+    if (target.size() != source.size() || target.format() != QImage::Format_ARGB32_Premultiplied)
+        target = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(source.devicePixelRatio());
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(source.constScanLine(y));
+        auto* out = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+        for (int x = 0; x < source.width(); ++x) out[x] = pixel(in[x]);
+    }
+}
+
 }  // namespace
+
+void fadeImage(const QImage& source, QImage& target, double opacity) {
+    const auto f = static_cast<std::uint32_t>(std::lround(std::clamp(opacity, 0.0, 1.0) * 256));
+    mapPixels(source, target, [f](std::uint32_t p) { return scaled(p, f); });
+}
+
+void tintMask(const QImage& mask, QImage& target, const QColor& colour) {
+    const std::uint32_t tint = qPremultiply(colour.rgba());
+    // An alpha of 255 leaves the colour whole.
+    mapPixels(mask, target, [tint](std::uint32_t p) { return scaled(tint, (p >> 24) + ((p >> 31) & 1)); });
+}
 
 void resample(const QImage& source, QImage& target, QPointF offset, double step) {
     const auto xs = taps(target.width(), source.width(), offset.x(), step);

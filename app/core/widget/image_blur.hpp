@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointF>
 #include <QSize>
 
@@ -21,6 +22,15 @@ void blurImage(QImage& image, double sigma);
 // source pixels. What lies outside the source is clear. Both premultiplied
 // ARGB.
 void resample(const QImage& source, QImage& target, QPointF offset, double step);
+
+// `source` at `opacity` into `target` (resized to it): each channel of every
+// premultiplied pixel scaled, as a painter at that opacity lays it, but on
+// the calling thread alone.
+void fadeImage(const QImage& source, QImage& target, double opacity);
+
+// The alpha of `mask` in `colour` into `target` (resized to it): each pixel
+// the colour, with its own alpha, scaled by the mask's alpha. Premultiplied.
+void tintMask(const QImage& mask, QImage& target, const QColor& colour);
 
 // A soft shadow's mask of `size` logical pixels at a device pixel ratio:
 // what `shape` paints, blurred with `sigma` logical pixels. A blur this wide

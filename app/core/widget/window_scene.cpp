@@ -1,8 +1,11 @@
 #include "core/widget/window_scene.hpp"
 
 #include "core/widget/frame_ticker.hpp"
+#include "core/widget/image_blur.hpp"
+#include "core/widget/region_paint.hpp"
 #include "core/widget/window_scene_painter.hpp"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -23,10 +26,14 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
+    void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
-        p.translate(-pos());
-        m_draw(p);
+        paintRectByRect(p, event->region(), [&] {
+            p.save();
+            p.translate(-pos());
+            m_draw(p);
+            p.restore();
+        });
     }
 
 private:
@@ -163,20 +170,28 @@ void WindowScene::placeCore() {
 
 void WindowScene::drawFrame(QPainter& painter) {
     const qreal ratio = devicePixelRatioF();
+    const double shownOpacity = opacity();
     if (m_stale || !m_shown || m_shown->devicePixelRatio() != ratio) {
         m_shown = &m_frames.render(size(), ratio, m_state, cycle(), m_drops, {m_scale, m_blur});
         m_stale = false;
+        m_fadedAt = -1;
     }
-    // At the device's own scale, so the copy stays on this thread.
-    painter.save();
-    painter.setOpacity(opacity());
-    painter.drawImage(QPointF(0, 0), *m_shown);
-    painter.restore();
+    // Faded by hand once per frame and laid at the device's own scale: Qt
+    // hands a translucent or scaled copy this large to its thread pool.
+    const QImage* laid = m_shown;
+    if (shownOpacity < 1) {
+        if (m_fadedAt != shownOpacity) {
+            fadeImage(*m_shown, m_faded, shownOpacity);
+            m_fadedAt = shownOpacity;
+        }
+        laid = &m_faded;
+    }
+    painter.drawImage(QPointF(0, 0), *laid);
 }
 
-void WindowScene::paintEvent(QPaintEvent*) {
+void WindowScene::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    drawFrame(painter);
+    paintRectByRect(painter, event->region(), [&] { drawFrame(painter); });
 }
 
 }  // namespace quillon

@@ -79,8 +79,10 @@ private:
     double m_scale = 1;
     double m_blur = 0;
     WindowSceneFrames m_frames;
-    // The frame last drawn.
+    // The frame last drawn, and it faded in at an opacity (-1: none yet).
     const QImage* m_shown = nullptr;
+    QImage m_faded;
+    double m_fadedAt = -1;
     bool m_stale = true;
     QWidget* m_core;
 };

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace quillon {
@@ -78,6 +80,9 @@ const QImage& WindowSceneFrames::render(QSize size, qreal ratio, WindowState sta
                                         const Drops& drops, SceneLook look) {
     if (size != m_size || ratio != m_ratio || state != m_state) {
         m_kept.clear();
+        m_stillInLook = QImage();
+        m_blurredShapes.clear();
+        m_laidShapes.clear();
         m_size = size;
         m_ratio = ratio;
         m_state = state;
@@ -88,6 +93,18 @@ const QImage& WindowSceneFrames::render(QSize size, qreal ratio, WindowState sta
             if (last < SceneLayer::sill) kept(above(last), SceneLayer::sill, drops);
         }
     }
+    // A look that holds is made of parts blurred once; a look that changes
+    // at every frame blurs each frame whole.
+    const bool held = !look.plain() && m_lastLook == look;
+    if (m_lastLook != look) {
+        m_stillInLook = QImage();
+        m_blurredShapes.clear();
+        m_laidShapes.clear();
+        m_lastLook = look;
+    }
+    if (held)
+        if (const auto sprites = movingSprites(QSizeF(size), ratio, state, t))
+            return renderInLook(state, t, drops, *sprites, look);
     if (m_frame.size() != (QSizeF(size) * ratio).toSize() || m_frame.devicePixelRatio() != ratio)
         m_frame = blank(size, ratio);
     const auto [first, last] = movingLayers(state, t);
@@ -113,12 +130,119 @@ const QImage& WindowSceneFrames::render(QSize size, qreal ratio, WindowState sta
     }
     const QImage& source = look.blur > 0 ? m_blurred : m_frame;
     if (look.scale == 1) return source;
-    if (m_looked.size() != source.size()) m_looked = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
-    m_looked.setDevicePixelRatio(ratio);
-    // About the middle: a pixel's centre p shows the source's c + (p - c) / scale.
-    const QPointF centre(source.width() / 2.0, source.height() / 2.0);
-    resample(source, m_looked, centre - centre / look.scale, 1 / look.scale);
+    inLook(source, m_looked, {look.scale, 0});
     return m_looked;
 }
 
+void WindowSceneFrames::inLook(const QImage& source, QImage& target, SceneLook look) const {
+    QImage blurred;
+    if (look.blur > 0) {
+        blurred = source.copy();
+        blurImage(blurred, look.blur * m_ratio);
+    }
+    const QImage& from = look.blur > 0 ? blurred : source;
+    if (look.scale == 1) {
+        target = from;
+        return;
+    }
+    if (target.size() != from.size()) target = QImage(from.size(), QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(m_ratio);
+    // About the middle: a pixel's centre p shows the source's c + (p - c) / scale.
+    const QPointF centre(from.width() / 2.0, from.height() / 2.0);
+    resample(from, target, centre - centre / look.scale, 1 / look.scale);
+}
+
+void WindowSceneFrames::makeStillInLook(SceneLayer first, SceneLayer last, const Drops& drops, SceneLook look) {
+    // The frame without its moving layers: under ones cut, over ones laid.
+    QImage still = first > SceneLayer::wall ? kept(SceneLayer::wall, below(first), drops).copy() : blank(m_size, m_ratio);
+    {
+        QPainter p(&still);
+        cutCorners(p);
+        if (last < SceneLayer::sill) p.drawImage(QPointF(0, 0), kept(above(last), SceneLayer::sill, drops));
+    }
+    // What a shape of full alpha adds to each channel: white over what lies
+    // under the over layers, where they leave it seen. Channels alone, not a
+    // premultiplied picture.
+    QImage gain(still.size(), QImage::Format_ARGB32_Premultiplied);
+    const QImage* over = last < SceneLayer::sill ? &kept(above(last), SceneLayer::sill, drops) : nullptr;
+    const QImage& under = kept(SceneLayer::wall, below(first), drops);
+    for (int y = 0; y < gain.height(); ++y) {
+        const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y));
+        const auto* o = over ? reinterpret_cast<const std::uint32_t*>(over->constScanLine(y)) : nullptr;
+        auto* g = reinterpret_cast<std::uint32_t*>(gain.scanLine(y));
+        for (int x = 0; x < gain.width(); ++x) {
+            const std::uint32_t seen = 255 - (o ? o[x] >> 24 : 0);
+            std::uint32_t v = 0;
+            for (int c = 0; c < 3; ++c) v |= ((255 - ((u[x] >> (8 * c)) & 0xff)) * seen / 255) << (8 * c);
+            g[x] = v;
+        }
+    }
+    inLook(still, m_stillInLook, look);
+    inLook(gain, m_gainInLook, look);
+}
+
+const QImage& WindowSceneFrames::renderInLook(WindowState state, double t, const Drops& drops,
+                                              const std::vector<SceneSprite>& sprites, SceneLook look) {
+    const auto [first, last] = movingLayers(state, t);
+    if (m_stillInLook.isNull()) makeStillInLook(first, last, drops, look);
+    if (m_looked.size() != m_stillInLook.size()) m_looked = blank(m_size, m_ratio);
+    m_looked.setDevicePixelRatio(m_ratio);
+    std::memcpy(m_looked.bits(), m_stillInLook.constBits(), static_cast<size_t>(m_stillInLook.sizeInBytes()));
+    // Where the look puts a logical point, in device pixels.
+    const QPointF centre(m_looked.width() / 2.0, m_looked.height() / 2.0);
+    const auto placed = [&](QPointF p) { return centre + (p * m_ratio - centre) * look.scale; };
+    // Room round each shape for its blur.
+    const int room = static_cast<int>(std::ceil(3 * look.blur * m_ratio)) + 1;
+    // The shapes end where the scaled picture does: the whole pixels whose
+    // middles fall inside it.
+    const auto firstInside = [](double edge) { return static_cast<int>(std::ceil(edge - 0.5)); };
+    const QPointF from = placed(QPointF(0, 0)), to = placed(QPointF(m_size.width(), m_size.height()));
+    const QRect picture(QPoint(firstInside(from.x()), firstInside(from.y())),
+                        QPoint(firstInside(to.x()) - 1, firstInside(to.y()) - 1));
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const SceneSprite& shape = sprites[i];
+        QImage& blurred = m_blurredShapes[shape.picture->cacheKey()];
+        if (blurred.isNull()) {
+            blurred = QImage(shape.picture->size() + QSize(2 * room, 2 * room), QImage::Format_ARGB32_Premultiplied);
+            blurred.fill(Qt::transparent);
+            for (int y = 0; y < shape.picture->height(); ++y)
+                std::memcpy(blurred.scanLine(y + room) + 4 * room, shape.picture->constScanLine(y),
+                            static_cast<size_t>(4 * shape.picture->width()));
+            blurImage(blurred, look.blur * m_ratio);
+        }
+        // The blurred shape's top left where the look puts it; laid from the
+        // whole pixel at or before it, the rest of the way (to an eighth of a
+        // pixel) resampled once per eighth.
+        const QPointF at = placed(shape.at) - QPointF(room, room) * look.scale;
+        const QPoint whole(static_cast<int>(std::floor(at.x())), static_cast<int>(std::floor(at.y())));
+        const QPoint eighths((QPointF(at - QPointF(whole)) * 8).toPoint());
+        QImage& laid = m_laidShapes[{shape.picture->cacheKey(), eighths.x() * 16 + eighths.y()}];
+        if (laid.isNull()) {
+            laid = QImage((QSizeF(blurred.size()) * look.scale).toSize() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
+            resample(blurred, laid, -QPointF(eighths) / 8 / look.scale, 1 / look.scale);
+        }
+        // Each pixel gains its share of white: the shape's alpha there of
+        // what the still picture's gain allows. Blur and scale are linear, so
+        // this is the look of the frame but where a shape's edge crosses an
+        // edge of the over layers.
+        const QRect shown = QRect(whole, laid.size()).intersected(picture);
+        const auto strength = static_cast<std::uint32_t>(std::lround(shape.alpha * 256));
+        for (int y = shown.top(); y <= shown.bottom(); ++y) {
+            const auto* a = reinterpret_cast<const std::uint32_t*>(laid.constScanLine(y - whole.y())) - whole.x();
+            const auto* g = reinterpret_cast<const std::uint32_t*>(m_gainInLook.constScanLine(y));
+            auto* out = reinterpret_cast<std::uint32_t*>(m_looked.scanLine(y));
+            for (int x = shown.left(); x <= shown.right(); ++x) {
+                const std::uint32_t k = ((a[x] >> 24) * strength) >> 8;
+                if (k == 0) continue;
+                std::uint32_t v = out[x] & 0xff000000;
+                for (int c = 0; c < 24; c += 8) {
+                    const std::uint32_t sum = ((out[x] >> c) & 0xff) + ((((g[x] >> c) & 0xff) * k + 127) / 255);
+                    v |= std::min<std::uint32_t>(sum, (out[x] >> 24)) << c;
+                }
+                out[x] = v;
+            }
+        }
+    }
+    return m_looked;
+}
 }  // namespace quillon

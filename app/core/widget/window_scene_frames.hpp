@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace quillon {
 
@@ -18,6 +19,7 @@ struct SceneLook {
     double scale = 1;
     double blur = 0;
     bool plain() const { return scale == 1 && blur <= 0; }
+    bool operator==(const SceneLook&) const = default;
 };
 
 // Renders the frames of the window picture clipped to its rounded corners.
@@ -34,6 +36,16 @@ public:
 
 private:
     const QImage& kept(SceneLayer first, SceneLayer last, const Drops& drops);
+    // The frame without its moving layers in the look, and what a moving
+    // shape adds to it, made once per look.
+    void makeStillInLook(SceneLayer first, SceneLayer last, const Drops& drops, SceneLook look);
+    // `source` blurred and scaled about the middle into `target`.
+    void inLook(const QImage& source, QImage& target, SceneLook look) const;
+    // A frame in a look that held since the last frame: the kept layers and
+    // each moving shape blurred once, the shapes laid where the look puts
+    // them.
+    const QImage& renderInLook(WindowState state, double t, const Drops& drops,
+                               const std::vector<SceneSprite>& sprites, SceneLook look);
     void clipToCorners(QPainter& painter) const;
     // Clears what was drawn outside the rounded corners.
     void cutCorners(QPainter& painter) const;
@@ -46,6 +58,14 @@ private:
     // The frame blurred, and in a look other than plain.
     QImage m_blurred;
     QImage m_looked;
+    // The look of the last frame, and what was made for it: the still
+    // picture, the blurred shapes (by their picture's cache key) and each
+    // shape resampled for where it falls between whole pixels.
+    std::optional<SceneLook> m_lastLook;
+    QImage m_stillInLook;
+    QImage m_gainInLook;
+    std::map<qint64, QImage> m_blurredShapes;
+    std::map<std::pair<qint64, int>, QImage> m_laidShapes;
 };
 
 }  // namespace quillon

@@ -9,6 +9,7 @@
 #include <QRadialGradient>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -195,21 +196,34 @@ void paintCloud(QPainter& p, const QRectF& glass, double t) {
     p.drawImage(QPointF(x0, y0) + bounds.topLeft(), shape);
 }
 
-void paintFog(QPainter& p, const QRectF& glass, double t) {
+// The two fog banks at t: white ellipses laid at this alpha.
+constexpr double kFogAlpha = 0.18;
+
+struct FogBank {
+    QPointF centre;
+    double rx, ry;
+};
+
+std::array<FogBank, 2> fogBanks(const QRectF& glass, double t) {
     const double W = glass.width();
     const double H = glass.height();
     const double m1 = wrap(1.2 * t);
     const double m2 = wrap(0.8 * t);
-    const auto bank = [](QPointF centre, double rx, double ry) {
-        return Translucent{QRectF(centre - QPointF(rx, ry), QSizeF(2 * rx, 2 * ry)), 0.18,
-                           [=](QPainter& layer) {
-                               layer.setPen(Qt::NoPen);
-                               layer.setBrush(Qt::white);
-                               layer.drawEllipse(centre, rx, ry);
-                           }};
-    };
-    paintTranslucent(p, {bank(QPointF(glass.left() + m1 * W, glass.top() + 0.35 * H), 0.35 * W, 0.09 * H),
-                         bank(QPointF(glass.left() + (1 - m2) * W, glass.top() + 0.7 * H), 0.3 * W, 0.08 * H)});
+    return {FogBank{QPointF(glass.left() + m1 * W, glass.top() + 0.35 * H), 0.35 * W, 0.09 * H},
+            FogBank{QPointF(glass.left() + (1 - m2) * W, glass.top() + 0.7 * H), 0.3 * W, 0.08 * H}};
+}
+
+void paintFog(QPainter& p, const QRectF& glass, double t) {
+    std::vector<Translucent> banks;
+    for (const FogBank& b : fogBanks(glass, t)) {
+        banks.push_back({QRectF(b.centre - QPointF(b.rx, b.ry), QSizeF(2 * b.rx, 2 * b.ry)), kFogAlpha,
+                         [b](QPainter& layer) {
+                             layer.setPen(Qt::NoPen);
+                             layer.setBrush(Qt::white);
+                             layer.drawEllipse(b.centre, b.rx, b.ry);
+                         }});
+    }
+    paintTranslucent(p, banks);
 }
 
 void paintGlass(QPainter& p, const QRectF& glass, WindowState state) {
@@ -400,6 +414,26 @@ std::pair<SceneLayer, SceneLayer> movingLayers(WindowState state, double t) {
         case WindowState::disconnected: return {SceneLayer::rain, SceneLayer::rain};
     }
     return {SceneLayer::wall, SceneLayer::sill};
+}
+
+std::optional<std::vector<SceneSprite>> movingSprites(QSizeF size, qreal ratio, WindowState state,
+                                                     double t) {
+    if (state != WindowState::connecting) return std::nullopt;
+    const QRectF glass = WindowSceneGeometry(size).glass;
+    // A pixel of room round each for its soft edge.
+    constexpr double pad = 1;
+    thread_local KeptPicture pictures[2];
+    std::vector<SceneSprite> sprites;
+    int i = 0;
+    for (const FogBank& b : fogBanks(glass, t)) {
+        const QSizeF box(2 * (b.rx + pad), 2 * (b.ry + pad));
+        const QImage& picture = pictures[i++].get(b.rx * 1e4 + b.ry, box, ratio, [&](QPainter& g) {
+            g.setBrush(Qt::white);
+            g.drawEllipse(QPointF(b.rx + pad, b.ry + pad), b.rx, b.ry);
+        });
+        sprites.push_back({&picture, b.centre - QPointF(b.rx + pad, b.ry + pad), kFogAlpha});
+    }
+    return sprites;
 }
 
 std::vector<std::pair<SceneLayer, SceneLayer>> movingLayersOf(WindowState state) {

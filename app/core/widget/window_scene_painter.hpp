@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class QImage;
 class QPainter;
 
 namespace quillon {
@@ -57,6 +58,22 @@ void paintWindowSceneLayers(QPainter& painter, QSizeF size, WindowState state, d
 // The lowest and the highest layer that draw something moving at t; every
 // layer outside them looks the same at every t of the state.
 std::pair<SceneLayer, SceneLayer> movingLayers(WindowState state, double t);
+
+// A moving shape of a frame: its picture, made once per ratio in opaque
+// colours at the device's pixels, where its top left lies and the alpha it
+// is laid at.
+struct SceneSprite {
+    const QImage* picture;
+    QPointF at;
+    double alpha;
+};
+
+// The moving layers of a frame at t as shapes laid over the layers under
+// them, bottom to top, for a state whose moving layers are all such shapes
+// (the fog); none for the others. A look made of the kept layers and these
+// shapes, each blurred once, is a frame's blurred look to a step or two.
+std::optional<std::vector<SceneSprite>> movingSprites(QSizeF size, qreal ratio, WindowState state,
+                                                     double t);
 
 // Every pair movingLayers gives for a state, whatever t.
 std::vector<std::pair<SceneLayer, SceneLayer>> movingLayersOf(WindowState state);

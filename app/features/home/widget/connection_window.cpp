@@ -2,10 +2,11 @@
 
 #include "core/widget/frame_ticker.hpp"
 #include "core/widget/image_blur.hpp"
+#include "core/widget/region_paint.hpp"
 #include "core/widget/window_scene.hpp"
 
+#include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace quillon {
 
@@ -87,7 +88,7 @@ FocusRingPlace ConnectionWindow::focusRingPlace() const {
 
 double ConnectionWindow::scale() const { return m_scale.value(m_clock()); }
 
-const QPixmap& ConnectionWindow::shadowMask() {
+const QImage& ConnectionWindow::shadowMask() {
     const qreal ratio = devicePixelRatioF();
     if (!m_mask.isNull() && m_mask.devicePixelRatio() == ratio) return m_mask;
     // The box's shape, grown by the spread and blurred once per ratio; a
@@ -95,41 +96,48 @@ const QPixmap& ConnectionWindow::shadowMask() {
     const QRectF box = QRectF(m_scene->geometry())
                            .adjusted(-kShadowSpread, -kShadowSpread, kShadowSpread, kShadowSpread)
                            .translated(0, kShadowOffset);
-    m_mask = QPixmap::fromImage(softMask(size(), ratio, kShadowBlur / 2, [&box](QPainter& p) {
+    m_mask = softMask(size(), ratio, kShadowBlur / 2, [&box](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawRoundedRect(box, kBoxRadius + kShadowSpread, kBoxRadius + kShadowSpread);
-    }));
-    m_mask.setDevicePixelRatio(ratio);
+    });
+    m_scaledMask = QImage();
     return m_mask;
 }
 
-void ConnectionWindow::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    const QColor color = shadowColor();
-    // Tint the cached mask (the source keeps only its alpha); kept while the
-    // colour holds, as the scene above repaints every frame.
-    QColor opaque = color;
-    opaque.setAlpha(255);
-    const QPixmap& mask = shadowMask();
-    if (m_tinted.isNull() || m_tintColor != opaque ||
-        m_tinted.devicePixelRatio() != mask.devicePixelRatio()) {
-        m_tinted = mask.copy();
-        QPainter t(&m_tinted);
-        t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        t.fillRect(QRectF(QPointF(0, 0), QSizeF(m_tinted.size()) / m_tinted.devicePixelRatio()), opaque);
-        m_tintColor = opaque;
-    }
-    p.setOpacity(color.alphaF());
+const QImage& ConnectionWindow::laidShadow() {
+    const QImage& mask = shadowMask();
     const double s = scale();
-    if (s != 1) {
-        const QPointF c = QRectF(m_scene->geometry()).center();
-        p.translate(c);
-        p.scale(s, s);
-        p.translate(-c);
+    const QColor color = shadowColor();
+    // Scaled and tinted by hand, each once per look and colour: Qt hands a
+    // scaled or translucent image this large to its thread pool.
+    const bool rescaled = m_scaledMask.isNull() || m_maskScale != s;
+    if (rescaled) {
+        if (s == 1) {
+            m_scaledMask = mask;
+        } else {
+            m_scaledMask = QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
+            m_scaledMask.setDevicePixelRatio(mask.devicePixelRatio());
+            // About the picture's middle: pixel p shows the mask's c + (p - c) / s.
+            const QPointF c = QRectF(m_scene->geometry()).center() * mask.devicePixelRatio();
+            resample(mask, m_scaledMask, c - c / s, 1 / s);
+        }
+        m_maskScale = s;
     }
-    p.drawPixmap(0, 0, m_tinted);
+    if (rescaled || m_laid.isNull() || m_laidColor != color) {
+        tintMask(m_scaledMask, m_laid, color);
+        m_laidColor = color;
+    }
+    return m_laid;
+}
+
+void ConnectionWindow::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    // At the device's own scale and opaque to the painter: laid, not
+    // transformed, at every frame of the picture above it.
+    const QImage& shadow = laidShadow();
+    paintRectByRect(p, event->region(), [&] { p.drawImage(QPointF(0, 0), shadow); });
 }
 
 }  // namespace quillon

@@ -5,7 +5,7 @@
 #include "core/widget/tween.hpp"
 
 #include <QAbstractButton>
-#include <QPixmap>
+#include <QImage>
 
 namespace quillon {
 
@@ -51,7 +51,10 @@ protected:
 
 private:
     void tick();
-    const QPixmap& shadowMask();
+    const QImage& shadowMask();
+    // The shadow as it is laid now: at the look's scale, in its colour and
+    // alpha, at the device's pixels.
+    const QImage& laidShadow();
 
     AnimationClock m_clock;
     WindowScene* m_scene;
@@ -61,9 +64,11 @@ private:
     Tween m_alpha = Tween::at(0.35);
     Tween m_scale = Tween::at(1);
     Tween m_blur = Tween::at(0);
-    QPixmap m_mask;
-    QPixmap m_tinted;
-    QColor m_tintColor;
+    QImage m_mask;
+    QImage m_scaledMask;
+    double m_maskScale = 1;
+    QImage m_laid;
+    QColor m_laidColor;
 };
 
 }  // namespace quillon

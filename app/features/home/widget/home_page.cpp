@@ -2,6 +2,7 @@
 
 #include "core/app_info/app_info.hpp"
 #include "core/router/dialog/dialog_layer.hpp"
+#include "core/widget/region_paint.hpp"
 #include "core/widget/scroll_body.hpp"
 #include "core/widget/texts_watch.hpp"
 #include "core/widget/theme_colors.hpp"
@@ -19,6 +20,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -154,24 +156,25 @@ void HomePage::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange) m_logo->setPixmap(logoPixmap(24, devicePixelRatioF()));
 }
 
-void HomePage::paintEvent(QPaintEvent*) {
+void HomePage::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), tc::theme().pageBackground);
     // The tint replaces the colours in the dark theme and lies over them in
     // the light one.
-    const WorldMapBackdrop::Tint tint{tc::theme().worldMapTint(), tc::isDark()
-                                                                      ? QPainter::CompositionMode_SourceIn
-                                                                      : QPainter::CompositionMode_SourceAtop};
+    const WorldMapBackdrop::Tint tint{tc::theme().worldMapTint(),
+                                      tc::isDark() ? QPainter::CompositionMode_SourceIn
+                                                   : QPainter::CompositionMode_SourceAtop,
+                                      kMapOpacity};
     const QPixmap map = m_backdrop->picture(size(), devicePixelRatioF(), tint);
     if (map.isNull()) return;
-    // Covering the page, centred; a picture made for another size stands in
-    // stretched until the page's own lands.
+    // Covering the page, centred, laid at the device's own scale with its
+    // opacity made into it: the picture under the window's moving parts is
+    // painted again at each of their frames. A picture made for another
+    // size stands in stretched until the page's own lands.
     const QSizeF shown =
         (QSizeF(map.size()) / map.devicePixelRatio()).scaled(size(), Qt::KeepAspectRatioByExpanding);
-    p.setOpacity(kMapOpacity);
-    p.drawPixmap(QRectF(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2),
-                        shown),
-                 map, QRectF(map.rect()));
+    const QRectF at(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+    paintRectByRect(p, event->region(), [&] { p.drawPixmap(at, map, QRectF(map.rect())); });
 }
 
 }  // namespace quillon

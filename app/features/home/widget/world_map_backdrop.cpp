@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillon {
 
@@ -59,6 +60,8 @@ QImage WorldMapBackdrop::renderWorldMap(QSize pixels, const Tint& tint) {
     const QRgb colour = qPremultiply(tint.colour.rgba());
     const int ta = qAlpha(colour);
     const bool atop = tint.mode == QPainter::CompositionMode_SourceAtop;
+    const auto faded = static_cast<int>(std::lround(std::clamp(tint.opacity, 0.0, 1.0) * 256));
+    const auto fade = [faded](int v) { return (v * faded + 128) >> 8; };
     const auto mixed = [&](int t, int d, int da) {
         const int v = (t * da + (atop ? d * (255 - ta) : 0)) / 255;
         return std::min(v, atop ? da : ta * da / 255);
@@ -69,8 +72,8 @@ QImage WorldMapBackdrop::renderWorldMap(QSize pixels, const Tint& tint) {
             const QRgb d = line[x];
             const int da = qAlpha(d);
             if (da == 0) continue;
-            line[x] = qRgba(mixed(qRed(colour), qRed(d), da), mixed(qGreen(colour), qGreen(d), da),
-                            mixed(qBlue(colour), qBlue(d), da), atop ? da : ta * da / 255);
+            line[x] = qRgba(fade(mixed(qRed(colour), qRed(d), da)), fade(mixed(qGreen(colour), qGreen(d), da)),
+                            fade(mixed(qBlue(colour), qBlue(d), da)), fade(atop ? da : ta * da / 255));
         }
     }
     return image;

@@ -12,8 +12,8 @@
 
 namespace quillon {
 
-// The world map behind the home page, scaled to cover the page and tinted
-// for the theme. Each picture is made off the UI thread, once per pixel
+// The world map behind the home page, scaled to cover the page, tinted for
+// the theme and at its opacity. Each picture is made off the UI thread, once per pixel
 // size and tint; the 1440x720 source is decoded for the making and not kept.
 // Until the picture asked for lands, the last one made stands in.
 class WorldMapBackdrop : public QObject {
@@ -23,6 +23,8 @@ public:
     struct Tint {
         QColor colour;
         QPainter::CompositionMode mode = QPainter::CompositionMode_SourceAtop;
+        // The whole picture's, made into its pixels: it is laid as it is.
+        double opacity = 1;
         bool operator==(const Tint&) const = default;
     };
     // Makes the picture: on a pool thread, so it touches nothing shared.

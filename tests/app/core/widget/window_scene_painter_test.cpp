@@ -19,6 +19,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon::test {
@@ -261,13 +262,19 @@ std::map<std::string, qint64> restingPool() {
 }
 
 // The disabled look, blurred and scaled by hand, shows what Qt's smooth
-// transform of the blurred frame showed, to a step or two.
+// transform of the blurred frame showed: to a step or two at its first
+// frame, blurred whole; at the frames after, made of the still picture and
+// the moving shapes each blurred once, a few steps more only where a
+// shape's edge crosses a bar.
 TEST(WindowSceneFrames, TheDisabledLookIsTheBlurredFrameSmoothlyScaled) {
     const QSize size = kCanvas.toSize();
     const SceneLook look{0.96, 0.8};
-    for (const qreal ratio : {1.0, 1.5, 2.0}) {
-        WindowSceneFrames plain, disabled;
-        QImage blurred = plain.render(size, ratio, WindowState::connecting, 0.3, makeDrops()).copy();
+    WindowSceneFrames disabled;
+    bool firstFrame = true;
+    for (const qreal ratio : {1.0, 1.5, 2.0})
+        for (const double t : {0.3, 0.3, 0.55, 0.9}) {
+        WindowSceneFrames plain;
+        QImage blurred = plain.render(size, ratio, WindowState::connecting, t, makeDrops()).copy();
         blurImage(blurred, look.blur * ratio);
         QImage expected(blurred.size(), QImage::Format_ARGB32_Premultiplied);
         expected.setDevicePixelRatio(ratio);
@@ -281,8 +288,9 @@ TEST(WindowSceneFrames, TheDisabledLookIsTheBlurredFrameSmoothlyScaled) {
             p.translate(-c);
             p.drawImage(QPointF(0, 0), blurred);
         }
-        const QImage& shown = disabled.render(size, ratio, WindowState::connecting, 0.3, makeDrops(), look);
-        EXPECT_LE(largestDifference(shown, expected), 3) << "ratio " << ratio;
+        const QImage& shown = disabled.render(size, ratio, WindowState::connecting, t, makeDrops(), look);
+        const bool first = ratio == 1 && t == 0.3 && std::exchange(firstFrame, false);
+        EXPECT_LE(largestDifference(shown, expected), first ? 3 : 8) << "ratio " << ratio << " at " << t;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "features/home/notifier/connect_flow_notifier.hpp"
 #include "features/home/widget/connection_button.hpp"
 
+#include <QEvent>
 #include <QWidget>
 
 #include <memory>
@@ -24,6 +25,17 @@ struct ManualAnimation {
         *now += step;
         spin();
     }
+};
+
+// Counts the events of one type that pass the objects it watches.
+struct EventCounter : QObject {
+    explicit EventCounter(QEvent::Type type) : type(type) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == type;
+        return false;
+    }
+    QEvent::Type type;
+    int count = 0;
 };
 
 // The device card's once-a-second ticker on the test's task clock.

@@ -11,6 +11,7 @@
 #include "features/home/widget/home_page.hpp"
 #include "features/home/widget/system_extension_approval_dialog.hpp"
 #include "support/pixels.hpp"
+#include "support/pool_threads.hpp"
 
 #include <QApplication>
 #include <QDir>
@@ -152,32 +153,6 @@ TEST_P(HomeScreenshotsTest, TheMapLiesFaintlyUnderThePage) {
     }
 }
 
-// Counts the events of one type that pass the objects it watches.
-struct EventCounter : QObject {
-    explicit EventCounter(QEvent::Type type) : type(type) {}
-    bool eventFilter(QObject*, QEvent* event) override {
-        count += event->type() == type;
-        return false;
-    }
-    QEvent::Type type;
-    int count = 0;
-};
-
-// How often each thread of Qt's pools went to sleep, by thread id: it grows
-// by one for every task a sleeping thread was woken for.
-std::map<QString, qint64> poolSleeps() {
-    std::map<QString, qint64> sleeps;
-    const QString tasks = QStringLiteral("/proc/self/task");
-    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks + "/" + tid + "/comm"), status(tasks + "/" + tid + "/status");
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "Thread (pooled)") continue;
-        if (!status.open(QIODevice::ReadOnly)) continue;
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith("voluntary_ctxt_switches:")) sleeps[tid] = line.mid(24).trimmed().toLongLong();
-    }
-    return sleeps;
-}
-
 // Qt draws spans of 96 rows and more, and converts or scales large images,
 // on its global pool: a frame of the connected picture wakes none of it.
 TEST_P(HomeScreenshotsTest, FramesOfTheConnectedPictureAreDrawnOnTheUiThreadAlone) {
@@ -199,12 +174,7 @@ TEST_P(HomeScreenshotsTest, FramesOfTheConnectedPictureAreDrawnOnTheUiThreadAlon
     // done at each frame wakes a pool at least once a frame (it was over
     // ten times); a stray task of another of the process's pools may come
     // meanwhile.
-    int woken = 0;
-    for (const auto& [tid, sleeps] : poolSleeps()) {
-        const auto was = before.find(tid);
-        woken += was == before.end() ? 1 : int(sleeps - was->second);
-    }
-    EXPECT_LT(woken, frames.count);
+    EXPECT_LT(poolWakeupsSince(before), frames.count);
 }
 
 // The open screen switched to languages of other scripts; Arabic and Persian

@@ -18,3 +18,13 @@ target_compile_definitions(home_widgets_test PRIVATE
 quillon_add_test(home_connect_road_test LABEL e2e
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/home_connect_road_test.cpp
   LIBS quillon-e2e-rig)
+
+# The picture's drawing through a connect and a disconnect, on offscreen
+# screens of device pixel ratio 1, 1.5 and 2.
+quillon_add_test(home_picture_test LABEL ui
+  SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/home_fixture.hpp
+    ${CMAKE_CURRENT_LIST_DIR}/home_picture_test.cpp
+  LIBS quillon-account-service-fixture quillon-credential-store
+  PROPERTIES ENVIRONMENT
+    "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/fixtures/screens/three_ratios.json")

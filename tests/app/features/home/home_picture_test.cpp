@@ -1,0 +1,125 @@
+// The home screen's picture through a connect and a disconnect on screens of
+// device pixel ratio 1, 1.5 and 2 (three offscreen screens, set by this
+// test's environment): the disabled look, each new scene's fade-in and the
+// map under them are drawn on the UI thread alone.
+#include "home_fixture.hpp"
+
+#include "core/theme/theme_applier.hpp"
+#include "core/widget/window_scene.hpp"
+#include "features/home/widget/connection_window.hpp"
+#include "features/home/widget/home_page.hpp"
+#include "support/pool_threads.hpp"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QThreadPool>
+
+#include <map>
+
+namespace quillon::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class HomePictureTest : public HomeFixture, public ::testing::WithParamInterface<double> {
+protected:
+    ~HomePictureTest() override { ThemeApplier::apply(AppTheme{}.lightTheme()); }
+
+    // The home page on a window of the screen of this ratio.
+    HomePage& mountedPage() {
+        signedIn();
+        repository().current = Status::Disconnected{};
+        ThemeApplier::apply(AppTheme{AppThemeMode::dark, {}}.darkTheme());
+        QScreen* screen = nullptr;
+        for (QScreen* s : QGuiApplication::screens())
+            if (s->devicePixelRatio() == GetParam()) screen = s;
+        EXPECT_TRUE(screen) << "no screen of ratio " << GetParam() << ": run with the test's screens";
+        if (screen) {
+            window.setScreen(screen);
+            window.move(screen->geometry().topLeft());
+        }
+        auto* page = new HomePage(container,
+                                  {animation.clock(), [events = approvals] { return events.stream(); }},
+                                  &window);
+        window.resize(720, 780);
+        page->resize(window.size());
+        window.show();
+        EXPECT_TRUE(spinUntil([&] { return shows(Status::Disconnected{}); }));
+        EXPECT_EQ(page->devicePixelRatioF(), GetParam());
+        return *page;
+    }
+
+    ApprovalEvents approvals;
+
+    // Pool threads at rest: the map picture made and every thread that
+    // handed a task back asleep again.
+    std::map<QString, qint64> restingPool() {
+        QThreadPool::globalInstance()->waitForDone();
+        spin(50ms);
+        auto last = poolSleeps();
+        EXPECT_TRUE(spinUntil([&] {
+            spin(20ms);
+            auto now = poolSleeps();
+            return std::exchange(last, now) == now;
+        }));
+        return last;
+    }
+};
+
+// Through a connect and a disconnect: each status a new scene fading in
+// over 600 ms, the disabled look coming and going over 300 ms and held
+// while the status settles, the shadow changing colour, the map under it
+// all. Work handed to Qt's pool on a frame wakes it several times a frame;
+// nothing of the picture may, at any ratio.
+TEST_P(HomePictureTest, TheDisabledLookAndItsFadesWakeNoPoolThread) {
+    auto& page = mountedPage();
+    auto* scene = page.findChild<WindowScene*>();
+    auto* frame = page.findChild<ConnectionWindow*>();
+    ASSERT_TRUE(scene && frame);
+    animation.advance(1000ms);  // the first scene faded in
+    page.grab();                // asks for the map at this size
+    EventCounter paints(QEvent::Paint);
+    scene->installEventFilter(&paints);
+    for (QWidget* part : scene->findChildren<QWidget*>()) part->installEventFilter(&paints);
+
+    const struct {
+        const char* name;
+        Status status;
+        bool disabled;
+    } road[] = {
+        {"connecting", Status::Connecting{}, true},
+        {"connected", Status::Connected{}, false},
+        {"disconnecting", Status::Disconnecting{}, true},
+        {"disconnected", Status::Disconnected{}, false},
+    };
+    int frames = 0, woken = 0;
+    for (const auto& step : road) {
+        repository().report(step.status);
+        ASSERT_TRUE(spinUntil([&] { return shows(step.status); }));
+        EXPECT_EQ(frame->isEnabled(), !step.disabled) << step.name;
+        // The fade and the look's change frame by frame, then the settled
+        // picture a while, its cycle moving. A state's first frame makes
+        // its kept layers, once, and the page below lays itself out anew.
+        const auto next = [&](std::chrono::milliseconds by) {
+            const int was = paints.count;
+            animation.advance(by);
+            return spinUntil([&] { return paints.count > was; });
+        };
+        ASSERT_TRUE(next(50ms));
+        const auto before = restingPool();
+        for (int i = 1; i < 20; ++i) ASSERT_TRUE(next(i < 14 ? 50ms : 400ms));
+        frames += 19;
+        woken += poolWakeupsSince(before);
+        EXPECT_EQ(scene->opacity(), 1) << step.name;
+        EXPECT_EQ(frame->scale(), step.disabled ? ConnectionWindow::kDisabledScale : 1) << step.name;
+    }
+    EXPECT_EQ(woken, 0) << "over " << frames << " frames at ratio " << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, HomePictureTest, ::testing::Values(1.0, 1.5, 2.0),
+                         [](const auto& info) {
+                             return info.param == 1 ? "ratio_1" : info.param == 2 ? "ratio_2" : "ratio_1_5";
+                         });
+
+}  // namespace
+}  // namespace quillon::test

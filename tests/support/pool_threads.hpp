@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <map>
+
+namespace quillon::test {
+
+// How often each thread of Qt's pools went to sleep, by thread id: it grows
+// by one for every task a sleeping thread was woken for.
+inline std::map<QString, qint64> poolSleeps() {
+    std::map<QString, qint64> sleeps;
+    const QString tasks = QStringLiteral("/proc/self/task");
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks + "/" + tid + "/comm"), status(tasks + "/" + tid + "/status");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "Thread (pooled)") continue;
+        if (!status.open(QIODevice::ReadOnly)) continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:")) sleeps[tid] = line.mid(24).trimmed().toLongLong();
+    }
+    return sleeps;
+}
+
+// The wake-ups of pool threads since `before`; a thread that went away
+// meanwhile did no work since, and a new one woke at least once.
+inline int poolWakeupsSince(const std::map<QString, qint64>& before) {
+    int woken = 0;
+    for (const auto& [tid, sleeps] : poolSleeps()) {
+        const auto was = before.find(tid);
+        woken += was == before.end() ? 1 : int(sleeps - was->second);
+    }
+    return woken;
+}
+
+}  // namespace quillon::test

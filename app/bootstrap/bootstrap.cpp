@@ -148,9 +148,6 @@ QCoro::Task<> Bootstrap::safeInit(QString label, std::function<QCoro::Task<>()> 
 }
 
 QCoro::Task<> Bootstrap::steps(std::shared_ptr<Bootstrap> self) {
-    // GCC 12 destroys a lambda written inside a co_await expression twice
-    // (and with it the `self` it holds), so each step's task is made in a
-    // statement of its own and then awaited.
     self->m_logging.preInit();
     Logger::installErrorHooks();
     QElapsedTimer stopwatch;

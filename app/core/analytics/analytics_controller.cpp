@@ -20,7 +20,6 @@ namespace {
 const QString kPrinterName = QStringLiteral("analytics");
 
 QCoro::Task<> store(std::shared_ptr<platform::KeyValueStore> settings, bool value) {
-    // Awaited apart from the test: GCC 12 leaks a task awaited inside a condition.
     const bool written = co_await settings->set(AnalyticsController::kSettingKey, value);
     if (!written)
         throw FailureException(PlainError{QStringLiteral("could not store %1").arg(AnalyticsController::kSettingKey)});

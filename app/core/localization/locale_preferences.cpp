@@ -50,8 +50,6 @@ void LocalePreferences::rebuild() {
 Flow<> LocalePreferences::changeLocale(AppLocale locale) {
     setState(locale);
     const auto store = container().get<PreferencesStore>().sharedStore();
-    // Arguments and result are named: GCC 12 mishandles temporaries and
-    // conditions around a co_await.
     const QString key = QString::fromLatin1(kKey);
     const QString name = locale.name();
     const bool stored = co_await store->set(key, name);

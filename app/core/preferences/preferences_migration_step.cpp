@@ -4,8 +4,6 @@ namespace quillon {
 
 QCoro::Task<> storeOrThrow(platform::KeyValueStore& preferences, QString key,
                            platform::StoredValue value) {
-    // Awaited apart from the test: GCC 12 leaks a task awaited inside a
-    // condition.
     const bool stored = co_await preferences.set(key, std::move(value));
     if (!stored)
         throw FailureException(

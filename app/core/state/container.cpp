@@ -25,7 +25,6 @@ Container::~Container() {
             if (it->second.holder.get() == h) {
                 auto owned = std::move(it->second.holder);
                 m_holders.erase(it);
-                owned->markEnding();
                 owned.reset();
                 break;
             }
@@ -106,7 +105,6 @@ void Container::disposeIfUnused(Holder* holder) {
         for (auto* o : m_observers) o->didDispose(*holder);
         auto owned = std::move(e.holder);
         m_holders.erase(it);
-        owned->markEnding();
         return;  // `owned` goes here; its destroyed() releases what it watched
     }
 }

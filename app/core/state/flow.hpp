@@ -3,6 +3,7 @@
 #include "core/model/result.hpp"
 
 #include <QCoroTask>
+#include <QPointer>
 
 #include <concepts>
 #include <coroutine>
@@ -30,15 +31,81 @@ namespace flow_detail {
 std::shared_ptr<const Lifespan> spanOf(const Holder& holder);
 std::shared_ptr<const Lifespan> containerSpanOf(const Holder& holder);
 
-template <class>
-inline constexpr bool refused = false;
-
-// A holder type; false for a type still incomplete (a lambda, inside its body).
+// The class an argument of a coroutine names through references, pointers
+// and QPointer.
 template <class T>
-concept HolderType = requires {
-    sizeof(T);
+struct Named {
+    using type = T;
+};
+template <class T>
+struct Named<T*> : Named<std::remove_cv_t<T>> {};
+template <class T>
+struct Named<QPointer<T>> : Named<std::remove_cv_t<T>> {};
+template <class A>
+using NamedClass = typename Named<std::remove_cvref_t<A>>::type;
+
+// Picks the coroutines whose arguments may reach a holder: a holder, a
+// closure that captured one's `this` (GCC names that member `__this`), or a
+// class still incomplete, which may be either. Only a first sieve: what it
+// answers is kept for the rest of the unit, so the verdict waits for the
+// unit's end (`checkArguments`), when every class of it is complete.
+template <class C>
+concept MayBeHolderClass = std::is_class_v<C> && (!requires { sizeof(C); } ||
+                                                  std::is_base_of_v<Holder, C> ||
+                                                  requires(C & c) { c.__this; });
+template <class A>
+concept MayReachHolder = MayBeHolderClass<NamedClass<A>>;
+
+enum class Reach { nothing, holder, capturedHolder, incomplete };
+
+// What an argument reaches. Only ever instantiated at the unit's end. A
+// closure's captures count only for the coroutine lambda itself (its first
+// argument, by reference): one handed by value to a plain task is called by
+// it before its first wait (SingleFlight, SingleCall).
+template <class A, bool own = false>
+consteval Reach reachOf() {
+    using C = std::remove_cv_t<NamedClass<A>>;
+    if constexpr (!std::is_class_v<C>) {
+        return Reach::nothing;
+    } else if constexpr (!requires { sizeof(C); }) {
+        return Reach::incomplete;
+    } else if constexpr (std::is_base_of_v<Holder, C>) {
+        return Reach::holder;
+    } else if constexpr (own && requires(C & c) { c.__this; }) {
+        using Captured = std::remove_cv_t<NamedClass<decltype(std::declval<C&>().__this)>>;
+        return std::is_base_of_v<Holder, Captured> ? Reach::capturedHolder : Reach::nothing;
+    } else {
+        return Reach::nothing;
+    }
 }
-&&std::derived_from<T, Holder>;
+
+// The verdict on a coroutine's arguments that are no holder of its own.
+// Called by a function template's body, which GCC instantiates at the end of
+// the unit, so the order of a unit (or of a batch of files) changes nothing.
+template <class... A>
+consteval void checkArguments() {
+    static_assert(((reachOf<A>() != Reach::incomplete) && ...),
+                  "a coroutine takes a class that is incomplete in this unit and may be a holder: "
+                  "include its definition");
+    static_assert(((reachOf<A>() != Reach::holder) && ...),
+                  "a coroutine takes a holder (by reference, pointer or QPointer) that nothing "
+                  "follows: a holder's coroutine is its member returning quillon::Flow<T> "
+                  "(core/state/flow.hpp), which ends once the holder goes; a plain task that "
+                  "only reads a holder before its first wait takes ReadAtStart<H>");
+}
+
+// Checks a plain task's arguments where the unit ends.
+template <class First, class... Rest>
+void checkPlainTask() {
+    static_assert(reachOf<First, std::is_reference_v<First>>() != Reach::capturedHolder,
+                  "a coroutine lambda captured a holder's this and would run on after the holder "
+                  "went: make it the holder's member returning quillon::Flow<T>");
+    checkArguments<First, Rest...>();
+}
+// Asks for its argument's body, so that GCC instantiates it (at the unit's end).
+consteval bool checkedAtTheEnd(void (*)()) {
+    return true;
+}
 
 template <class T>
 struct IsResult : std::false_type {};
@@ -131,7 +198,10 @@ class FlowPromise;
 // go; then it ends there without running another line of it: a fallible flow
 // (`Flow<Result<T>>`) with the holder's released failure, any other with its
 // empty outcome (nothing, false, no value). Awaited by any coroutine; given
-// where a `QCoro::Task` is asked for, it becomes one.
+// where a `QCoro::Task` is asked for, it becomes one. Its frame goes when
+// what it awaits ends, after the holder perhaps: nothing in it touches the
+// holder in its destructor. The flow rule and this compiler's coroutine rules
+// are in core/utils/README.md.
 template <class T, flow_detail::Follows F>
 class BasicFlow {
 public:
@@ -206,6 +276,26 @@ requires std::derived_from<H, Holder> flow_detail::Following<H> alsoFollow(H& ho
     return {&holder};
 }
 
+// The one way a plain task takes a holder: a start that may come after the
+// holder went (a dialog's reset, a worker's cycle), reads it once before its
+// first wait and touches nothing of it after.
+//   static QCoro::Task<> cycle(ReadAtStart<X> start) {
+//       X* holder = std::move(start).take();
+//       if (holder) co_await holder->step();   // nothing of it from here on
+//   }
+template <class H>
+class ReadAtStart {
+public:
+    ReadAtStart(H* holder) : m_holder(holder) {}                    // NOLINT
+    ReadAtStart(QPointer<H> holder) : m_holder(std::move(holder)) {}  // NOLINT
+
+    // The holder, or null once it went; there is one reading.
+    H* take() && { return std::exchange(m_holder, nullptr).data(); }
+
+private:
+    QPointer<H> m_holder;
+};
+
 namespace flow_detail {
 
 template <class T>
@@ -248,10 +338,28 @@ class FlowPromise : public FlowResult<T> {
     using Handle = std::coroutine_handle<FlowPromise>;
 
 public:
+    // Judged at the unit's end, like a plain task's arguments: the first is
+    // the holder (`*this`, or a holder handed first by reference), and no
+    // other reaches one.
     template <class Self, class... Args>
-    requires HolderType<std::remove_cvref_t<Self>>
-    explicit FlowPromise(Self& self, Args&...)
-        : m_own(spanOf(self)), m_container(containerSpanOf(self)) {}
+    explicit FlowPromise(Self& self, Args&...) {
+        using H = std::remove_cvref_t<Self>;
+        if constexpr (requires { sizeof(H); }) {
+            if constexpr (std::is_base_of_v<Holder, H>) {
+                checkArguments<Args...>();
+                m_own = spanOf(self);
+                m_container = containerSpanOf(self);
+            } else {
+                static_assert(std::is_base_of_v<Holder, H>,
+                              "a flow's first argument is its holder: a member's *this, or a "
+                              "holder taken first by reference");
+            }
+        } else {
+            static_assert(requires { sizeof(H); },
+                          "a flow's first argument is a class incomplete in this unit: include "
+                          "its definition");
+        }
+    }
 
     ~FlowPromise() {
         if (m_gate) m_gate.destroy();
@@ -360,13 +468,12 @@ private:
 
 }  // namespace quillon
 
-// A holder's coroutine that returns a plain task does not build: it would run
-// on after its holder went.
-template <class T, class Self, class... Args>
-requires quillon::flow_detail::HolderType<std::remove_cvref_t<Self>>
-struct std::coroutine_traits<QCoro::Task<T>, Self, Args...> {
-    static_assert(quillon::flow_detail::refused<Self>,
-                  "a holder's coroutine returns quillon::Flow<T> (core/state/flow.hpp), which ends "
-                  "once the holder goes; use FinishingFlow<T> for one that must finish its writes");
+// A plain task that takes a holder, by reference, pointer or QPointer, in
+// any place (a member's `this` too), or a coroutine lambda that captured a
+// holder's `this`, does not build: it would run on after the holder went.
+template <class T, class... Args>
+requires(quillon::flow_detail::MayReachHolder<Args> || ...)
+struct std::coroutine_traits<QCoro::Task<T>, Args...> {
+    static_assert(quillon::flow_detail::checkedAtTheEnd(&quillon::flow_detail::checkPlainTask<Args...>));
     using promise_type = typename QCoro::Task<T>::promise_type;
 };

@@ -7,7 +7,16 @@ namespace quillon {
 Holder::Holder(Container& container) : m_container(container), m_containerSpan(container.m_span) {}
 
 Holder::~Holder() {
-    markEnding();
+    // Its own members are gone already: a flow woken by one of them ran on.
+    if (!m_span->ending)
+        qFatal("a holder was destroyed without being deleted or marked first");
+}
+
+void Holder::operator delete(Holder* holder, std::destroying_delete_t) {
+    holder->markEnding();
+    void* whole = dynamic_cast<void*>(holder);
+    holder->~Holder();
+    ::operator delete(whole);
 }
 
 void Holder::setReleased(Failure released) {

@@ -11,6 +11,7 @@
 #include <QCoroSignal>
 
 #include <memory>
+#include <new>
 #include <variant>
 
 namespace quillon {
@@ -24,7 +25,14 @@ class Holder : public QObject {
 
 public:
     explicit Holder(Container& container);
+    // A holder that was not deleted (a test's on the stack, one made by
+    // make_shared) marks itself first thing in its destructor; one that did
+    // not ends the program here.
     ~Holder() override;
+    // Every delete of a holder, by its container, a smart pointer or a
+    // QObject parent: the holder is marked as going before any of its
+    // members goes, so a flow that a member's destructor wakes ends there.
+    static void operator delete(Holder* holder, std::destroying_delete_t);
 
     Container& container() const { return m_container; }
 
@@ -71,9 +79,9 @@ protected:
     // What this holder's fallible flows end with once it went ("holder
     // released" unless named here, in the constructor).
     void setReleased(Failure released);
-    // Marks the holder as going: its flows end at their next wait. The
-    // container marks it before destroying it; a destructor that hands out
-    // results before that (a test's holder of its own) marks it first.
+    // Marks the holder as going: its flows end at their next wait. Its
+    // delete marks it; a holder destroyed otherwise marks itself first
+    // thing in its destructor.
     void markEnding();
 
 private:
@@ -137,8 +145,6 @@ private:
 template <class T>
 class AsyncNotifier : public Notifier<AsyncValue<T>> {
 public:
-    ~AsyncNotifier() override { this->markEnding(); }
-
     // The value once the current build is done; the failure if it failed or
     // the holder was released first.
     Flow<Result<T>> future() {

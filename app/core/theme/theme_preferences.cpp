@@ -34,8 +34,6 @@ void ThemePreferences::rebuild() {
 Flow<> ThemePreferences::changeThemeMode(AppThemeMode mode) {
     setState(mode);
     const auto store = container().get<PreferencesStore>().sharedStore();
-    // Arguments and result are named: GCC 12 mishandles temporaries and
-    // conditions around a co_await.
     const QString key = QString::fromLatin1(kKey);
     const QString name = nameOf(mode);
     const bool stored = co_await store->set(key, name);

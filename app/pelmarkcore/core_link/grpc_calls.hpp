@@ -153,7 +153,6 @@ template <class Stub, class Request, class Response>
 Fallible<Response> unary(std::shared_ptr<Stub> stub,
                          AsyncUnaryMethod<Stub, Request, Response> method, Request request,
                          CallMetadata metadata) {
-    // A named awaiter: GCC 12 mishandles temporaries in co_await.
     UnaryAwaiter<Stub, Request, Response> call(std::move(stub), method, std::move(request),
                                                std::move(metadata));
     Result<Response> result = co_await call;

@@ -152,7 +152,8 @@ TEST_F(CoreServiceTest, AFailedSetUpAtStartUpIsReportedAndStartUpGoesOn) {
     auto missing = std::make_unique<CoreInterfaceDesktop>(port, []() -> PelmarkCoreNativeLibrary& {
         throw FailureException(PlainError{"libpelmark-core.so: cannot open shared object file"});
     });
-    PelmarkCoreService lonely(container, std::move(missing));
+    auto owned = std::make_unique<PelmarkCoreService>(container, std::move(missing));
+    PelmarkCoreService& lonely = *owned;
     std::vector<CoreStatus> statuses;
     auto watching =
         lonely.watchStatus().listen([&](const CoreStatus& s) { statuses.push_back(s); });
@@ -187,7 +188,9 @@ TEST_F(CoreServiceTest, AnEngineLinkThatCannotBeLoadedFailsTheSetUpLikeAnyOther)
         {"libpelmark-core.so", "quillon_core_link_create"},  // loads, but has no entry point
     };
     for (const auto& c : cases) {
-        PelmarkCoreService lonely(container, std::make_unique<LazyCoreInterface>(port, c.fileName));
+        auto owned = std::make_unique<PelmarkCoreService>(
+            container, std::make_unique<LazyCoreInterface>(port, c.fileName));
+        PelmarkCoreService& lonely = *owned;
         await(lonely.init());
         const QString prefix =
             QStringLiteral("Error PelmarkCoreService: cannot load the engine link %1: ")
@@ -227,7 +230,8 @@ TEST_F(CoreServiceTest, OptionsReachTheEngineAndItsRefusalIsTheFailure) {
     }
 
     // An engine that is not up yet is no failure.
-    PelmarkCoreService early(container, std::make_unique<UnreachableEngine>());
+    auto owned = std::make_unique<PelmarkCoreService>(container, std::make_unique<UnreachableEngine>());
+    PelmarkCoreService& early = *owned;
     ASSERT_TRUE(await(early.setup()));
     ASSERT_TRUE(await(early.changeOptions(options)));
     EXPECT_TRUE(std::ranges::any_of(logs.lines(), [](const QString& line) {

@@ -40,8 +40,6 @@ Flow<> DialogNotifier::showNewVersion(bool canIgnore, QString currentVersion,
                                       RemoteVersionEntity release) {
     auto presenter = m_presenter.lock();
     if (!presenter) co_return;
-    // Named, not a braced temporary: GCC 12 destroys such a temporary
-    // argument of an awaited coroutine twice.
     NewVersionRequest request{canIgnore, std::move(currentVersion), std::move(release)};
     co_await presenter->showNewVersion(std::move(request));
 }

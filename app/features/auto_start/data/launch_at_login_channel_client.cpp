@@ -37,9 +37,8 @@ QCoro::Task<bool> askEnabled(std::shared_ptr<platform::BinaryMessenger> messenge
     co_return answer.toBool();
 }
 
-// The answer is awaited on its own: GCC 12 ends a task awaited in an if
-// condition too early. Only the messenger is used after the first wait: the
-// client may be gone by then.
+// Only the messenger is used after the first wait: the client may be gone
+// by then.
 QCoro::Task<> turn(std::shared_ptr<platform::BinaryMessenger> messenger, bool on) {
     const bool enabled = co_await askEnabled(messenger);
     if (enabled != on) co_await call(messenger, QStringLiteral("setEnabled"), QVariant(on));

@@ -87,7 +87,6 @@ Flow<> ConnectFlowNotifier::connectOrPrompt() {
         }
     }
 
-    // Awaited into a local first: GCC 12 mishandles a co_await inside a condition.
     const bool goOn = co_await container().get<DialogNotifier>().showExperimentalFeatureNotice();
     if (!goOn) co_return;
     co_await connectionNotifierProvider(container()).toggleConnection();

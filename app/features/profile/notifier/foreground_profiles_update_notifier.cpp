@@ -75,10 +75,10 @@ void ForegroundProfilesUpdateNotifier::build() {
     }
 }
 
-// The worker may start a cycle after the holder went, on a later turn: a
-// start, not a wait, so it asks the pointer.
+// The worker may start a cycle after the holder went, on a later turn.
 QCoro::Task<> ForegroundProfilesUpdateNotifier::cycle(
-    QPointer<ForegroundProfilesUpdateNotifier> holder) {
+    ReadAtStart<ForegroundProfilesUpdateNotifier> start) {
+    auto* holder = std::move(start).take();
     if (!holder) co_return;
     holder->logger().debug(QStringLiteral("cycle [%1]").arg(holder->m_cycles++));
     co_await holder->updateProfiles();

@@ -51,7 +51,7 @@ protected:
 
 private:
     void build();
-    static QCoro::Task<> cycle(QPointer<ForegroundProfilesUpdateNotifier> holder);
+    static QCoro::Task<> cycle(ReadAtStart<ForegroundProfilesUpdateNotifier> start);
     // False when the database went while it waited: nothing ran.
     Flow<bool> refreshDueProfiles();
 

@@ -17,19 +17,20 @@ namespace {
 using Self = QPointer<SettingsChoicesController>;
 
 // A picker's reset is called by its dialog, which may outlive this holder.
-QCoro::Task<> changeThemeMode(Self self, AppThemeMode mode) {
-    if (self) co_await self->container().get<ThemePreferences>().changeThemeMode(mode);
+QCoro::Task<> changeThemeMode(ReadAtStart<SettingsChoicesController> start, AppThemeMode mode) {
+    if (auto* self = std::move(start).take())
+        co_await self->container().get<ThemePreferences>().changeThemeMode(mode);
 }
 
-QCoro::Task<> changeLocale(Self self, AppLocale locale) {
-    if (self) co_await self->container().get<LocalePreferences>().changeLocale(locale);
+QCoro::Task<> changeLocale(ReadAtStart<SettingsChoicesController> start, AppLocale locale) {
+    if (auto* self = std::move(start).take())
+        co_await self->container().get<LocalePreferences>().changeLocale(locale);
 }
 
 }  // namespace
 
 Flow<> SettingsChoicesController::pickThemeMode(QString title,
                                                 std::shared_ptr<const Translations> texts) {
-    // Named first: this compiler mishandles temporaries of an awaited call.
     std::vector<AppThemeMode> options(kAppThemeModes.begin(), kAppThemeModes.end());
     std::function<QString(const AppThemeMode&)> label = [texts](const AppThemeMode& m) { return present(m, *texts); };
     std::function<QCoro::Task<>()> reset = [self = Self(this)] {

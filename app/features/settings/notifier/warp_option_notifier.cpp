@@ -62,14 +62,14 @@ Flow<> WarpOptionNotifier::genWarps() {
     if (state().isLoading()) co_return;
     setState(AsyncValue<QString>());
 
-    const auto warpLog =
-        co_await generate({ConfigOptions::warpAccountId(), ConfigOptions::warpAccessToken(),
-                           ConfigOptions::warpWireguardConfig()});
+    const Account warp{ConfigOptions::warpAccountId(), ConfigOptions::warpAccessToken(),
+                       ConfigOptions::warpWireguardConfig()};
+    const auto warpLog = co_await generate(warp);
     setState(warpLog ? AsyncValue<QString>(*warpLog) : AsyncValue<QString>(missingWarpConfig()));
 
-    const auto warp2Log =
-        co_await generate({ConfigOptions::warp2AccountId(), ConfigOptions::warp2AccessToken(),
-                           ConfigOptions::warp2WireguardConfig()});
+    const Account warp2{ConfigOptions::warp2AccountId(), ConfigOptions::warp2AccessToken(),
+                        ConfigOptions::warp2WireguardConfig()};
+    const auto warp2Log = co_await generate(warp2);
 
     if (!warpLog || !warp2Log) {
         missingConfig();

@@ -102,18 +102,14 @@ public:
 
 TEST_F(DeviceFingerprintTest, KeepsOneInstallationKeyEvenForOverlappingFirstCalls) {
     auto slow = std::make_shared<SlowStore>();
-    DeviceFingerprintRepository repository(container, slow, info, [this] {
+    auto repository = std::make_unique<DeviceFingerprintRepository>(container, slow, info, [this] {
         ++keysMade;
         return keysMade == 1 ? kInstallKey : QStringLiteral("second-key");
     });
-    auto both = [](DeviceFingerprintRepository& r) -> QCoro::Task<std::pair<QString, QString>> {
-        auto first = r.getOrCreate();
-        auto second = r.getOrCreate();
-        const Result<QString> a = co_await std::move(first);
-        const Result<QString> b = co_await std::move(second);
-        co_return std::pair{a.value_or(QString()), b.value_or(QString())};
-    };
-    const auto [a, b] = await(both(repository));
+    auto first = repository->getOrCreate();
+    auto second = repository->getOrCreate();
+    const QString a = await(std::move(first)).value_or(QString());
+    const QString b = await(std::move(second)).value_or(QString());
     EXPECT_EQ(a, kInstallFingerprint);
     EXPECT_EQ(b, kInstallFingerprint);
     EXPECT_EQ(keysMade, 1);

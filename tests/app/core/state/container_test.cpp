@@ -186,23 +186,23 @@ TEST(AsyncNotifier, ReleasingTheHolderEndsTheWaitForItsValue) {
     }
 }
 
-// Waits for the value, then asks for a new build through a guarded pointer,
-// as a view or a later step would.
-QCoro::Task<> awaitThenRefresh(QPointer<SlowAnswer> answer, QStringList* seen) {
-    const auto got = co_await answer->future();
+// Waits for the value, then looks through a guarded pointer whether the
+// holder is still there, as a view would.
+QCoro::Task<> awaitThenLook(FallibleFlow<QString> future, QPointer<QObject> holder,
+                            QStringList* seen) {
+    const auto got = co_await std::move(future);
     *seen << (got ? *got : got.error().toString());
-    *seen << (answer ? QStringLiteral("still there") : QStringLiteral("gone"));
-    if (answer) answer->refresh();
+    *seen << (holder ? QStringLiteral("still there") : QStringLiteral("gone"));
 }
 
-TEST(AsyncNotifier, AWaiterWokenByTheReleaseNeverReachesTheHolder) {
+TEST(AsyncNotifier, AWaiterWokenByTheReleaseFindsTheHolderGone) {
     for (const bool wholeContainer : {false, true}) {
         QStringList seen;
         {
             Container c(Environment::dev);
             auto [answer, ref] = c.watch<SlowAnswer>();
             c.setAutoDispose(*answer);
-            awaitThenRefresh(QPointer<SlowAnswer>(answer), &seen);
+            awaitThenLook(answer->future(), QPointer<QObject>(answer), &seen);
             if (!wholeContainer) {
                 ref = {};
                 test::spin();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include <memory>
 #include <optional>
 
@@ -59,8 +61,8 @@ public:
         ++seen->wentOn;
         co_return true;
     }
-    FallibleFlow<int> naming(Named& other, std::shared_ptr<Wakeup> gate) {
-        Named& named = co_await alsoFollow(other);
+    FallibleFlow<int> naming(std::shared_ptr<Wakeup> gate) {
+        Named& named = co_await alsoFollow(container().get<Named>());
         co_await *gate;
         ++seen->wentOn;
         co_return named.isEnding() ? 0 : 1;
@@ -76,6 +78,16 @@ public:
         const bool inner = co_await quiet(gate);
         ++seen->wentOn;
         co_return inner;
+    }
+    // Its local tells, as it goes, whether the holder was still there.
+    Flow<> witnessed(std::shared_ptr<Wakeup> gate, std::shared_ptr<std::optional<bool>> holderThere) {
+        struct Witness {
+            QPointer<Keeper> holder;
+            std::shared_ptr<std::optional<bool>> there;
+            ~Witness() { *there = !holder.isNull(); }
+        } witness{this, holderThere};
+        co_await *gate;
+        ++seen->wentOn;
     }
 };
 
@@ -134,7 +146,7 @@ TEST(Flow, AFlowOfAnotherKindEndsQuietly) {
 TEST(Flow, ANamedHolderGoingEndsTheFlow) {
     Fixture f;
     Named& named = f.container->get<Named>();
-    auto flow = f.keeper->naming(named, f.gate);
+    auto flow = f.keeper->naming(f.gate);
     f.container->setAutoDispose(named);
     test::spin();
     f.gate->fire();
@@ -205,15 +217,60 @@ private:
     QString m_lastWords = QStringLiteral("alive");
 };
 
+// However the holder goes, its going is marked before its members go.
 TEST(Flow, AFlowResumedByAMembersDestructorDoesNotRun) {
-    test::FreedMemoryScribbled scribbled;
-    Seen seen;
-    auto container = std::make_unique<Container>();
-    auto flow = container->get<Handing>().waitAndTouch(&seen);
-    container.reset();
-    EXPECT_TRUE(flow.isReady());
+    enum class Going { withItsContainer, deleted, byItsUniquePointer, withItsParent };
+    for (const Going going :
+         {Going::withItsContainer, Going::deleted, Going::byItsUniquePointer, Going::withItsParent}) {
+        SCOPED_TRACE(static_cast<int>(going));
+        test::FreedMemoryScribbled scribbled;
+        Seen seen;
+        auto container = std::make_unique<Container>();
+        std::optional<Flow<>> flow;
+        switch (going) {
+        case Going::withItsContainer:
+            flow.emplace(container->get<Handing>().waitAndTouch(&seen));
+            container.reset();
+            break;
+        case Going::deleted: {
+            auto* handing = new Handing(*container);
+            flow.emplace(handing->waitAndTouch(&seen));
+            delete handing;
+            break;
+        }
+        case Going::byItsUniquePointer: {
+            auto handing = std::make_unique<Handing>(*container);
+            flow.emplace(handing->waitAndTouch(&seen));
+            handing.reset();
+            break;
+        }
+        case Going::withItsParent: {
+            auto parent = std::make_unique<QObject>();
+            auto* handing = new Handing(*container);
+            handing->setParent(parent.get());
+            flow.emplace(handing->waitAndTouch(&seen));
+            parent.reset();
+            break;
+        }
+        }
+        EXPECT_TRUE(flow->isReady());
+        test::await(std::move(*flow));
+        EXPECT_EQ(seen.wentOn, 0);
+    }
+}
+
+// A flow's frame goes when what it awaits ends, after its holder went: why
+// nothing in it may touch the holder in its destructor.
+TEST(Flow, AFlowsLocalsGoAfterItsHolderWent) {
+    Fixture f;
+    auto holderThere = std::make_shared<std::optional<bool>>();
+    auto flow = f.keeper->witnessed(f.gate, holderThere);
+    f.retireKeeper();
+    EXPECT_FALSE(holderThere->has_value());
+    f.gate->fire();
     test::await(std::move(flow));
-    EXPECT_EQ(seen.wentOn, 0);
+    EXPECT_EQ(*holderThere, std::optional<bool>(false));
+    EXPECT_EQ(f.seen.wentOn, 0);
 }
 
 }  // namespace

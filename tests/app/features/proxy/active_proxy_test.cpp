@@ -207,7 +207,8 @@ public:
 TEST(ProxyRepositoryImplTest, EngineErrorsBecomeUnexpectedFailuresAndTheReportGoesOn) {
     test::LogCapture logs;
     Container container(Environment::dev);
-    PelmarkCoreService core(container, std::make_unique<UnreachableCore>());
+    auto owned = std::make_unique<PelmarkCoreService>(container, std::make_unique<UnreachableCore>());
+    PelmarkCoreService& core = *owned;
     ProxyRepositoryImpl repository(core);
 
     std::vector<Result<ProxyRepository::Groups>> events;

@@ -126,7 +126,6 @@ protected:
     void watchInputs() override {}
     TrayPresentation::Inputs readInputs() override { return in; }
     Flow<std::shared_ptr<const Translations>> translations() override {
-        // A copy: GCC 12 moves from a member named in co_return.
         co_return std::shared_ptr<const Translations>(catalogue);
     }
 };

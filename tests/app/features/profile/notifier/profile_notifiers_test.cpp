@@ -108,7 +108,8 @@ protected:
 
     std::shared_ptr<test::FakeTaskClock> clock =
         std::make_shared<test::FakeTaskClock>(DateTime::now().toUtc());
-    std::shared_ptr<FakeRepository> repository = std::make_shared<FakeRepository>(container);
+    // Deleted, not made by make_shared: its delete marks it going first.
+    std::shared_ptr<FakeRepository> repository{new FakeRepository(container)};
 };
 
 TEST_F(ProfileNotifiersTest, ActiveProfileFollowsTheActiveRow) {

@@ -1,0 +1,18 @@
+# Compiles one probe: EXPECT is "builds", or the text the refusal must give.
+execute_process(COMMAND ${CXX} @${FLAGS} ${SOURCE}
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(EXPECT STREQUAL "builds")
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "expected to build, refused:\n${output}")
+  endif()
+  message(STATUS "builds")
+else()
+  if(result EQUAL 0)
+    message(FATAL_ERROR "expected to be refused (${EXPECT}), builds")
+  endif()
+  string(FIND "${output}" "static assertion failed: ${EXPECT}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "expected to be refused with \"${EXPECT}\", failed otherwise:\n${output}")
+  endif()
+  message(STATUS "refused")
+endif()

@@ -42,13 +42,14 @@ bool disconnected(ConnectionNotifier& connection) {
 
 // The home page in a window of its own, resting disconnected: rain falls.
 struct MountedHome {
-    explicit MountedHome(MainRoadRig& rig) : page(new HomePage(rig.container(), {}, &window)) {
+    explicit MountedHome(MainRoadRig& rig) : holders(&window, rig.container()), page(new HomePage(holders, {}, &window)) {
         window.resize(720, 780);
         page->resize(window.size());
         window.show();
         MainRoadRig::waitUntil([&] { return disconnected(rig.get<ConnectionNotifier>()); });
     }
     QWidget window;
+    HolderWatch holders;
     HomePage* page;
 };
 

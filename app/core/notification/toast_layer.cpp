@@ -173,8 +173,8 @@ void ToastCard::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
 }
 
-ToastLayer::ToastLayer(Container& container, QWidget* parent, std::shared_ptr<TaskClock> clock)
-    : OverlayLayer(container, QStringLiteral("toastLayer"), parent), m_clock(std::move(clock)) {
+ToastLayer::ToastLayer(const HolderWatch& builder, QWidget* parent, std::shared_ptr<TaskClock> clock)
+    : OverlayLayer(builder, QStringLiteral("toastLayer"), parent), m_clock(std::move(clock)) {
     setAttribute(Qt::WA_TranslucentBackground);
     offerTo(&InAppNotificationController::setOverlay,
             std::static_pointer_cast<ToastOverlay>(std::make_shared<LayerOverlay>(this)));

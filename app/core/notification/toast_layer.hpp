@@ -14,8 +14,6 @@ class QLabel;
 
 namespace quillon {
 
-class Container;
-
 // One toast: the kind's colour, an icon, the message, and a close button
 // that shows while the pointer is over it.
 class ToastCard : public QWidget {
@@ -60,7 +58,7 @@ public:
     static constexpr int kMargin = 16;
     static constexpr int kMaxWidth = 360;
 
-    ToastLayer(Container& container, QWidget* parent,
+    ToastLayer(const HolderWatch& builder, QWidget* parent,
                std::shared_ptr<TaskClock> clock = TaskClock::system());
 
     void showToast(const CustomToast& toast);

@@ -8,8 +8,8 @@
 
 namespace quillon {
 
-RouterView::RouterView(Container& container, PageFactories pages, QWidget* parent)
-    : QWidget(parent), m_pages(std::move(pages)), m_watch(this, container) {
+RouterView::RouterView(const HolderWatch& holders, PageFactories pages, QWidget* parent)
+    : QWidget(parent), m_pages(std::move(pages)), m_watch(this, holders) {
     setObjectName(QStringLiteral("routerView"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);

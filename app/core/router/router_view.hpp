@@ -3,7 +3,6 @@
 #include "core/router/adaptive_layout/my_adaptive_layout.hpp"
 #include "core/router/app_router.hpp"
 #include "core/router/page_factories.hpp"
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 
 #include <QPointer>
@@ -22,7 +21,7 @@ class RouterView : public QWidget {
     Q_OBJECT
 
 public:
-    RouterView(Container& container, PageFactories pages, QWidget* parent = nullptr);
+    RouterView(const HolderWatch& holders, PageFactories pages, QWidget* parent = nullptr);
 
     QWidget* currentPage() const;
     MyAdaptiveLayout* shell() const { return m_shell; }

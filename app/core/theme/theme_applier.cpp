@@ -25,9 +25,9 @@ const QString kStyleSheet;
 
 }  // namespace
 
-ThemeApplier::ThemeApplier(Container& container, std::shared_ptr<SystemAppearance> appearance,
+ThemeApplier::ThemeApplier(const HolderWatch& holders, std::shared_ptr<SystemAppearance> appearance,
                            QObject* parent)
-    : QObject(parent), m_appearance(std::move(appearance)), m_watch(this, container) {
+    : QObject(parent), m_appearance(std::move(appearance)), m_watch(this, holders) {
     if (m_appearance)
         connect(m_appearance.get(), &SystemAppearance::appearanceChanged, this, &ThemeApplier::update);
     m_watch.watch<ThemePreferences>([this](ThemePreferences& p) {

@@ -11,8 +11,6 @@
 
 namespace quillon {
 
-class Container;
-
 // Applies the chosen theme to the whole application: follows the theme mode,
 // the language (for the font family) and the desktop's appearance (light
 // when none is given), and sets the palette, the style sheet and the font
@@ -21,7 +19,7 @@ class ThemeApplier : public QObject {
     Q_OBJECT
 
 public:
-    ThemeApplier(Container& container, std::shared_ptr<SystemAppearance> appearance,
+    ThemeApplier(const HolderWatch& holders, std::shared_ptr<SystemAppearance> appearance,
                  QObject* parent = nullptr);
 
     const ThemeData& theme() const { return m_theme; }

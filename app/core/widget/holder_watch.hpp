@@ -16,15 +16,25 @@
 
 namespace quillon {
 
+// Names a holder by its type where a source is asked for, beside providers
+// and accessors: `watchAll(draw, holderType<A>, bProvider)`.
+template <class H>
+struct HolderType {
+    H& get(Container& container) const { return container.get<H>(); }
+};
+template <class H>
+inline constexpr HolderType<H> holderType{};
+
 // A view's one link to the state holders it shows. Declare it as the last
 // member of the widget, so it goes first: from then on nothing is drawn.
 // Each watched holder is kept alive while the view exists, drawn at once and
 // again after each change. The view keeps no holder reference of its own.
+// A view is handed its builder's watch, never the container: only the root
+// view, which owns the container, makes a watch over it.
 class HolderWatch {
 public:
     HolderWatch(QObject* view, Container& container) : m_view(view), m_container(&container) {}
-    // The watch of a view that another view builds: over the same holders,
-    // so the container itself never passes through the views.
+    // The watch of a view that another view builds: over the same holders.
     HolderWatch(QObject* view, const HolderWatch& builder)
         : m_view(view), m_container(builder.m_container) {}
     ~HolderWatch() { clear(); }
@@ -76,6 +86,17 @@ public:
         return watchValue(m_container->get<H>(), std::move(draw), std::move(failed));
     }
 
+    // What a view reads once as it builds (an address, a name): `f(holder)`,
+    // the holder neither drawn again nor kept. Given as for `watch`.
+    template <class H, class F>
+    decltype(auto) read(F f) const {
+        return f(m_container->get<H>());
+    }
+    template <class Source, class F>
+    decltype(auto) read(Source&& source, F f) const {
+        return f(find(std::forward<Source>(source)));
+    }
+
     // Calls `f(holder)` while the container exists: for what a view starts
     // on a press. The holder is found now and not kept.
     template <class H, class F>
@@ -88,21 +109,22 @@ public:
         if (container()) f(find(std::forward<Source>(source)));
     }
 
-    // Builds a view over the same holders: `V(container, args...)`; null
-    // once the container is gone.
+    // Builds a view over the same holders: `V(*this, args...)`, the view
+    // taking this watch as its builder's; null once the container is gone.
     template <class V, class... Args>
     V* make(Args&&... args) const {
-        Container* c = container();
-        return c ? new V(*c, std::forward<Args>(args)...) : nullptr;
+        return container() ? new V(*this, std::forward<Args>(args)...) : nullptr;
     }
 
     // Keeps the holder alive (and so at work) without drawing anything.
+    // Given as for `watch`.
     template <class H>
     H& keep() {
         return keep(m_container->get<H>());
     }
-    template <class H>
-    H& keep(H& holder) {
+    template <class Source>
+    auto& keep(Source&& source) {
+        auto& holder = find(std::forward<Source>(source));
         m_refs.push_back(m_container->watch(holder));
         return holder;
     }

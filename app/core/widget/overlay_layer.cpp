@@ -4,8 +4,8 @@
 
 namespace quillon {
 
-OverlayLayer::OverlayLayer(Container& container, const QString& name, QWidget* parent)
-    : QWidget(parent), m_watch(this, container) {
+OverlayLayer::OverlayLayer(const HolderWatch& builder, const QString& name, QWidget* parent)
+    : QWidget(parent), m_watch(this, builder) {
     setObjectName(name);
     QWidget::hide();
     if (parent) {

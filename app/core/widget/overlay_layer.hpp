@@ -16,7 +16,7 @@ class OverlayLayer : public QWidget {
     Q_OBJECT
 
 protected:
-    OverlayLayer(Container& container, const QString& name, QWidget* parent);
+    OverlayLayer(const HolderWatch& builder, const QString& name, QWidget* parent);
 
     // Hands `port` to the holder H through `offer`; the layer owns it.
     template <class H, class P>

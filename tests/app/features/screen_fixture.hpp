@@ -98,7 +98,7 @@ protected:
         new QVBoxLayout(&root);
         root.layout()->setContentsMargins(0, 0, 0, 0);
         container.get<DialogNotifier>().setPresenter(dialogs);
-        toasts = std::make_unique<ToastLayer>(container, &root);
+        toasts = std::make_unique<ToastLayer>(holders, &root);
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open");
     }

@@ -24,9 +24,9 @@ const std::array<QString, 2> kIcons{QStringLiteral(":/images/nav/power.svg"),
 
 }  // namespace
 
-MyAdaptiveLayout::MyAdaptiveLayout(Container& container, const PageFactories& pages, bool mobile,
+MyAdaptiveLayout::MyAdaptiveLayout(const HolderWatch& holders, const PageFactories& pages, bool mobile,
                                    QWidget* parent)
-    : QWidget(parent), m_mobile(mobile), m_watch(this, container) {
+    : QWidget(parent), m_mobile(mobile), m_watch(this, holders) {
     setObjectName(QStringLiteral("adaptiveLayout"));
     m_nav = new QWidget(this);
     m_nav->setObjectName(mobile ? QStringLiteral("navigationBar") : QStringLiteral("navigationRail"));

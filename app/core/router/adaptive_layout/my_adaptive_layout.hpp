@@ -2,7 +2,6 @@
 
 #include "core/router/adaptive_layout/branch_view.hpp"
 #include "core/router/adaptive_layout/shell_route_action.hpp"
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 
 #include <QPointer>
@@ -34,7 +33,7 @@ public:
     static constexpr int kRailWidth = 80;
     static constexpr int kExtendedRailWidth = 200;
 
-    MyAdaptiveLayout(Container& container, const PageFactories& pages, bool mobile,
+    MyAdaptiveLayout(const HolderWatch& holders, const PageFactories& pages, bool mobile,
                      QWidget* parent = nullptr);
 
     void follow(const RouterState& state);

@@ -14,10 +14,10 @@ namespace {
 constexpr ActionsAtClosing kRows[] = {ActionsAtClosing::ask, ActionsAtClosing::hide, ActionsAtClosing::exit};
 }
 
-ActionsAtClosingDialog::ActionsAtClosingDialog(Container& container, DialogContext context,
+ActionsAtClosingDialog::ActionsAtClosingDialog(const HolderWatch& builder, DialogContext context,
                                                std::shared_ptr<DialogAnswer<ActionsAtClosing>> answer,
                                                ActionsAtClosing current)
-    : AnsweringCard(container, std::move(context), std::move(answer)) {
+    : AnsweringCard(builder, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("actionsAtClosingDialog"));
     m_rows = new QButtonGroup(this);
     for (auto action : kRows) {

@@ -14,7 +14,7 @@ class ActionsAtClosingDialog : public AnsweringCard<ActionsAtClosing> {
     Q_OBJECT
 
 public:
-    ActionsAtClosingDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<ActionsAtClosing>> answer,
+    ActionsAtClosingDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<ActionsAtClosing>> answer,
                            ActionsAtClosing current);
 
 protected:

@@ -26,9 +26,9 @@ private:
 
 }  // namespace
 
-ConfirmationDialog::ConfirmationDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
+ConfirmationDialog::ConfirmationDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                                        QString title, QString message)
-    : QuestionCard(container, std::move(context), std::move(answer)) {
+    : QuestionCard(builder, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("confirmationDialog"));
     titleLabel()->setText(title);
     auto* text = new WideText(message, kMessageMaxWidth, this);

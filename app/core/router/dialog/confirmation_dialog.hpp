@@ -14,7 +14,7 @@ public:
     static constexpr int kMessageMinWidth = 280;
     static constexpr int kMessageMaxWidth = 560;
 
-    ConfirmationDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
+    ConfirmationDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                        QString title, QString message);
 
 protected:

@@ -8,9 +8,9 @@
 
 namespace quillon {
 
-CustomAlertDialog::CustomAlertDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
+CustomAlertDialog::CustomAlertDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                                      std::optional<QString> title, QString content)
-    : AnsweringCard(container, std::move(context), std::move(answer)) {
+    : AnsweringCard(builder, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("customAlertDialog"));
     setTitleShown(title.has_value());
     if (title) titleLabel()->setText(*title);

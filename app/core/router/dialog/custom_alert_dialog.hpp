@@ -15,7 +15,7 @@ class CustomAlertDialog : public AnsweringCard<bool> {
 public:
     static constexpr int kBodyWidth = 468;
 
-    CustomAlertDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
+    CustomAlertDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                       std::optional<QString> title, QString content);
 
 protected:

@@ -12,8 +12,8 @@
 
 namespace quillon {
 
-DialogCard::DialogCard(Container& container, DialogContext context, QWidget* parent)
-    : QFrame(parent), m_context(std::move(context)), m_watch(this, container) {
+DialogCard::DialogCard(const HolderWatch& builder, DialogContext context, QWidget* parent)
+    : QFrame(parent), m_context(std::move(context)), m_watch(this, builder) {
     setObjectName(QStringLiteral("dialogCard"));
     setMinimumWidth(kMinWidth);
     setMaximumWidth(kMaxWidth);

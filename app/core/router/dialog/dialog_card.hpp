@@ -34,7 +34,7 @@ public:
     static constexpr int kPadding = 24;
     static constexpr int kRadius = 28;
 
-    DialogCard(Container& container, DialogContext context, QWidget* parent = nullptr);
+    DialogCard(const HolderWatch& builder, DialogContext context, QWidget* parent = nullptr);
 
     // Closed without an answer (outside click, Escape).
     virtual void dismiss() { closeCard(); }
@@ -94,8 +94,8 @@ private:
 template <class T>
 class AnsweringCard : public DialogCard {
 protected:
-    AnsweringCard(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<T>> answer)
-        : DialogCard(container, std::move(context)), m_answer(std::move(answer)) {}
+    AnsweringCard(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<T>> answer)
+        : DialogCard(builder, std::move(context)), m_answer(std::move(answer)) {}
 
     void finish(std::optional<T> value) {
         m_answer.answer(std::move(value));

@@ -65,8 +65,8 @@ private:
 
 }  // namespace
 
-DialogLayer::DialogLayer(Container& container, QWidget* parent, DialogContext context)
-    : OverlayLayer(container, QStringLiteral("dialogLayer"), parent), m_context(std::move(context)) {
+DialogLayer::DialogLayer(const HolderWatch& builder, QWidget* parent, DialogContext context)
+    : OverlayLayer(builder, QStringLiteral("dialogLayer"), parent), m_context(std::move(context)) {
     if (!m_context.hideWindow)
         m_context.hideWindow = [w = QPointer<QWidget>(this)]() -> QCoro::Task<> {
             if (w) w->window()->hide();

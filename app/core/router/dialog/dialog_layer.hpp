@@ -8,7 +8,6 @@
 
 namespace quillon {
 
-class Container;
 class DialogCard;
 class DialogFrame;
 
@@ -22,7 +21,7 @@ class DialogLayer : public OverlayLayer {
 public:
     // The window and router parts of `context` fall back to hiding this
     // window, quitting, and nothing.
-    DialogLayer(Container& container, QWidget* parent, DialogContext context = {});
+    DialogLayer(const HolderWatch& builder, QWidget* parent, DialogContext context = {});
 
     // The layer of the root view that holds `view`, if any: a screen that
     // opens a card of its own puts it here.

@@ -18,9 +18,9 @@
 
 namespace quillon {
 
-ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(Container& container, DialogContext context,
+ExperimentalFeatureNoticeDialog::ExperimentalFeatureNoticeDialog(const HolderWatch& builder, DialogContext context,
                                                                  std::shared_ptr<DialogAnswer<bool>> answer)
-    : QuestionCard(container, std::move(context), std::move(answer)) {
+    : QuestionCard(builder, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("experimentalFeatureNoticeDialog"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);

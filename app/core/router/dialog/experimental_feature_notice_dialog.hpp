@@ -18,7 +18,7 @@ class ExperimentalFeatureNoticeDialog : public QuestionCard {
 public:
     static constexpr int kBodyWidth = 468;
 
-    ExperimentalFeatureNoticeDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
+    ExperimentalFeatureNoticeDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
 
     // The platform's own cancel label, in capitals.
     static QString cancelLabel();

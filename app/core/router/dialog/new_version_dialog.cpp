@@ -24,9 +24,9 @@ QString versionLine(const QString& caption, const QString& value) {
 
 }  // namespace
 
-NewVersionDialog::NewVersionDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
+NewVersionDialog::NewVersionDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                                    NewVersionRequest request)
-    : AnsweringCard(container, std::move(context), std::move(answer)), m_request(std::move(request)) {
+    : AnsweringCard(builder, std::move(context), std::move(answer)), m_request(std::move(request)) {
     setObjectName(QStringLiteral("newVersionDialog"));
     m_message = new Label(this);
     m_message->setObjectName(QStringLiteral("newVersionMessage"));

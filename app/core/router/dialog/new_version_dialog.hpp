@@ -15,7 +15,7 @@ class NewVersionDialog : public AnsweringCard<bool> {
     Q_OBJECT
 
 public:
-    NewVersionDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
+    NewVersionDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer,
                      NewVersionRequest request);
 
     // Only an https address with a host may go to the browser.

@@ -8,8 +8,8 @@
 
 namespace quillon {
 
-NoActiveProfileDialog::NoActiveProfileDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
-    : AnsweringCard(container, std::move(context), std::move(answer)) {
+NoActiveProfileDialog::NoActiveProfileDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
+    : AnsweringCard(builder, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("noActiveProfileDialog"));
     m_message = new Label(this);
     m_message->setObjectName(QStringLiteral("noActiveProfileMessage"));

@@ -15,7 +15,7 @@ class NoActiveProfileDialog : public AnsweringCard<bool> {
     Q_OBJECT
 
 public:
-    NoActiveProfileDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
+    NoActiveProfileDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
 
 protected:
     void retranslate(const Translations& t) override;

@@ -11,9 +11,9 @@
 
 namespace quillon {
 
-SettingPickerDialog::SettingPickerDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<int>> answer,
+SettingPickerDialog::SettingPickerDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<int>> answer,
                                          SettingPickerRequest request)
-    : AnsweringCard(container, std::move(context), std::move(answer)), m_reset(std::move(request.reset)) {
+    : AnsweringCard(builder, std::move(context), std::move(answer)), m_reset(std::move(request.reset)) {
     setObjectName(QStringLiteral("settingPickerDialog"));
     titleLabel()->setText(request.title);
     auto* list = new QWidget;

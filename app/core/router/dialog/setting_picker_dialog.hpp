@@ -15,7 +15,7 @@ class SettingPickerDialog : public AnsweringCard<int> {
     Q_OBJECT
 
 public:
-    SettingPickerDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<int>> answer,
+    SettingPickerDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<int>> answer,
                         SettingPickerRequest request);
 
 protected:

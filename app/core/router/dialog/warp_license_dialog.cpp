@@ -12,8 +12,8 @@
 
 namespace quillon {
 
-WarpLicenseDialog::WarpLicenseDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
-    : QuestionCard(container, std::move(context), std::move(answer)) {
+WarpLicenseDialog::WarpLicenseDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
+    : QuestionCard(builder, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("warpLicenseDialog"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);

@@ -21,7 +21,7 @@ public:
     static constexpr QRgb kLinkColor = 0x2F6FDB;
     static constexpr QRgb kFocusedLinkColor = 0x2E9D3A;
 
-    WarpLicenseDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
+    WarpLicenseDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
 
     // The page a link of the description opens.
     static QUrl pageOf(const QString& link);

@@ -12,8 +12,8 @@
 
 namespace quillon {
 
-WindowClosingDialog::WindowClosingDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
-    : AnsweringCard(container, std::move(context), std::move(answer)) {
+WindowClosingDialog::WindowClosingDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer)
+    : AnsweringCard(builder, std::move(context), std::move(answer)) {
     setObjectName(QStringLiteral("windowClosingDialog"));
     m_row = new QWidget(this);
     m_row->setObjectName(QStringLiteral("rememberRow"));

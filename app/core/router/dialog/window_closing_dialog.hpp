@@ -18,7 +18,7 @@ public:
     static constexpr int kRememberGap = 16;
     static constexpr int kRememberFontSize = 16;
 
-    WindowClosingDialog(Container& container, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
+    WindowClosingDialog(const HolderWatch& builder, DialogContext context, std::shared_ptr<DialogAnswer<bool>> answer);
 
     bool remember() const { return m_remember; }
 

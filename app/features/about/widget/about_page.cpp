@@ -36,8 +36,8 @@ constexpr int kSpinnerSide = 24;
 
 }  // namespace
 
-AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* parent)
-    : PageScaffold(QStringLiteral("aboutPage"), std::move(back), parent), m_watch(this, container) {
+AboutPage::AboutPage(const HolderWatch& holders, std::function<void()> back, QWidget* parent)
+    : PageScaffold(QStringLiteral("aboutPage"), std::move(back), parent), m_watch(this, holders) {
     m_menuButton = new IconButton(QStringLiteral("aboutMenu"), QStringLiteral(":/assets/images/icons/more_vert.svg"), this);
     auto* menu = new QMenu(m_menuButton);
     menu->setObjectName(QStringLiteral("aboutMenuList"));
@@ -102,7 +102,7 @@ AboutPage::AboutPage(Container& container, std::function<void()> back, QWidget* 
     updateColumn->addWidget(divider(m_updateSection));
     body()->addWidget(m_updateSection);
 
-    const WebPages pages = container.get<ServiceEndpointsNotifier>().webPages();
+    const WebPages pages = m_watch.read<ServiceEndpointsNotifier>([](auto& endpoints) { return endpoints.webPages(); });
     PrefTile* site = addLink(QStringLiteral("websiteTile"), pages.site());
     site->setTitle(about_texts::kWebsite);
     site->setSubtitle(pages.siteName());

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/app_info/app_info_entity.hpp"
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "core/widget/page_scaffold.hpp"
 #include "features/app_update/model/app_update_state.hpp"
@@ -29,7 +28,7 @@ public:
     static constexpr int kLogoSide = 64;
 
     // `back` empty: no back button.
-    explicit AboutPage(Container& container, std::function<void()> back = {}, QWidget* parent = nullptr);
+    explicit AboutPage(const HolderWatch& holders, std::function<void()> back = {}, QWidget* parent = nullptr);
 
     QAction* addToClipboardAction() const { return m_addToClipboard; }
 

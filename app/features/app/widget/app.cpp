@@ -126,8 +126,11 @@ void App::mount() {
     m_stateLog = std::make_unique<StateLogObserver>();
     c.addObserver(m_stateLog.get());
 
+    // Every view is built through the root's watch, the one way to the
+    // container.
+    m_watch = std::make_unique<HolderWatch>(this, c);
     // The theme is in place before the first page is built.
-    auto* theme = new ThemeApplier(c, m_options.appearance, this);
+    auto* theme = m_watch->make<ThemeApplier>(m_options.appearance, this);
     connect(theme, &ThemeApplier::themeApplied, this, &App::followApplicationPalette);
     connect(theme, &ThemeApplier::themeAboutToChange, this, [this] {
         if (isVisible() && !size().isEmpty()) new ThemeFade(this, m_options.clock);
@@ -135,9 +138,9 @@ void App::mount() {
     followApplicationPalette();
     auto& router = routerNotifierProvider(c);
     const QPointer<AppRouter> routes(&router.router());
-    QWidget* frame = new RouterView(c, appPages());
+    QWidget* frame = m_watch->make<RouterView>(appPages());
     delete std::exchange(m_splash, nullptr);
-    layout()->addWidget(new ConnectionWrapper(c, frame));
+    layout()->addWidget(m_watch->make<ConnectionWrapper>(frame));
     // Over the content: the dialogs, and the toasts over them.
     DialogContext dialogs{
         .hideWindow = [&c] { return windowNotifierProvider(c).hide(); },
@@ -145,18 +148,17 @@ void App::mount() {
         .goNamed = [routes](const QString& name) {
             if (routes) routes->goNamed(name);
         }};
-    new DialogLayer(c, this, std::move(dialogs));
-    new ToastLayer(c, this, m_options.clock);
+    m_watch->make<DialogLayer>(this, std::move(dialogs));
+    m_watch->make<ToastLayer>(this, m_options.clock);
     KeyboardRules::install();
-    new ShortcutWrapper(c, window(), [routes] {
+    m_watch->make<ShortcutWrapper>(window(), [routes] {
         if (routes) routes->goNamed(route::settings);
     }, this);
-    new WindowWrapper(c,
-                      {.rootMounted = [this] { return m_mounted; },
-                       .showWindowClosing = [&c] { return c.get<DialogNotifier>().showWindowClosing(); }},
-                      this);
+    m_watch->make<WindowWrapper>(
+        WindowWrapper::Links{.rootMounted = [this] { return m_mounted; },
+                             .showWindowClosing = [&c] { return c.get<DialogNotifier>().showWindowClosing(); }},
+        this);
 
-    m_watch = std::make_unique<HolderWatch>(this, c);
     m_watch->keep(router);
     m_watch->keep<ActiveBreakpointNotifier>();
     m_watch->watch<LocalePreferences>([this](LocalePreferences& l) { m_toolkitLocale.apply(l.state()); });

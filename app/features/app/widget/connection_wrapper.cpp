@@ -5,10 +5,10 @@
 
 namespace quillon {
 
-ConnectionWrapper::ConnectionWrapper(Container& container, QWidget* child, QWidget* parent)
-    : LayerWrapper(QStringLiteral("connectionWrapper"), child, parent), m_watch(this, container) {
-    m_watch.keep(connectionNotifierProvider(container));
-    m_watch.keep(configOptionNotifierProvider(container));
+ConnectionWrapper::ConnectionWrapper(const HolderWatch& holders, QWidget* child, QWidget* parent)
+    : LayerWrapper(QStringLiteral("connectionWrapper"), child, parent), m_watch(this, holders) {
+    m_watch.keep(connectionNotifierProvider);
+    m_watch.keep(configOptionNotifierProvider);
 }
 
 }  // namespace quillon

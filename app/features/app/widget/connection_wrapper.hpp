@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "features/app/widget/layer_wrapper.hpp"
 
@@ -12,7 +11,7 @@ namespace quillon {
 // connected) alive. Shows its child unchanged.
 class ConnectionWrapper : public LayerWrapper {
 public:
-    ConnectionWrapper(Container& container, QWidget* child, QWidget* parent = nullptr);
+    ConnectionWrapper(const HolderWatch& holders, QWidget* child, QWidget* parent = nullptr);
 
 private:
     HolderWatch m_watch;

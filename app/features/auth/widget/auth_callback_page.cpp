@@ -10,8 +10,8 @@
 
 namespace quillon {
 
-AuthCallbackPage::AuthCallbackPage(Container& container, QUrl uri, Go go, QWidget* parent)
-    : QWidget(parent), m_uri(std::move(uri)), m_go(std::move(go)), m_watch(this, container) {
+AuthCallbackPage::AuthCallbackPage(const HolderWatch& holders, QUrl uri, Go go, QWidget* parent)
+    : QWidget(parent), m_uri(std::move(uri)), m_go(std::move(go)), m_watch(this, holders) {
     setObjectName(QStringLiteral("authCallbackPage"));
     auto* layout = new QVBoxLayout(this);
     auto* progress = new QProgressBar(this);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 
 #include <QUrl>
@@ -19,7 +18,7 @@ class AuthCallbackPage : public QWidget {
 public:
     using Go = std::function<void(const QString& location)>;
 
-    AuthCallbackPage(Container& container, QUrl uri, Go go, QWidget* parent = nullptr);
+    AuthCallbackPage(const HolderWatch& holders, QUrl uri, Go go, QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

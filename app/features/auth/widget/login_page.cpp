@@ -22,8 +22,8 @@ namespace quillon {
 namespace texts = login_page_texts;
 namespace tc = theme_colors;
 
-LoginPage::LoginPage(Container& container, QWidget* parent)
-    : QWidget(parent), m_watch(this, container) {
+LoginPage::LoginPage(const HolderWatch& holders, QWidget* parent)
+    : QWidget(parent), m_watch(this, holders) {
     setObjectName(QStringLiteral("loginPage"));
     auto* col = account_page_layout::column(this);
     col->addWidget(new WindowScene(WindowState::connecting, steadyAnimationClock(), this), 0, Qt::AlignHCenter);
@@ -39,7 +39,7 @@ LoginPage::LoginPage(Container& container, QWidget* parent)
     });
 
     auto* hint = account_page_layout::body(
-        texts::hintBefore + container.get<ServiceEndpointsNotifier>().state().webSiteName() + texts::hintAfter, this);
+        texts::hintBefore + m_watch.read<ServiceEndpointsNotifier>([](auto& endpoints) { return endpoints.state().webSiteName(); }) + texts::hintAfter, this);
     hint->setObjectName(QStringLiteral("loginHint"));
     col->addWidget(hint);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 
 #include <QWidget>
@@ -20,7 +19,7 @@ class LoginPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit LoginPage(Container& container, QWidget* parent = nullptr);
+    explicit LoginPage(const HolderWatch& holders, QWidget* parent = nullptr);
 
 private:
     void redraw(const LoginView& view);

@@ -32,8 +32,8 @@ IconButton* barButton(const QString& icon, const QString& tip, const QString& na
 
 }  // namespace
 
-NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
-    : QWidget(parent), m_watch(this, container) {
+NoSubscriptionPage::NoSubscriptionPage(const HolderWatch& holders, QWidget* parent)
+    : QWidget(parent), m_watch(this, holders) {
     setObjectName(QStringLiteral("noSubscriptionPage"));
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -80,7 +80,7 @@ NoSubscriptionPage::NoSubscriptionPage(Container& container, QWidget* parent)
     col->addWidget(m_lastActive);
 
     connect(subscribe, &QAbstractButton::clicked, this,
-            [this, billing = container.get<ServiceEndpointsNotifier>().state().billingPage()] {
+            [this, billing = m_watch.read<ServiceEndpointsNotifier>([](auto& endpoints) { return endpoints.state().billingPage(); })] {
                 openPage(this, m_watch, billing);
             });
     connect(paid, &QAbstractButton::clicked, this, &NoSubscriptionPage::refresh);

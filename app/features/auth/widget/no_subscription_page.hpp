@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 
 #include <QWidget>
@@ -17,7 +16,7 @@ class NoSubscriptionPage : public QWidget {
     Q_OBJECT
 
 public:
-    explicit NoSubscriptionPage(Container& container, QWidget* parent = nullptr);
+    explicit NoSubscriptionPage(const HolderWatch& holders, QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -16,14 +16,14 @@
 namespace quillon {
 
 
-ConnectionButton::ConnectionButton(Container& container, AnimationClock animation, QWidget* parent)
+ConnectionButton::ConnectionButton(const HolderWatch& holders, AnimationClock animation, QWidget* parent)
     : QWidget(parent),
       m_animation(std::move(animation)),
       m_view(ConnectionWindowView::of({}, true, 0)),
       m_window(new ConnectionWindow(m_animation, this)),
       m_title(new FadeText(m_animation, kTextFade, false, this)),
       m_subtitle(new FadeText(m_animation, kTextFade, false, this)),
-      m_watch(this, container) {
+      m_watch(this, holders) {
     setObjectName(QStringLiteral("connectionButton"));
     m_title->setObjectName(QStringLiteral("connectionTitle"));
     m_subtitle->setObjectName(QStringLiteral("connectionSubtitle"));
@@ -40,13 +40,13 @@ ConnectionButton::ConnectionButton(Container& container, AnimationClock animatio
     m_subtitle->setAccessibleName({});
 
     connect(m_window, &QAbstractButton::clicked, this, &ConnectionButton::tapped);
-    m_watch.watch(connectionNotifierProvider(container),
+    m_watch.watch(connectionNotifierProvider,
                   [this](ConnectionNotifier& c) { statusChanged(c.state()); });
     m_watch.watch<ConnectFlowNotifier>([this](ConnectFlowNotifier& flow) {
         m_tapLocked = flow.tapLocked();
         redraw();
     });
-    m_watch.watch(ConfigOptions::serviceMode().get(container), [this](auto& mode) {
+    m_watch.watch(ConfigOptions::serviceMode(), [this](auto& mode) {
         m_tun = mode.state() == ServiceMode::tun;
         // The active proxy matters only outside VPN mode: watched from the
         // first time the mode leaves it.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "core/widget/tween.hpp"
 #include "features/home/model/connection_window_view.hpp"
@@ -26,7 +25,7 @@ public:
     static constexpr int kTitleGap = 20;
     static constexpr int kSubtitleGap = 2;
 
-    explicit ConnectionButton(Container& container, AnimationClock animation = steadyAnimationClock(),
+    explicit ConnectionButton(const HolderWatch& holders, AnimationClock animation = steadyAnimationClock(),
                               QWidget* parent = nullptr);
     ~ConnectionButton() override;
 

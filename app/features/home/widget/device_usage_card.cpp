@@ -20,14 +20,14 @@ namespace quillon {
 
 namespace tc = theme_colors;
 
-DeviceUsageCard::DeviceUsageCard(Container& container, AnimationClock clock, QWidget* parent)
+DeviceUsageCard::DeviceUsageCard(const HolderWatch& holders, AnimationClock clock, QWidget* parent)
     : QWidget(parent),
       m_refresh(new RefreshButton(clock, this)),
       m_online(new DeviceStatTile(QStringLiteral("tethering"), home_texts::onlineDevices, this)),
       m_limit(new DeviceStatTile(QStringLiteral("monitor"), home_texts::deviceLimit, this)),
       m_status(new FadeText(clock, kStatusFade, true, this)),
       m_statusGap(new QWidget(this)),
-      m_watch(this, container) {
+      m_watch(this, holders) {
     setObjectName(QStringLiteral("deviceUsageCard"));
     m_online->setObjectName(QStringLiteral("onlineDevicesTile"));
     m_limit->setObjectName(QStringLiteral("deviceLimitTile"));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "core/widget/tween.hpp"
 #include "features/home/model/device_usage_view.hpp"
@@ -26,7 +25,7 @@ public:
     static constexpr std::chrono::milliseconds kStatusFade{180};
     static constexpr QRgb kOnlineGreen = 0xFF2EAD6B;
 
-    explicit DeviceUsageCard(Container& container, AnimationClock clock = steadyAnimationClock(),
+    explicit DeviceUsageCard(const HolderWatch& holders, AnimationClock clock = steadyAnimationClock(),
                              QWidget* parent = nullptr);
     ~DeviceUsageCard() override;
 

@@ -35,17 +35,17 @@ namespace {
 
 }  // namespace
 
-HomePage::HomePage(Container& container, HomePageOptions options, QWidget* parent)
+HomePage::HomePage(const HolderWatch& holders, HomePageOptions options, QWidget* parent)
     : QWidget(parent),
       m_options(std::move(options)),
       m_logo(new QLabel(this)),
       m_title(new QLabel(this)),
       m_version(new AppVersionLabel(this)),
-      m_button(new ConnectionButton(container, m_options.animation)),
-      m_card(new DeviceUsageCard(container, m_options.animation)),
+      m_button(holders.make<ConnectionButton>(m_options.animation)),
+      m_card(holders.make<DeviceUsageCard>(m_options.animation)),
       m_indicatorGap(new QWidget),
       m_backdrop(new WorldMapBackdrop(&WorldMapBackdrop::renderWorldMap, this)),
-      m_watch(this, container) {
+      m_watch(this, holders) {
     setObjectName(QStringLiteral("homePage"));
     connect(m_backdrop, &WorldMapBackdrop::pictureMade, this, qOverload<>(&QWidget::update));
 
@@ -105,7 +105,7 @@ HomePage::HomePage(Container& container, HomePageOptions options, QWidget* paren
 
     m_logo->setPixmap(logoPixmap(24, devicePixelRatioF()));
     followTexts(m_watch, [this](const Translations& t) { retitle(t); }, m_watch.keep<AppInfo>());
-    m_watch.watch(ConfigOptions::serviceMode().get(container),
+    m_watch.watch(ConfigOptions::serviceMode(),
                   [this](auto& mode) { modeChanged(mode.state() == ServiceMode::tun); });
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/model/stream.hpp"
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "core/widget/tween.hpp"
 
@@ -43,7 +42,7 @@ public:
     static constexpr int kMaxContentWidth = 600;
     static constexpr double kMapOpacity = 0.09;
 
-    explicit HomePage(Container& container, HomePageOptions options = {}, QWidget* parent = nullptr);
+    explicit HomePage(const HolderWatch& holders, HomePageOptions options = {}, QWidget* parent = nullptr);
     ~HomePage() override;
 
     ConnectionButton* connectionButton() const { return m_button; }

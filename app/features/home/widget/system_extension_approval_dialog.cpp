@@ -48,9 +48,9 @@ private:
 
 }  // namespace
 
-SystemExtensionApprovalDialog::SystemExtensionApprovalDialog(Container& container, Check check,
+SystemExtensionApprovalDialog::SystemExtensionApprovalDialog(const HolderWatch& builder, Check check,
                                                              AnimationClock clock, QWidget* parent)
-    : DialogCard(container, DialogContext{}, parent),
+    : DialogCard(builder, DialogContext{}, parent),
       m_check(std::move(check)),
       m_icon(new QLabel(this)),
       m_noteBox(new QWidget(this)),

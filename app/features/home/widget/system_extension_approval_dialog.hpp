@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/router/dialog/dialog_card.hpp"
-#include "core/state/container.hpp"
+#include "core/widget/holder_watch.hpp"
 #include "core/widget/tween.hpp"
 
 #include <QCoroTask>
@@ -31,7 +31,7 @@ public:
     enum class Note { info, notYet, checkFailed };
 
     // Without a check of its own it asks the host through the core service.
-    explicit SystemExtensionApprovalDialog(Container& container, Check check = {},
+    explicit SystemExtensionApprovalDialog(const HolderWatch& builder, Check check = {},
                                            AnimationClock clock = steadyAnimationClock(),
                                            QWidget* parent = nullptr);
 

@@ -42,7 +42,7 @@ QLabel* noteLabel(const QString& objectName, int px, QWidget* parent) {
 
 }  // namespace
 
-IntroPage::IntroPage(Container& container, QWidget* parent) : QWidget(parent), m_watch(this, container) {
+IntroPage::IntroPage(const HolderWatch& holders, QWidget* parent) : QWidget(parent), m_watch(this, holders) {
     setObjectName(QStringLiteral("introPage"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

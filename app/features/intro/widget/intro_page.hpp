@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/logger/logger.hpp"
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 
 #include <QUrl>
@@ -35,7 +34,7 @@ public:
     static inline const QString kSiteTarget = QStringLiteral("github");
     static inline const QString kLicenseTarget = QStringLiteral("license");
 
-    explicit IntroPage(Container& container, QWidget* parent = nullptr);
+    explicit IntroPage(const HolderWatch& holders, QWidget* parent = nullptr);
     ~IntroPage() override;
 
     // The page a link or focus stop opens.

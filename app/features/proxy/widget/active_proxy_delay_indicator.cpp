@@ -27,14 +27,14 @@ std::optional<DelayView> DelayView::of(const AsyncValue<OutboundInfo>& state,
                      texts.result(delay)};
 }
 
-ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(Container& container, QWidget* parent,
+ActiveProxyDelayIndicator::ActiveProxyDelayIndicator(const HolderWatch& holders, QWidget* parent,
                                                      AnimationClock clock)
     : QAbstractButton(parent),
       m_icon(new QLabel(this)),
       m_delay(new QLabel(this)),
       m_skeleton(new ShimmerSkeleton(std::move(clock), this)),
       m_wash(new InteractionWash(this)),
-      m_watch(this, container) {
+      m_watch(this, holders) {
     setObjectName(QStringLiteral("activeProxyDelayIndicator"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

@@ -43,7 +43,7 @@ class ActiveProxyDelayIndicator : public QAbstractButton {
     Q_OBJECT
 
 public:
-    explicit ActiveProxyDelayIndicator(Container& container, QWidget* parent = nullptr,
+    explicit ActiveProxyDelayIndicator(const HolderWatch& holders, QWidget* parent = nullptr,
                                        AnimationClock clock = steadyAnimationClock());
 
     static constexpr int kRadius = 8;

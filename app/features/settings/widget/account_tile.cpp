@@ -9,8 +9,8 @@
 
 namespace quillon {
 
-AccountTile::AccountTile(Container& container, QWidget* parent)
-    : PrefTile(QStringLiteral("accountTile"), parent), m_watch(this, container) {
+AccountTile::AccountTile(const HolderWatch& holders, QWidget* parent)
+    : PrefTile(QStringLiteral("accountTile"), parent), m_watch(this, holders) {
     setIcon(QStringLiteral(":/assets/images/icons/logout.svg"));
     setDanger(true);
     setTitle(settings_texts::kSignOut);
@@ -19,7 +19,7 @@ AccountTile::AccountTile(Container& container, QWidget* parent)
         [this](AuthNotifier& auth, SubscriptionNotifier& subscription) {
             setSubtitle(accountSubtitle(auth.state(), subscription.state()).value_or(QString()));
         },
-        container.get<AuthNotifier>(), subscriptionNotifierProvider);
+        holderType<AuthNotifier>, subscriptionNotifierProvider);
 }
 
 void AccountTile::signOut() {

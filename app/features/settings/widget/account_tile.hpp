@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "core/widget/pref_tile.hpp"
 
@@ -13,7 +12,7 @@ class AccountTile : public PrefTile {
     Q_OBJECT
 
 public:
-    explicit AccountTile(Container& container, QWidget* parent = nullptr);
+    explicit AccountTile(const HolderWatch& holders, QWidget* parent = nullptr);
 
 private:
     void signOut();

@@ -8,12 +8,12 @@
 
 namespace quillon {
 
-ClosingPrefTile::ClosingPrefTile(Container& container, QWidget* parent)
-    : PrefTile(QStringLiteral("closingPrefTile"), parent), m_watch(this, container) {
+ClosingPrefTile::ClosingPrefTile(const HolderWatch& holders, QWidget* parent)
+    : PrefTile(QStringLiteral("closingPrefTile"), parent), m_watch(this, holders) {
     setIcon(QStringLiteral(":/assets/images/icons/logout.svg"));
     connect(this, &QAbstractButton::clicked, this, &ClosingPrefTile::pick);
     followTexts(m_watch, [this](const Translations& t) { retranslate(t); },
-                m_watch.keep(Preferences::actionAtClosing().get(container)));
+                m_watch.keep(Preferences::actionAtClosing()));
 }
 
 void ClosingPrefTile::retranslate(const Translations& t) {

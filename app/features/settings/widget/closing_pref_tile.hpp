@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "core/widget/pref_tile.hpp"
 
@@ -14,7 +13,7 @@ class ClosingPrefTile : public PrefTile {
     Q_OBJECT
 
 public:
-    explicit ClosingPrefTile(Container& container, QWidget* parent = nullptr);
+    explicit ClosingPrefTile(const HolderWatch& holders, QWidget* parent = nullptr);
 
 private:
     void retranslate(const Translations& t);

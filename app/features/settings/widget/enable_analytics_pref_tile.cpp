@@ -18,8 +18,8 @@ QCoro::Task<> raising(Fallible<void> switching) {
 
 }  // namespace
 
-EnableAnalyticsPrefTile::EnableAnalyticsPrefTile(Container& container, QWidget* parent)
-    : SwitchTile(QStringLiteral("enableAnalyticsPrefTile"), parent), m_watch(this, container) {
+EnableAnalyticsPrefTile::EnableAnalyticsPrefTile(const HolderWatch& holders, QWidget* parent)
+    : SwitchTile(QStringLiteral("enableAnalyticsPrefTile"), parent), m_watch(this, holders) {
     setIcon(QStringLiteral(":/assets/images/icons/analytics.svg"));
     setSmallSubtitle(true);
     // Which way it goes follows the setting, not the switch.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "core/widget/switch_tile.hpp"
 
@@ -12,7 +11,7 @@ class EnableAnalyticsPrefTile : public SwitchTile {
     Q_OBJECT
 
 public:
-    explicit EnableAnalyticsPrefTile(Container& container, QWidget* parent = nullptr);
+    explicit EnableAnalyticsPrefTile(const HolderWatch& holders, QWidget* parent = nullptr);
 
 private:
     void flip();

@@ -14,8 +14,8 @@
 
 namespace quillon {
 
-GeneralPage::GeneralPage(Container& container, std::function<void()> back, QWidget* parent)
-    : PageScaffold(QStringLiteral("generalPage"), std::move(back), parent), m_watch(this, container) {
+GeneralPage::GeneralPage(const HolderWatch& holders, std::function<void()> back, QWidget* parent)
+    : PageScaffold(QStringLiteral("generalPage"), std::move(back), parent), m_watch(this, holders) {
     m_autoStart = new SwitchTile(QStringLiteral("autoStartTile"));
     m_autoStart->setIcon(QStringLiteral(":/assets/images/icons/autostart.svg"));
     m_silentStart = new SwitchTile(QStringLiteral("silentStartTile"));

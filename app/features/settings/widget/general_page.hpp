@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "core/widget/page_scaffold.hpp"
 
@@ -17,7 +16,7 @@ class GeneralPage : public PageScaffold {
 
 public:
     // `back` empty: no back button.
-    explicit GeneralPage(Container& container, std::function<void()> back = {}, QWidget* parent = nullptr);
+    explicit GeneralPage(const HolderWatch& holders, std::function<void()> back = {}, QWidget* parent = nullptr);
 
 private:
     void switchAutoStart(bool on);

@@ -9,8 +9,8 @@
 
 namespace quillon {
 
-LocalePrefTile::LocalePrefTile(Container& container, QWidget* parent)
-    : PrefTile(QStringLiteral("localePrefTile"), parent), m_watch(this, container) {
+LocalePrefTile::LocalePrefTile(const HolderWatch& holders, QWidget* parent)
+    : PrefTile(QStringLiteral("localePrefTile"), parent), m_watch(this, holders) {
     setIcon(QStringLiteral(":/assets/images/icons/translate.svg"));
     connect(this, &QAbstractButton::clicked, this, &LocalePrefTile::pick);
     followTexts(m_watch, [this](const Translations& t) { setTitle(t.pages().settings().general().locale()); });

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "core/widget/pref_tile.hpp"
 
@@ -12,7 +11,7 @@ class LocalePrefTile : public PrefTile {
     Q_OBJECT
 
 public:
-    explicit LocalePrefTile(Container& container, QWidget* parent = nullptr);
+    explicit LocalePrefTile(const HolderWatch& holders, QWidget* parent = nullptr);
 
 private:
     void pick();

@@ -10,8 +10,8 @@
 
 namespace quillon {
 
-SettingsPage::SettingsPage(Container& container, std::function<void(const QString&)> goNamed, QWidget* parent)
-    : PageScaffold(QStringLiteral("settingsPage"), {}, parent), m_watch(this, container) {
+SettingsPage::SettingsPage(const HolderWatch& holders, std::function<void(const QString&)> goNamed, QWidget* parent)
+    : PageScaffold(QStringLiteral("settingsPage"), {}, parent), m_watch(this, holders) {
     m_about = new SettingsSection(QStringLiteral("aboutSection"), QStringLiteral(":/assets/images/icons/info.svg"),
                                   [goNamed = std::move(goNamed)] {
                                       if (goNamed) goNamed(route::about);

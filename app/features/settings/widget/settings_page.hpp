@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "core/widget/page_scaffold.hpp"
 
@@ -17,7 +16,7 @@ class SettingsPage : public PageScaffold {
 
 public:
     // `goNamed` goes to a route by its name ("about").
-    SettingsPage(Container& container, std::function<void(const QString&)> goNamed,
+    SettingsPage(const HolderWatch& holders, std::function<void(const QString&)> goNamed,
                  QWidget* parent = nullptr);
 
 private:

@@ -8,8 +8,8 @@
 
 namespace quillon {
 
-ThemeModePrefTile::ThemeModePrefTile(Container& container, QWidget* parent)
-    : PrefTile(QStringLiteral("themeModePrefTile"), parent), m_watch(this, container) {
+ThemeModePrefTile::ThemeModePrefTile(const HolderWatch& holders, QWidget* parent)
+    : PrefTile(QStringLiteral("themeModePrefTile"), parent), m_watch(this, holders) {
     connect(this, &QAbstractButton::clicked, this, &ThemeModePrefTile::pick);
     auto& theme = m_watch.watch<ThemePreferences>([this](ThemePreferences& t) { setIcon(iconOf(t.state())); });
     followTexts(m_watch, [this](const Translations& t) { retranslate(t); }, theme);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/theme/app_theme_mode.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "core/widget/pref_tile.hpp"
@@ -15,7 +14,7 @@ class ThemeModePrefTile : public PrefTile {
     Q_OBJECT
 
 public:
-    explicit ThemeModePrefTile(Container& container, QWidget* parent = nullptr);
+    explicit ThemeModePrefTile(const HolderWatch& holders, QWidget* parent = nullptr);
 
     static QString iconOf(AppThemeMode mode);
 

@@ -11,12 +11,12 @@
 
 namespace quillon {
 
-ShortcutWrapper::ShortcutWrapper(Container& container, QWidget* window,
+ShortcutWrapper::ShortcutWrapper(const HolderWatch& holders, QWidget* window,
                                  std::function<void()> openSettings, QObject* parent)
     : QObject(parent),
       m_window(window),
       m_openSettings(std::move(openSettings)),
-      m_watch(this, container) {
+      m_watch(this, holders) {
     qApp->installEventFilter(this);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 
 #include <QObject>
@@ -19,7 +18,7 @@ class ShortcutWrapper : public QObject {
 
 public:
     // `openSettings` runs for Ctrl+, (nothing when empty).
-    ShortcutWrapper(Container& container, QWidget* window,
+    ShortcutWrapper(const HolderWatch& holders, QWidget* window,
                     std::function<void()> openSettings = {}, QObject* parent = nullptr);
     ~ShortcutWrapper() override;
 

@@ -22,8 +22,8 @@ QCoro::Task<> whileOpen(std::shared_ptr<bool> open, QCoro::Task<> dialog) {
 
 }  // namespace
 
-WindowWrapper::WindowWrapper(Container& container, Links links, QObject* parent)
-    : QObject(parent), m_links(std::move(links)), m_watch(this, container) {
+WindowWrapper::WindowWrapper(const HolderWatch& holders, Links links, QObject* parent)
+    : QObject(parent), m_links(std::move(links)), m_watch(this, holders) {
     WindowNotifier& window = m_watch.keep<WindowNotifier>();
     WindowControl& control = window.windowControl();
     connect(&control, &WindowControl::closeRequested, this, &WindowWrapper::closeRequested);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/state/container.hpp"
 #include "core/widget/holder_watch.hpp"
 
 #include <QObject>
@@ -26,7 +25,7 @@ public:
         std::function<QCoro::Task<>()> showWindowClosing;
     };
 
-    WindowWrapper(Container& container, Links links, QObject* parent = nullptr);
+    WindowWrapper(const HolderWatch& holders, Links links, QObject* parent = nullptr);
     ~WindowWrapper() override;
 
     // A hide-or-exit dialog opened here is on screen.

@@ -18,7 +18,7 @@ using test::spin;
 class ToastLayerTest : public test::ShellViewFixture {
 protected:
     ToastLayer& mount() {
-        layer = std::make_unique<ToastLayer>(container, &root, clock);
+        layer = std::make_unique<ToastLayer>(holders, &root, clock);
         root.show();
         return *layer;
     }

@@ -49,6 +49,7 @@ QWidget* homeControls(const PageContext&) {
 // subscription, at "/home".
 struct Shell : RouterRig {
     QWidget window;
+    HolderWatch holders{&window, c};
     RouterView* view = nullptr;
     AppRouter* router = nullptr;
 
@@ -60,7 +61,7 @@ struct Shell : RouterRig {
         width_(width);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        view = new RouterView(c, std::move(pages), &window);
+        view = new RouterView(holders, std::move(pages), &window);
         layout->addWidget(view);
         window.resize(width, 640);
         window.show();

@@ -6,6 +6,7 @@
 #include "core/theme/app_theme.hpp"
 #include "core/theme/theme_applier.hpp"
 #include "core/utils/wakeup.hpp"
+#include "core/widget/holder_watch.hpp"
 #include "core/widget/keyboard_rules.hpp"
 #include "gen/translations.hpp"
 
@@ -75,6 +76,8 @@ protected:
     Container& container;
     std::shared_ptr<GatedStore> store;
     QWidget root;
+    // What the test builds its views with, as the root view would.
+    HolderWatch holders{&root, container};
 };
 
 }  // namespace quillon::test

@@ -67,7 +67,7 @@ TEST_F(ThemeTest, StoredModeIsReadAndUnknownTextsFollowTheSystem) {
 
 TEST_F(ThemeTest, ChangingTheModeShowsBeforeItIsStored) {
     auto& prefs = container.get<ThemePreferences>();
-    ThemeApplier applier(container, appearance);
+    ThemeApplier applier(holders, appearance);
     store->hold();
     bool done = false;
     [](QCoro::Task<> t, bool& d) -> QCoro::Task<> {
@@ -96,7 +96,7 @@ TEST_F(ThemeTest, PagesOfTheThreeSchemesReadFromPixels) {
     for (const auto& [mode, systemDark, page, surface] : cases) {
         appearance->dark = systemDark;
         await(container.get<ThemePreferences>().changeThemeMode(mode));
-        ThemeApplier applier(container, appearance);
+        ThemeApplier applier(holders, appearance);
         EXPECT_EQ(pageColor(), QColor(page)) << nameOf(mode).toStdString();
         EXPECT_EQ(applier.theme().scheme.surface, QColor(surface));
         EXPECT_EQ(applier.theme().scheme.primary, QColor(0x3B7DDD));
@@ -248,7 +248,7 @@ TEST_F(ThemeTest, ControlOutlinesAndScrollBarsStandOutInEveryTheme) {
 
 TEST_F(ThemeTest, SystemModeFollowsTheDesktopAndAnUnknownModeDrawsToo) {
     put("theme_mode", QString("sepia"));
-    ThemeApplier applier(container, appearance);
+    ThemeApplier applier(holders, appearance);
     EXPECT_EQ(pageColor(), QColor(0xF8F4EC));
     appearance->set(true);
     EXPECT_EQ(pageColor(), QColor(0x0E1116));
@@ -263,7 +263,7 @@ TEST_F(ThemeTest, SystemModeFollowsThePortalWhileTheAppRuns) {
     ASSERT_TRUE(bus.ready());
     test::PortalStandIn portal(bus.connect());
     ASSERT_TRUE(portal.registered());
-    ThemeApplier applier(container, std::make_shared<PortalSystemAppearance>(bus.connect()));
+    ThemeApplier applier(holders, std::make_shared<PortalSystemAppearance>(bus.connect()));
     ASSERT_TRUE(test::spinUntil([&] { return portal.reads() == 1; }));
     spin();
     EXPECT_EQ(pageColor(), QColor(0xF8F4EC));
@@ -287,7 +287,7 @@ TEST_F(ThemeTest, FontFamilyOfEachLanguage) {
         EXPECT_EQ(FontFamilyChoice::resolve(preferred, installed), chosen) << preferred.toStdString();
 
     // The application takes the family of the chosen language.
-    ThemeApplier applier(container, appearance);
+    ThemeApplier applier(holders, appearance);
     EXPECT_EQ(applier.theme().fontFamily, "Manrope");
     await(container.get<LocalePreferences>().changeLocale(AppLocale::fa));
     spin();

@@ -206,13 +206,15 @@ TEST(HolderWatch, DrawsFromSeveralHoldersOnceAtTheStartAndOnAChangeOfAny) {
     EXPECT_TRUE(drawn.isEmpty());
 }
 
-// A view built by another: its watch reaches the same holders, and acting
-// on one finds it only while the container exists.
+// A view built by another: handed its builder's watch, never the
+// container, its own watch reaches the same holders, and acting on one
+// finds it only while the container exists.
 class Built : public QWidget {
 public:
-    Built(Container& c, QWidget* parent) : QWidget(parent), watch(this, c) {}
+    Built(const HolderWatch& builder, QWidget* parent) : QWidget(parent), watch(this, builder) {}
     HolderWatch watch;
 };
+static_assert(!std::is_constructible_v<Built, Container&, QWidget*>);
 
 TEST(HolderWatch, ViewsItBuildsShareItsHoldersAndActOnlyWhileTheyExist) {
     auto c = std::make_unique<Container>();

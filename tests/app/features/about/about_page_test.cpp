@@ -73,7 +73,7 @@ protected:
     }
     AboutPage* mount() {
         EXPECT_TRUE(test::await(container.get<AppInfo>().future()).has_value());
-        page = show(new AboutPage(container, [] {}));
+        page = show(new AboutPage(holders, [] {}));
         return page;
     }
     void feed(Answer answer) {
@@ -194,7 +194,7 @@ TEST_F(AboutPageTest, OnlyTheGeneralReleaseChecksForUpdates) {
 
 TEST_F(AboutPageTest, Screenshots) {
     EXPECT_TRUE(test::await(container.get<AppInfo>().future()).has_value());
-    screenshots(QStringLiteral("about"), [this] { return new AboutPage(container, [] {}); });
+    screenshots(QStringLiteral("about"), [this] { return new AboutPage(holders, [] {}); });
 }
 
 // In Arabic every row's text stands at the right, beside its icon, also the

@@ -38,7 +38,8 @@ TEST(HomeConnectRoad, FromProxyModeVpnModeIsStoredBeforeTheHostIsAskedToStart) {
     });
 
     QWidget window;
-    auto* button = new ConnectionButton(c, steadyAnimationClock(), &window);
+    const HolderWatch holders(&window, c);
+    auto* button = new ConnectionButton(holders, steadyAnimationClock(), &window);
     window.show();
     auto& connection = connectionNotifierProvider(c);
     const auto is = [&](auto member) {

@@ -5,6 +5,7 @@
 #include "app/features/connection/notifier/connection_fixture.hpp"
 #include "features/auth/notifier/device_usage_notifier.hpp"
 #include "features/home/notifier/connect_flow_notifier.hpp"
+#include "core/widget/holder_watch.hpp"
 #include "features/home/widget/connection_button.hpp"
 
 #include <QEvent>
@@ -120,7 +121,7 @@ protected:
     // The control on a shown window, once it shows the engine's first status.
     ConnectionButton& mountedButton(const Status& first) {
         repository().current = first;
-        auto* button = new ConnectionButton(container, animation.clock(), &window);
+        auto* button = new ConnectionButton(holders, animation.clock(), &window);
         window.show();
         EXPECT_TRUE(spinUntil([&] { return !notifier().state().isLoading(); }));
         return *button;
@@ -130,6 +131,8 @@ protected:
     std::shared_ptr<FakeTaskClock> tasks = std::make_shared<FakeTaskClock>();
     std::shared_ptr<HomeDialogs> homeDialogs = std::make_shared<HomeDialogs>();
     QWidget window;
+    // What the test builds its views with, as the root view would.
+    HolderWatch holders{&window, container};
 };
 
 }  // namespace quillon::test

@@ -55,7 +55,7 @@ protected:
         signedIn();
         repository().current = Status::Disconnected{};
         ThemeApplier::apply(theme());
-        auto* page = new HomePage(container,
+        auto* page = new HomePage(holders,
                                   {animation.clock(), [events = approvals] { return events.stream(); }},
                                   &window);
         window.resize(720, 780);
@@ -96,7 +96,7 @@ TEST_P(HomeScreenshotsTest, EachConnectionState) {
 
 TEST_P(HomeScreenshotsTest, TheApprovalCard) {
     auto& page = mountedPage();
-    auto* layer = new DialogLayer(container, &window);
+    auto* layer = new DialogLayer(holders, &window);
     const QImage before = shoot(window, QStringLiteral("before_approval_card"));
     approvals.raise();
     auto* card = page.approvalDialog();
@@ -209,7 +209,7 @@ TEST_P(HomeScreenshotsTest, InArabicTheFixedTextsStandBesideTheirIcons) {
     await(container.get<LocalePreferences>().changeLocale(AppLocale::ar));
     toolkit.apply(AppLocale::ar);
     ASSERT_TRUE(page.isRightToLeft());
-    new DialogLayer(container, &window);
+    new DialogLayer(holders, &window);
     approvals.raise();
     auto* card = page.approvalDialog();
     ASSERT_TRUE(card);

@@ -55,7 +55,7 @@ protected:
         await(ConfigOptions::serviceMode().get(container).update(ServiceMode::proxy));
         signedIn();
         repository().current = Status::Disconnected{};
-        auto* page = new HomePage(container, {animation.clock(), [e = ApprovalEvents{}] { return e.stream(); }},
+        auto* page = new HomePage(holders, {animation.clock(), [e = ApprovalEvents{}] { return e.stream(); }},
                                   &window);
         window.resize(720, 780);
         page->resize(window.size());
@@ -89,8 +89,8 @@ protected:
     // The home screen in a shown window, with the window's dialog layer.
     std::pair<HomePage*, DialogLayer*> shownPageOverALayer(ApprovalEvents& events) {
         repository().current = Status::Disconnected{};
-        auto* page = new HomePage(container, {animation.clock(), [&] { return events.stream(); }}, &window);
-        auto* layer = new DialogLayer(container, &window);
+        auto* page = new HomePage(holders, {animation.clock(), [&] { return events.stream(); }}, &window);
+        auto* layer = new DialogLayer(holders, &window);
         window.resize(720, 760);
         page->resize(window.size());
         window.show();
@@ -135,7 +135,7 @@ TEST_F(HomeWidgetsTest, TheControlShowsEachStatusWithItsPictureTitleAndTap) {
 }
 
 TEST_F(HomeWidgetsTest, WhileTheStatusLoadsThePictureShowsConnectingAndTakesNoTap) {
-    auto* button = new ConnectionButton(container, animation.clock(), &window);
+    auto* button = new ConnectionButton(holders, animation.clock(), &window);
     window.show();
     ASSERT_TRUE(notifier().state().isLoading());
     EXPECT_EQ(button->window()->scene()->state(), WindowState::connecting);
@@ -234,7 +234,7 @@ void expectConnectTells(HomeWidgetsTest& test, ConnectionButton& button, DialogL
 TEST_F(HomeWidgetsTest, ConnectTellsThatTheProfilesCouldNotBeRead) {
     profiles->current = fail(PlainError{"file is not a database"});
     auto& button = mountedButton(Status::Disconnected{});
-    auto* layer = new DialogLayer(container, &window);
+    auto* layer = new DialogLayer(holders, &window);
     window.resize(720, 760);
     expectConnectTells(*this, button, *layer, "Profiles unavailable",
                        "Your profiles could not be read, so they were left untouched. The profile "
@@ -250,7 +250,7 @@ TEST_F(HomeWidgetsTest, ConnectTellsThatTheEngineCouldNotBeReachedOrIsNotOurs) {
     ASSERT_FALSE(await(container.get<PelmarkCoreService>().setup()));
     profiles->current = std::optional<ProfileEntity>();
     auto& button = mountedButton(Status::Disconnected{});
-    auto* layer = new DialogLayer(container, &window);
+    auto* layer = new DialogLayer(holders, &window);
     window.resize(720, 760);
     expectConnectTells(*this, button, *layer, "Engine unavailable",
                        "The connection engine could not be reached, or the program that answered on "
@@ -275,7 +275,7 @@ TEST_F(HomeWidgetsTest, AFailingActionReleasesTheLockAndReachesTheErrorHook) {
 // and its cool-down as the test clock moves.
 TEST_F(HomeWidgetsTest, TheDeviceCardCoolsDownSecondBySecond) {
     signedIn();
-    auto* card = new DeviceUsageCard(container, animation.clock(), &window);
+    auto* card = new DeviceUsageCard(holders, animation.clock(), &window);
     window.show();
     auto* refresh = card->findChild<QAbstractButton*>("refreshDevicesButton");
     ASSERT_TRUE(refresh);
@@ -461,8 +461,8 @@ struct ScriptedCheck {
 TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
     using Note = SystemExtensionApprovalDialog::Note;
     ScriptedCheck host({false, std::nullopt, true});
-    auto* layer = new DialogLayer(container, &window);
-    QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock());
+    auto* layer = new DialogLayer(holders, &window);
+    QPointer dialog = new SystemExtensionApprovalDialog(holders, host.check(), animation.clock());
     layer->push(dialog);
     window.show();
     auto* done = dialog->findChild<QAbstractButton*>("approvalDoneButton");
@@ -499,8 +499,8 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
 TEST_F(HomeWidgetsTest, AnAnswerForAGoneCardIsDropped) {
     const test::FreedMemoryScribbled scribbled;
     ScriptedCheck host({true});
-    auto* layer = new DialogLayer(container, &window);
-    QPointer dialog = new SystemExtensionApprovalDialog(container, host.check(), animation.clock());
+    auto* layer = new DialogLayer(holders, &window);
+    QPointer dialog = new SystemExtensionApprovalDialog(holders, host.check(), animation.clock());
     layer->push(dialog);
     dialog->onDonePressed();
     delete dialog.data();
@@ -513,8 +513,8 @@ TEST_F(HomeWidgetsTest, AnAnswerForAGoneCardIsDropped) {
 // The approval card's button is drawn from the theme at paint time: a
 // switch of theme reaches it with no style sheet of its own.
 TEST_F(HomeWidgetsTest, TheApprovalButtonFollowsEachThemeSwitch) {
-    auto* layer = new DialogLayer(container, &window);
-    auto* dialog = new SystemExtensionApprovalDialog(container, [] { return QCoro::Task<std::optional<bool>>(); });
+    auto* layer = new DialogLayer(holders, &window);
+    auto* dialog = new SystemExtensionApprovalDialog(holders, [] { return QCoro::Task<std::optional<bool>>(); });
     layer->push(dialog);
     window.resize(720, 760);
     window.show();
@@ -541,7 +541,7 @@ TEST_F(HomeWidgetsTest, TheApprovalButtonFollowsEachThemeSwitch) {
 // router builds it.
 TEST_F(HomeWidgetsTest, MinimisingTheWindowStopsEveryTickOfTheHomeScreen) {
     repository().current = Status::Connected{};
-    auto* page = new HomePage(container, {animation.clock(), {}});
+    auto* page = new HomePage(holders, {animation.clock(), {}});
     page->setParent(&window);
     window.resize(720, 760);
     page->resize(window.size());
@@ -592,7 +592,7 @@ TEST_P(ConnectRoadRootGoneTest, TheRoadEndsQuietly) {
     App::Options options;
     options.clock = tasks;
     auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, std::move(options));
-    auto* button = new ConnectionButton(container, animation.clock(), root.get());
+    auto* button = new ConnectionButton(holders, animation.clock(), root.get());
     root->show();
     ASSERT_TRUE(spinUntil([&] { return button->isEnabledForTaps(); }));
     button->window()->click();

@@ -28,7 +28,7 @@ using test::spinUntil;
 class IntroPageTest : public test::ScreenFixture {
 protected:
     IntroPage* mount() {
-        page = show(new IntroPage(container));
+        page = show(new IntroPage(holders));
         return page;
     }
     FloatingActionButton* startButton() { return find<FloatingActionButton>("introStart"); }
@@ -91,7 +91,7 @@ TEST_P(IntroStartTest, TheRootViewGoingWhileStartWaitsEndsItQuietly) {
     // The root view owns what the page shows; the toasts go first.
     toasts.reset();
     auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, App::Options{});
-    auto* intro = new IntroPage(container, root.get());
+    auto* intro = new IntroPage(holders, root.get());
     root->resize(520, 720);
     root->show();
     ASSERT_TRUE(spinUntil([&] { return analyticsOn(); }));
@@ -241,12 +241,12 @@ TEST_F(IntroPageTest, TheCreditsHeartIsDrawnInColour) {
 }
 
 TEST_F(IntroPageTest, Screenshots) {
-    screenshots(QStringLiteral("intro"), [this] { return new IntroPage(container); });
+    screenshots(QStringLiteral("intro"), [this] { return new IntroPage(holders); });
     // Right to left, in Arabic: mirrored, Start at the bottom left.
     await(container.get<LocalePreferences>().changeLocale(AppLocale::ar));
     ASSERT_TRUE(spinUntil([&] { return container.get<TranslationsNotifier>().state().hasValue(); }));
     root.setLayoutDirection(Qt::RightToLeft);
-    show(new IntroPage(container));
+    show(new IntroPage(holders));
     screenshot(QStringLiteral("intro-rtl"));
     EXPECT_LT(startButton()->geometry().center().x(), root.width() / 2);
 }

@@ -145,7 +145,8 @@ TEST_F(ActiveProxyTest, AFailedTestIsLoggedAndLeavesTheState) {
 TEST_F(ActiveProxyTest, TheIndicatorShowsOnlyWithDataAndTestsOnClick) {
     auto& n = following();
     QWidget home;
-    auto& indicator = *new ActiveProxyDelayIndicator(container, &home);
+    const HolderWatch holders(&home, container);
+    auto& indicator = *new ActiveProxyDelayIndicator(holders, &home);
     home.show();
     EXPECT_FALSE(indicator.isVisible());
 

@@ -39,7 +39,7 @@ protected:
 
     std::unique_ptr<WindowWrapper> wrap() {
         return std::make_unique<WindowWrapper>(
-            world.container,
+            world.holders,
             WindowWrapper::Links{.rootMounted = [this] { return mounted; },
                                  .showWindowClosing = [this] { return askDialog(); }});
     }
@@ -80,7 +80,7 @@ TEST_F(CloseHandlingTest, TheCloseButtonFollowsTheCloseAction) {
         run.restore();
         run.window->calls.clear();
         int asked = 0;
-        WindowWrapper wrapper(run.container,
+        WindowWrapper wrapper(run.holders,
                               {.rootMounted = [&] { return c.mounted; },
                                .showWindowClosing = [&]() -> QCoro::Task<> {
                                    ++asked;

@@ -86,7 +86,7 @@ protected:
 
 TEST_F(ShortcutWrapperTest, CtrlWHidesWhereverTheFocusIsAndCtrlShiftWDoesNot) {
     int settingsAsked = 0;
-    ShortcutWrapper shortcuts(world.container, &top, [&] { ++settingsAsked; });
+    ShortcutWrapper shortcuts(world.holders, &top, [&] { ++settingsAsked; });
     world.put("action_at_close", QString("exit"));
     QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier | Qt::ShiftModifier);
     spin();
@@ -108,11 +108,11 @@ TEST_F(ShortcutWrapperTest, CtrlWHidesWhereverTheFocusIsAndCtrlShiftWDoesNot) {
 
 TEST_F(ShortcutWrapperTest, TheSettingsKeyDoesNothingUnderAnOpenDialog) {
     int settingsAsked = 0;
-    ShortcutWrapper shortcuts(world.container, &top, [&] { ++settingsAsked; });
-    auto* layer = new DialogLayer(world.container, &top);
+    ShortcutWrapper shortcuts(world.holders, &top, [&] { ++settingsAsked; });
+    auto* layer = new DialogLayer(world.holders, &top);
     layer->setGeometry(top.rect());
     auto answer = DialogAnswer<bool>::make();
-    layer->push(new CustomAlertDialog(world.container, DialogContext{}, answer, std::nullopt, QStringLiteral("text")));
+    layer->push(new CustomAlertDialog(world.holders, DialogContext{}, answer, std::nullopt, QStringLiteral("text")));
     spin();
     QWidget* focused = QApplication::focusWidget();
     ASSERT_TRUE(focused);
@@ -126,7 +126,7 @@ TEST_F(ShortcutWrapperTest, TheSettingsKeyDoesNothingUnderAnOpenDialog) {
 }
 
 TEST_F(ShortcutWrapperTest, SelectActivatesTheFocusedButton) {
-    ShortcutWrapper shortcuts(world.container, &top);
+    ShortcutWrapper shortcuts(world.holders, &top);
     QSignalSpy clicked(button, &QPushButton::clicked);
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Select);

@@ -4,6 +4,7 @@
 #include "app/features/system_tray/fake_tray_component.hpp"
 #include "app/features/window/fake_window_control.hpp"
 #include "core/preferences/preferences_store.hpp"
+#include "core/widget/holder_watch.hpp"
 #include "features/window/notifier/window_notifier.hpp"
 #include "key_value_store/memory_key_value_store.hpp"
 #include "app/core/preferences/log_capture.hpp"
@@ -54,6 +55,9 @@ public:
     std::shared_ptr<Wakeup> abortGate;
     bool abortFails = false;
     int aborts = 0;
+    // What the test builds its views with, as the root view would.
+    QObject root;
+    HolderWatch holders{&root, container};
 };
 
 class WindowFixture : public ::testing::Test {

@@ -105,8 +105,8 @@ protected:
         };
         context.exitApplication = [this] { ++exits; };
         context.goNamed = [this](const QString& name) { routes << name; };
-        layer = std::make_unique<DialogLayer>(container, &root, context);
-        toasts = std::make_unique<ToastLayer>(container, &root);
+        layer = std::make_unique<DialogLayer>(holders, &root, context);
+        toasts = std::make_unique<ToastLayer>(holders, &root);
         root.show();
         return *layer;
     }

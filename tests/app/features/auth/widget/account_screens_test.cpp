@@ -49,7 +49,8 @@ public:
 
 // The application's pages as the router shows them, past the intro.
 struct Frame {
-    explicit Frame(Container& c) : router(routerNotifierProvider(c).router()), view(c, appPages()) {
+    explicit Frame(Container& c)
+        : router(routerNotifierProvider(c).router()), holders(&context, c), view(holders, appPages()) {
         await(Preferences::introCompleted().get(c).update(true));
         c.get<ActiveBreakpointNotifier>().update(Breakpoints::mobile);
         view.resize(440, 720);
@@ -58,6 +59,8 @@ struct Frame {
     const QString& location() const { return router.location(); }
 
     AppRouter& router;
+    QObject context;
+    HolderWatch holders;
     RouterView view;
 };
 
@@ -68,6 +71,9 @@ protected:
     }
     bool slowWrites = true;
     std::shared_ptr<SlowStore> slow = std::make_shared<SlowStore>();
+    // What the test builds its views with, as the root view would.
+    QObject context;
+    HolderWatch holders{&context, container};
     AccountScreensTest() { QDesktopServices::setUrlHandler(QStringLiteral("http"), &browser, "open"); }
     ~AccountScreensTest() override { QDesktopServices::unsetUrlHandler(QStringLiteral("http")); }
     Browser browser;
@@ -109,7 +115,7 @@ TEST_F(AccountScreensTest, SignInOpensTheBrowserOnceAndAFailedCallbackReturnsWit
 TEST_F(AccountScreensTest, TheNoSubscriptionScreenShowsTheAccount) {
     slowWrites = false;
     signedIn();
-    NoSubscriptionPage page(container);
+    NoSubscriptionPage page(holders);
     page.resize(440, 720);
     page.show();
     auto* account = page.findChild<QLabel*>("accountLine");
@@ -126,14 +132,14 @@ TEST_F(AccountScreensTest, TheNoSubscriptionScreenShowsTheAccount) {
 // and the next one shows how it ended.
 TEST_F(AccountScreensTest, TheSignInAttemptOutlivesItsScreen) {
     loadedAuth();
-    auto* login = new LoginPage(container);
+    auto* login = new LoginPage(holders);
     login->show();
     login->findChild<AccountButton*>("loginButton")->click();
     ASSERT_TRUE(container.get<LoginPageNotifier>().state().opening);
     delete login;
     ASSERT_TRUE(spinUntil([&] { return !container.get<LoginPageNotifier>().state().opening; }));
     EXPECT_EQ(browser.opened.size(), 1);
-    LoginPage again(container);
+    LoginPage again(holders);
     EXPECT_TRUE(again.findChild<AccountButton*>("loginButton")->isEnabled());
 }
 
@@ -185,13 +191,13 @@ TEST_F(AccountScreensTest, TheErrorBoxAndTheOutlinedButtonFollowEachTheme) {
     slowWrites = false;
     const QString expired = QStringLiteral(u"Сессия устарела. Войдите ещё раз.");
     await(loadedAuth().expireSession(expired));
-    LoginPage login(container);
+    LoginPage login(holders);
     login.resize(440, 720);
     login.show();
     auto* box = login.findChild<QWidget*>("loginErrorBox");
     ASSERT_TRUE(spinUntil([&] { return box->isVisible(); }));
     EXPECT_EQ(login.findChild<QLabel*>("loginError")->text(), expired);
-    NoSubscriptionPage noSubscription(container);
+    NoSubscriptionPage noSubscription(holders);
     noSubscription.resize(440, 720);
     noSubscription.show();
     auto* paid = noSubscription.findChild<AccountButton*>("alreadyPaidButton");
@@ -223,7 +229,7 @@ TEST_F(AccountScreensTest, TheSignInScreenInRightToLeft) {
     ToolkitLocale toolkit;
     await(container.get<LocalePreferences>().changeLocale(AppLocale::ar));
     toolkit.apply(AppLocale::ar);
-    LoginPage login(container);
+    LoginPage login(holders);
     login.resize(440, 720);
     login.show();
     spin();
@@ -248,7 +254,7 @@ TEST_F(AccountScreensTest, TheNoSubscriptionBarTitleStandsAtTheStartInRightToLef
     for (const AppLocale locale : {AppLocale::ar, AppLocale::fa}) {
         await(container.get<LocalePreferences>().changeLocale(locale));
         toolkit.apply(locale);
-        NoSubscriptionPage page(container);
+        NoSubscriptionPage page(holders);
         page.resize(440, 720);
         page.show();
         spin();
@@ -280,7 +286,7 @@ TEST_F(AccountScreensTest, TheRootViewGoingWhileARefreshWaitsEndsItQuietly) {
     slowWrites = false;
     signedIn();
     auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, App::Options{});
-    auto* page = new NoSubscriptionPage(container, root.get());
+    auto* page = new NoSubscriptionPage(holders, root.get());
     root->resize(440, 720);
     root->show();
     const std::string me = "/api/v1/auth/me/";

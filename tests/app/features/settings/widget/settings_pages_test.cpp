@@ -141,10 +141,10 @@ protected:
 
     GeneralPage* mountGeneral() {
         EXPECT_TRUE(await(container.get<AutoStartNotifier>().future()).has_value());
-        return show(new GeneralPage(container));
+        return show(new GeneralPage(holders));
     }
     SettingsPage* mountSettings() {
-        return show(new SettingsPage(container, [this](const QString& name) { routes << name; }));
+        return show(new SettingsPage(holders, [this](const QString& name) { routes << name; }));
     }
     void tap(const QString& tile) { QTest::mouseClick(find<PrefTile>(tile), Qt::LeftButton); }
     test::ScriptedAuth& auth() { return static_cast<test::ScriptedAuth&>(container.get<AuthNotifier>()); }
@@ -301,7 +301,7 @@ public:
 };
 
 TEST_F(SettingsPagesTest, PickingADarkThemeRecoloursTheOpenScreenAtOnce) {
-    ThemeApplier applier(container, std::make_shared<LightDesktop>());
+    ThemeApplier applier(holders, std::make_shared<LightDesktop>());
     mountGeneral();
     const auto textColor = [&] { return find<QLabel>("themeModePrefTileTitle")->palette().color(QPalette::WindowText); };
     const QColor light = textColor();
@@ -320,14 +320,14 @@ TEST_F(SettingsPagesTest, Screenshots) {
     signInWithSubscriptionUntil(QStringLiteral("2026-03-04T20:00:00Z"));
     launchAtLogin->enabled = true;
     EXPECT_TRUE(await(container.get<AutoStartNotifier>().future()).has_value());
-    screenshots(QStringLiteral("settings"), [this] { return new SettingsPage(container, {}); });
-    screenshots(QStringLiteral("general_settings"), [this] { return new GeneralPage(container, [] {}); });
+    screenshots(QStringLiteral("settings"), [this] { return new SettingsPage(holders, {}); });
+    screenshots(QStringLiteral("general_settings"), [this] { return new GeneralPage(holders, [] {}); });
 }
 
 // A language picked while the screen is open: every text follows at once,
 // and Arabic and Persian mirror the layout.
 TEST_F(SettingsPagesTest, TheOpenScreenFollowsAnotherLanguageAndItsDirection) {
-    auto* page = show(new GeneralPage(container, [] {}));
+    auto* page = show(new GeneralPage(holders, [] {}));
     auto* title = find<QLabel>("themeModePrefTileTitle");
     ToolkitLocale toolkit;
     QString previous = title->text();
@@ -352,7 +352,7 @@ TEST_F(SettingsPagesTest, InArabicTheAccountTilesTextsStandBesideItsIcon) {
     ToolkitLocale toolkit;
     await(container.get<LocalePreferences>().changeLocale(AppLocale::ar));
     toolkit.apply(AppLocale::ar);
-    auto* page = show(new SettingsPage(container, {}));
+    auto* page = show(new SettingsPage(holders, {}));
     ASSERT_TRUE(page->isRightToLeft());
     ASSERT_TRUE(spinUntil([&] { return !find<PrefTile>("accountTile")->subtitle().isEmpty(); }));
     for (const char* label : {"accountTileTitle", "accountTileSubtitle", "aboutSectionTitle"})
@@ -366,7 +366,7 @@ TEST_F(SettingsPagesTest, InArabicTheAccountTilesTextsStandBesideItsIcon) {
 // out.
 struct LateChoice {
     const char* name;
-    QWidget* (*tile)(Container&, QWidget*);
+    QWidget* (*tile)(const HolderWatch&, QWidget*);
     const char* answer;
     // The setting it would have stored; none for signing out.
     const char* key;
@@ -386,8 +386,8 @@ TEST_P(SettingsChoiceRootGoneTest, TheChoiceIsDroppedQuietly) {
     // The root view shows its own toasts; its dialogs come in a layer over it.
     toasts.reset();
     auto root = std::make_unique<App>(std::move(ownedContainer), nullptr, App::Options{});
-    auto* tile = static_cast<PrefTile*>(choice.tile(container, root.get()));
-    new DialogLayer(container, root.get(), DialogContext{});
+    auto* tile = static_cast<PrefTile*>(choice.tile(holders, root.get()));
+    new DialogLayer(holders, root.get(), DialogContext{});
     root->resize(520, 720);
     root->show();
     spin();
@@ -408,13 +408,13 @@ TEST_P(SettingsChoiceRootGoneTest, TheChoiceIsDroppedQuietly) {
 INSTANTIATE_TEST_SUITE_P(
     Choices, SettingsChoiceRootGoneTest,
     ::testing::Values(
-        LateChoice{"Theme", [](Container& c, QWidget* p) -> QWidget* { return new ThemeModePrefTile(c, p); },
+        LateChoice{"Theme", [](const HolderWatch& h, QWidget* p) -> QWidget* { return new ThemeModePrefTile(h, p); },
                    "pickerRow2", "theme_mode"},
-        LateChoice{"Locale", [](Container& c, QWidget* p) -> QWidget* { return new LocalePrefTile(c, p); },
+        LateChoice{"Locale", [](const HolderWatch& h, QWidget* p) -> QWidget* { return new LocalePrefTile(h, p); },
                    "pickerRow7", "locale"},
-        LateChoice{"Closing", [](Container& c, QWidget* p) -> QWidget* { return new ClosingPrefTile(c, p); },
+        LateChoice{"Closing", [](const HolderWatch& h, QWidget* p) -> QWidget* { return new ClosingPrefTile(h, p); },
                    "actionAtClosing_hide", "action_at_close"},
-        LateChoice{"SignOut", [](Container& c, QWidget* p) -> QWidget* { return new AccountTile(c, p); },
+        LateChoice{"SignOut", [](const HolderWatch& h, QWidget* p) -> QWidget* { return new AccountTile(h, p); },
                    "confirmationOk", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 

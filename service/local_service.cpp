@@ -136,11 +136,10 @@ std::optional<LocalService::Record> LocalService::record() const {
         std::string name, value;
         words >> name;
         while (words >> value) {
-            const auto number = portNumber(value);
-            if (!number) continue;
-            if (name == "port") r.port = *number;
             if (name == "pid") r.pid = static_cast<pid_t>(std::strtol(value.c_str(), nullptr, 10));
-            if (name == "earlier") r.earlier.push_back(*number);
+            const auto number = portNumber(value);
+            if (number && name == "port") r.port = *number;
+            if (number && name == "earlier") r.earlier.push_back(*number);
         }
     }
     if (r.port == 0) return std::nullopt;

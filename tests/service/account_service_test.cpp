@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -201,6 +202,20 @@ TEST_F(LocalServiceProcess, TwoDataFoldersAreTwoUsersAndARestartSignsNeitherOut)
     EXPECT_EQ(atFirst.email(firstUser.access), "first@example.com");
     EXPECT_EQ(atSecond.email(secondUser.access), "second@example.com");
     EXPECT_EQ(atFirst.me(secondUser.access), 401);
+}
+
+// The record reads back as written, whatever the system's largest process
+// id.
+TEST_F(LocalServiceProcess, TheRecordReadsBackAsWritten) {
+    QDir().mkpath(QString::fromStdString(first.folder()));
+    ASSERT_TRUE(first.write({20001, 4194303, {20002, 20003}}));
+    const auto record = first.record();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->port, 20001);
+    EXPECT_EQ(record->pid, 4194303);
+    EXPECT_EQ(record->earlier, (std::vector<int>{20002, 20003}));
+    EXPECT_EQ(test::modeOf(QString::fromStdString(first.path(LocalService::kRecordFile))), 0600);
+    EXPECT_FALSE(second.record());
 }
 
 // Another program holding the recorded port is not taken for the service:

@@ -93,4 +93,4 @@ add_dependencies(account_service_start_process_test quillon quillon-account-serv
 add_test(NAME account_service_start_process_test
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:account_service_start_process_test>)
 set_tests_properties(account_service_start_process_test PROPERTIES LABELS host TIMEOUT 300
-  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK core_port)
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK "core_port;account_port")

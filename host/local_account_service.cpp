@@ -2,14 +2,11 @@
 
 #include "local_service.hpp"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
-
-#include <cstdlib>
 
 namespace quillon {
 namespace {

@@ -33,7 +33,8 @@ public:
     HostResult<> setRegistered(bool registered) const;
 
     std::optional<QString> path() const;
-    // The entry's text for `program`; none for a path an entry cannot hold.
+    // The entry's text for `program`; none for a path an entry cannot hold
+    // (with an environment, a file name with "=").
     static std::optional<QByteArray> contents(const QString& program,
                                               const QStringList& environment = {});
 

@@ -5,6 +5,7 @@
 #include "host_program.hpp"
 #include "link_start.hpp"
 #include "links_notice.hpp"
+#include "local_account_service.hpp"
 #include "single_instance.hpp"
 #include "termination_signals.hpp"
 
@@ -18,6 +19,9 @@
 #include <QStandardPaths>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
 
 using namespace quillon;
 
@@ -39,12 +43,33 @@ static int refuseStart(const QString& message, int code) {
     return code;
 }
 
+// `quillon --account-service`: the local account service's addresses, the
+// service started first when nothing answers; what scripts/run starts the
+// program with.
+static int printAccountService() {
+    const auto port = LocalAccountService().ensure();
+    if (!port) {
+        std::fprintf(stderr, "the local account service of %s did not start\n",
+                     LocalAccountService::standardFolder().toUtf8().constData());
+        return 1;
+    }
+    for (const QString& assignment : LocalAccountService::addresses(*port))
+        std::printf("%s\n", assignment.toUtf8().constData());
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--account-service") == 0) return printAccountService();
     if (const auto code = LinkStart::detach(argc, argv)) return *code;
     HostLog::copyToFile(qEnvironmentVariable("QUILLON_HOST_LOG"));
     // Before the toolkit is up: the link may carry tokens, and the command
     // line is there for every local user to read.
     const auto link = SingleInstance::takeLinkArgument(argc, argv);
+    // Whether the program reaches its user's local account service, decided
+    // while no other thread runs: it may set addresses.
+    const LocalAccountService localService;
+    const bool startsLocalService = localService.isGiven();
+    if (startsLocalService) LocalAccountService::prepare();
     QApplication app(argc, argv);
     const bool quitAfterStart = app.arguments().contains(QStringLiteral("--quit-after-start"));
 
@@ -89,36 +114,61 @@ int main(int argc, char** argv) {
     extensions.setAutoApprove(std::chrono::seconds(1));
     extensions.installAsSettingsHandler();
     platform::SimulatedNotificationCenter notifications;
-
-    HostProgram host({network, extensions, notifications}, *bundle,
-                     {.bundlePath = QCoreApplication::applicationDirPath(),
-                      .directories = UserDirectories::standard(),
-                      .appEntry = platform::AppLibrary::entry(),
-                      .terminate = [] { QCoreApplication::exit(0); },
-                      .deepLinks = deepLinks});
-    // Started again, with a link or without, the running window comes forward.
-    QObject::connect(&instance, &SingleInstance::startedAgain, &host.window(),
-                     &MainWindow::comeForward);
-    app.setQuitOnLastWindowClosed(
-        host.delegate().applicationShouldTerminateAfterLastWindowClosed());
     TerminationSignals signals([] { QCoreApplication::exit(0); });
 
+    std::unique_ptr<HostProgram> host;
     int exitCode = 0;
-    if (quitAfterStart) {
-        // Quits once the first frame is shown and the library's entry point ran.
-        auto pending = std::make_shared<int>(2);
-        auto done = [pending, &exitCode](bool ok) {
-            if (!ok) exitCode = 1;
-            if (--*pending == 0) QCoreApplication::exit(exitCode);
-        };
-        QObject::connect(&host.window(), &MainWindow::firstFrameShown, &app,
-                         [done] { done(true); });
-        QObject::connect(&host.window(), &MainWindow::appStarted, &app, done);
+    auto launch = [&] {
+        host = std::make_unique<HostProgram>(
+            HostPlatform{network, extensions, notifications}, *bundle,
+            HostSettings{.bundlePath = QCoreApplication::applicationDirPath(),
+                         .directories = UserDirectories::standard(),
+                         .appEntry = platform::AppLibrary::entry(),
+                         .terminate = [] { QCoreApplication::exit(0); },
+                         .deepLinks = deepLinks});
+        // Started again, with a link or without, the running window comes forward.
+        QObject::connect(&instance, &SingleInstance::startedAgain, &host->window(),
+                         &MainWindow::comeForward);
+        app.setQuitOnLastWindowClosed(
+            host->delegate().applicationShouldTerminateAfterLastWindowClosed());
+        if (quitAfterStart) {
+            // Quits once the first frame is shown and the library's entry point ran.
+            auto pending = std::make_shared<int>(2);
+            auto done = [pending, &exitCode](bool ok) {
+                if (!ok) exitCode = 1;
+                if (--*pending == 0) QCoreApplication::exit(exitCode);
+            };
+            QObject::connect(&host->window(), &MainWindow::firstFrameShown, &app,
+                             [done] { done(true); });
+            QObject::connect(&host->window(), &MainWindow::appStarted, &app, done);
+        }
+        host->launch();
+        if (!instance.listening()) showLinksCannotArrive(&host->window(), instance.socketPath());
+    };
+
+    // The library reads the service's addresses once it starts: it starts
+    // once the local service answers, which it does at once unless it had
+    // to be started. The event loop runs meanwhile.
+    std::thread bringingUp;
+    if (startsLocalService) {
+        bringingUp = std::thread([&app, &localService, &launch] {
+            const auto port = localService.ensure();
+            QMetaObject::invokeMethod(&app, [port, &launch] {
+                if (port) {
+                    LocalAccountService::use(*port);
+                } else {
+                    HostLog(QStringLiteral("AppDelegate"))
+                        .line(QStringLiteral("the local account service did not start"));
+                }
+                launch();
+            }, Qt::QueuedConnection);
+        });
+    } else {
+        launch();
     }
 
-    host.launch();
-    if (!instance.listening()) showLinksCannotArrive(&host.window(), instance.socketPath());
     const int code = app.exec();
+    if (bringingUp.joinable()) bringingUp.join();
     HostLog(QStringLiteral("AppDelegate")).line(QStringLiteral("quitting, code=%1").arg(code));
     return code;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account_service.hpp"
+#include "app_account_service.hpp"
 #include "core/logger/state_log_observer.hpp"
 #include "core/state/container.hpp"
 #include "core/router/dialog/dialog_presenter.hpp"

@@ -1,6 +1,6 @@
 #include "account_service_process.hpp"
 
-#include "account_service.hpp"
+#include "app_account_service.hpp"
 
 #include "support/support.hpp"
 

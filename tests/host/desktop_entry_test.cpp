@@ -48,6 +48,25 @@ struct LinkRig {
         EXPECT_TRUE(p.waitForFinished(30000));
         return p.exitCode();
     }
+    // What the desktop does at login, by openbox's autostart runner: starts
+    // the entries in the user's autostart folder.
+    int startAtLogin() const {
+        QString runner;
+        for (const QString& arch : QDir("/usr/lib").entryList({"*-linux-gnu"}, QDir::Dirs))
+            if (QFile::exists("/usr/lib/" + arch + "/openbox-xdg-autostart"))
+                runner = "/usr/lib/" + arch + "/openbox-xdg-autostart";
+        EXPECT_FALSE(runner.isEmpty()) << "openbox's autostart runner is not installed";
+        // The runner leaves the program running; the pipe ends only when the
+        // program has closed its end too.
+        QProcessEnvironment env = environment();
+        env.insert("XDG_CONFIG_DIRS", home.file("no-system-entries"));
+        QProcess login;
+        login.setProcessEnvironment(env);
+        login.start("/bin/sh", {"-c", "\"$0\" OPENBOX | cat >/dev/null", runner});
+        EXPECT_TRUE(login.waitForFinished(30000));
+        EXPECT_EQ(login.exitCode(), 0) << login.readAllStandardError().toStdString();
+        return login.exitCode();
+    }
     QString received() const {
         QFile f(home.file("received"));
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -123,20 +142,20 @@ TEST(DesktopEntryTest, AStartAtLoginReachesTheServiceTheProgramWasStartedWith) {
 
     ASSERT_TRUE(LaunchAtLoginEntry(rig.home.file("config/autostart"), program, addresses)
                     .setRegistered(true));
-    QString runner;
-    for (const QString& arch : QDir("/usr/lib").entryList({"*-linux-gnu"}, QDir::Dirs))
-        if (QFile::exists("/usr/lib/" + arch + "/openbox-xdg-autostart"))
-            runner = "/usr/lib/" + arch + "/openbox-xdg-autostart";
-    ASSERT_FALSE(runner.isEmpty()) << "openbox's autostart runner is not installed";
-    // The runner leaves the program running; the pipe ends only when the
-    // program has closed its end too.
-    QProcessEnvironment env = rig.environment();
-    env.insert("XDG_CONFIG_DIRS", rig.home.file("no-system-entries"));
-    QProcess login;
-    login.setProcessEnvironment(env);
-    login.start("/bin/sh", {"-c", "\"$0\" OPENBOX | cat >/dev/null", runner});
-    ASSERT_TRUE(login.waitForFinished(30000));
-    EXPECT_EQ(login.exitCode(), 0) << login.readAllStandardError().toStdString();
+    EXPECT_EQ(rig.startAtLogin(), 0);
+    EXPECT_EQ(rig.receivedApi(), "http://127.0.0.1:17079/api/v1\n");
+}
+
+// A folder with "=" in the program's path is no assignment for env(1): the
+// program starts, with the addresses.
+TEST(DesktopEntryTest, AProgramUnderAFolderWithAnEqualsSignStartsAtLogin) {
+    LinkRig rig;
+    const QString program = rig.handler("a=b");
+    const QStringList addresses{"QUILLON_API_BASE=http://127.0.0.1:17079/api/v1"};
+    ASSERT_TRUE(LaunchAtLoginEntry(rig.home.file("config/autostart"), program, addresses)
+                    .setRegistered(true));
+    EXPECT_EQ(rig.startAtLogin(), 0);
+    EXPECT_TRUE(spinUntil([&] { return !rig.received().isEmpty(); })) << "the program never ran";
     EXPECT_EQ(rig.receivedApi(), "http://127.0.0.1:17079/api/v1\n");
 }
 

@@ -7,6 +7,7 @@ quillon_add_test(host_test LABEL host SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/single_instance_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/desktop_entry_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/scripts_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/local_account_service_test.cpp
   LIBS quillon-host)
 target_compile_definitions(host_test PRIVATE QUILLON_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
   QUILLON_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
@@ -80,3 +81,17 @@ foreach(test window_close_process_test window_process_test)
   set_tests_properties(${test} PROPERTIES LABELS host TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK core_port)
 endforeach()
+
+# After a reboot the program brings its user's account service up itself.
+add_executable(account_service_start_process_test
+  ${CMAKE_CURRENT_LIST_DIR}/account_service_start_process_test.cpp)
+target_link_libraries(account_service_start_process_test PRIVATE quillon-virtual-display quillon-app
+  quillon-credential-store quillon-key-value-store quillon-account-service-fixture)
+quillon_strict(account_service_start_process_test)
+target_compile_definitions(account_service_start_process_test PRIVATE
+  QUILLON_BIN_DIR="${CMAKE_BINARY_DIR}/bin" QUILLON_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+add_dependencies(account_service_start_process_test quillon quillon-account-service)
+add_test(NAME account_service_start_process_test
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:account_service_start_process_test>)
+set_tests_properties(account_service_start_process_test PROPERTIES LABELS host TIMEOUT 300
+  ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK "core_port;account_port")

@@ -1,4 +1,4 @@
-#include "account_service.hpp"
+#include "app_account_service.hpp"
 #include "app/core/app_info/fixed_app_info.hpp"
 #include "app/features/screen_fixture.hpp"
 #include "core/app_info/app_info.hpp"

@@ -5,7 +5,6 @@ quillon_add_test(auth_test LABEL account
     ${CMAKE_CURRENT_LIST_DIR}/auth_notifier_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/device_usage_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/login_page_notifier_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/local_service_test.cpp
   LIBS quillon-account-service-fixture quillon-credential-store)
 
 # The subscription state over the real profile store and the engine core

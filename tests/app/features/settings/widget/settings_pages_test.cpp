@@ -1,4 +1,4 @@
-#include "account_service.hpp"
+#include "app_account_service.hpp"
 #include "app/core/router/router_fixture.hpp"
 #include "app/features/screen_fixture.hpp"
 #include "core/http_client/http_client_provider.hpp"

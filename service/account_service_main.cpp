@@ -1,0 +1,96 @@
+// The local account service as a program: prints the addresses to give the
+// application, then serves until interrupted.
+//   quillon-account-service [port [state-file]]
+//   quillon-account-service --data FOLDER
+// With a state file its sessions outlive it (see AccountService). With a data
+// folder it is that folder's user's service (see LocalService): it keeps its
+// state and the record of its port there, answers only that user, and leaves
+// at once when the folder's service is already running.
+#include "account_service.hpp"
+#include "local_service.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using quillon::service::AccountService;
+using quillon::service::LocalService;
+
+namespace {
+
+// The folder made owner only where it is missing, then locked for this
+// service: false when another service holds it.
+bool claim(const LocalService& local) {
+    std::string made;
+    for (size_t at = 1; at != std::string::npos; at = local.folder().find('/', at + 1)) {
+        made = local.folder().substr(0, at);
+        ::mkdir(made.c_str(), 0700);
+    }
+    ::mkdir(local.folder().c_str(), 0700);
+    // Kept open, and so locked, for the process's life.
+    const int lock = ::open(local.path(LocalService::kLockFile).c_str(),
+                            O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    return lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+}
+
+// The recorded port while it is free, else the user's first choice, else
+// any; the record then names the new one and keeps the old, which a desktop
+// entry may still carry.
+std::unique_ptr<AccountService> serveFor(const LocalService& local) {
+    const auto before = local.record();
+    std::unique_ptr<AccountService> service;
+    for (int port : {before ? before->port : LocalService::firstChoice(),
+                     LocalService::firstChoice(), 0}) {
+        try {
+            service = std::make_unique<AccountService>(port, local.path(LocalService::kStateFile),
+                                                       AccountService::Callers::thisUser);
+            break;
+        } catch (const std::exception&) {
+        }
+    }
+    if (!service) return nullptr;
+    LocalService::Record now{service->port(), ::getpid(), before ? before->earlier : std::vector<int>{}};
+    if (before && before->port != now.port) now.earlier.push_back(before->port);
+    std::erase(now.earlier, now.port);
+    if (!local.write(now)) return nullptr;
+    return service;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    // Blocked before the server's threads start, so they inherit the mask.
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    std::unique_ptr<AccountService> service;
+    if (argc == 3 && std::string(argv[1]) == "--data") {
+        const LocalService local(argv[2]);
+        if (!claim(local)) return 0;
+        service = serveFor(local);
+        if (!service) {
+            std::fprintf(stderr, "the account service of %s cannot listen or keep its record\n",
+                         argv[2]);
+            return 1;
+        }
+    } else {
+        service = std::make_unique<AccountService>(argc > 1 ? std::atoi(argv[1]) : 0,
+                                                   argc > 2 ? argv[2] : std::string());
+    }
+    std::printf("QUILLON_API_BASE=%s\nQUILLON_WEB_BASE=%s\nQUILLON_CONFIG_BASE=%s\n",
+                service->apiBase().c_str(), service->origin().c_str(), service->origin().c_str());
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+    return 0;
+}

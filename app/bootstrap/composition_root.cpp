@@ -2,6 +2,8 @@
 
 #include "core/app_info/app_info.hpp"
 #include "core/http_client/http_client_provider.hpp"
+#include "core/localization/translations_notifier.hpp"
+#include "core/notification/in_app_notification_controller.hpp"
 #include "core/preferences/preferences_store.hpp"
 #include "core/preferences/protected_preferences_store.hpp"
 #include "core/router/deep_linking/deep_link_component.hpp"
@@ -15,6 +17,7 @@
 #include "pelmarkcore/host_channels.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
 #include "core/utils/url_opener.hpp"
+#include "gen/translations.hpp"
 
 #include "credential_store/secret_service_credential_store.hpp"
 
@@ -42,13 +45,21 @@ QCoro::Task<> clearAllProfiles(Container& c) {
     co_await profiles.clearAllProfiles();
 }
 
+void tellRemovalOwed(Container& c) {
+    const auto& texts = c.get<TranslationsNotifier>().state();
+    if (texts.hasValue() && texts.value())
+        c.get<InAppNotificationController>().showErrorToast(
+            texts.value()->errors().account().signInNotRemoved());
+}
+
 }  // namespace
 
 AuthNotifierLinks authNotifierLinks(Container& c) {
     return {[&c] { return connectionNotifierProvider(c).abortConnection(); },
             [&c] { return clearAllProfiles(c); },
             [&c] { return subscriptionNotifierProvider(c).recheck(); },
-            {}};
+            {},
+            [&c] { tellRemovalOwed(c); }};
 }
 
 void configureContainer(Container& container,
@@ -65,8 +76,10 @@ void configureContainer(Container& container,
     container.overrideWith<ProtectedPreferencesStore>([keyring](Container& c) {
         return ProtectedPreferencesStore::opened(c, keyring, ConfigOptions::secretKeys());
     });
-    container.overrideWith<AuthStorage>(
-        [keyring](Container& c) { return std::make_unique<AuthStorage>(c, keyring); });
+    // Made once the settings are open: a sign-out's removal is recorded there.
+    container.overrideWith<AuthStorage>([keyring](Container& c) {
+        return std::make_unique<AuthStorage>(c, keyring, c.get<PreferencesStore>().sharedStore());
+    });
     container.overrideWith<DeepLinkComponent>([messenger = hostMessenger](Container& c) {
         return std::make_unique<DeepLinkComponent>(c, messenger);
     });

@@ -16,15 +16,24 @@ namespace quillon::platform {
 
 namespace {
 
+SecretSchema credentialSchema(SecretSchemaFlags flags) {
+    SecretSchema s{};
+    s.name = "app.quillon.Credential";
+    s.flags = flags;
+    s.attributes[0].name = "key";
+    s.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
+    return s;
+}
+
 const SecretSchema* schema() {
-    static const SecretSchema instance = [] {
-        SecretSchema s{};
-        s.name = "app.quillon.Credential";
-        s.flags = SECRET_SCHEMA_NONE;
-        s.attributes[0].name = "key";
-        s.attributes[0].type = SECRET_SCHEMA_ATTRIBUTE_STRING;
-        return s;
-    }();
+    static const SecretSchema instance = credentialSchema(SECRET_SCHEMA_NONE);
+    return &instance;
+}
+
+// The same, but a search by it leaves out the schema's name: a collection
+// locked from its file matches only the item's own attributes.
+const SecretSchema* schemaByKey() {
+    static const SecretSchema instance = credentialSchema(SECRET_SCHEMA_DONT_MATCH_NAME);
     return &instance;
 }
 
@@ -43,11 +52,11 @@ struct SecretServiceCredentialStore::Library {
     decltype(&secret_password_clear_sync) clear = nullptr;
     decltype(&secret_password_free) freePassword = nullptr;
     decltype(&secret_service_disconnect) disconnect = nullptr;
-    decltype(&secret_service_search_sync) search = nullptr;
+    decltype(&secret_service_get_sync) service = nullptr;
+    decltype(&secret_service_search_for_dbus_paths_sync) searchPaths = nullptr;
     decltype(&secret_attributes_build) attributes = nullptr;
-    decltype(&secret_item_get_locked) itemLocked = nullptr;
     decltype(&g_hash_table_unref) freeAttributes = nullptr;
-    decltype(&g_list_free_full) freeList = nullptr;
+    decltype(&g_strfreev) freeStrings = nullptr;
     decltype(&g_object_unref) unref = nullptr;
     decltype(&g_error_free) freeError = nullptr;
     decltype(&g_dbus_error_quark) dbusErrorQuark = nullptr;
@@ -83,11 +92,11 @@ struct SecretServiceCredentialStore::Library {
         find(store, "secret_password_store_sync");
         find(lookup, "secret_password_lookup_sync");
         find(disconnect, "secret_service_disconnect");
-        find(search, "secret_service_search_sync");
+        find(service, "secret_service_get_sync");
+        find(searchPaths, "secret_service_search_for_dbus_paths_sync");
         find(attributes, "secret_attributes_build");
-        find(itemLocked, "secret_item_get_locked");
         find(freeAttributes, "g_hash_table_unref");
-        find(freeList, "g_list_free_full");
+        find(freeStrings, "g_strfreev");
         find(unref, "g_object_unref");
         find(dbusErrorQuark, "g_dbus_error_quark");
         find(registerDbusError, "g_dbus_error_register_error");
@@ -126,20 +135,30 @@ struct SecretServiceCredentialStore::Library {
     enum class Item { None, Unlocked, Locked };
 
     // What the keyring holds under `key`, found without unlocking anything:
-    // a lookup or clear answers the same for a locked item as for none.
+    // a lookup or clear answers the same for a locked item as for none. The
+    // item paths the service gives are read as they are: a collection that
+    // came up locked from its file hides its items from a search that loads
+    // them, though the service still lists them as locked.
     std::expected<Item, QString> item(const QByteArray& key) const {
-        GHashTable* wanted = attributes(schema(), "key", key.constData(), nullptr);
-        const auto [found, error] = reopening([&](GError** e) {
-            return search(nullptr, schema(), wanted, SECRET_SEARCH_ALL, nullptr, e);
+        GHashTable* wanted = attributes(schemaByKey(), "key", key.constData(), nullptr);
+        Item state = Item::None;
+        const auto [searched, error] = reopening([&](GError** e) -> gboolean {
+            SecretService* opened = service(SECRET_SERVICE_NONE, nullptr, e);
+            if (!opened) return FALSE;
+            gchar** unlocked = nullptr;
+            gchar** locked = nullptr;
+            const gboolean ok =
+                searchPaths(opened, schemaByKey(), wanted, nullptr, &unlocked, &locked, e);
+            unref(opened);
+            state = locked && *locked       ? Item::Locked
+                    : unlocked && *unlocked ? Item::Unlocked
+                                            : Item::None;
+            freeStrings(unlocked);
+            freeStrings(locked);
+            return ok;
         });
         freeAttributes(wanted);
-        if (error) return std::unexpected(takeMessage(error));
-        Item state = Item::None;
-        for (const GList* at = found; at; at = at->next) {
-            if (itemLocked(static_cast<SecretItem*>(at->data))) state = Item::Locked;
-            else if (state == Item::None) state = Item::Unlocked;
-        }
-        freeList(found, unref);
+        if (error || !searched) return std::unexpected(takeMessage(error));
         return state;
     }
 
@@ -191,6 +210,8 @@ QCoro::Task<CredentialResult<std::optional<QString>>> SecretServiceCredentialSto
         });
         if (error) return std::unexpected(failure(what, lib.takeMessage(error)));
         if (!value) {
+            // The lookup has asked the desktop to unlock a locked item: one
+            // still locked means no prompt could show, or the user said no.
             const auto held = lib.item(key);
             if (!held) return std::unexpected(failure(what, held.error()));
             if (*held == Library::Item::Locked) return std::unexpected(failure(what, kLocked));
@@ -233,7 +254,8 @@ QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::remove(QString
         });
         if (error) return std::unexpected(failure(what, lib.takeMessage(error)));
         if (cleared) return {};
-        // Nothing removed: only right when nothing is there.
+        // Nothing removed: only right when nothing is there. A clear asks
+        // nobody to unlock a locked item; the read before it has.
         const auto held = lib.item(key);
         if (!held) return std::unexpected(failure(what, held.error()));
         if (*held == Library::Item::Locked) return std::unexpected(failure(what, kLocked));

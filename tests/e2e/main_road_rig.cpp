@@ -126,7 +126,9 @@ MainRoadRig::MainRoadRig(Options options) : m_options(options) {
         return ProtectedPreferencesStore::opened(c, store, ConfigOptions::secretKeys());
     });
     m_container->overrideWith<AuthStorage>(
-        [store = credentials](Container& c) { return std::make_unique<AuthStorage>(c, store); });
+        [store = credentials](Container& c) {
+            return std::make_unique<AuthStorage>(c, store, c.get<PreferencesStore>().sharedStore());
+        });
     if (!options.fixedEnginePort) {
         m_container->overrideWith<PelmarkCoreService>(
             [port = CoreHarness::freePort()](Container& c) {

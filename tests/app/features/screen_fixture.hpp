@@ -69,7 +69,7 @@ public:
 
 // A settings store that refuses writes of the keys in `failing` and counts
 // the writes of every key.
-class CountingStore : public GatedStore {
+class CountingStore : public GatedKeyValueStore {
 public:
     QSet<QString> failing;
     QHash<QString, int> writes;
@@ -77,7 +77,7 @@ public:
     QCoro::Task<bool> set(QString key, platform::StoredValue value) override {
         ++writes[key];
         if (failing.contains(key)) co_return false;
-        co_return co_await GatedStore::set(key, std::move(value));
+        co_return co_await GatedKeyValueStore::set(key, std::move(value));
     }
 };
 

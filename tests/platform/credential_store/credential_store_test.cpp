@@ -123,18 +123,19 @@ TEST(MemoryCredentialStore, FailsEveryCallWhileFailing) {
     EXPECT_EQ(await(store.read(QStringLiteral("k"))).value_or(std::nullopt), QStringLiteral("v"));
 }
 
-// A gnome-keyring daemon on the session bus, unlocked with an empty password.
+// A gnome-keyring daemon on the session bus, unlocked with the password
+// given (empty by default).
 class KeyringDaemon {
 public:
     ~KeyringDaemon() { stop(); }
 
-    bool start() {
+    bool start(const QByteArray& password = {}) {
         m_process.setStandardOutputFile(QProcess::nullDevice());
         m_process.start(QStringLiteral("gnome-keyring-daemon"),
                         {"--foreground", "--unlock", "--components=secrets"});
         if (!m_process.waitForStarted()) return false;
         // The password, on its input.
-        m_process.write("\n");
+        m_process.write(password + "\n");
         m_process.closeWriteChannel();
         return spinUntil([] { return serving(); });
     }
@@ -186,6 +187,40 @@ TEST(KeyringRestart, TheStoreOpensTheServiceAnewAfterTheDaemonRestarts) {
     EXPECT_EQ(await(store.read(key)).value_or(QStringLiteral("left")), std::nullopt);
 }
 
+// A keyring that holds `key` locked, with nothing that can unlock it, says
+// so: neither "nothing stored" nor "removed". A key that holds nothing still
+// reads as nothing, and removing it is done.
+void expectHeldLocked(platform::SecretServiceCredentialStore& store, const QString& key) {
+    const auto read = await(store.read(key));
+    ASSERT_FALSE(read.has_value()) << read.value().value_or("(nothing)").toStdString();
+    EXPECT_TRUE(read.error().contains("the keyring is locked")) << read.error().toStdString();
+    const auto removed = await(store.remove(key));
+    ASSERT_FALSE(removed.has_value());
+    EXPECT_TRUE(removed.error().contains("the keyring is locked")) << removed.error().toStdString();
+
+    const auto missing = await(store.read(key + QStringLiteral(".missing")));
+    ASSERT_TRUE(missing.has_value()) << missing.error().toStdString();
+    EXPECT_EQ(*missing, std::nullopt);
+    EXPECT_TRUE(await(store.remove(key + QStringLiteral(".missing"))).has_value());
+}
+
+// The daemon restarted after a crash comes up with the collection locked
+// from its file, as after a login that does not unlock the keyring; the bus
+// starts it again at the store's next call. Run in a session bus without a
+// keyring, where no prompt to unlock can open.
+TEST(KeyringStartedLocked, ItsItemsAreNeitherNothingStoredNorRemovedInSilence) {
+    KeyringDaemon daemon;
+    ASSERT_TRUE(daemon.start("a password"));
+    const auto key =
+        QStringLiteral("quillon.test.%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    platform::SecretServiceCredentialStore store;
+    const auto written = await(store.write(key, QStringLiteral("kept")));
+    ASSERT_TRUE(written.has_value()) << written.error().toStdString();
+    ASSERT_TRUE(daemon.stop());
+
+    expectHeldLocked(store, key);
+}
+
 // Locks the default collection as a screen lock does; nothing can unlock it
 // again here, as no prompt can be shown.
 bool lockTheKeyring() {
@@ -215,18 +250,7 @@ TEST(KeyringLocked, ALockedItemIsNeitherNothingStoredNorRemovedInSilence) {
     ASSERT_TRUE(written.has_value()) << written.error().toStdString();
     ASSERT_TRUE(lockTheKeyring());
 
-    const auto read = await(store.read(key));
-    ASSERT_FALSE(read.has_value()) << read.value().value_or("(nothing)").toStdString();
-    EXPECT_TRUE(read.error().contains("the keyring is locked")) << read.error().toStdString();
-    const auto removed = await(store.remove(key));
-    ASSERT_FALSE(removed.has_value());
-    EXPECT_TRUE(removed.error().contains("the keyring is locked")) << removed.error().toStdString();
-
-    // A key that holds nothing still reads as nothing, and removing it is done.
-    const auto missing = await(store.read(key + QStringLiteral(".missing")));
-    ASSERT_TRUE(missing.has_value()) << missing.error().toStdString();
-    EXPECT_EQ(*missing, std::nullopt);
-    EXPECT_TRUE(await(store.remove(key + QStringLiteral(".missing"))).has_value());
+    expectHeldLocked(store, key);
 }
 
 // Run without a reachable session bus: every call fails with a reason.

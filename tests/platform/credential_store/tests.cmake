@@ -8,7 +8,7 @@ target_link_libraries(credential_store_test PRIVATE quillon-test-support quillon
 quillon_strict(credential_store_test)
 add_test(NAME credential_store_test
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:credential_store_test>
-    --gtest_filter=-NoSessionBus*:KeyringRestart*:KeyringLocked*)
+    --gtest_filter=-NoSessionBus*:KeyringRestart*:KeyringLocked*:KeyringStartedLocked*)
 add_test(NAME credential_store_no_bus_test
   COMMAND $<TARGET_FILE:credential_store_test> --gtest_filter=NoSessionBus*)
 set_tests_properties(credential_store_test credential_store_no_bus_test PROPERTIES
@@ -28,4 +28,12 @@ add_test(NAME credential_store_locked_test
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:credential_store_test>
     --gtest_filter=KeyringLocked*)
 set_tests_properties(credential_store_locked_test PROPERTIES
+  LABELS engine TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DISPLAY=;WAYLAND_DISPLAY=")
+# A keyring whose daemon comes up locked from its file: the test stops the
+# daemon it started, and the bus starts it again, in a session of its own
+# where no prompt to unlock it can open.
+add_test(NAME credential_store_locked_at_start_test
+  COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring --no-daemon $<TARGET_FILE:credential_store_test>
+    --gtest_filter=KeyringStartedLocked*)
+set_tests_properties(credential_store_locked_at_start_test PROPERTIES
   LABELS engine TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DISPLAY=;WAYLAND_DISPLAY=")

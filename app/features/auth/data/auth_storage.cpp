@@ -1,5 +1,7 @@
 #include "features/auth/data/auth_storage.hpp"
 
+#include "core/preferences/preferences_store.hpp"
+
 #include "credential_store/secret_service_credential_store.hpp"
 
 namespace quillon {
@@ -15,16 +17,19 @@ const QString AuthStorage::accessKey = QStringLiteral("quillon.auth.access");
 const QString AuthStorage::refreshKey = QStringLiteral("quillon.auth.refresh");
 const QString AuthStorage::emailKey = QStringLiteral("quillon.auth.email");
 const QString AuthStorage::pendingStateKey = QStringLiteral("quillon.auth.pendingState");
+const QString AuthStorage::removalOwedKey = QStringLiteral("auth_removal_owed");
 
 QStringList AuthStorage::keys() {
     return {accessKey, refreshKey, emailKey, pendingStateKey};
 }
 
 AuthStorage::AuthStorage(Container& c)
-    : AuthStorage(c, std::make_shared<platform::SecretServiceCredentialStore>()) {}
+    : AuthStorage(c, std::make_shared<platform::SecretServiceCredentialStore>(),
+                  c.get<PreferencesStore>().sharedStore()) {}
 
-AuthStorage::AuthStorage(Container& c, std::shared_ptr<platform::CredentialStore> store)
-    : Holder(c), m_store(std::move(store)) {}
+AuthStorage::AuthStorage(Container& c, std::shared_ptr<platform::CredentialStore> store,
+                         std::shared_ptr<platform::KeyValueStore> settings)
+    : Holder(c), m_store(std::move(store)), m_settings(std::move(settings)) {}
 
 QCoro::Task<std::optional<QString>> AuthStorage::read(Store store, QString key) {
     auto value = co_await store->read(key);
@@ -75,6 +80,10 @@ QCoro::Task<> AuthStorage::clearPendingState() {
 
 SelfContainedFlow<> AuthStorage::clearAll() {
     const Store store = m_store;  // as in writeTokens
+    const auto settings = m_settings;
+    // A settings store that refuses the record does not stop the removal;
+    // `removalOwed` then tells that nothing was recorded.
+    co_await settings->set(removalOwedKey, true);
     std::optional<FailureException> first;
     for (const QString& key : keys()) {
         try {
@@ -84,6 +93,12 @@ SelfContainedFlow<> AuthStorage::clearAll() {
         }
     }
     if (first) throw *first;
+    co_await settings->remove(removalOwedKey);
+}
+
+bool AuthStorage::removalOwed() const {
+    const auto record = m_settings->get(removalOwedKey);
+    return record && *record == platform::StoredValue(true);
 }
 
 }  // namespace quillon

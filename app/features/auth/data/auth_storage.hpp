@@ -3,6 +3,7 @@
 #include "core/state/holder.hpp"
 
 #include "credential_store/credential_store.hpp"
+#include "key_value_store/key_value_store.hpp"
 
 #include <QStringList>
 
@@ -13,7 +14,9 @@ namespace quillon {
 
 // The stored sign-in: the token pair, the e-mail and the state value of a
 // browser sign-in under way, each an entry of the platform's protected
-// credential store. A failing store raises FailureException.
+// credential store. A failing store raises FailureException. A removal that
+// has not landed is recorded in the settings, outside the keyring, so that
+// what it left is never taken for a sign-in.
 class AuthStorage : public Holder {
     Q_OBJECT
 
@@ -23,10 +26,13 @@ public:
     static const QString emailKey;         // "quillon.auth.email"
     static const QString pendingStateKey;  // "quillon.auth.pendingState"
     static QStringList keys();
+    // The settings' record of a removal owed: "auth_removal_owed".
+    static const QString removalOwedKey;
 
-    // Over the desktop's keyring.
+    // Over the desktop's keyring and the open settings store.
     explicit AuthStorage(Container& c);
-    AuthStorage(Container& c, std::shared_ptr<platform::CredentialStore> store);
+    AuthStorage(Container& c, std::shared_ptr<platform::CredentialStore> store,
+                std::shared_ptr<platform::KeyValueStore> settings);
 
     QCoro::Task<std::optional<QString>> readAccess();
     QCoro::Task<std::optional<QString>> readRefresh();
@@ -39,8 +45,13 @@ public:
                                     std::optional<QString> email = {});
     QCoro::Task<> writePendingState(QString state);
     QCoro::Task<> clearPendingState();
-    // Removes all four entries; tries each even when one fails.
+    // Removes all four entries; tries each even when one fails. The removal
+    // is recorded in the settings before the first entry goes, and the
+    // record dropped once all are gone: one that fails stays owed.
     SelfContainedFlow<> clearAll();
+    // A removal was begun and has not landed: nothing stored may sign anyone
+    // in until `clearAll` succeeds.
+    bool removalOwed() const;
 
     QString describeState() const override { return QStringLiteral("<protected>"); }
     bool carriesSecrets() const override { return true; }
@@ -53,6 +64,7 @@ private:
     static QCoro::Task<> remove(Store store, QString key);
 
     Store m_store;
+    std::shared_ptr<platform::KeyValueStore> m_settings;
 };
 
 }  // namespace quillon

@@ -71,6 +71,13 @@ Flow<> AuthNotifier::bootstrap() {
     auto& storage = container().get<AuthStorage>();
     const auto initial = stateRef();
     try {
+        // A sign-out the user saw: what it left is removed, never used.
+        if (storage.removalOwed()) {
+            logger().info(QStringLiteral("a removal of the stored sign-in is owed; removing it"));
+            co_await removeStored(kStoredNotRemoved);
+            if (stateRef() == initial) set(AuthState::signedOut());
+            co_return;
+        }
         const std::optional<QString> access = co_await storage.readAccess();
         // Another change came first (a callback, a sign-out): it wins.
         if (stateRef() != initial) co_return;
@@ -154,6 +161,15 @@ Flow<bool> AuthNotifier::completeBrowserSignIn(QUrl callbackUri) {
                 QStringLiteral("auth callback missing refresh token; session cannot auto-refresh"));
 
         writing = true;
+        // What an earlier sign-out could not remove goes first: none of it
+        // may stay beside the new sign-in, nor the record that would remove
+        // the new sign-in at the next start.
+        if (storage.removalOwed()) {
+            co_await storage.clearAll();
+            if (storage.removalOwed())
+                throw FailureException(
+                    PlainError{QStringLiteral("the settings keep an owed removal of the sign-in")});
+        }
         // Without a refresh token of its own, the new sign-in must not keep
         // one of an earlier sign-in.
         const QString access = *token;
@@ -177,8 +193,10 @@ Flow<bool> AuthNotifier::completeBrowserSignIn(QUrl callbackUri) {
     logger().error(QStringLiteral("completeBrowserSignIn failed"), caught->first, caught->second);
     // What was stored of this sign-in would sign the user in at the next
     // start while the screen says signed out.
-    if (writing) co_await removeStored(QStringLiteral("could not remove the unfinished sign-in"));
+    bool removed = true;
+    if (writing) removed = co_await removeStored(QStringLiteral("could not remove the unfinished sign-in"));
     set(AuthState::signedOut(kSignInFailed));
+    if (!removed) tellWhenOwed();
     co_return false;
 }
 
@@ -188,13 +206,21 @@ void AuthNotifier::refuseCallback(const QString& message) {
     if (!state().is<AuthSignedIn>()) set(AuthState::signedOut(message));
 }
 
-Flow<> AuthNotifier::removeStored(QString failureText) {
+Flow<bool> AuthNotifier::removeStored(QString failureText) {
     try {
         co_await container().get<AuthStorage>().clearAll();
+        co_return true;
     } catch (...) {
         auto [error, trace] = currentFailure();
         logger().error(failureText, error, trace);
     }
+    co_return false;
+}
+
+void AuthNotifier::tellWhenOwed() {
+    // Without the record nothing would remove it later: no promise to make.
+    if (container().get<AuthStorage>().removalOwed() && m_links.tellRemovalOwed)
+        m_links.tellRemovalOwed();
 }
 
 Flow<> AuthNotifier::refreshProfile() {
@@ -244,20 +270,22 @@ Flow<> AuthNotifier::signOut() {
     } catch (...) {
         // The service's logout is a courtesy; the local sign-out goes on.
     }
-    co_await removeStored(kStoredNotRemoved);
+    const bool removed = co_await removeStored(kStoredNotRemoved);
     co_await turnOfLoop();
     if (m_links.afterNextFrame)
         co_await m_links.afterNextFrame();
     else
         co_await turnOfLoop();
     set(AuthState::signedOut());
+    if (!removed) tellWhenOwed();
 }
 
 Flow<> AuthNotifier::expireSession(QString message) {
     co_await warnOnFailure(&logger(), run(m_links.clearAllProfiles),
                            QStringLiteral("clear profiles during session expiration failed"));
-    co_await removeStored(kStoredNotRemoved);
+    const bool removed = co_await removeStored(kStoredNotRemoved);
     set(AuthState::signedOut(message));
+    if (!removed) tellWhenOwed();
 }
 
 }  // namespace quillon

@@ -26,6 +26,9 @@ struct AuthNotifierLinks {
     // Completes once the UI has drawn its next frame; a turn of the event
     // loop when empty.
     std::function<QCoro::Task<>()> afterNextFrame;
+    // Tells the user that the stored sign-in could not be removed yet and
+    // will be at a later start.
+    std::function<void()> tellRemovalOwed;
 };
 
 // The sign-in state and its changes: the browser sign-in with its callback
@@ -68,8 +71,11 @@ private:
     // The message of a refused callback (logged), none for one to take.
     Flow<std::optional<QString>> refusalOf(QUrlQuery query);
     void refuseCallback(const QString& message);
-    // Removes the stored sign-in; a failure is logged.
-    Flow<> removeStored(QString failureText);
+    // Removes the stored sign-in; true once it is gone. A failure is
+    // logged, and the removal stays owed to a later start.
+    Flow<bool> removeStored(QString failureText);
+    // After a removal that failed: tells the user when a later start owes it.
+    void tellWhenOwed();
     void set(const AuthState::Ref& state) { setState(state); }
 
     AuthNotifierLinks m_links;

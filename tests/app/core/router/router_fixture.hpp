@@ -84,7 +84,7 @@ struct RouterRig {
         c.overrideWith<PreferencesStore>(
             [s = store](Container& cc) { return PreferencesStore::opened(cc, s); });
         c.overrideWith<AuthStorage>(
-            [s = secrets](Container& cc) { return std::make_unique<AuthStorage>(cc, s); });
+            [s = secrets, k = store](Container& cc) { return std::make_unique<AuthStorage>(cc, s, k); });
         c.overrideWith<AuthNotifier>([](Container& cc) { return std::make_unique<ScriptedAuth>(cc); });
         c.overrideWith<SubscriptionNotifier>(
             [](Container& cc) { return std::make_unique<ScriptedSubscription>(cc); });

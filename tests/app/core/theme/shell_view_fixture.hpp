@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/preferences/gated_store.hpp"
+#include "support/gated_key_value_store.hpp"
 #include "app/core/preferences/preferences_fixture.hpp"
 #include "core/localization/translations_notifier.hpp"
 #include "core/theme/app_theme.hpp"
@@ -34,7 +34,7 @@ protected:
     ShellViewFixture()
         : ownedContainer(std::make_unique<Container>(Environment::dev)),
           container(*ownedContainer),
-          store(std::make_shared<GatedStore>()) {
+          store(std::make_shared<GatedKeyValueStore>()) {
         container.overrideWith<PreferencesStore>(
             [s = store](Container& c) { return PreferencesStore::opened(c, s); });
     }
@@ -74,7 +74,7 @@ protected:
     // must not reach `container` once that view is gone.
     std::unique_ptr<Container> ownedContainer;
     Container& container;
-    std::shared_ptr<GatedStore> store;
+    std::shared_ptr<GatedKeyValueStore> store;
     QWidget root;
     // What the test builds its views with, as the root view would.
     HolderWatch holders{&root, container};

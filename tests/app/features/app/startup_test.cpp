@@ -29,6 +29,7 @@
 #include "key_value_store/memory_key_value_store.hpp"
 #include "pelmarkcore/core_link/core_interface_desktop.hpp"
 #include "pelmarkcore/pelmark_core_service.hpp"
+#include "support/gated_credential_store.hpp"
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <coroutine>
 #include <iostream>
 #include <mutex>
 
@@ -88,32 +88,6 @@ protected:
 
 QCoro::Task<> nothing() { co_return; }
 
-// A keyring whose reads wait until the test lets them through.
-class HeldCredentialStore : public platform::MemoryCredentialStore {
-public:
-    QCoro::Task<platform::CredentialResult<std::optional<QString>>> read(QString key) override {
-        ++waiting;
-        Gate gate{*this};
-        co_await gate;
-        co_return co_await platform::MemoryCredentialStore::read(key);
-    }
-    void release() {
-        held = false;
-        for (auto reader : std::exchange(m_readers, {})) reader.resume();
-    }
-    bool held = true;
-    int waiting = 0;
-
-private:
-    struct Gate {
-        HeldCredentialStore& store;
-        bool await_ready() const { return !store.held; }
-        void await_suspend(std::coroutine_handle<> reader) { store.m_readers.push_back(reader); }
-        void await_resume() const {}
-    };
-    std::vector<std::coroutine_handle<>> m_readers;
-};
-
 class RefusingCore : public CoreInterface {
 public:
     QCoro::Task<QString> setup(Directories, bool) override { co_return QStringLiteral("engine refused"); }
@@ -131,7 +105,9 @@ protected:
         c->overrideWith<ProtectedPreferencesStore>([s = secrets](Container& cc) {
             return ProtectedPreferencesStore::opened(cc, s, ConfigOptions::secretKeys());
         });
-        c->overrideWith<AuthStorage>([s = secrets](Container& cc) { return std::make_unique<AuthStorage>(cc, s); });
+        c->overrideWith<AuthStorage>([s = secrets, k = settings](Container& cc) {
+            return std::make_unique<AuthStorage>(cc, s, k);
+        });
         c->overrideWith<PelmarkCoreService>([port = CoreHarness::freePort()](Container& cc) {
             return std::make_unique<PelmarkCoreService>(cc, std::make_unique<CoreInterfaceDesktop>(port));
         });
@@ -348,15 +324,17 @@ TEST_F(StartUpTest, ASlowActiveProfileIsLeftBehindAfterASecond) {
 }
 
 TEST_F(StartUpTest, TheWindowShowsWithoutWaitingForTheKeyringAndLaterStepsWaitForIt) {
-    auto held = std::make_shared<HeldCredentialStore>();
+    // A keyring whose reads wait until the test lets them through.
+    auto held = std::make_shared<GatedCredentialStore>();
+    held->hold(GatedCredentialStore::Call::read);
     container->overrideWith<ProtectedPreferencesStore>([held](Container& cc) {
         return ProtectedPreferencesStore::opened(cc, held, ConfigOptions::secretKeys());
     });
     launch();
-    ASSERT_TRUE(spinUntil([&] { return window->calls.contains("show") && held->waiting > 0; }));
+    ASSERT_TRUE(spinUntil([&] { return window->calls.contains("show") && held->waiting() > 0; }));
     spin(20ms);
     EXPECT_FALSE(bootstrapLines().contains("Info: initializing [auto start service]"));
-    held->release();
+    held->open();
     ASSERT_TRUE(spinUntil([&] { return app->isMounted() || failed; }, 60s));
     EXPECT_TRUE(app->isMounted());
     EXPECT_EQ(initializing(), labelled(kAllSteps));

@@ -5,6 +5,7 @@
 #include "core/http_client/http_error.hpp"
 #include "core/state/container.hpp"
 #include "credential_store/memory_credential_store.hpp"
+#include "key_value_store/memory_key_value_store.hpp"
 #include "features/auth/data/auth_api.hpp"
 #include "features/auth/data/auth_storage.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
@@ -39,7 +40,7 @@ class AccountFixtureOn : protected AppAccountService, public Base {
 protected:
     AccountFixtureOn() {
         this->container.template overrideWith<AuthStorage>(
-            [this](Container& c) { return std::make_unique<AuthStorage>(c, store()); });
+            [this](Container& c) { return std::make_unique<AuthStorage>(c, store(), authSettings); });
         this->container.template overrideWith<AuthNotifier>(
             [this](Container& c) { return std::make_unique<AuthNotifier>(c, links(c)); });
     }
@@ -59,7 +60,8 @@ protected:
         return {recorded(QStringLiteral("abortConnection")),
                 recorded(QStringLiteral("clearAllProfiles")),
                 recorded(QStringLiteral("recheckSubscription")),
-                {}};
+                {},
+                [this] { calls << QStringLiteral("tellRemovalOwed"); }};
     }
 
     AuthNotifier& auth() { return this->container.template get<AuthNotifier>(); }
@@ -112,6 +114,9 @@ protected:
     }
 
     AccountService& service = account;
+    // Where the stored sign-in's owed removal is recorded.
+    std::shared_ptr<platform::MemoryKeyValueStore> authSettings =
+        std::make_shared<platform::MemoryKeyValueStore>();
     QStringList calls;
     QStringList failing;
 };

@@ -2,17 +2,15 @@
 #include "core/logger/state_log_observer.hpp"
 #include "support/browser.hpp"
 #include "support/freed_memory.hpp"
+#include "support/gated_credential_store.hpp"
 #include "core/utils/uri_utils.hpp"
 
 #include <QDesktopServices>
-#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPromise>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
-#include <QCoroFuture>
 #include <QCoroNetworkReply>
 
 namespace quillon {
@@ -44,44 +42,6 @@ public:
         if (key == unremovableKey) co_return std::unexpected(QStringLiteral("locked"));
         co_return co_await MemoryCredentialStore::remove(key);
     }
-};
-
-// A keyring that holds back one call until released, then answers through a
-// future, as the desktop's keyring answers from its worker.
-class HeldStore : public platform::MemoryCredentialStore {
-public:
-    enum class Call { write, remove };
-
-    void holdNext(Call call, QString key) { m_next = {call, std::move(key)}; }
-    bool holding() const { return m_gate != nullptr; }
-    void release() {
-        m_gate->finish();
-        m_gate.reset();
-    }
-
-    QCoro::Task<platform::CredentialResult<void>> write(QString key, QString value) override {
-        if (held(Call::write, key)) co_await gate();
-        co_return co_await MemoryCredentialStore::write(key, value);
-    }
-    QCoro::Task<platform::CredentialResult<void>> remove(QString key) override {
-        if (held(Call::remove, key)) co_await gate();
-        co_return co_await MemoryCredentialStore::remove(key);
-    }
-
-private:
-    bool held(Call call, const QString& key) {
-        if (!m_next || m_next->first != call || m_next->second != key) return false;
-        m_next.reset();
-        return true;
-    }
-    QFuture<void> gate() {
-        m_gate = std::make_unique<QPromise<void>>();
-        m_gate->start();
-        return m_gate->future();
-    }
-
-    std::optional<std::pair<Call, QString>> m_next;
-    std::unique_ptr<QPromise<void>> m_gate;
 };
 
 template <class T, auto F>
@@ -124,7 +84,10 @@ TEST_F(AuthNotifierTest, LoadsTheStoredSignIn) {
                 memory->write(AuthStorage::emailKey, QString::fromStdString(*c.email))));
         }
         fresh.overrideWith<AuthStorage>(
-            [memory](Container& cc) { return std::make_unique<AuthStorage>(cc, memory); });
+            [memory](Container& cc) {
+                return std::make_unique<AuthStorage>(
+                    cc, memory, std::make_shared<platform::MemoryKeyValueStore>());
+            });
         auto& a = fresh.get<AuthNotifier>();
         EXPECT_EQ(&a.state(), AuthState::loading().get());
         ASSERT_TRUE(test::spinUntil([&] { return !a.state().is<AuthLoading>(); }));
@@ -310,7 +273,7 @@ TEST_F(AuthNotifierTest, TheStateLogShowsTheSignInWithoutItsToken) {
 // memory is scribbled over), and what it was storing or removing is done.
 TEST_F(AuthNotifierTest, TheContainerGoingWhileTheKeyringWorksEndsTheCallQuietly) {
     const test::FreedMemoryScribbled scribbled;
-    using Call = HeldStore::Call;
+    using Call = test::GatedCredentialStore::Call;
     using Stored = std::map<QString, QString>;
     const QUrl link(QStringLiteral("quillon://auth?token=t1&refresh=r1&state=s1"));
     struct Case {
@@ -352,7 +315,7 @@ TEST_F(AuthNotifierTest, TheContainerGoingWhileTheKeyringWorksEndsTheCallQuietly
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto store = std::make_shared<HeldStore>();
+        auto store = std::make_shared<test::GatedCredentialStore>();
         ASSERT_TRUE(test::await(store->write(AuthStorage::pendingStateKey, QStringLiteral("s1"))));
         const bool signedInFirst = !c.after;
         test::AccountService::Tokens tokens;
@@ -365,7 +328,10 @@ TEST_F(AuthNotifierTest, TheContainerGoingWhileTheKeyringWorksEndsTheCallQuietly
         }
         auto root = std::make_unique<Container>(Environment::dev);
         root->overrideWith<AuthStorage>(
-            [store](Container& cc) { return std::make_unique<AuthStorage>(cc, store); });
+            [store](Container& cc) {
+                return std::make_unique<AuthStorage>(
+                    cc, store, std::make_shared<platform::MemoryKeyValueStore>());
+            });
         root->overrideWith<AuthNotifier>(
             [this](Container& cc) { return std::make_unique<AuthNotifier>(cc, links(cc)); });
         auto& a = root->get<AuthNotifier>();
@@ -374,11 +340,11 @@ TEST_F(AuthNotifierTest, TheContainerGoingWhileTheKeyringWorksEndsTheCallQuietly
             return signedInFirst ? in && in->email : !a.state().is<AuthLoading>();
         }));
 
-        store->holdNext(c.call, c.key);
+        store->hold(c.call, c.key);
         auto road = c.road(a);
-        ASSERT_TRUE(test::spinUntil([&] { return store->holding(); }));
+        ASSERT_TRUE(test::spinUntil([&] { return store->waiting() > 0; }));
         root.reset();
-        store->release();
+        store->open();
         ASSERT_TRUE(test::spinUntil([&] { return road.isReady(); }));
 
         const Stored after =
@@ -500,7 +466,7 @@ TEST_F(FailingCompletionTest, LeavesNothingStored) {
         refusing->unremovableKey.clear();
         Container next(Environment::dev);
         next.overrideWith<AuthStorage>(
-            [this](Container& cc) { return std::make_unique<AuthStorage>(cc, refusing); });
+            [this](Container& cc) { return std::make_unique<AuthStorage>(cc, refusing, authSettings); });
         auto& restarted = next.get<AuthNotifier>();
         ASSERT_TRUE(test::spinUntil([&] { return !restarted.state().is<AuthLoading>(); }));
         EXPECT_EQ(restarted.stateRef(), AuthState::signedOut());
@@ -539,6 +505,105 @@ TEST_F(AuthNotifierTest, ALockedKeyringIsNotNothingStored) {
     EXPECT_EQ(stored(AuthStorage::accessKey), QString::fromStdString(tokens.access));
     EXPECT_EQ(stored(AuthStorage::refreshKey), QString::fromStdString(tokens.refresh));
     EXPECT_EQ(stored(AuthStorage::pendingStateKey), QStringLiteral("s1"));
+}
+
+// Starts of the program over the fixture's keyring and settings.
+class OwedRemovalTest : public test::AccountFixture {
+protected:
+    std::unique_ptr<Container> start() {
+        auto c = std::make_unique<Container>(Environment::dev);
+        c->overrideWith<AuthStorage>([this](Container& cc) {
+            return std::make_unique<AuthStorage>(cc, credentials, authSettings);
+        });
+        c->overrideWith<AuthNotifier>(
+            [this](Container& cc) { return std::make_unique<AuthNotifier>(cc, links(cc)); });
+        return c;
+    }
+    AuthNotifier& loaded(Container& c) {
+        auto& a = c.get<AuthNotifier>();
+        EXPECT_TRUE(test::spinUntil([&] { return !a.state().is<AuthLoading>(); }));
+        return a;
+    }
+    bool owed() const {
+        return authSettings->get(AuthStorage::removalOwedKey) == platform::StoredValue(true);
+    }
+    void storeSignIn(const test::AccountService::Tokens& tokens, const std::string& email) {
+        put(AuthStorage::accessKey, tokens.access);
+        put(AuthStorage::refreshKey, tokens.refresh);
+        put(AuthStorage::emailKey, email);
+    }
+};
+
+// A sign-out or an expiry whose removal the keyring refuses holds all the
+// same: it is recorded outside the keyring and the user is told, no later
+// start signs in with what was left, and the first start that can remove
+// it does.
+TEST_F(OwedRemovalTest, ASignOutWhoseRemovalFailsNeverComesBack) {
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>(AuthNotifier&)> road;
+        std::optional<QString> message;
+    };
+    const Case cases[] = {
+        {"a sign-out", [](AuthNotifier& a) { return a.signOut(); }, std::nullopt},
+        {"an expiry", [](AuthNotifier& a) { return a.expireSession(QStringLiteral("expired")); },
+         QStringLiteral("expired")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storeSignIn(service.signIn(), "user@example.com");
+        auto first = start();
+        auto& a = loaded(*first);
+        ASSERT_TRUE(a.state().is<AuthSignedIn>());
+        calls.clear();
+        credentials->setLocked(true);  // and nothing can unlock it
+        test::await(c.road(a));
+        EXPECT_TRUE(a.state().is<AuthSignedOut>());
+        EXPECT_EQ(messageOf(a.state()), c.message);
+        EXPECT_TRUE(calls.contains(QStringLiteral("tellRemovalOwed"))) << calls.join(' ').toStdString();
+        EXPECT_TRUE(owed());
+        first.reset();
+
+        auto second = start();
+        EXPECT_EQ(loaded(*second).stateRef(), AuthState::signedOut());
+        EXPECT_TRUE(owed());
+        second.reset();
+
+        credentials->setLocked(false);
+        ASSERT_EQ(storedKeys().size(), 3);
+        auto third = start();
+        EXPECT_EQ(loaded(*third).stateRef(), AuthState::signedOut());
+        EXPECT_TRUE(storedKeys().isEmpty());
+        EXPECT_FALSE(owed());
+    }
+}
+
+// The removal that an earlier sign-out owes is made before a new sign-in
+// is stored: the new one then outlives the next start.
+TEST_F(OwedRemovalTest, ASignInAfterAnOwedRemovalOutlivesTheNextStart) {
+    storeSignIn(service.signIn(), "old@example.com");
+    auto first = start();
+    auto& a = loaded(*first);
+    credentials->setLocked(true);
+    test::await(a.signOut());
+    ASSERT_TRUE(owed());
+    credentials->setLocked(false);
+
+    const QString state =
+        QUrlQuery(test::await(a.beginBrowserSignIn())).queryItemValue(QStringLiteral("state"));
+    const auto tokens = service.signIn();
+    ASSERT_TRUE(test::await(a.completeBrowserSignIn(
+        QUrl(QStringLiteral("quillon://auth?token=%1&refresh=%2&state=%3")
+                 .arg(QString::fromStdString(tokens.access), QString::fromStdString(tokens.refresh),
+                      state)))));
+    EXPECT_FALSE(owed());
+    first.reset();
+
+    auto second = start();
+    const auto* in = loaded(*second).state().as<AuthSignedIn>();
+    ASSERT_TRUE(in);
+    EXPECT_EQ(in->token, QString::fromStdString(tokens.access));
+    EXPECT_NE(in->email, QStringLiteral("old@example.com"));
 }
 
 TEST_F(AuthNotifierTest, SignOutEndsTheConnectionAndTellsTheService) {

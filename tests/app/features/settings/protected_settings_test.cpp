@@ -1,6 +1,6 @@
-#include "core/utils/wakeup.hpp"
 #include "settings_fixture.hpp"
 #include "support/freed_memory.hpp"
+#include "support/gated_credential_store.hpp"
 
 namespace quillon {
 namespace {
@@ -84,28 +84,15 @@ TEST(ProtectedSettingsWithoutStore, HoldersCannotBeMadeWithoutACredentialStore) 
     EXPECT_THROW(token.get(container), std::logic_error);
 }
 
-// A credential store whose reads wait for a gate, then fail.
-class HeldCredentials : public platform::CredentialStore {
-public:
-    QCoro::Task<platform::CredentialResult<std::optional<QString>>> read(QString) override {
-        ++asked;
-        const auto wait = gate;
-        co_await *wait;
-        co_return std::unexpected(QStringLiteral("locked"));
-    }
-    QCoro::Task<platform::CredentialResult<void>> write(QString, QString) override { co_return {}; }
-    QCoro::Task<platform::CredentialResult<void>> remove(QString) override { co_return {}; }
-
-    std::shared_ptr<Wakeup> gate = Wakeup::make();
-    int asked = 0;
-};
-
 // The read fails after the container went: the build ends there, without
 // logging the failure on the store that is gone.
 TEST(ProtectedSettingsGone, AReadThatFailsAfterTheContainerWentEndsTheOpening) {
     const test::FreedMemoryScribbled scribbled;
     test::LogCapture logs;
-    auto credentials = std::make_shared<HeldCredentials>();
+    // Its reads wait for the gate, then fail.
+    auto credentials = std::make_shared<test::GatedCredentialStore>();
+    credentials->hold(test::GatedCredentialStore::Call::read);
+    credentials->setFailing(true);
     auto container = std::make_unique<Container>(Environment::dev);
     container->overrideWith<PreferencesStore>([](Container& c) {
         return PreferencesStore::opened(c, std::make_shared<platform::MemoryKeyValueStore>());
@@ -114,9 +101,9 @@ TEST(ProtectedSettingsGone, AReadThatFailsAfterTheContainerWentEndsTheOpening) {
         return ProtectedPreferencesStore::opened(c, credentials, {"token"});
     });
     auto opening = container->get<ProtectedPreferencesStore>().future();
-    ASSERT_TRUE(test::spinUntil([&] { return credentials->asked == 1; }));
+    ASSERT_TRUE(test::spinUntil([&] { return credentials->waiting() == 1; }));
     container.reset();
-    credentials->gate->fire();
+    credentials->open();
     EXPECT_FALSE(test::await(std::move(opening)));
     test::spin();
     EXPECT_TRUE(logs.lines(LoggerLevel::warning).isEmpty())

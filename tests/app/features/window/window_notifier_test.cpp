@@ -1,4 +1,4 @@
-#include "app/core/preferences/gated_store.hpp"
+#include "support/gated_key_value_store.hpp"
 #include "app/features/window/window_fixture.hpp"
 #include "core/preferences/general_preferences.hpp"
 #include "features/window/model/window_geometry.hpp"
@@ -216,7 +216,7 @@ TEST_F(WindowOperationsTest, AFailedDisconnectIsLoggedAndTheExitGoesOn) {
 // went during a write, the rest is not written.
 TEST(WindowSavingTest, TheContainerGoingWhileAWriteWaitsEndsTheSave) {
     const FreedMemoryScribbled scribbled;
-    auto store = std::make_shared<GatedStore>();
+    auto store = std::make_shared<GatedKeyValueStore>();
     auto world = std::make_unique<WindowWorld>(store);
     world->restore();
     store->hold();

@@ -1,4 +1,8 @@
 #include "../account_fixture.hpp"
+#include "app/core/utils/fake_task_clock.hpp"
+#include "bootstrap/composition_root.hpp"
+#include "core/localization/translations_notifier.hpp"
+#include "core/notification/toast_layer.hpp"
 #include "core/localization/locale_preferences.hpp"
 #include "core/localization/toolkit_locale.hpp"
 #include "core/preferences/general_preferences.hpp"
@@ -15,6 +19,7 @@
 #include "features/auth/widget/account_button.hpp"
 #include "features/auth/widget/login_page.hpp"
 #include "features/auth/widget/no_subscription_page.hpp"
+#include "gen/translations.hpp"
 #include "support/browser.hpp"
 #include "support/freed_memory.hpp"
 #include "support/pixels.hpp"
@@ -69,6 +74,12 @@ protected:
     std::shared_ptr<platform::CredentialStore> store() override {
         return slowWrites ? std::shared_ptr<platform::CredentialStore>(slow) : credentials;
     }
+    // The application's own way of telling that a removal is owed.
+    AuthNotifierLinks links(Container& c) override {
+        auto own = AccountFixture::links(c);
+        own.tellRemovalOwed = authNotifierLinks(c).tellRemovalOwed;
+        return own;
+    }
     bool slowWrites = true;
     std::shared_ptr<SlowStore> slow = std::make_shared<SlowStore>();
     // What the test builds its views with, as the root view would.
@@ -110,6 +121,30 @@ TEST_F(AccountScreensTest, SignInOpensTheBrowserOnceAndAFailedCallbackReturnsWit
     ASSERT_TRUE(spinUntil([&] { return error && error->isVisible(); }));
     EXPECT_EQ(error->text(), QStringLiteral(u"Сессия устарела. Войдите ещё раз."));
     saveShot(frame.view, "login_page_error");
+}
+
+// A sign-out that the keyring cannot carry out yet says so over the sign-in
+// screen, in the chosen language.
+TEST_F(AccountScreensTest, ASignOutWhoseRemovalIsOwedSaysSoOverTheSignInScreen) {
+    slowWrites = false;
+    signedIn();
+    ASSERT_TRUE(await(container.get<TranslationsNotifier>().future()));
+    Frame frame(container);
+    ToastLayer toasts(container, &frame.view, std::make_shared<FakeTaskClock>());
+    ASSERT_TRUE(spinUntil([&] { return frame.location() != "/login"; }));
+    credentials->setLocked(true);
+    await(auth().signOut());
+    ASSERT_TRUE(spinUntil([&] { return frame.location() == "/login"; }));
+    ASSERT_TRUE(toasts.current());
+    auto* message = toasts.current()->findChild<QLabel*>("toastMessage");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->text(), container.get<TranslationsNotifier>()
+                                   .state()
+                                   .value()
+                                   ->errors()
+                                   .account()
+                                   .signInNotRemoved());
+    saveShot(frame.view, "login_page_sign_in_not_removed");
 }
 
 TEST_F(AccountScreensTest, TheNoSubscriptionScreenShowsTheAccount) {

@@ -3,6 +3,7 @@
 #include "core/directories/app_directories.hpp"
 #include "core/utils/wakeup.hpp"
 #include "credential_store/memory_credential_store.hpp"
+#include "key_value_store/memory_key_value_store.hpp"
 #include "features/auth/data/auth_storage.hpp"
 #include "features/auth/notifier/auth_notifier.hpp"
 #include "core/router/dialog/dialog_notifier.hpp"
@@ -133,7 +134,9 @@ protected:
                 c, std::make_unique<ScriptedEngine>(port, setups));
         });
         container.overrideWith<AuthStorage>(
-            [s = authCredentials](Container& c) { return std::make_unique<AuthStorage>(c, s); });
+            [s = authCredentials](Container& c) {
+                return std::make_unique<AuthStorage>(c, s, std::make_shared<platform::MemoryKeyValueStore>());
+            });
         EXPECT_TRUE(await(container.get<AppDirectories>().future()));
         container.get<DialogNotifier>().setPresenter(dialogs);
     }

@@ -1,7 +1,6 @@
 #include "../settings_fixture.hpp"
 #include "core/localization/translations_notifier.hpp"
 #include "core/notification/in_app_notification_controller.hpp"
-#include "core/utils/wakeup.hpp"
 #include "core_harness.hpp"
 #include "features/settings/data/config_options.hpp"
 #include "features/settings/notifier/singbox_config_options_notifier.hpp"
@@ -11,6 +10,7 @@
 #include "pelmarkcore/pelmark_core_service.hpp"
 #include "singbox/model/config_option_failure.hpp"
 #include "support/freed_memory.hpp"
+#include "support/gated_key_value_store.hpp"
 
 #include <QDir>
 
@@ -187,33 +187,21 @@ TEST_F(WarpTest, BuildNeedsBothFirstAccountCredentialsStored) {
     EXPECT_EQ(logs.lines(LoggerLevel::warning).filter("error reading warp config").size(), 1);
 }
 
-// A settings store whose writes wait for a gate.
-class HeldWrites : public platform::MemoryKeyValueStore {
-public:
-    QCoro::Task<bool> set(QString key, platform::StoredValue value) override {
-        ++writing;
-        const auto wait = gate;
-        co_await *wait;
-        co_return co_await MemoryKeyValueStore::set(std::move(key), std::move(value));
-    }
-    std::shared_ptr<Wakeup> gate = Wakeup::make();
-    int writing = 0;
-};
-
 // The consent is written while the container goes: the agreement ends at
 // the write's end, without reaching the container to start a generation.
 TEST(WarpLicenseGone, AConsentWrittenAfterTheContainerWentStartsNothing) {
     const test::FreedMemoryScribbled scribbled;
     test::LogCapture logs;
-    auto store = std::make_shared<HeldWrites>();
+    auto store = std::make_shared<test::GatedKeyValueStore>();
+    store->hold();
     auto container = std::make_unique<Container>(Environment::dev);
     container->overrideWith<PreferencesStore>(
         [store](Container& c) { return PreferencesStore::opened(c, store); });
     ASSERT_TRUE(test::await(container->get<PreferencesStore>().future()));
     auto agreeing = container->get<WarpLicenseNotifier>().agree();
-    ASSERT_EQ(store->writing, 1);
+    ASSERT_EQ(store->waiting(), 1);
     container.reset();
-    store->gate->fire();
+    store->open();
     test::await(std::move(agreeing));
     EXPECT_TRUE(logs.lines().filter("generating warp config").isEmpty());
 }

@@ -13,6 +13,7 @@
 #include "core/theme/theme_preferences.hpp"
 #include "core/widget/switch_tile.hpp"
 #include "credential_store/memory_credential_store.hpp"
+#include "key_value_store/memory_key_value_store.hpp"
 #include "features/app/widget/app.hpp"
 #include "features/auth/data/auth_storage.hpp"
 #include "features/auto_start/data/launch_at_login.hpp"
@@ -128,7 +129,8 @@ protected:
         container.overrideWith<SubscriptionNotifier>(
             [](Container& c) { return std::make_unique<test::ScriptedSubscription>(c); });
         container.overrideWith<AuthStorage>([](Container& c) {
-            return std::make_unique<AuthStorage>(c, std::make_shared<platform::MemoryCredentialStore>());
+            return std::make_unique<AuthStorage>(c, std::make_shared<platform::MemoryCredentialStore>(),
+                                                 std::make_shared<platform::MemoryKeyValueStore>());
         });
         container.overrideWith<HttpClientProvider>([](Container& c) {
             HttpClientOptions options;

@@ -7,6 +7,7 @@
 #include "features/home/notifier/connect_flow_notifier.hpp"
 #include "core/widget/holder_watch.hpp"
 #include "features/home/widget/connection_button.hpp"
+#include "features/home/widget/home_page.hpp"
 
 #include <QEvent>
 #include <QWidget>
@@ -127,6 +128,19 @@ protected:
         return *button;
     }
 
+    // The home page on the window, shown, once it shows disconnected.
+    HomePage& shownHomePage() {
+        auto* page = new HomePage(holders,
+                                  {animation.clock(), [events = approvals] { return events.stream(); }},
+                                  &window);
+        window.resize(720, 780);
+        page->resize(window.size());
+        window.show();
+        EXPECT_TRUE(spinUntil([&] { return shows(Status::Disconnected{}); }));
+        return *page;
+    }
+
+    ApprovalEvents approvals;
     ManualAnimation animation;
     std::shared_ptr<FakeTaskClock> tasks = std::make_shared<FakeTaskClock>();
     std::shared_ptr<HomeDialogs> homeDialogs = std::make_shared<HomeDialogs>();

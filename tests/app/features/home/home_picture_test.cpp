@@ -10,7 +10,9 @@
 #include "features/home/widget/home_page.hpp"
 #include "support/pool_threads.hpp"
 
+#include <QDir>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QThreadPool>
 
@@ -20,6 +22,15 @@ namespace quillon::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+// A grabbed picture laid on black, so its colours read as shown.
+QImage onBlack(const QImage& image) {
+    QImage out(image.size(), QImage::Format_RGB32);
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    out.fill(Qt::black);
+    QPainter(&out).drawImage(QPointF(0, 0), image);
+    return out;
+}
 
 class HomePictureTest : public HomeFixture, public ::testing::WithParamInterface<double> {
 protected:
@@ -38,18 +49,10 @@ protected:
             window.setScreen(screen);
             window.move(screen->geometry().topLeft());
         }
-        auto* page = new HomePage(container,
-                                  {animation.clock(), [events = approvals] { return events.stream(); }},
-                                  &window);
-        window.resize(720, 780);
-        page->resize(window.size());
-        window.show();
-        EXPECT_TRUE(spinUntil([&] { return shows(Status::Disconnected{}); }));
-        EXPECT_EQ(page->devicePixelRatioF(), GetParam());
-        return *page;
+        auto& page = shownHomePage();
+        EXPECT_EQ(page.devicePixelRatioF(), GetParam());
+        return page;
     }
-
-    ApprovalEvents approvals;
 
     // Pool threads at rest: the map picture made and every thread that
     // handed a task back asleep again.
@@ -106,11 +109,30 @@ TEST_P(HomePictureTest, TheDisabledLookAndItsFadesWakeNoPoolThread) {
             return spinUntil([&] { return paints.count > was; });
         };
         ASSERT_TRUE(next(50ms));
+        const QImage fading = onBlack(frame->grab().toImage());
         const auto before = restingPool();
         for (int i = 1; i < 20; ++i) ASSERT_TRUE(next(i < 14 ? 50ms : 400ms));
         frames += 19;
         woken += poolWakeupsSince(before);
         EXPECT_EQ(scene->opacity(), 1) << step.name;
+        // At the first frame the new picture was still fading in: the
+        // upper left pane's middle a twelfth of the way from the page's
+        // colour to its own.
+        const QImage shown = onBlack(frame->grab().toImage());
+        const QRectF picture = scene->geometry();
+        const QPoint pane = ((picture.topLeft() + QPointF(0.3 * picture.width(), 0.3 * picture.height())) *
+                             shown.devicePixelRatio()).toPoint();
+        const QColor from = fading.pixelColor(pane), to = shown.pixelColor(pane), page = shown.pixelColor(2, 2);
+        const auto distance = [&page](const QColor& c) {
+            return std::abs(c.red() - page.red()) + std::abs(c.green() - page.green()) + std::abs(c.blue() - page.blue());
+        };
+        EXPECT_GT(distance(to), 4 * distance(from))
+            << step.name << ": " << from.name().toStdString() << " fading to " << to.name().toStdString();
+        if (step.status.is<ConnectionStatus::Connected>()) {
+            QDir().mkpath(QStringLiteral(QUILLON_SCREENSHOT_DIR));
+            fading.save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/home_picture_fading_%1.png").arg(GetParam()));
+            shown.save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/home_picture_faded_%1.png").arg(GetParam()));
+        }
         EXPECT_EQ(frame->scale(), step.disabled ? ConnectionWindow::kDisabledScale : 1) << step.name;
     }
     EXPECT_EQ(woken, 0) << "over " << frames << " frames at ratio " << GetParam();

@@ -49,24 +49,16 @@ protected:
         return image;
     }
 
-    ApprovalEvents approvals;
-
     HomePage& mountedPage() {
         signedIn();
         repository().current = Status::Disconnected{};
         ThemeApplier::apply(theme());
-        auto* page = new HomePage(holders,
-                                  {animation.clock(), [events = approvals] { return events.stream(); }},
-                                  &window);
-        window.resize(720, 780);
-        page->resize(window.size());
-        window.show();
-        EXPECT_TRUE(spinUntil([&] { return shows(Status::Disconnected{}); }));
+        auto& page = shownHomePage();
         EXPECT_TRUE(spinUntil([&] {
             return !container.get<DeviceUsageNotifier>().state().isLoading &&
                    container.get<DeviceUsageNotifier>().state().stats.has_value();
         }));
-        return *page;
+        return page;
     }
 };
 

@@ -28,3 +28,5 @@ quillon_add_test(home_picture_test LABEL ui
   LIBS quillon-account-service-fixture quillon-credential-store
   PROPERTIES ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/fixtures/screens/three_ratios.json")
+target_compile_definitions(home_picture_test PRIVATE
+  QUILLON_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")

@@ -3,6 +3,7 @@
 #include "core/router/adaptive_layout/my_adaptive_layout.hpp"
 #include "core/router/placeholder_page.hpp"
 #include "core/router/router_notifier.hpp"
+#include "core/widget/focus_stops.hpp"
 
 #include <QStackedLayout>
 
@@ -34,6 +35,30 @@ void RouterView::showOnly(QWidget* page) {
 }
 
 void RouterView::follow(AppRouter& router) {
+    // Taken before anything goes: a page that goes takes the focus with it.
+    // A focus outside the pages (an open dialog) is left where it is.
+    QWidget* focus = window()->focusWidget();
+    const bool focusHere = !focus || focus == this || isAncestorOf(focus) || focus->isAncestorOf(this);
+    const QString focusedName = focus && isAncestorOf(focus) ? focus->objectName() : QString();
+    const QPointer<QWidget> shown = m_stack->currentWidget();
+    showFor(router);
+    if (focusHere && m_stack->currentWidget() != shown.data()) settleFocus(focusedName);
+}
+
+void RouterView::settleFocus(const QString& focusedName) {
+    QWidget* page = m_stack->currentWidget();
+    if (!focusedName.isEmpty())
+        for (QWidget* w : page->findChildren<QWidget*>(focusedName))
+            if (isShownFocusStop(w)) {
+                focusStop(w);
+                return;
+            }
+    // The shell's page before its navigation.
+    if (page == m_shell && m_shell->branch(m_shell->currentIndex())->takeFocus()) return;
+    focusFirstStop(page);
+}
+
+void RouterView::showFor(AppRouter& router) {
     const RouterState& state = router.state();
     const Route* page = state.page();
     if (!page || page->name.isEmpty()) {

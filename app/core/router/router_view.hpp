@@ -28,7 +28,11 @@ public:
 
 private:
     void follow(AppRouter& router);
+    void showFor(AppRouter& router);
     void showOnly(QWidget* page);
+    // After the shown page changed with the focus in it (or nowhere): the
+    // same control where the new page has it, else its first stop.
+    void settleFocus(const QString& focusedName);
 
     PageFactories m_pages;
     QStackedLayout* m_stack;

@@ -3,6 +3,7 @@
 #include "core/router/custom_transition.hpp"
 #include "core/router/page_transitions_notifier.hpp"
 #include "core/router/router_notifier.hpp"
+#include "core/widget/focus_stops.hpp"
 
 #include <QApplication>
 
@@ -107,32 +108,26 @@ bool BranchView::holdsFocus() const {
     return focus && (focus == this || isAncestorOf(focus));
 }
 
-void BranchView::takeFocus() {
-    if (m_lastFocus && m_lastFocus->isVisible() && isAncestorOf(m_lastFocus)) {
-        m_lastFocus->setFocus(Qt::OtherFocusReason);
-        return;
+bool BranchView::takeFocus() {
+    if (isShownFocusStop(m_lastFocus) && isAncestorOf(m_lastFocus)) {
+        focusStop(m_lastFocus);
+        return true;
     }
-    refocusTop();
+    return refocusTop();
 }
 
-void BranchView::refocusTop() {
-    if (m_entries.empty()) return;
+bool BranchView::refocusTop() {
+    if (m_entries.empty()) return false;
     const Entry& entry = m_entries.back();
-    if (entry.focus && entry.focus->isVisibleTo(entry.page) && entry.focus->isEnabled()) {
-        entry.focus->setFocus(Qt::OtherFocusReason);
-        return;
+    if (isShownFocusStop(entry.focus) && entry.page->isAncestorOf(entry.focus)) {
+        focusStop(entry.focus);
+        return true;
     }
-    QWidget* top = entry.page;
-    if (top->focusPolicy() & Qt::TabFocus) {
-        top->setFocus(Qt::OtherFocusReason);
-        return;
+    if (isShownFocusStop(entry.page)) {
+        focusStop(entry.page);
+        return true;
     }
-    for (QWidget* w : top->findChildren<QWidget*>()) {
-        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
-            w->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
+    return focusFirstStop(entry.page);
 }
 
 }  // namespace quillon

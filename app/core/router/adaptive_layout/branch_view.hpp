@@ -36,8 +36,8 @@ public:
     // Whether the focus is inside this branch.
     bool holdsFocus() const;
     // Gives the focus to the last focused control, else to the first one
-    // of the top page.
-    void takeFocus();
+    // of the top page; false when there is none.
+    bool takeFocus();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -51,8 +51,8 @@ private:
     };
     void place();
     // Puts the focus back where it last was on the top page, else on its
-    // first stop.
-    void refocusTop();
+    // first stop; false when it has none.
+    bool refocusTop();
     bool animated() const;
 
     const PageFactories& m_pages;

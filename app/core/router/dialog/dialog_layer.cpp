@@ -13,6 +13,7 @@
 #include "core/router/dialog/warp_license_dialog.hpp"
 #include "core/router/dialog/window_closing_dialog.hpp"
 #include "core/router/dialog/dialog_notifier.hpp"
+#include "core/widget/focus_stops.hpp"
 
 #include <QApplication>
 
@@ -88,7 +89,12 @@ DialogLayer* DialogLayer::of(const QWidget* view) {
 }
 
 void DialogLayer::push(DialogCard* card) {
-    if (!top()) m_focusBefore = QApplication::focusWidget();
+    if (!top()) {
+        m_focusBefore.clear();
+        for (QWidget* w = QApplication::focusWidget(); w && w != parentWidget(); w = w->parentWidget())
+            m_focusBefore << w;
+        if (parentWidget()) m_focusBefore << parentWidget();
+    }
     auto* frame = new DialogFrame(card, this);
     frame->setGeometry(rect());
     connect(frame, &DialogFrame::ended, this, [this, frame] { closeFrame(frame); });
@@ -108,8 +114,22 @@ void DialogLayer::closeFrame(DialogFrame* frame) {
     restack();
     if (auto* next = top())
         static_cast<DialogFrame*>(next->parentWidget())->takeFocus();
-    else if (m_focusBefore)
-        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    else
+        restoreFocus();
+}
+
+void DialogLayer::restoreFocus() {
+    // The control that opened the card may be gone with its page, or have
+    // handed its focus to a parent while it was disabled: then the first
+    // stop of what holds it now.
+    for (const QPointer<QWidget>& w : std::exchange(m_focusBefore, {})) {
+        if (!w || !w->isVisible()) continue;
+        if (isShownFocusStop(w)) {
+            focusStop(w);
+            return;
+        }
+        if (focusFirstStop(w)) return;
+    }
 }
 
 void DialogLayer::restack() {

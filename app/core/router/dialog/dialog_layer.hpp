@@ -43,8 +43,12 @@ private:
     void restack();
 
     DialogContext m_context;
-    // Where the focus was before the first card opened; it goes back there.
-    QPointer<QWidget> m_focusBefore;
+    void restoreFocus();
+
+    // Where the focus was before the first card opened, and the widgets
+    // round it, innermost first: it goes back to the nearest stop of them
+    // that is still shown.
+    QList<QPointer<QWidget>> m_focusBefore;
 };
 
 }  // namespace quillon

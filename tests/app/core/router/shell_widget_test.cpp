@@ -4,6 +4,7 @@
 
 #include "core/router/adaptive_layout/my_adaptive_layout.hpp"
 #include "core/router/adaptive_layout/nav_button.hpp"
+#include "core/widget/focus_stops.hpp"
 #include "core/widget/keyboard_rules.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "core/router/custom_transition.hpp"
@@ -53,11 +54,15 @@ struct Shell : RouterRig {
     RouterView* view = nullptr;
     AppRouter* router = nullptr;
 
-    explicit Shell(int width, PageFactories pages = {}) {
+    explicit Shell(int width, PageFactories pages = {}, bool signedIn = true, bool introCompleted = true)
+        : RouterRig(introCompleted) {
         KeyboardRules::install();
         c.get<PageTransitionsNotifier>().setAnimated(false);
         router = &routerNotifierProvider(c).router();
-        signIn();
+        if (signedIn)
+            signIn();
+        else
+            signOut();
         width_(width);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -447,6 +452,89 @@ TEST(AdaptiveShell, TheFocusGoesIntoAnOpenedPageAndTheBackArrowPutsItBackWhereIt
         if (auto* slide = branch->transition()) slide->setCurrentTime(slide->duration());
         spin();
         EXPECT_TRUE(row->hasFocus()) << focused();
+    }
+}
+
+// A page of buttons by name, the first one first in Tab order.
+PageFactory buttons(const char* pageName, std::vector<const char*> names) {
+    return [pageName, names](const PageContext&) {
+        auto* page = new QWidget;
+        page->setObjectName(pageName);
+        auto* layout = new QVBoxLayout(page);
+        for (const char* name : names) {
+            auto* b = new QPushButton(name, page);
+            b->setObjectName(name);
+            layout->addWidget(b);
+        }
+        return page;
+    };
+}
+
+// The focus stands on the shown control `name`, ringed, so Enter acts on it.
+::testing::AssertionResult ringedFocusOn(const QWidget& window, const QString& name) {
+    QWidget* focus = window.focusWidget();
+    if (!focus || !focus->hasFocus()) return ::testing::AssertionFailure() << "the focus is nowhere";
+    const std::string on = focus->objectName().isEmpty() ? focus->metaObject()->className()
+                                                         : focus->objectName().toStdString();
+    if (focus->objectName() != name) return ::testing::AssertionFailure() << "the focus is on " << on;
+    if (!isShownFocusStop(focus) || !focus->isVisible())
+        return ::testing::AssertionFailure() << on << " is no shown stop";
+    const auto* ring = window.findChild<QWidget*>("focusRing");
+    if (!ring || !ring->isVisible() || ring->parentWidget() != focus)
+        return ::testing::AssertionFailure() << "no ring on " << on;
+    return ::testing::AssertionSuccess();
+}
+
+// Each change of page or layout: the focus stands, ringed, on a stop of what
+// is shown, the control that carried the user there or the new page's first
+// one.
+TEST(AdaptiveShell, AfterEachChangeOfPageOrLayoutTheFocusStandsRingedOnAShownStop) {
+    struct Case {
+        const char* name;
+        int width;
+        bool signedIn;
+        bool introCompleted;
+        const char* location;
+        const char* focused;
+        std::function<void(Shell&)> change;
+        const char* expected;
+    };
+    const auto enter = [](Shell& s) { test::windowClick(&s.window, Qt::Key_Return); };
+    const Case cases[] = {
+        {"Start on the intro", 868, false, false, "/intro", "start",
+         [&](Shell& s) {
+             enter(s);
+             s.setIntro(true);
+         },
+         "signIn"},
+        {"a sign-in completes", 868, false, true, "/login", "signIn", [](Shell& s) { s.signIn(); }, "connect"},
+        {"a sign-out", 868, true, true, "/settings", "signOut", [](Shell& s) { s.signOut(); }, "signIn"},
+        {"Settings from the rail by keyboard", 868, true, true, "/home", "settingsDestination", enter,
+         "settingsDestination"},
+        {"the rail becomes the bar", 868, true, true, "/home", "refresh",
+         [](Shell& s) { s.width_(368); }, "refresh"},
+        {"the bar becomes the rail", 368, true, true, "/settings", "settingsDestination",
+         [](Shell& s) { s.width_(868); }, "settingsDestination"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        PageFactories pages;
+        pages.add("intro", buttons("introPage", {"start"}));
+        pages.add("login", buttons("loginPage", {"signIn"}));
+        pages.add("home", buttons("homePage", {"connect", "refresh"}));
+        pages.add("settings", buttons("settingsPage", {"general", "about", "signOut"}));
+        Shell s(k.width, pages, k.signedIn, k.introCompleted);
+        s.router->go(k.location);
+        spin();
+        ASSERT_EQ(s.router->location(), k.location);
+        QWidget* from = nullptr;
+        for (QWidget* w : s.window.findChildren<QWidget*>(k.focused))
+            if (w->isVisible()) from = w;
+        ASSERT_NE(from, nullptr);
+        from->setFocus(Qt::TabFocusReason);
+        k.change(s);
+        spin();
+        EXPECT_TRUE(ringedFocusOn(s.window, k.expected));
     }
 }
 

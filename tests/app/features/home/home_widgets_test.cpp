@@ -496,6 +496,37 @@ TEST_F(HomeWidgetsTest, TheApprovalCheckClosesOnlyOnAYes) {
     EXPECT_EQ(host.calls, 3);
 }
 
+// The approval card opens while the picture is locked for a connect, its
+// focus waiting by it, and closes with Enter once the connection is up: the
+// focus is back on the picture, ringed, so Enter acts on it again.
+TEST_F(HomeWidgetsTest, ClosingTheApprovalCardWithEnterLeavesTheFocusRingedOnThePicture) {
+    ApprovalEvents events;
+    HomePage* page = keyboardPage(events);
+    ASSERT_TRUE(page);
+    auto* layer = DialogLayer::of(page);
+    ASSERT_NE(layer, nullptr);
+    auto* picture = page->connectionButton()->window();
+    picture->setFocus(Qt::TabFocusReason);
+    repository().connectScript.gate = Wakeup::make();
+    QTest::keyClick(picture, Qt::Key_Return);
+    spin();
+    ASSERT_FALSE(picture->isEnabled());
+    ScriptedCheck host({true});
+    QPointer dialog = new SystemExtensionApprovalDialog(holders, host.check(), animation.clock());
+    layer->push(dialog);
+    repository().connectScript.gate->fire();
+    ASSERT_TRUE(spinUntil([&] { return shows(Status::Connected{}) && picture->isEnabled(); }));
+
+    QTest::keyClick(dialog->parentWidget(), Qt::Key_Return);
+    host.answer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(dialog);
+    EXPECT_EQ(window.focusWidget(), picture);
+    const auto* ring = window.findChild<QWidget*>("focusRing");
+    ASSERT_NE(ring, nullptr);
+    EXPECT_TRUE(ring->isVisible());
+}
+
 TEST_F(HomeWidgetsTest, AnAnswerForAGoneCardIsDropped) {
     const test::FreedMemoryScribbled scribbled;
     ScriptedCheck host({true});

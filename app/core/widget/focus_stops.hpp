@@ -1,0 +1,21 @@
+#pragma once
+
+class QWidget;
+
+namespace quillon {
+
+// Where the focus may stand after a page, a dialog or the layout changed:
+// a control that Tab stops at, enabled and shown (or shown once its window
+// is).
+bool isShownFocusStop(const QWidget* widget);
+
+// The first such control inside `scope`, in Tab order; null when none.
+QWidget* firstFocusStop(const QWidget* scope);
+
+// Gives `stop` the focus as Tab would, so it is ringed as the keyboard's.
+void focusStop(QWidget* stop);
+
+// Puts the focus on the first stop of `scope`; false when it has none.
+bool focusFirstStop(const QWidget* scope);
+
+}  // namespace quillon

@@ -180,7 +180,7 @@ TEST_F(IntroPageTest, SelectKeysOpenTheFocusedLineOnRelease) {
 
 // Each stop of the screen shows its focus by more than the colour of a
 // link: a ring round its line (the empty licence stop rings the line that
-// holds its link, whose link alone turns), at 3:1 or more against what was
+// holds its link, and colours no link), at 3:1 or more against what was
 // there, in each theme, however the focus came.
 TEST_F(IntroPageTest, EveryStopShowsItsFocus) {
     root.resize(440, 900);
@@ -203,9 +203,10 @@ TEST_F(IntroPageTest, EveryStopShowsItsFocus) {
         find("focus-" + IntroPage::kLicenseTarget)->setFocus(Qt::TabFocusReason);
         screenshot(QStringLiteral("intro_licence_focus-%1").arg(theme));
     }
-    // The licence's stop marks its own link, the site's stop the whole line.
+    // The licence's stop highlights no link.
     const QString tertiary = theme_colors::scheme().tertiary.name();
-    EXPECT_EQ(find<QLabel>("introCredits")->text().count(tertiary), 1);
+    EXPECT_EQ(find<QLabel>("introCredits")->text().count(tertiary), 0);
+    EXPECT_EQ(find<QLabel>("introCredits")->text().count(theme_colors::scheme().primary.name()), 2);
     applyTheme(ThemeBrightness::light);
 }
 

@@ -79,3 +79,14 @@ foreach(test window_close_process_test window_process_test)
   set_tests_properties(${test} PROPERTIES LABELS host TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK core_port)
 endforeach()
+
+# Keys held on an X server of the test's own (Xvfb), repeated by the server
+# itself, with the program's request for how it tells them.
+add_executable(held_keys_test ${CMAKE_CURRENT_LIST_DIR}/held_keys_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../app/features/screen_fixture.hpp)
+target_link_libraries(held_keys_test PRIVATE quillon-test-support quillon-host)
+target_compile_definitions(held_keys_test PRIVATE QUILLON_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+quillon_strict(held_keys_test)
+add_test(NAME held_keys_test COMMAND held_keys_test)
+set_tests_properties(held_keys_test PROPERTIES LABELS host TIMEOUT 300
+  ENVIRONMENT_MODIFICATION "GLIBC_TUNABLES=path_list_append:glibc.malloc.tcache_count=0")

@@ -14,6 +14,7 @@
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/intro/widget/intro_page.hpp"
 #include "support/freed_memory.hpp"
+#include "support/keyboard.hpp"
 
 #include <QLabel>
 #include <QTest>
@@ -159,16 +160,19 @@ TEST_F(IntroPageTest, SelectKeysOpenTheFocusedLineOnRelease) {
     const QString focusedColor = AppTheme{}.lightTheme().scheme.tertiary.name();
     EXPECT_EQ(find<QLabel>("introCredits")->text().count(focusedColor), 2);
     EXPECT_EQ(find<QLabel>("introTerms")->text().count(focusedColor), 0);
+    // The release of a press that began before the focus came opens nothing.
     QTest::keyRelease(target(IntroPage::kSiteTarget), Qt::Key_Enter);
+    spin();
+    EXPECT_EQ(browser.opened.size(), 1);
+    QTest::keyClick(target(IntroPage::kSiteTarget), Qt::Key_Enter);
     ASSERT_TRUE(spinUntil([&] { return browser.opened.size() == 2; }));
     EXPECT_EQ(browser.opened.last(), pages.site());
 
     // Tab moves on to the empty licence stop, and its release there opens
     // the licence page.
-    QTest::keyPress(target(IntroPage::kSiteTarget), Qt::Key_Tab);
-    spin();
+    test::windowPress(&root, Qt::Key_Tab);
     ASSERT_TRUE(target(IntroPage::kLicenseTarget)->hasFocus());
-    QTest::keyRelease(target(IntroPage::kLicenseTarget), Qt::Key_Tab);
+    test::windowRelease(&root, Qt::Key_Tab);
     ASSERT_TRUE(spinUntil([&] { return browser.opened.size() == 3; }));
     EXPECT_EQ(browser.opened.last(), pages.license());
 

@@ -1,6 +1,7 @@
 // The host program: the composition root that picks this machine's platform
 // services, builds the host and runs the UI event loop.
 #include "bundle_properties.hpp"
+#include "held_keys.hpp"
 #include "host_log.hpp"
 #include "host_program.hpp"
 #include "link_start.hpp"
@@ -107,6 +108,11 @@ int main(int argc, char** argv) {
     auto deepLinks = std::make_shared<platform::DeepLinksPlugin>(link);
     QObject::connect(&instance, &SingleInstance::linkReceived, &app,
                      [deepLinks](const QString& later) { deepLinks->deliver(later); });
+
+    // Before any window takes a key: a held one is then presses and one release.
+    if (!HeldKeys::askForPressesAndOneRelease() && app.platformName() == QStringLiteral("xcb"))
+        HostLog(QStringLiteral("AppDelegate"))
+            .line(QStringLiteral("the X server does not tell a held key's repeats; a held key may act again"));
 
     platform::SimulatedNetworkExtension network(systemFile(QStringLiteral("vpn-preferences.json")));
     platform::SimulatedSystemExtensions extensions(

@@ -95,3 +95,14 @@ add_test(NAME account_service_start_process_test
   COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-keyring $<TARGET_FILE:account_service_start_process_test>)
 set_tests_properties(account_service_start_process_test PROPERTIES LABELS host TIMEOUT 300
   ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RESOURCE_LOCK "core_port;account_port")
+
+# Keys held on an X server of the test's own (Xvfb), repeated by the server
+# itself, with the program's request for how it tells them.
+add_executable(held_keys_test ${CMAKE_CURRENT_LIST_DIR}/held_keys_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/../app/features/screen_fixture.hpp)
+target_link_libraries(held_keys_test PRIVATE quillon-test-support quillon-host)
+target_compile_definitions(held_keys_test PRIVATE QUILLON_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+quillon_strict(held_keys_test)
+add_test(NAME held_keys_test COMMAND held_keys_test)
+set_tests_properties(held_keys_test PROPERTIES LABELS host TIMEOUT 300
+  ENVIRONMENT_MODIFICATION "GLIBC_TUNABLES=path_list_append:glibc.malloc.tcache_count=0")

@@ -35,25 +35,11 @@ inline void windowRepeats(QWidget* w, Qt::Key key, int count) {
     }
 }
 
-// A held key as X11 hands it over when Qt misses every repeat: each repeat
-// a release and a press of one time, neither marked, with the keyboard's
-// scan code, to whatever holds the focus (as the window passes them on).
-// The press that began it came at `time`.
-inline void x11Key(QWidget* anyInWindow, QEvent::Type type, Qt::Key key, quint64 time) {
-    constexpr quint32 kScanCode = 36;  // Return's on a PC keyboard
-    QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : anyInWindow->window();
-    const QString text = key == Qt::Key_Return || key == Qt::Key_Enter ? QStringLiteral("\r") : QString();
-    QKeyEvent event(type, key, Qt::NoModifier, kScanCode, 0, 0, text);
-    event.setTimestamp(time);
-    QApplication::sendEvent(to, &event);
-    QApplication::processEvents();
-}
-inline void x11UnmarkedRepeats(QWidget* w, Qt::Key key, int count, quint64 pressedAt) {
-    for (int i = 1; i <= count; ++i) {
-        const quint64 time = pressedAt + 500 + 33 * quint64(i);
-        x11Key(w, QEvent::KeyRelease, key, time);
-        x11Key(w, QEvent::KeyPress, key, time);
-    }
+// The repeats of a held key as the X server tells them once asked
+// (detectable auto-repeat): presses alone, none marked; one release ends
+// the hold.
+inline void windowServerRepeats(QWidget* w, Qt::Key key, int count) {
+    for (int i = 0; i < count; ++i) windowKey(w, QEvent::KeyPress, key);
 }
 
 }  // namespace quillon::test

@@ -107,16 +107,33 @@ QWidget* parkingSpot(QWidget* control) {
 
 }  // namespace
 
-void KeyboardRules::install() {
+namespace {
+
+QPointer<KeyboardRules>& installed() {
     static QPointer<KeyboardRules> rules;
+    return rules;
+}
+
+}  // namespace
+
+void KeyboardRules::install() {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    if (rules || !app) return;
-    rules = new KeyboardRules(app);
+    if (installed() || !app) return;
+    installed() = new KeyboardRules(app);
+}
+
+bool KeyboardRules::held(int key) {
+    const KeyboardRules* rules = installed();
+    return rules && std::ranges::find(rules->m_down, key) != rules->m_down.end();
 }
 
 KeyboardRules::KeyboardRules(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, &KeyboardRules::focusChanged);
+    // A key let go while another program has the keyboard ends unseen.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) m_down.clear();
+    });
 }
 
 FocusRingPlace KeyboardRules::ringPlace(const QAbstractButton& button) {
@@ -128,34 +145,33 @@ FocusRingPlace KeyboardRules::ringPlace(const QAbstractButton& button) {
     return {box, std::min(box.width(), box.height()) / 2};
 }
 
-bool KeyboardRules::markedAsRepeat(QObject* receiver, const QKeyEvent& key) {
-    const std::optional<Release> release = std::exchange(m_release, std::nullopt);
-    // A keyboard's repeat comes as a release and a press of one time; no
-    // hand lifts and presses a key within the same millisecond. Keys made
-    // up by a program carry no scan code and keep their own mark.
-    if (key.isAutoRepeat() || !release || key.nativeScanCode() == 0 ||
-        key.nativeScanCode() != release->scanCode || key.timestamp() != release->time)
+bool KeyboardRules::markedAsRepeat(QObject* window, QEvent::Type type, const QKeyEvent& key) {
+    const qint64 id = key.nativeScanCode() != 0 ? qint64(key.nativeScanCode()) : -qint64(key.key());
+    if (key.isAutoRepeat()) return false;
+    if (type == QEvent::KeyRelease) {
+        m_down.remove(id);
         return false;
-    QKeyEvent marked(QEvent::KeyPress, key.key(), key.modifiers(), key.nativeScanCode(),
-                     key.nativeVirtualKey(), key.nativeModifiers(), key.text(), true, key.count(),
-                     key.device());
+    }
+    if (!m_down.contains(id)) {
+        m_down.insert(id, key.key());
+        return false;
+    }
+    QKeyEvent marked(QEvent::KeyPress, key.key(), key.modifiers(), key.nativeScanCode(), key.nativeVirtualKey(),
+                     key.nativeModifiers(), key.text(), true, key.count(), key.device());
     marked.setTimestamp(key.timestamp());
-    QCoreApplication::sendEvent(receiver, &marked);
+    QCoreApplication::sendEvent(window, &marked);
     return true;
 }
 
 bool KeyboardRules::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-        case QEvent::KeyRelease: {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            if (watched->isWidgetType() && !key->isAutoRepeat() && key->nativeScanCode() != 0)
-                m_release = Release{key->nativeScanCode(), key->timestamp()};
+        case QEvent::KeyRelease:
+            if (watched->isWindowType()) markedAsRepeat(watched, event->type(), *static_cast<QKeyEvent*>(event));
             return false;
-        }
         case QEvent::KeyPress: {
-            // Seen first by the widget the key is for: marked there, before
-            // it or any parent acts on it.
-            if (watched->isWidgetType() && markedAsRepeat(watched, *static_cast<QKeyEvent*>(event))) {
+            // A window hands each key of the keyboard on to its widgets:
+            // marked there, before any of them sees it.
+            if (watched->isWindowType() && markedAsRepeat(watched, event->type(), *static_cast<QKeyEvent*>(event))) {
                 event->accept();
                 return true;
             }

@@ -3,8 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
-
-#include <optional>
+#include <QHash>
 
 class QAbstractButton;
 class QKeyEvent;
@@ -35,10 +34,10 @@ public:
 // The keyboard's rules for every button, kept by one filter of the
 // application's events, so that no button has to know them:
 // - Enter presses the focused button as Space does (Qt does it only inside
-//   a QDialog); a held key presses once: a repeat that Qt left unmarked
-//   (on X11 it tells a repeat by the next press being already queued when
-//   it reads the release, which a busy moment defeats) is marked before
-//   anything sees it, by its press coming at the very time of the release;
+//   a QDialog); a held key presses once: the X server, asked by the host,
+//   sends a held key as presses and one release, and Qt marks none of
+//   those presses, so a press of a key that is still down is marked as a
+//   repeat before anything sees it;
 // - the arrows move the focus among the buttons of one group (a rail, the
 //   rows of a picker) and never choose one (Qt checks the next radio row);
 //   where the group has nothing that way, or the button has no group, the
@@ -56,6 +55,9 @@ public:
 
     // The rules for the whole application, once; later calls do nothing.
     static void install();
+    // Whether `key` is down now, as the keyboard told the application's
+    // windows (false for a key pressed while another program had them).
+    static bool held(int key);
 
     // The place of the ring on `button`.
     static FocusRingPlace ringPlace(const QAbstractButton& button);
@@ -66,8 +68,10 @@ protected:
 private:
     explicit KeyboardRules(QObject* parent);
 
-    // True when `key`, an unmarked press, was sent again marked as a repeat.
-    bool markedAsRepeat(QObject* receiver, const QKeyEvent& key);
+    // Follows the keys held down, from what reaches `window`; true when
+    // `key`, an unmarked press of a key still down, was sent there again
+    // marked as a repeat.
+    bool markedAsRepeat(QObject* window, QEvent::Type type, const QKeyEvent& key);
     void focusChanged(QWidget* old, QWidget* now);
     void showRingOn(QWidget* widget);
     void placeRing();
@@ -80,12 +84,9 @@ private:
     // focus waits for it.
     QPointer<QWidget> m_parkedFrom;
     QPointer<QWidget> m_parkedOn;
-    // The last release a keyboard sent (a scan code and a time).
-    struct Release {
-        quint32 scanCode = 0;
-        quint64 time = 0;
-    };
-    std::optional<Release> m_release;
+    // The keys down now, by scan code (by key for those a program made up),
+    // with the key each stands for.
+    QHash<qint64, int> m_down;
 };
 
 }  // namespace quillon

@@ -19,18 +19,23 @@ FocusRingPlace LinkFocusTarget::focusRingPlace() const {
 
 void LinkFocusTarget::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    // A Tab pressed in this program moved the focus here (not the window's
+    // activation, which also says Tab); its release opens the link.
+    if (event->reason() == Qt::TabFocusReason && KeyboardRules::held(Qt::Key_Tab)) m_pressed = Qt::Key_Tab;
     m_focused = true;
     Q_EMIT focusedChanged(true);
 }
 
 void LinkFocusTarget::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    m_pressed.reset();
     m_focused = false;
     Q_EMIT focusedChanged(false);
 }
 
 void LinkFocusTarget::keyPressEvent(QKeyEvent* event) {
     if (KeyboardConst::select().contains(event->key())) {
+        if (!event->isAutoRepeat()) m_pressed = event->key();
         event->accept();
         return;
     }
@@ -38,8 +43,10 @@ void LinkFocusTarget::keyPressEvent(QKeyEvent* event) {
 }
 
 void LinkFocusTarget::keyReleaseEvent(QKeyEvent* event) {
-    if (KeyboardConst::select().contains(event->key()) && !event->isAutoRepeat()) {
+    if (KeyboardConst::select().contains(event->key())) {
         event->accept();
+        if (event->isAutoRepeat() || m_pressed != event->key()) return;
+        m_pressed.reset();
         Q_EMIT activated(m_link);
         return;
     }

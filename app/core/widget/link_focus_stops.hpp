@@ -8,12 +8,17 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace quillon {
 
 // An invisible stop of the keyboard focus that stands for one link: the
-// release of a select key (`KeyboardConst::select`) on it opens the link.
+// release of a select key (`KeyboardConst::select`) on it opens the link,
+// when it ends a press the stop saw begin: one pressed on it, or the Tab
+// that brought the focus here. So a held key opens the link once, and a
+// key that was already down when the focus came (the Enter that opened a
+// dialog, a Tab held across the page) opens nothing but where it ends.
 // The press is taken too, so a dialog's Enter does not act for the user.
 // Its focus shows as a ring round the text that holds the link (the view
 // colours the link itself): round the stop, or round the widget set.
@@ -54,6 +59,8 @@ private:
     QPointer<QWidget> m_ringOn;
     int m_sideInset = 0;
     bool m_focused = false;
+    // The select key whose press began here, until it is let go.
+    std::optional<int> m_pressed;
 };
 
 // The focus stops of a text's links, in focus order: the view redraws the

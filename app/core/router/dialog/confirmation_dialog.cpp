@@ -37,6 +37,9 @@ ConfirmationDialog::ConfirmationDialog(const HolderWatch& builder, DialogContext
     setMaximumWidth(kMessageMaxWidth + 2 * kPadding);
     contentLayout()->addWidget(text);
     std::tie(m_cancel, m_ok) = addNoYes(QStringLiteral("confirmationCancel"), QStringLiteral("confirmationOk"));
+    // Yes signs out and takes the subscription key off the device: Enter
+    // stays on the answer that loses nothing until the user moves to yes.
+    setDefaultButton(m_cancel);
     followTexts();
 }
 

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace quillon {
 
@@ -24,10 +25,34 @@ DialogFrame::~DialogFrame() {
     if (m_card) disconnect(m_card, nullptr, this, nullptr);
 }
 
+QList<QWidget*> DialogFrame::stops() const {
+    QList<QWidget*> stops;
+    if (!m_card) return stops;
+    for (QWidget* w = m_card->nextInFocusChain(); w && w != m_card; w = w->nextInFocusChain())
+        if (isStop(w)) stops << w;
+    return stops;
+}
+
+bool DialogFrame::isStop(const QWidget* w) const {
+    return w && m_card && m_card->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           w->isVisible() && w->isEnabled();
+}
+
 void DialogFrame::takeFocus() {
     QWidget* focus = QApplication::focusWidget();
     if (focus && isAncestorOf(focus)) return;
-    setFocus(Qt::OtherFocusReason);
+    // Where it was when a dialog over this one took it; else what Enter
+    // presses, so the ring says it from the first frame; else the first stop.
+    QWidget* to = m_card ? m_card->focusWidget() : nullptr;
+    if (!isStop(to) && m_card && isStop(m_card->defaultButton())) to = m_card->defaultButton();
+    if (!isStop(to)) {
+        const auto all = stops();
+        to = all.isEmpty() ? this : all.first();
+    }
+    to->setFocus(Qt::OtherFocusReason);
+    // Scrolled into view, as Tab would.
+    for (QWidget* w = to->parentWidget(); w && w != this; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) scroll->ensureWidgetVisible(to);
 }
 
 bool DialogFrame::focusNextPrevChild(bool next) {
@@ -37,22 +62,18 @@ bool DialogFrame::focusNextPrevChild(bool next) {
     // Every focus move asked for inside the card ends here (widgets hand it
     // to their parent): the card's own chain, round and round.
     if (!m_card) return true;
-    QList<QWidget*> stops;
-    for (QWidget* w = m_card->nextInFocusChain(); w && w != m_card; w = w->nextInFocusChain())
-        if (m_card->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisible() &&
-            w->isEnabled())
-            stops << w;
-    if (stops.isEmpty()) {
+    const QList<QWidget*> all = stops();
+    if (all.isEmpty()) {
         setFocus(Qt::OtherFocusReason);
         return true;
     }
-    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    const qsizetype at = all.indexOf(QApplication::focusWidget());
     qsizetype to;
     if (at < 0)
-        to = next ? 0 : stops.size() - 1;
+        to = next ? 0 : all.size() - 1;
     else
-        to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
-    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        to = (at + (next ? 1 : all.size() - 1)) % all.size();
+    all[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
 }
 

@@ -23,7 +23,9 @@ public:
 
     DialogCard* card() const { return m_card; }
     void placeCard();
-    // Takes the keyboard focus, unless it already is inside the card.
+    // Gives the card the keyboard focus, unless it already is inside it:
+    // back where it was, or on the action Enter presses, or on the first
+    // stop; on the frame itself when the card has none.
     void takeFocus();
 
 Q_SIGNALS:
@@ -39,6 +41,10 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // The card's Tab stops, in order.
+    QList<QWidget*> stops() const;
+    bool isStop(const QWidget* w) const;
+
     QPointer<DialogCard> m_card;
 };
 

@@ -7,7 +7,8 @@
 namespace quillon {
 
 // A card that asks yes or no: its actions end with a no, answering false,
-// and a yes, answering true, which Enter presses.
+// and a yes, answering true, which Enter presses unless yes loses
+// something (the card then sets no as its default).
 class QuestionCard : public AnsweringCard<bool> {
 protected:
     using AnsweringCard::AnsweringCard;

@@ -145,15 +145,15 @@ void IntroPage::retranslate(const Translations& t) {
 
 void IntroPage::redrawLinks(const Translations& t) {
     // The theme's primary colour, and its tertiary one while the line's stop
-    // holds the focus; the licence's stop marks its own link. The stops'
+    // holds the focus; the empty licence stop colours no link. The stops'
     // rings go round the lines.
     const ColorScheme& scheme = theme_colors::scheme();
     const auto marked = [&](bool focused) { return focused ? scheme.tertiary : scheme.primary; };
     m_terms->setText(t.intro().termsAndPolicyCaution(linkTo(kTermsTarget)).toHtml([&](const QString&) {
         return marked(m_stops->focused(kTermsTarget));
     }));
-    m_credits->setText(t.intro().info(linkTo(kSiteTarget), linkTo(kLicenseTarget)).toHtml([&](const QString& link) {
-        return marked(m_stops->focused(kSiteTarget) || m_stops->focused(link));
+    m_credits->setText(t.intro().info(linkTo(kSiteTarget), linkTo(kLicenseTarget)).toHtml([&](const QString&) {
+        return marked(m_stops->focused(kSiteTarget));
     }));
 }
 

@@ -3,6 +3,7 @@
 // control disabled under the focus gets it back once enabled. And the kit
 // draws with the theme's roles, whatever its palette slots hold.
 #include "app/core/theme/shell_view_fixture.hpp"
+#include "support/keyboard.hpp"
 #include "support/pixels.hpp"
 
 #include "core/router/dialog/dialog_button.hpp"
@@ -154,6 +155,20 @@ TEST_F(KeyboardRulesTest, EnterAndSpacePressTheFocusedButtonOnce) {
         // With a modifier it is not a press of the button.
         QTest::keyClick(button, Qt::Key_Return, Qt::ControlModifier);
         EXPECT_EQ(presses, 3) << made.name << ": Ctrl+Return";
+        // Held as the X server tells it: presses alone, then one release.
+        for (const Qt::Key held : {Qt::Key_Return, Qt::Key_Space}) {
+            test::windowPress(&root, held);
+            test::windowServerRepeats(&root, held, 6);
+            test::windowRelease(&root, held);
+        }
+        EXPECT_EQ(presses, 5) << made.name << ": held";
+        // Let go while another program had the keyboard: the next press is
+        // a press again.
+        test::windowPress(&root, Qt::Key_Return);
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+        Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+        test::windowClick(&root, Qt::Key_Return);
+        EXPECT_EQ(presses, 7) << made.name << ": pressed again after the release went elsewhere";
         delete button;
         delete after;
     }

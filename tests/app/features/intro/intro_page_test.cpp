@@ -14,6 +14,7 @@
 #include "features/auth/data/service_endpoints_notifier.hpp"
 #include "features/intro/widget/intro_page.hpp"
 #include "support/freed_memory.hpp"
+#include "support/keyboard.hpp"
 
 #include <QLabel>
 #include <QTest>
@@ -159,16 +160,19 @@ TEST_F(IntroPageTest, SelectKeysOpenTheFocusedLineOnRelease) {
     const QString focusedColor = AppTheme{}.lightTheme().scheme.tertiary.name();
     EXPECT_EQ(find<QLabel>("introCredits")->text().count(focusedColor), 2);
     EXPECT_EQ(find<QLabel>("introTerms")->text().count(focusedColor), 0);
+    // The release of a press that began before the focus came opens nothing.
     QTest::keyRelease(target(IntroPage::kSiteTarget), Qt::Key_Enter);
+    spin();
+    EXPECT_EQ(browser.opened.size(), 1);
+    QTest::keyClick(target(IntroPage::kSiteTarget), Qt::Key_Enter);
     ASSERT_TRUE(spinUntil([&] { return browser.opened.size() == 2; }));
     EXPECT_EQ(browser.opened.last(), pages.site());
 
     // Tab moves on to the empty licence stop, and its release there opens
     // the licence page.
-    QTest::keyPress(target(IntroPage::kSiteTarget), Qt::Key_Tab);
-    spin();
+    test::windowPress(&root, Qt::Key_Tab);
     ASSERT_TRUE(target(IntroPage::kLicenseTarget)->hasFocus());
-    QTest::keyRelease(target(IntroPage::kLicenseTarget), Qt::Key_Tab);
+    test::windowRelease(&root, Qt::Key_Tab);
     ASSERT_TRUE(spinUntil([&] { return browser.opened.size() == 3; }));
     EXPECT_EQ(browser.opened.last(), pages.license());
 
@@ -180,7 +184,7 @@ TEST_F(IntroPageTest, SelectKeysOpenTheFocusedLineOnRelease) {
 
 // Each stop of the screen shows its focus by more than the colour of a
 // link: a ring round its line (the empty licence stop rings the line that
-// holds its link, whose link alone turns), at 3:1 or more against what was
+// holds its link, and colours no link), at 3:1 or more against what was
 // there, in each theme, however the focus came.
 TEST_F(IntroPageTest, EveryStopShowsItsFocus) {
     root.resize(440, 900);
@@ -203,9 +207,10 @@ TEST_F(IntroPageTest, EveryStopShowsItsFocus) {
         find("focus-" + IntroPage::kLicenseTarget)->setFocus(Qt::TabFocusReason);
         screenshot(QStringLiteral("intro_licence_focus-%1").arg(theme));
     }
-    // The licence's stop marks its own link, the site's stop the whole line.
+    // The licence's stop highlights no link.
     const QString tertiary = theme_colors::scheme().tertiary.name();
-    EXPECT_EQ(find<QLabel>("introCredits")->text().count(tertiary), 1);
+    EXPECT_EQ(find<QLabel>("introCredits")->text().count(tertiary), 0);
+    EXPECT_EQ(find<QLabel>("introCredits")->text().count(theme_colors::scheme().primary.name()), 2);
     applyTheme(ThemeBrightness::light);
 }
 

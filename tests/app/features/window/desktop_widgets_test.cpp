@@ -3,8 +3,10 @@
 #include "core/router/dialog/dialog_layer.hpp"
 #include "core/widget/link_focus_stops.hpp"
 #include "core/widget/keyboard_const.hpp"
+#include "core/widget/keyboard_rules.hpp"
 #include "features/shortcut/widget/shortcut_wrapper.hpp"
 #include "features/window/data/qt_window_control.hpp"
+#include "support/keyboard.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,19 +52,41 @@ TEST(ShortcutRulesTest, CtrlMustBeTheOnlyModifier) {
 }
 
 // The link stops of the intro and the WARP dialog take the select set:
-// only the release of one of those keys opens the link.
-TEST(LinkFocusTargetTest, OnlyAReleasedSelectKeyOpensTheLink) {
+// only the release of one of those keys opens the link, and only when the
+// stop saw its press begin: pressed on it, or Tab bringing the focus.
+TEST(LinkFocusTargetTest, OnlyAReleasedSelectKeyWhosePressItSawOpensTheLink) {
     QWidget parent;
     LinkFocusTarget target(QStringLiteral("terms"), &parent);
     QStringList opened;
     QObject::connect(&target, &LinkFocusTarget::activated, [&](const QString& link) { opened << link; });
-    for (int key : {Qt::Key_Select, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Tab, Qt::Key_Space, Qt::Key_A}) {
+    for (int key : {Qt::Key_Select, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_A}) {
         opened.clear();
+        QTest::keyRelease(&target, Qt::Key(key));
+        EXPECT_TRUE(opened.isEmpty()) << key << ": pressed elsewhere";
         QTest::keyPress(&target, Qt::Key(key));
         EXPECT_TRUE(opened.isEmpty()) << key;
         QTest::keyRelease(&target, Qt::Key(key));
         EXPECT_EQ(opened, KeyboardConst::select().contains(key) ? QStringList{"terms"} : QStringList{}) << key;
     }
+    // Tab opens the link whose stop it brought the focus to, on its release;
+    // not the one the window's activation gave the focus, which Qt says is
+    // by Tab too.
+    KeyboardRules::install();
+    parent.resize(200, 100);
+    parent.show();
+    QApplication::setActiveWindow(&parent);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    opened.clear();
+    ASSERT_TRUE(target.hasFocus());
+    test::windowRelease(&parent, Qt::Key_Tab);
+    EXPECT_TRUE(opened.isEmpty()) << "the Tab that went to another program";
+    QPushButton before(QStringLiteral("Before"), &parent);
+    before.show();
+    before.setFocus(Qt::OtherFocusReason);
+    test::windowPress(&parent, Qt::Key_Tab);
+    ASSERT_TRUE(target.hasFocus());
+    test::windowRelease(&parent, Qt::Key_Tab);
+    EXPECT_EQ(opened, QStringList{"terms"}) << "the Tab that brought the focus";
 }
 
 class ShortcutWrapperTest : public WindowFixture {

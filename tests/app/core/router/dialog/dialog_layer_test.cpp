@@ -228,7 +228,8 @@ TEST_F(DialogLayerTest, ConfirmationIsTrueOnlyOnOk) {
         {[&] { click("confirmationCancel"); }, false},
         {[&] { clickOutside(); }, false},
         {[&] { key(Qt::Key_Escape); }, false},
-        {[&] { key(Qt::Key_Enter); }, true},
+        // Enter presses Cancel, the answer that loses nothing.
+        {[&] { key(Qt::Key_Enter); }, false},
     };
     for (const auto& [close, expected] : ways) {
         auto answer = start(dialogs().showConfirmation());
@@ -338,9 +339,9 @@ TEST_F(DialogLayerTest, EnterAndSpacePressTheFocusedAction) {
 
 // Enter held on a row that asks before signing out: the press opens the
 // confirmation, and its repeats, however many, answer nothing; only a new
-// press, begun while the dialog is open, does. The repeats come marked, or
-// as X11 gives them when Qt misses the mark: a release and a press of one
-// time.
+// press, begun while the dialog is open, does, and it presses Cancel, the
+// answer that loses nothing. The repeats come marked, or as the X server
+// tells them: presses alone.
 TEST_F(DialogLayerTest, AHeldEnterThatOpenedADialogNeverAnswersIt) {
     mount();
     auto* opener = new DialogButton("signOutRow", DialogButton::Kind::text, &root);
@@ -351,42 +352,34 @@ TEST_F(DialogLayerTest, AHeldEnterThatOpenedADialogNeverAnswersIt) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
     std::shared_ptr<Pending<bool>> answer;
     QObject::connect(opener, &QAbstractButton::clicked, &root, [&] { answer = start(dialogs().showConfirmation()); });
-    quint64 time = 1000;
-    for (const auto& [x11, held] : {std::pair{false, Qt::Key_Return}, std::pair{false, Qt::Key_Enter},
-                                    std::pair{true, Qt::Key_Return}, std::pair{true, Qt::Key_Enter}}) {
+    for (const auto& [server, held] : {std::pair{false, Qt::Key_Return}, std::pair{false, Qt::Key_Enter},
+                                       std::pair{true, Qt::Key_Return}, std::pair{true, Qt::Key_Enter}}) {
         SCOPED_TRACE(held);
-        SCOPED_TRACE(x11 ? "unmarked X11 repeats" : "marked repeats");
+        SCOPED_TRACE(server ? "the server's repeats" : "marked repeats");
         answer.reset();
         opener->setFocus(Qt::TabFocusReason);
-        if (x11) {
-            time += 10000;
-            test::x11Key(&root, QEvent::KeyPress, held, time);
-        } else {
-            test::windowPress(&root, held);
-        }
+        test::windowPress(&root, held);
         ASSERT_TRUE(answer) << "the press opened the dialog";
         ASSERT_NE(top(), nullptr);
-        if (x11) {
-            test::x11UnmarkedRepeats(&root, held, 25, time);
-            test::x11Key(&root, QEvent::KeyRelease, held, time + 2000);
-        } else {
+        if (server)
+            test::windowServerRepeats(&root, held, 25);
+        else
             test::windowRepeats(&root, held, 25);
-            test::windowRelease(&root, held);
-        }
+        test::windowRelease(&root, held);
         spin();
         EXPECT_FALSE(answer->done) << "a repeat answered the dialog";
         ASSERT_NE(top(), nullptr);
-        // A press of its own: the default action, OK.
         test::windowClick(&root, held);
         ASSERT_TRUE(spinUntil([&] { return answer->done; }));
-        EXPECT_EQ(answer->value, true);
+        EXPECT_EQ(answer->value, false);
     }
     delete opener;
 }
 
 // The three questions end with the same row: no, then yes at the card's
 // end, mirrored in right to left; Tab reaches the content first, then no,
-// then yes, and Enter presses yes. Screenshots in both themes and Arabic.
+// then yes. Enter presses yes, but for signing out, where it presses no.
+// Screenshots in both themes and Arabic.
 TEST_F(DialogLayerTest, QuestionsEndWithNoThenYes) {
     container.overrideWith<ExperimentalFeaturesNotifier>(
         [](Container& c) { return std::make_unique<ExperimentalOn>(c); });
@@ -450,7 +443,7 @@ TEST_F(DialogLayerTest, QuestionsEndWithNoThenYes) {
             fromNo << q.stops;
             EXPECT_EQ(order.mid(at, cycle.size()), fromNo) << name;
 
-            EXPECT_EQ(top()->defaultButton(), yes) << name;
+            EXPECT_EQ(top()->defaultButton(), QString(q.name) == "sign_out" ? no : yes) << name;
             yes->setFocus(Qt::TabFocusReason);
             QTest::keyClick(yes, Qt::Key_Return);
             ASSERT_TRUE(spinUntil([&] { return answer->done; })) << name;
@@ -558,9 +551,9 @@ TEST_F(DialogLayerTest, ArrowsMoveAlongAPickerAndOnlyEnterOrSpaceChoose) {
 }
 
 // A picker's rows are rows: a click at the far end of one chooses it, not
-// only on its dot and label. The first Tab into the list lands on the row
-// chosen now, wherever it stands.
-TEST_F(DialogLayerTest, PickerRowsChooseOnAClickAnywhereAndTabEntersAtTheChoice) {
+// only on its dot and label. The focus starts on the row chosen now,
+// wherever it stands, and Tab goes on from there.
+TEST_F(DialogLayerTest, PickerRowsChooseOnAClickAnywhereAndTheFocusStartsAtTheChoice) {
     root.resize(440, 560);
     mount();
     QApplication::setActiveWindow(&root);
@@ -571,9 +564,12 @@ TEST_F(DialogLayerTest, PickerRowsChooseOnAClickAnywhereAndTabEntersAtTheChoice)
         std::iota(rows.begin(), rows.end(), 0);
         auto chosen = start(dialogs().showSettingPicker<int>(
             "Language", selected, rows, [](const int& v) { return QString::number(v); }, {}));
-        test::windowClick(&root, Qt::Key_Tab);
         auto* focus = QApplication::focusWidget();
         EXPECT_EQ(focus ? focus->objectName() : QString(), QStringLiteral("pickerRow%1").arg(selected));
+        EXPECT_FALSE(focus && focus->visibleRegion().isEmpty()) << "in view";
+        test::windowClick(&root, Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QStringLiteral("pickerReset"));
         auto* other = find<QRadioButton>(QStringLiteral("pickerRow%1").arg(selected == 2 ? 3 : 2));
         const QPoint farEnd(other->width() - 6, other->height() / 2);
         QTest::mouseClick(other, Qt::LeftButton, {}, farEnd);
@@ -581,7 +577,6 @@ TEST_F(DialogLayerTest, PickerRowsChooseOnAClickAnywhereAndTabEntersAtTheChoice)
         EXPECT_EQ(chosen->value, std::optional(std::optional(selected == 2 ? 3 : 2)));
     }
     auto action = start(dialogs().showActionAtClosing(ActionsAtClosing::exit));
-    test::windowClick(&root, Qt::Key_Tab);
     EXPECT_TRUE(find<QRadioButton>("actionAtClosing_exit")->hasFocus());
     auto* hide = find<QRadioButton>("actionAtClosing_hide");
     QTest::mouseClick(hide, Qt::LeftButton, {}, QPoint(hide->width() - 6, hide->height() / 2));
@@ -849,9 +844,8 @@ TEST_F(DialogLayerTest, WarpLinksFollowTheKeyboardFocus) {
     auto* privacy = find("focus-" + dialog_texts::kWarpPrivacyLink);
     // As the keyboard does: the press moves the focus, the release reaches
     // the widget that has it now.
-    auto tab = [] {
-        QTest::keyPress(QApplication::focusWidget(), Qt::Key_Tab);
-        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Tab);
+    auto tab = [&] {
+        test::windowClick(&root, Qt::Key_Tab);
         spin();
     };
     // Tab from the dialog reaches the terms first.
@@ -892,8 +886,10 @@ TEST_F(DialogLayerTest, WarpLinksFollowTheKeyboardFocus) {
 
 // Every dialog is modal for the keyboard: it has the focus once open, Tab
 // and Shift+Tab go round inside its card, and neither Space nor any other key
-// reaches the button under the barrier. Escape dismisses, Enter presses the
-// default action.
+// reaches the button under the barrier. Escape dismisses. From its first
+// frame it shows, ringed at 3:1 or more, what Enter presses: its default
+// action (Cancel for the sign-out, whose yes loses something), or a
+// picker's chosen row.
 TEST_F(DialogLayerTest, EachDialogKeepsTheKeyboardInsideItsCard) {
     container.overrideWith<ExperimentalFeaturesNotifier>(
         [](Container& c) { return std::make_unique<ExperimentalOn>(c); });
@@ -905,23 +901,27 @@ TEST_F(DialogLayerTest, EachDialogKeepsTheKeyboardInsideItsCard) {
     QApplication::setActiveWindow(&root);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
 
-    const std::pair<const char*, std::function<std::shared_ptr<bool>()>> openers[] = {
-        {"alert", [&] { return startVoid(dialogs().showCustomAlertFromErr({"Connection failed", "timeout"})); }},
-        {"warp", [&] { return startVoid([](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); }(dialogs().showWarpLicense())); }},
-        {"closing", [&] { return startVoid(dialogs().showWindowClosing()); }},
+    const auto ignore = [](auto task) -> QCoro::Task<> { co_await std::move(task); };
+    const std::tuple<const char*, std::function<std::shared_ptr<bool>()>, const char*> openers[] = {
+        {"alert", [&] { return startVoid(dialogs().showCustomAlertFromErr({"Connection failed", "timeout"})); },
+         "alertOk"},
+        {"warp", [&] { return startVoid(ignore(dialogs().showWarpLicense())); }, "warpAgree"},
+        {"closing", [&] { return startVoid(dialogs().showWindowClosing()); }, "windowClosingHide"},
         {"new version",
-         [&] { return startVoid(dialogs().showNewVersion(true, "2.0.0 dev", release("https://example.com/r"))); }},
-        {"experimental", [&] { return startVoid([](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); }(dialogs().showExperimentalFeatureNotice())); }},
-        {"no profile", [&] { return startVoid(dialogs().showNoActiveProfile()); }},
-        {"confirmation", [&] { return startVoid([](QCoro::Task<bool> t) -> QCoro::Task<> { co_await std::move(t); }(dialogs().showConfirmation())); }},
-        {"picker", [&] {
-             return startVoid([](QCoro::Task<std::optional<int>> t) -> QCoro::Task<> { co_await std::move(t); }(
-                 dialogs().showSettingPicker<int>("Pick", 1, {1, 2, 3}, [](const int& v) { return QString::number(v); }, {})));
-         }},
-        {"close action", [&] {
-             return startVoid([](QCoro::Task<std::optional<ActionsAtClosing>> t) -> QCoro::Task<> { co_await std::move(t); }(
-                 dialogs().showActionAtClosing(ActionsAtClosing::ask)));
-         }},
+         [&] { return startVoid(dialogs().showNewVersion(true, "2.0.0 dev", release("https://example.com/r"))); },
+         "newVersionUpdateNow"},
+        {"experimental", [&] { return startVoid(ignore(dialogs().showExperimentalFeatureNotice())); },
+         "experimentalConnect"},
+        {"no profile", [&] { return startVoid(dialogs().showNoActiveProfile()); }, "noActiveProfileOk"},
+        {"confirmation", [&] { return startVoid(ignore(dialogs().showConfirmation())); }, "confirmationCancel"},
+        {"picker",
+         [&] {
+             return startVoid(ignore(dialogs().showSettingPicker<int>(
+                 "Pick", 1, {1, 2, 3}, [](const int& v) { return QString::number(v); }, {})));
+         },
+         "pickerRow0"},
+        {"close action", [&] { return startVoid(ignore(dialogs().showActionAtClosing(ActionsAtClosing::hide))); },
+         "actionAtClosing_hide"},
     };
     const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) {
         QWidget* focus = QApplication::focusWidget();
@@ -929,16 +929,27 @@ TEST_F(DialogLayerTest, EachDialogKeepsTheKeyboardInsideItsCard) {
         QTest::keyRelease(QApplication::focusWidget(), k, m);
         spin();
     };
-    for (const auto& [name, open] : openers) {
+    for (const auto& [name, open, ringed] : openers) {
         under->setFocus();
         auto done = open();
         ASSERT_NE(top(), nullptr) << name;
+        const QImage first = root.grab().toImage();
         QWidget* frame = top()->parentWidget();
         const auto inside = [&] {
             QWidget* f = QApplication::focusWidget();
             return f && (f == frame || frame->isAncestorOf(f));
         };
         EXPECT_TRUE(inside()) << name << ": the card takes the focus";
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << name;
+        EXPECT_EQ(focus->objectName(), ringed) << name;
+        auto* ring = focus->findChild<QWidget*>("focusRing", Qt::FindDirectChildrenOnly);
+        EXPECT_TRUE(ring && ring->isVisible()) << name;
+        if (QString(name) == "confirmation") screenshot("dialog_sign_out_first_frame");
+        frame->setFocus();
+        spin();
+        EXPECT_GE(test::contrastingPixels(root.grab().toImage(), first), 60) << name << ": the ring shows";
+        focus->setFocus();
         for (int i = 0; i < 10; ++i) {
             key(Qt::Key_Tab);
             EXPECT_TRUE(inside()) << name << ": Tab " << i;
@@ -957,13 +968,16 @@ TEST_F(DialogLayerTest, EachDialogKeepsTheKeyboardInsideItsCard) {
         EXPECT_EQ(top(), nullptr) << name;
         EXPECT_TRUE(under->hasFocus()) << name << ": the focus comes back";
 
-        // Enter presses the card's default action: it closes the card, but
-        // for "Update now", which opens the release page and stays; the
-        // pickers have none.
+        // Enter presses what the ring is on: the default action closes the
+        // card, but for "Update now", which opens the release page and
+        // stays; a picker's chosen row keeps it open.
         done = open();
         browser.opened.clear();
         const bool hasDefault = top()->defaultButton() != nullptr;
+        int presses = 0;
+        QObject::connect(find<QAbstractButton>(ringed), &QAbstractButton::clicked, &root, [&] { ++presses; });
         key(Qt::Key_Return);
+        EXPECT_EQ(presses, 1) << name;
         if (!hasDefault)
             EXPECT_FALSE(*done) << name;
         else if (QString(name) == "new version")

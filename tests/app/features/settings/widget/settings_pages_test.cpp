@@ -26,6 +26,7 @@
 #include "features/settings/widget/settings_page.hpp"
 #include "features/settings/widget/theme_mode_pref_tile.hpp"
 #include "support/freed_memory.hpp"
+#include "support/keyboard.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -294,6 +295,31 @@ TEST_F(SettingsPagesTest, TheSettingsScreenLeadsToAboutAndSignsOutOnlyWhenConfir
     EXPECT_EQ(dialogs->opened.count(QStringLiteral("confirmation")), 3);
     // Signed out, only the subscription line is left.
     EXPECT_EQ(find<PrefTile>("accountTile")->subtitle(), QStringLiteral(u"Подписка до ") + "05.03.2099");
+}
+
+// Enter on the sign-out row opens the question with its ring on Cancel, the
+// answer that loses nothing; a second Enter presses Cancel, and the user
+// stays signed in.
+TEST_F(SettingsPagesTest, EnterTwiceOnTheSignOutRowLeavesTheUserSignedIn) {
+    signInWithSubscriptionUntil(QStringLiteral("2099-03-04T20:00:00Z"));
+    mountSettings();
+    auto* layer = new DialogLayer(container, &root);
+    QApplication::setActiveWindow(&root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    auto* row = find<PrefTile>("accountTile");
+    row->setFocus(Qt::TabFocusReason);
+    test::windowClick(&root, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return layer->top() != nullptr; }));
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), "confirmationCancel");
+    auto* ring = focus->findChild<QWidget*>("focusRing", Qt::FindDirectChildrenOnly);
+    EXPECT_TRUE(ring && ring->isVisible());
+    test::windowClick(&root, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return layer->top() == nullptr; }));
+    spin();
+    EXPECT_TRUE(auth().state().is<AuthSignedIn>());
+    EXPECT_TRUE(row->hasFocus()) << "the focus comes back to the row";
 }
 
 // A desktop that asks for the light appearance.

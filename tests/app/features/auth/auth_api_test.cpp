@@ -291,8 +291,10 @@ TEST_F(AuthApiTest, PreflightFailuresWithoutAMessageOfTheService) {
     }
     qputenv("QUILLON_API_BASE",
             QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closedPort).toUtf8());
-    AuthApi offline(container, {[] { return std::optional<QString>(); }, {}, {}},
-                    ApiClientOptions{.baseUrl = ServiceEndpoints::current().apiBase});
+    auto owned = std::make_unique<AuthApi>(
+        container, AuthApiCallbacks{[] { return std::optional<QString>(); }, {}, {}},
+        ApiClientOptions{.baseUrl = ServiceEndpoints::current().apiBase});
+    AuthApi& offline = *owned;
     failure.reset();
     try {
         test::await(offline.vpnPreflight(QStringLiteral("mac_abc")));

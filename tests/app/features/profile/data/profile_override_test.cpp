@@ -56,10 +56,10 @@ TEST(ProfileOverrideTest, RefusesTextsThatAreNotJsonObjects) {
 
 TEST(ProfilePathResolverTest, FilesLiveUnderConfigsInTheWorkingDirectory) {
     Container container(Environment::dev);
-    const ProfilePathResolver paths(container, "/work/dir");
-    EXPECT_EQ(paths.directory(), "/work/dir/configs");
-    EXPECT_EQ(paths.file("abc"), "/work/dir/configs/abc.json");
-    EXPECT_EQ(paths.tempFile("abc"), "/work/dir/configs/abc.tmp.json");
+    const auto paths = std::make_unique<ProfilePathResolver>(container, "/work/dir");
+    EXPECT_EQ(paths->directory(), "/work/dir/configs");
+    EXPECT_EQ(paths->file("abc"), "/work/dir/configs/abc.json");
+    EXPECT_EQ(paths->tempFile("abc"), "/work/dir/configs/abc.tmp.json");
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 
@@ -103,7 +105,7 @@ const QImage& WindowSceneFrames::render(QSize size, qreal ratio, WindowState sta
         m_lastLook = look;
     }
     if (held)
-        if (const auto sprites = movingSprites(QSizeF(size), ratio, state, t))
+        if (const auto sprites = movingSprites(QSizeF(size), ratio, state, t, drops))
             return renderInLook(state, t, drops, *sprites, look);
     if (m_frame.size() != (QSizeF(size) * ratio).toSize() || m_frame.devicePixelRatio() != ratio)
         m_frame = blank(size, ratio);
@@ -152,7 +154,8 @@ void WindowSceneFrames::inLook(const QImage& source, QImage& target, SceneLook l
     resample(from, target, centre - centre / look.scale, 1 / look.scale);
 }
 
-void WindowSceneFrames::makeStillInLook(SceneLayer first, SceneLayer last, const Drops& drops, SceneLook look) {
+void WindowSceneFrames::makeStillInLook(SceneLayer first, SceneLayer last, const Drops& drops,
+                                        const QColor& colour, SceneLook look) {
     // The frame without its moving layers: under ones cut, over ones laid.
     QImage still = first > SceneLayer::wall ? kept(SceneLayer::wall, below(first), drops).copy() : blank(m_size, m_ratio);
     {
@@ -160,31 +163,39 @@ void WindowSceneFrames::makeStillInLook(SceneLayer first, SceneLayer last, const
         cutCorners(p);
         if (last < SceneLayer::sill) p.drawImage(QPointF(0, 0), kept(above(last), SceneLayer::sill, drops));
     }
-    // What a shape of full alpha adds to each channel: white over what lies
-    // under the over layers, where they leave it seen. Channels alone, not a
-    // premultiplied picture.
+    // What a shape of full alpha adds to each channel, and what it takes
+    // away: its colour over what lies under the over layers, where they leave
+    // it seen. Channels alone, not premultiplied pictures.
     QImage gain(still.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage loss(still.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb shape = colour.rgb();
     const QImage* over = last < SceneLayer::sill ? &kept(above(last), SceneLayer::sill, drops) : nullptr;
     const QImage& under = kept(SceneLayer::wall, below(first), drops);
     for (int y = 0; y < gain.height(); ++y) {
         const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y));
         const auto* o = over ? reinterpret_cast<const std::uint32_t*>(over->constScanLine(y)) : nullptr;
         auto* g = reinterpret_cast<std::uint32_t*>(gain.scanLine(y));
+        auto* l = reinterpret_cast<std::uint32_t*>(loss.scanLine(y));
         for (int x = 0; x < gain.width(); ++x) {
-            const std::uint32_t seen = 255 - (o ? o[x] >> 24 : 0);
-            std::uint32_t v = 0;
-            for (int c = 0; c < 3; ++c) v |= ((255 - ((u[x] >> (8 * c)) & 0xff)) * seen / 255) << (8 * c);
-            g[x] = v;
+            const int seen = 255 - static_cast<int>(o ? o[x] >> 24 : 0);
+            std::uint32_t up = 0, down = 0;
+            for (int c = 0; c < 24; c += 8) {
+                const int change = (static_cast<int>((shape >> c) & 0xff) - static_cast<int>((u[x] >> c) & 0xff)) * seen / 255;
+                (change > 0 ? up : down) |= static_cast<std::uint32_t>(std::abs(change)) << c;
+            }
+            g[x] = up;
+            l[x] = down;
         }
     }
     inLook(still, m_stillInLook, look);
     inLook(gain, m_gainInLook, look);
+    inLook(loss, m_lossInLook, look);
 }
 
 const QImage& WindowSceneFrames::renderInLook(WindowState state, double t, const Drops& drops,
-                                              const std::vector<SceneSprite>& sprites, SceneLook look) {
+                                              const SceneSprites& sprites, SceneLook look) {
     const auto [first, last] = movingLayers(state, t);
-    if (m_stillInLook.isNull()) makeStillInLook(first, last, drops, look);
+    if (m_stillInLook.isNull()) makeStillInLook(first, last, drops, sprites.colour, look);
     if (m_looked.size() != m_stillInLook.size()) m_looked = blank(m_size, m_ratio);
     m_looked.setDevicePixelRatio(m_ratio);
     std::memcpy(m_looked.bits(), m_stillInLook.constBits(), static_cast<size_t>(m_stillInLook.sizeInBytes()));
@@ -199,8 +210,7 @@ const QImage& WindowSceneFrames::renderInLook(WindowState state, double t, const
     const QPointF from = placed(QPointF(0, 0)), to = placed(QPointF(m_size.width(), m_size.height()));
     const QRect picture(QPoint(firstInside(from.x()), firstInside(from.y())),
                         QPoint(firstInside(to.x()) - 1, firstInside(to.y()) - 1));
-    for (size_t i = 0; i < sprites.size(); ++i) {
-        const SceneSprite& shape = sprites[i];
+    for (const SceneSprite& shape : sprites.shapes) {
         QImage& blurred = m_blurredShapes[shape.picture->cacheKey()];
         if (blurred.isNull()) {
             blurred = QImage(shape.picture->size() + QSize(2 * room, 2 * room), QImage::Format_ARGB32_Premultiplied);
@@ -221,23 +231,25 @@ const QImage& WindowSceneFrames::renderInLook(WindowState state, double t, const
             laid = QImage((QSizeF(blurred.size()) * look.scale).toSize() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
             resample(blurred, laid, -QPointF(eighths) / 8 / look.scale, 1 / look.scale);
         }
-        // Each pixel gains its share of white: the shape's alpha there of
-        // what the still picture's gain allows. Blur and scale are linear, so
-        // this is the look of the frame but where a shape's edge crosses an
-        // edge of the over layers.
+        // Each pixel gains or loses its share of the shape's colour: the
+        // shape's alpha there of the still picture's gain and loss. Blur and
+        // scale are linear, so this is the look of the frame but where a
+        // shape's edge crosses an edge of the over layers.
         const QRect shown = QRect(whole, laid.size()).intersected(picture);
         const auto strength = static_cast<std::uint32_t>(std::lround(shape.alpha * 256));
         for (int y = shown.top(); y <= shown.bottom(); ++y) {
             const auto* a = reinterpret_cast<const std::uint32_t*>(laid.constScanLine(y - whole.y())) - whole.x();
             const auto* g = reinterpret_cast<const std::uint32_t*>(m_gainInLook.constScanLine(y));
+            const auto* l = reinterpret_cast<const std::uint32_t*>(m_lossInLook.constScanLine(y));
             auto* out = reinterpret_cast<std::uint32_t*>(m_looked.scanLine(y));
             for (int x = shown.left(); x <= shown.right(); ++x) {
                 const std::uint32_t k = ((a[x] >> 24) * strength) >> 8;
                 if (k == 0) continue;
                 std::uint32_t v = out[x] & 0xff000000;
                 for (int c = 0; c < 24; c += 8) {
-                    const std::uint32_t sum = ((out[x] >> c) & 0xff) + ((((g[x] >> c) & 0xff) * k + 127) / 255);
-                    v |= std::min<std::uint32_t>(sum, (out[x] >> 24)) << c;
+                    const int sum = static_cast<int>(((out[x] >> c) & 0xff) + ((((g[x] >> c) & 0xff) * k + 127) / 255)) -
+                                    static_cast<int>((((l[x] >> c) & 0xff) * k + 127) / 255);
+                    v |= static_cast<std::uint32_t>(std::clamp(sum, 0, static_cast<int>(out[x] >> 24))) << c;
                 }
                 out[x] = v;
             }

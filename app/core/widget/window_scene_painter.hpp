@@ -68,12 +68,17 @@ struct SceneSprite {
     double alpha;
 };
 
-// The moving layers of a frame at t as shapes laid over the layers under
-// them, bottom to top, for a state whose moving layers are all such shapes
-// (the fog); none for the others. A look made of the kept layers and these
-// shapes, each blurred once, is a frame's blurred look to a step or two.
-std::optional<std::vector<SceneSprite>> movingSprites(QSizeF size, qreal ratio, WindowState state,
-                                                     double t);
+// The moving layers of a frame at t as shapes of one colour laid over the
+// layers under them, bottom to top, where they are all such shapes: the fog,
+// and the rain between the storm's flashes; none for the others. A look made
+// of the kept layers and these shapes, each blurred once, is a frame's
+// blurred look to a step or two.
+struct SceneSprites {
+    QColor colour;
+    std::vector<SceneSprite> shapes;
+};
+std::optional<SceneSprites> movingSprites(QSizeF size, qreal ratio, WindowState state, double t,
+                                          const Drops& drops);
 
 // Every pair movingLayers gives for a state, whatever t.
 std::vector<std::pair<SceneLayer, SceneLayer>> movingLayersOf(WindowState state);

@@ -82,7 +82,7 @@ const QImage& WindowSceneFrames::render(QSize size, qreal ratio, WindowState sta
                                         const Drops& drops, SceneLook look) {
     if (size != m_size || ratio != m_ratio || state != m_state) {
         m_kept.clear();
-        m_stillInLook = QImage();
+        m_stillInLook[0] = QImage();
         m_blurredShapes.clear();
         m_laidShapes.clear();
         m_size = size;
@@ -99,14 +99,14 @@ const QImage& WindowSceneFrames::render(QSize size, qreal ratio, WindowState sta
     // at every frame blurs each frame whole.
     const bool held = !look.plain() && m_lastLook == look;
     if (m_lastLook != look) {
-        m_stillInLook = QImage();
+        m_stillInLook[0] = QImage();
         m_blurredShapes.clear();
         m_laidShapes.clear();
         m_lastLook = look;
     }
     if (held)
         if (const auto sprites = movingSprites(QSizeF(size), ratio, state, t, drops))
-            return renderInLook(state, t, drops, *sprites, look);
+            return renderInLook(state, drops, *sprites, look);
     if (m_frame.size() != (QSizeF(size) * ratio).toSize() || m_frame.devicePixelRatio() != ratio)
         m_frame = blank(size, ratio);
     const auto [first, last] = movingLayers(state, t);
@@ -156,8 +156,21 @@ void WindowSceneFrames::inLook(const QImage& source, QImage& target, SceneLook l
 
 void WindowSceneFrames::makeStillInLook(SceneLayer first, SceneLayer last, const Drops& drops,
                                         const QColor& colour, SceneLook look) {
+    makeStillInLook(last, drops, colour, look, kept(SceneLayer::wall, below(first), drops), 0);
+    if (*m_state != WindowState::error) return;
+    // The storm's glass at its brightest flash, under the rain.
+    QImage lit = kept(SceneLayer::wall, SceneLayer::glass, drops).copy();
+    {
+        QPainter p(&lit);
+        paintWindowSceneLayers(p, QSizeF(m_size), *m_state, kBrightestFlash, drops, SceneLayer::sky, below(first));
+    }
+    makeStillInLook(last, drops, colour, look, lit, 1);
+}
+
+void WindowSceneFrames::makeStillInLook(SceneLayer last, const Drops& drops, const QColor& colour, SceneLook look,
+                                        const QImage& under, int flash) {
     // The frame without its moving layers: under ones cut, over ones laid.
-    QImage still = first > SceneLayer::wall ? kept(SceneLayer::wall, below(first), drops).copy() : blank(m_size, m_ratio);
+    QImage still = under.copy();
     {
         QPainter p(&still);
         cutCorners(p);
@@ -170,7 +183,6 @@ void WindowSceneFrames::makeStillInLook(SceneLayer first, SceneLayer last, const
     QImage loss(still.size(), QImage::Format_ARGB32_Premultiplied);
     const QRgb shape = colour.rgb();
     const QImage* over = last < SceneLayer::sill ? &kept(above(last), SceneLayer::sill, drops) : nullptr;
-    const QImage& under = kept(SceneLayer::wall, below(first), drops);
     for (int y = 0; y < gain.height(); ++y) {
         const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y));
         const auto* o = over ? reinterpret_cast<const std::uint32_t*>(over->constScanLine(y)) : nullptr;
@@ -187,18 +199,25 @@ void WindowSceneFrames::makeStillInLook(SceneLayer first, SceneLayer last, const
             l[x] = down;
         }
     }
-    inLook(still, m_stillInLook, look);
-    inLook(gain, m_gainInLook, look);
-    inLook(loss, m_lossInLook, look);
+    inLook(still, m_stillInLook[flash], look);
+    inLook(gain, m_gainInLook[flash], look);
+    inLook(loss, m_lossInLook[flash], look);
 }
 
-const QImage& WindowSceneFrames::renderInLook(WindowState state, double t, const Drops& drops,
+const QImage& WindowSceneFrames::renderInLook(WindowState state, const Drops& drops,
                                               const SceneSprites& sprites, SceneLook look) {
-    const auto [first, last] = movingLayers(state, t);
-    if (m_stillInLook.isNull()) makeStillInLook(first, last, drops, sprites.colour, look);
-    if (m_looked.size() != m_stillInLook.size()) m_looked = blank(m_size, m_ratio);
+    // The layers between which the shapes lie, as away from a flash.
+    const auto [first, last] = movingLayers(state, 0);
+    if (m_stillInLook[0].isNull()) makeStillInLook(first, last, drops, sprites.colour, look);
+    if (m_looked.size() != m_stillInLook[0].size()) m_looked = blank(m_size, m_ratio);
     m_looked.setDevicePixelRatio(m_ratio);
-    std::memcpy(m_looked.bits(), m_stillInLook.constBits(), static_cast<size_t>(m_stillInLook.sizeInBytes()));
+    // A frame is linear in the flash's strength: the still pictures, and
+    // what the shapes add, mixed by it.
+    const auto lit = static_cast<int>(std::lround(sprites.flash * 256));
+    if (lit > 0)
+        blendImages(m_stillInLook[0], m_stillInLook[1], sprites.flash, m_looked);
+    else
+        std::memcpy(m_looked.bits(), m_stillInLook[0].constBits(), static_cast<size_t>(m_stillInLook[0].sizeInBytes()));
     // Where the look puts a logical point, in device pixels.
     const QPointF centre(m_looked.width() / 2.0, m_looked.height() / 2.0);
     const auto placed = [&](QPointF p) { return centre + (p * m_ratio - centre) * look.scale; };
@@ -239,16 +258,23 @@ const QImage& WindowSceneFrames::renderInLook(WindowState state, double t, const
         const auto strength = static_cast<std::uint32_t>(std::lround(shape.alpha * 256));
         for (int y = shown.top(); y <= shown.bottom(); ++y) {
             const auto* a = reinterpret_cast<const std::uint32_t*>(laid.constScanLine(y - whole.y())) - whole.x();
-            const auto* g = reinterpret_cast<const std::uint32_t*>(m_gainInLook.constScanLine(y));
-            const auto* l = reinterpret_cast<const std::uint32_t*>(m_lossInLook.constScanLine(y));
+            const auto* g = reinterpret_cast<const std::uint32_t*>(m_gainInLook[0].constScanLine(y));
+            const auto* l = reinterpret_cast<const std::uint32_t*>(m_lossInLook[0].constScanLine(y));
+            const auto* litG = lit > 0 ? reinterpret_cast<const std::uint32_t*>(m_gainInLook[1].constScanLine(y)) : g;
+            const auto* litL = lit > 0 ? reinterpret_cast<const std::uint32_t*>(m_lossInLook[1].constScanLine(y)) : l;
             auto* out = reinterpret_cast<std::uint32_t*>(m_looked.scanLine(y));
             for (int x = shown.left(); x <= shown.right(); ++x) {
                 const std::uint32_t k = ((a[x] >> 24) * strength) >> 8;
                 if (k == 0) continue;
                 std::uint32_t v = out[x] & 0xff000000;
                 for (int c = 0; c < 24; c += 8) {
-                    const int sum = static_cast<int>(((out[x] >> c) & 0xff) + ((((g[x] >> c) & 0xff) * k + 127) / 255)) -
-                                    static_cast<int>((((l[x] >> c) & 0xff) * k + 127) / 255);
+                    const auto channel = [c](std::uint32_t p) { return static_cast<int>((p >> c) & 0xff); };
+                    const int change = (channel(g[x]) - channel(l[x])) * (256 - lit) +
+                                       (channel(litG[x]) - channel(litL[x])) * lit;
+                    // Rounded to the nearest step, either way.
+                    constexpr int whole = 255 * 256;
+                    const int product = change * static_cast<int>(k);
+                    const int sum = channel(out[x]) + (product + (product < 0 ? -whole / 2 : whole / 2)) / whole;
                     v |= static_cast<std::uint32_t>(std::clamp(sum, 0, static_cast<int>(out[x] >> 24))) << c;
                 }
                 out[x] = v;

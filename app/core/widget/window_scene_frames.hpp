@@ -40,12 +40,16 @@ private:
     // shape adds to it, made once per look.
     void makeStillInLook(SceneLayer first, SceneLayer last, const Drops& drops, const QColor& colour,
                          SceneLook look);
+    // Those over `under`, into the parts of index `flash` (1 for the
+    // storm's brightest flash).
+    void makeStillInLook(SceneLayer last, const Drops& drops, const QColor& colour, SceneLook look,
+                         const QImage& under, int flash);
     // `source` blurred and scaled about the middle into `target`.
     void inLook(const QImage& source, QImage& target, SceneLook look) const;
     // A frame in a look that held since the last frame: the kept layers and
     // each moving shape blurred once, the shapes laid where the look puts
     // them.
-    const QImage& renderInLook(WindowState state, double t, const Drops& drops,
+    const QImage& renderInLook(WindowState state, const Drops& drops,
                                const SceneSprites& sprites, SceneLook look);
     void clipToCorners(QPainter& painter) const;
     // Clears what was drawn outside the rounded corners.
@@ -64,9 +68,10 @@ private:
     // shapes (by their picture's cache key) and each shape resampled for
     // where it falls between whole pixels.
     std::optional<SceneLook> m_lastLook;
-    QImage m_stillInLook;
-    QImage m_gainInLook;
-    QImage m_lossInLook;
+    // Each away from the storm's flash and at its brightest.
+    QImage m_stillInLook[2];
+    QImage m_gainInLook[2];
+    QImage m_lossInLook[2];
     std::map<qint64, QImage> m_blurredShapes;
     std::map<std::pair<qint64, int>, QImage> m_laidShapes;
 };

@@ -449,10 +449,10 @@ std::optional<SceneSprites> movingSprites(QSizeF size, qreal ratio, WindowState 
         }
         return sprites;
     }
-    // A flash changes the whole glass under the rain.
-    if (!rains(state) || (state == WindowState::error && lightningAlpha(t) > 0)) return std::nullopt;
+    if (!rains(state)) return std::nullopt;
     thread_local std::array<KeptPicture, kDropCount> pictures;
-    SceneSprites sprites{kRain, {}};
+    const double flash = state == WindowState::error ? lightningAlpha(t) / lightningAlpha(kBrightestFlash) : 0;
+    SceneSprites sprites{kRain, {}, flash};
     for (size_t i = 0; i < drops.size(); ++i) {
         const RainDrop drop = rainDrop(glass, state, t, drops[i]);
         const QPointF from = drop.bounds.topLeft() - QPointF(pad, pad);

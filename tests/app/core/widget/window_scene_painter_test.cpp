@@ -270,13 +270,14 @@ TEST(WindowSceneFrames, TheDisabledLookIsTheBlurredFrameSmoothlyScaled) {
     const QSize size = kCanvas.toSize();
     const SceneLook look{0.96, 0.8};
     // Each state's frames in one look, as a status held through a dialog
-    // shows them; the storm's at and between its flashes.
+    // shows them; the storm's between its flashes, at the brightest and on
+    // the way up to it.
     for (const WindowState state :
          {WindowState::connecting, WindowState::disconnected, WindowState::error, WindowState::connected}) {
         WindowSceneFrames disabled;
         bool firstFrame = true;
         for (const qreal ratio : {1.0, 1.5, 2.0})
-            for (const double t : {0.3, 0.3, 0.55, 0.25 / 7, 0.9}) {
+            for (const double t : {0.3, 0.3, 0.55, 0.25 / 7, 0.0301, 0.9}) {
                 WindowSceneFrames plain;
                 QImage blurred = plain.render(size, ratio, state, t, makeDrops()).copy();
                 blurImage(blurred, look.blur * ratio);

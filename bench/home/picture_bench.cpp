@@ -1,4 +1,4 @@
-// What one frame of the window picture (sun, rain, fog in the disabled
+// What one frame of the window picture (sun, rain, fog and rain in the disabled
 // look, a fading frame), the map laid under it and the first paint of its
 // shadow cost at each device pixel ratio, and the disabled look's CPU time
 // against the rain's:
@@ -21,6 +21,7 @@
 #include <QRegion>
 
 #include <ctime>
+#include <iterator>
 
 namespace {
 
@@ -70,6 +71,10 @@ BENCHMARK(RainFrame)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 void DisabledFogFrame(benchmark::State& state) { frames(state, WindowState::connecting, {0.96, 0.8}); }
 BENCHMARK(DisabledFogFrame)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 
+// The rain in the disabled look: each drop blurred and scaled once per look.
+void DisabledRainFrame(benchmark::State& state) { frames(state, WindowState::disconnected, {0.96, 0.8}); }
+BENCHMARK(DisabledRainFrame)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
+
 // A frame of a new picture fading in: the rain at an opacity below 1, faded
 // by hand and laid on a window's picture at the device's scale.
 void FadingFrame(benchmark::State& state) {
@@ -108,9 +113,9 @@ void MapUnderAFrame(benchmark::State& state) {
 }
 BENCHMARK(MapUnderAFrame)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 
-// The disabled look's frames against the rain's, each rendered and laid on a
-// window's picture: the CPU time of the one over the other's, which should
-// stay within 1.5.
+// Each state's disabled look's frames against the rain's, each rendered and
+// laid on a window's picture: the CPU time of the one over the other's,
+// which should stay within 1.5.
 void DisabledLookAgainstRain(benchmark::State& state) {
     const qreal ratio = static_cast<qreal>(state.range(0)) / 2;
     const Drops drops = makeDrops();
@@ -128,12 +133,20 @@ void DisabledLookAgainstRain(benchmark::State& state) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &to);
         return double(to.tv_sec - from.tv_sec) + double(to.tv_nsec - from.tv_nsec) / 1e9;
     };
-    double disabled = 0, rain = 0;
+    const struct {
+        const char* name;
+        WindowState shown;
+    } looks[] = {{"fog_to_rain", WindowState::connecting},
+                 {"rain_to_rain", WindowState::disconnected},
+                 {"storm_to_rain", WindowState::error},
+                 {"sun_to_rain", WindowState::connected}};
+    double disabled[std::size(looks)] = {}, rain = 0;
     for (auto _ : state) {
-        disabled += cpu(WindowState::connecting, {0.96, 0.8}, ratio, drops, window);
+        for (size_t i = 0; i < std::size(looks); ++i)
+            disabled[i] += cpu(looks[i].shown, {0.96, 0.8}, ratio, drops, window);
         rain += cpu(WindowState::disconnected, {}, ratio, drops, window);
     }
-    state.counters["disabled_to_rain"] = disabled / rain;
+    for (size_t i = 0; i < std::size(looks); ++i) state.counters[looks[i].name] = disabled[i] / rain;
     state.counters["pooled_threads"] = pooledThreads();
 }
 BENCHMARK(DisabledLookAgainstRain)->Arg(2)->Arg(3)->Arg(4)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -156,6 +156,19 @@ void fadeImage(const QImage& source, QImage& target, double opacity) {
     mapPixels(source, target, [f](std::uint32_t p) { return scaled(p, f); });
 }
 
+void blendImages(const QImage& from, const QImage& to, double t, QImage& target) {
+    const auto share = static_cast<std::uint32_t>(std::lround(std::clamp(t, 0.0, 1.0) * 256));
+    if (target.size() != from.size() || target.format() != QImage::Format_ARGB32_Premultiplied)
+        target = QImage(from.size(), QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(from.devicePixelRatio());
+    for (int y = 0; y < from.height(); ++y) {
+        const auto* a = reinterpret_cast<const std::uint32_t*>(from.constScanLine(y));
+        const auto* b = reinterpret_cast<const std::uint32_t*>(to.constScanLine(y));
+        auto* out = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
+        for (int x = 0; x < from.width(); ++x) out[x] = mix(a[x], b[x], share);
+    }
+}
+
 void tintMask(const QImage& mask, QImage& target, const QColor& colour) {
     const std::uint32_t tint = qPremultiply(colour.rgba());
     // An alpha of 255 leaves the colour whole.

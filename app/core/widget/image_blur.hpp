@@ -28,6 +28,10 @@ void resample(const QImage& source, QImage& target, QPointF offset, double step)
 // the calling thread alone.
 void fadeImage(const QImage& source, QImage& target, double opacity);
 
+// `from` mixed with `to` (both of one size), `t` of the way, into `target`
+// (resized to them), on the calling thread alone. Premultiplied.
+void blendImages(const QImage& from, const QImage& to, double t, QImage& target);
+
 // The alpha of `mask` in `colour` into `target` (resized to it): each pixel
 // the colour, with its own alpha, scaled by the mask's alpha. Premultiplied.
 void tintMask(const QImage& mask, QImage& target, const QColor& colour);

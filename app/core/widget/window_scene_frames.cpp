@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 
@@ -80,7 +82,7 @@ const QImage& WindowSceneFrames::render(QSize size, qreal ratio, WindowState sta
                                         const Drops& drops, SceneLook look) {
     if (size != m_size || ratio != m_ratio || state != m_state) {
         m_kept.clear();
-        m_stillInLook = QImage();
+        m_stillInLook[0] = QImage();
         m_blurredShapes.clear();
         m_laidShapes.clear();
         m_size = size;
@@ -97,14 +99,14 @@ const QImage& WindowSceneFrames::render(QSize size, qreal ratio, WindowState sta
     // at every frame blurs each frame whole.
     const bool held = !look.plain() && m_lastLook == look;
     if (m_lastLook != look) {
-        m_stillInLook = QImage();
+        m_stillInLook[0] = QImage();
         m_blurredShapes.clear();
         m_laidShapes.clear();
         m_lastLook = look;
     }
     if (held)
-        if (const auto sprites = movingSprites(QSizeF(size), ratio, state, t))
-            return renderInLook(state, t, drops, *sprites, look);
+        if (const auto sprites = movingSprites(QSizeF(size), ratio, state, t, drops))
+            return renderInLook(state, drops, *sprites, look);
     if (m_frame.size() != (QSizeF(size) * ratio).toSize() || m_frame.devicePixelRatio() != ratio)
         m_frame = blank(size, ratio);
     const auto [first, last] = movingLayers(state, t);
@@ -152,42 +154,70 @@ void WindowSceneFrames::inLook(const QImage& source, QImage& target, SceneLook l
     resample(from, target, centre - centre / look.scale, 1 / look.scale);
 }
 
-void WindowSceneFrames::makeStillInLook(SceneLayer first, SceneLayer last, const Drops& drops, SceneLook look) {
+void WindowSceneFrames::makeStillInLook(SceneLayer first, SceneLayer last, const Drops& drops,
+                                        const QColor& colour, SceneLook look) {
+    makeStillInLook(last, drops, colour, look, kept(SceneLayer::wall, below(first), drops), 0);
+    if (*m_state != WindowState::error) return;
+    // The storm's glass at its brightest flash, under the rain.
+    QImage lit = kept(SceneLayer::wall, SceneLayer::glass, drops).copy();
+    {
+        QPainter p(&lit);
+        paintWindowSceneLayers(p, QSizeF(m_size), *m_state, kBrightestFlash, drops, SceneLayer::sky, below(first));
+    }
+    makeStillInLook(last, drops, colour, look, lit, 1);
+}
+
+void WindowSceneFrames::makeStillInLook(SceneLayer last, const Drops& drops, const QColor& colour, SceneLook look,
+                                        const QImage& under, int flash) {
     // The frame without its moving layers: under ones cut, over ones laid.
-    QImage still = first > SceneLayer::wall ? kept(SceneLayer::wall, below(first), drops).copy() : blank(m_size, m_ratio);
+    QImage still = under.copy();
     {
         QPainter p(&still);
         cutCorners(p);
         if (last < SceneLayer::sill) p.drawImage(QPointF(0, 0), kept(above(last), SceneLayer::sill, drops));
     }
-    // What a shape of full alpha adds to each channel: white over what lies
-    // under the over layers, where they leave it seen. Channels alone, not a
-    // premultiplied picture.
+    // What a shape of full alpha adds to each channel, and what it takes
+    // away: its colour over what lies under the over layers, where they leave
+    // it seen. Channels alone, not premultiplied pictures.
     QImage gain(still.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage loss(still.size(), QImage::Format_ARGB32_Premultiplied);
+    const QRgb shape = colour.rgb();
     const QImage* over = last < SceneLayer::sill ? &kept(above(last), SceneLayer::sill, drops) : nullptr;
-    const QImage& under = kept(SceneLayer::wall, below(first), drops);
     for (int y = 0; y < gain.height(); ++y) {
         const auto* u = reinterpret_cast<const std::uint32_t*>(under.constScanLine(y));
         const auto* o = over ? reinterpret_cast<const std::uint32_t*>(over->constScanLine(y)) : nullptr;
         auto* g = reinterpret_cast<std::uint32_t*>(gain.scanLine(y));
+        auto* l = reinterpret_cast<std::uint32_t*>(loss.scanLine(y));
         for (int x = 0; x < gain.width(); ++x) {
-            const std::uint32_t seen = 255 - (o ? o[x] >> 24 : 0);
-            std::uint32_t v = 0;
-            for (int c = 0; c < 3; ++c) v |= ((255 - ((u[x] >> (8 * c)) & 0xff)) * seen / 255) << (8 * c);
-            g[x] = v;
+            const int seen = 255 - static_cast<int>(o ? o[x] >> 24 : 0);
+            std::uint32_t up = 0, down = 0;
+            for (int c = 0; c < 24; c += 8) {
+                const int change = (static_cast<int>((shape >> c) & 0xff) - static_cast<int>((u[x] >> c) & 0xff)) * seen / 255;
+                (change > 0 ? up : down) |= static_cast<std::uint32_t>(std::abs(change)) << c;
+            }
+            g[x] = up;
+            l[x] = down;
         }
     }
-    inLook(still, m_stillInLook, look);
-    inLook(gain, m_gainInLook, look);
+    inLook(still, m_stillInLook[flash], look);
+    inLook(gain, m_gainInLook[flash], look);
+    inLook(loss, m_lossInLook[flash], look);
 }
 
-const QImage& WindowSceneFrames::renderInLook(WindowState state, double t, const Drops& drops,
-                                              const std::vector<SceneSprite>& sprites, SceneLook look) {
-    const auto [first, last] = movingLayers(state, t);
-    if (m_stillInLook.isNull()) makeStillInLook(first, last, drops, look);
-    if (m_looked.size() != m_stillInLook.size()) m_looked = blank(m_size, m_ratio);
+const QImage& WindowSceneFrames::renderInLook(WindowState state, const Drops& drops,
+                                              const SceneSprites& sprites, SceneLook look) {
+    // The layers between which the shapes lie, as away from a flash.
+    const auto [first, last] = movingLayers(state, 0);
+    if (m_stillInLook[0].isNull()) makeStillInLook(first, last, drops, sprites.colour, look);
+    if (m_looked.size() != m_stillInLook[0].size()) m_looked = blank(m_size, m_ratio);
     m_looked.setDevicePixelRatio(m_ratio);
-    std::memcpy(m_looked.bits(), m_stillInLook.constBits(), static_cast<size_t>(m_stillInLook.sizeInBytes()));
+    // A frame is linear in the flash's strength: the still pictures, and
+    // what the shapes add, mixed by it.
+    const auto lit = static_cast<int>(std::lround(sprites.flash * 256));
+    if (lit > 0)
+        blendImages(m_stillInLook[0], m_stillInLook[1], sprites.flash, m_looked);
+    else
+        std::memcpy(m_looked.bits(), m_stillInLook[0].constBits(), static_cast<size_t>(m_stillInLook[0].sizeInBytes()));
     // Where the look puts a logical point, in device pixels.
     const QPointF centre(m_looked.width() / 2.0, m_looked.height() / 2.0);
     const auto placed = [&](QPointF p) { return centre + (p * m_ratio - centre) * look.scale; };
@@ -199,8 +229,7 @@ const QImage& WindowSceneFrames::renderInLook(WindowState state, double t, const
     const QPointF from = placed(QPointF(0, 0)), to = placed(QPointF(m_size.width(), m_size.height()));
     const QRect picture(QPoint(firstInside(from.x()), firstInside(from.y())),
                         QPoint(firstInside(to.x()) - 1, firstInside(to.y()) - 1));
-    for (size_t i = 0; i < sprites.size(); ++i) {
-        const SceneSprite& shape = sprites[i];
+    for (const SceneSprite& shape : sprites.shapes) {
         QImage& blurred = m_blurredShapes[shape.picture->cacheKey()];
         if (blurred.isNull()) {
             blurred = QImage(shape.picture->size() + QSize(2 * room, 2 * room), QImage::Format_ARGB32_Premultiplied);
@@ -221,23 +250,32 @@ const QImage& WindowSceneFrames::renderInLook(WindowState state, double t, const
             laid = QImage((QSizeF(blurred.size()) * look.scale).toSize() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
             resample(blurred, laid, -QPointF(eighths) / 8 / look.scale, 1 / look.scale);
         }
-        // Each pixel gains its share of white: the shape's alpha there of
-        // what the still picture's gain allows. Blur and scale are linear, so
-        // this is the look of the frame but where a shape's edge crosses an
-        // edge of the over layers.
+        // Each pixel gains or loses its share of the shape's colour: the
+        // shape's alpha there of the still picture's gain and loss. Blur and
+        // scale are linear, so this is the look of the frame but where a
+        // shape's edge crosses an edge of the over layers.
         const QRect shown = QRect(whole, laid.size()).intersected(picture);
         const auto strength = static_cast<std::uint32_t>(std::lround(shape.alpha * 256));
         for (int y = shown.top(); y <= shown.bottom(); ++y) {
             const auto* a = reinterpret_cast<const std::uint32_t*>(laid.constScanLine(y - whole.y())) - whole.x();
-            const auto* g = reinterpret_cast<const std::uint32_t*>(m_gainInLook.constScanLine(y));
+            const auto* g = reinterpret_cast<const std::uint32_t*>(m_gainInLook[0].constScanLine(y));
+            const auto* l = reinterpret_cast<const std::uint32_t*>(m_lossInLook[0].constScanLine(y));
+            const auto* litG = lit > 0 ? reinterpret_cast<const std::uint32_t*>(m_gainInLook[1].constScanLine(y)) : g;
+            const auto* litL = lit > 0 ? reinterpret_cast<const std::uint32_t*>(m_lossInLook[1].constScanLine(y)) : l;
             auto* out = reinterpret_cast<std::uint32_t*>(m_looked.scanLine(y));
             for (int x = shown.left(); x <= shown.right(); ++x) {
                 const std::uint32_t k = ((a[x] >> 24) * strength) >> 8;
                 if (k == 0) continue;
                 std::uint32_t v = out[x] & 0xff000000;
                 for (int c = 0; c < 24; c += 8) {
-                    const std::uint32_t sum = ((out[x] >> c) & 0xff) + ((((g[x] >> c) & 0xff) * k + 127) / 255);
-                    v |= std::min<std::uint32_t>(sum, (out[x] >> 24)) << c;
+                    const auto channel = [c](std::uint32_t p) { return static_cast<int>((p >> c) & 0xff); };
+                    const int change = (channel(g[x]) - channel(l[x])) * (256 - lit) +
+                                       (channel(litG[x]) - channel(litL[x])) * lit;
+                    // Rounded to the nearest step, either way.
+                    constexpr int whole = 255 * 256;
+                    const int product = change * static_cast<int>(k);
+                    const int sum = channel(out[x]) + (product + (product < 0 ? -whole / 2 : whole / 2)) / whole;
+                    v |= static_cast<std::uint32_t>(std::clamp(sum, 0, static_cast<int>(out[x] >> 24))) << c;
                 }
                 out[x] = v;
             }

@@ -38,14 +38,19 @@ private:
     const QImage& kept(SceneLayer first, SceneLayer last, const Drops& drops);
     // The frame without its moving layers in the look, and what a moving
     // shape adds to it, made once per look.
-    void makeStillInLook(SceneLayer first, SceneLayer last, const Drops& drops, SceneLook look);
+    void makeStillInLook(SceneLayer first, SceneLayer last, const Drops& drops, const QColor& colour,
+                         SceneLook look);
+    // Those over `under`, into the parts of index `flash` (1 for the
+    // storm's brightest flash).
+    void makeStillInLook(SceneLayer last, const Drops& drops, const QColor& colour, SceneLook look,
+                         const QImage& under, int flash);
     // `source` blurred and scaled about the middle into `target`.
     void inLook(const QImage& source, QImage& target, SceneLook look) const;
     // A frame in a look that held since the last frame: the kept layers and
     // each moving shape blurred once, the shapes laid where the look puts
     // them.
-    const QImage& renderInLook(WindowState state, double t, const Drops& drops,
-                               const std::vector<SceneSprite>& sprites, SceneLook look);
+    const QImage& renderInLook(WindowState state, const Drops& drops,
+                               const SceneSprites& sprites, SceneLook look);
     void clipToCorners(QPainter& painter) const;
     // Clears what was drawn outside the rounded corners.
     void cutCorners(QPainter& painter) const;
@@ -59,11 +64,14 @@ private:
     QImage m_blurred;
     QImage m_looked;
     // The look of the last frame, and what was made for it: the still
-    // picture, the blurred shapes (by their picture's cache key) and each
-    // shape resampled for where it falls between whole pixels.
+    // picture, what the shapes' colour adds and takes there, the blurred
+    // shapes (by their picture's cache key) and each shape resampled for
+    // where it falls between whole pixels.
     std::optional<SceneLook> m_lastLook;
-    QImage m_stillInLook;
-    QImage m_gainInLook;
+    // Each away from the storm's flash and at its brightest.
+    QImage m_stillInLook[2];
+    QImage m_gainInLook[2];
+    QImage m_lossInLook[2];
     std::map<qint64, QImage> m_blurredShapes;
     std::map<std::pair<qint64, int>, QImage> m_laidShapes;
 };

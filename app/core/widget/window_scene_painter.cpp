@@ -274,21 +274,35 @@ bool rains(WindowState state) {
     return state == WindowState::disconnected || state == WindowState::error;
 }
 
-void paintRain(QPainter& p, const QRectF& glass, WindowState state, double t,
-               const Drops& drops) {
+// A drop at t: its streak, the pen and alpha it is laid with and the
+// bounds of what it paints.
+struct RainDrop {
+    QLineF line;
+    QPen pen;
+    double alpha;
+    QRectF bounds;
+};
+
+RainDrop rainDrop(const QRectF& glass, WindowState state, double t, const Drop& d) {
     QPen pen(kRain, 1.4);
     pen.setCapStyle(Qt::RoundCap);
-    const double alpha = state == WindowState::error ? 0.35 : 0.55;
     const double cap = pen.widthF() / 2;
+    const double x = glass.left() + d.x * glass.width();
+    const double y = glass.top() + wrap(d.speed * t + d.phase) * glass.height();
+    const QLineF line(QPointF(x, y), QPointF(x + 0.6, y + d.length));
+    return {line, pen, state == WindowState::error ? 0.35 : 0.55,
+            QRectF(line.p1(), line.p2()).adjusted(-cap, -cap, cap, cap)};
+}
+
+void paintRain(QPainter& p, const QRectF& glass, WindowState state, double t,
+               const Drops& drops) {
     // Each drop alone, as over one another they show stronger.
     std::vector<Translucent> rain;
     for (const auto& d : drops) {
-        const double x = glass.left() + d.x * glass.width();
-        const double y = glass.top() + wrap(d.speed * t + d.phase) * glass.height();
-        const QLineF drop(QPointF(x, y), QPointF(x + 0.6, y + d.length));
-        rain.push_back({QRectF(drop.p1(), drop.p2()).adjusted(-cap, -cap, cap, cap), alpha, [=](QPainter& layer) {
-                            layer.setPen(pen);
-                            layer.drawLine(drop);
+        const RainDrop drop = rainDrop(glass, state, t, d);
+        rain.push_back({drop.bounds, drop.alpha, [drop](QPainter& layer) {
+                            layer.setPen(drop.pen);
+                            layer.drawLine(drop.line);
                         }});
     }
     paintTranslucent(p, rain);
@@ -416,22 +430,38 @@ std::pair<SceneLayer, SceneLayer> movingLayers(WindowState state, double t) {
     return {SceneLayer::wall, SceneLayer::sill};
 }
 
-std::optional<std::vector<SceneSprite>> movingSprites(QSizeF size, qreal ratio, WindowState state,
-                                                     double t) {
-    if (state != WindowState::connecting) return std::nullopt;
+std::optional<SceneSprites> movingSprites(QSizeF size, qreal ratio, WindowState state, double t,
+                                          const Drops& drops) {
     const QRectF glass = WindowSceneGeometry(size).glass;
     // A pixel of room round each for its soft edge.
     constexpr double pad = 1;
-    thread_local KeptPicture pictures[2];
-    std::vector<SceneSprite> sprites;
-    int i = 0;
-    for (const FogBank& b : fogBanks(glass, t)) {
-        const QSizeF box(2 * (b.rx + pad), 2 * (b.ry + pad));
-        const QImage& picture = pictures[i++].get(b.rx * 1e4 + b.ry, box, ratio, [&](QPainter& g) {
-            g.setBrush(Qt::white);
-            g.drawEllipse(QPointF(b.rx + pad, b.ry + pad), b.rx, b.ry);
-        });
-        sprites.push_back({&picture, b.centre - QPointF(b.rx + pad, b.ry + pad), kFogAlpha});
+    if (state == WindowState::connecting) {
+        thread_local KeptPicture pictures[2];
+        SceneSprites sprites{Qt::white, {}};
+        int i = 0;
+        for (const FogBank& b : fogBanks(glass, t)) {
+            const QSizeF box(2 * (b.rx + pad), 2 * (b.ry + pad));
+            const QImage& picture = pictures[i++].get(b.rx * 1e4 + b.ry, box, ratio, [&](QPainter& g) {
+                g.setBrush(Qt::white);
+                g.drawEllipse(QPointF(b.rx + pad, b.ry + pad), b.rx, b.ry);
+            });
+            sprites.shapes.push_back({&picture, b.centre - QPointF(b.rx + pad, b.ry + pad), kFogAlpha});
+        }
+        return sprites;
+    }
+    if (!rains(state)) return std::nullopt;
+    thread_local std::array<KeptPicture, kDropCount> pictures;
+    const double flash = state == WindowState::error ? lightningAlpha(t) / lightningAlpha(kBrightestFlash) : 0;
+    SceneSprites sprites{kRain, {}, flash};
+    for (size_t i = 0; i < drops.size(); ++i) {
+        const RainDrop drop = rainDrop(glass, state, t, drops[i]);
+        const QPointF from = drop.bounds.topLeft() - QPointF(pad, pad);
+        const QImage& picture = pictures[i].get(drops[i].length, drop.bounds.size() + QSizeF(2 * pad, 2 * pad), ratio,
+                                                [&](QPainter& g) {
+                                                    g.setPen(drop.pen);
+                                                    g.drawLine(drop.line.translated(-from));
+                                                });
+        sprites.shapes.push_back({&picture, from, drop.alpha});
     }
     return sprites;
 }

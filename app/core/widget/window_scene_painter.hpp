@@ -68,12 +68,22 @@ struct SceneSprite {
     double alpha;
 };
 
-// The moving layers of a frame at t as shapes laid over the layers under
-// them, bottom to top, for a state whose moving layers are all such shapes
-// (the fog); none for the others. A look made of the kept layers and these
-// shapes, each blurred once, is a frame's blurred look to a step or two.
-std::optional<std::vector<SceneSprite>> movingSprites(QSizeF size, qreal ratio, WindowState state,
-                                                     double t);
+// The moving layers of a frame at t as shapes of one colour laid over the
+// layers under them, bottom to top, where they are all such shapes: the fog
+// and the rain, the storm's under its flash; none for the sun. A look made
+// of the kept layers and these shapes, each blurred once, is a frame's
+// blurred look to a step or two.
+struct SceneSprites {
+    QColor colour;
+    std::vector<SceneSprite> shapes;
+    // The storm's flash over the glass under them, up to 1 at its brightest.
+    double flash = 0;
+};
+
+// A moment of the storm's brightest flash.
+inline constexpr double kBrightestFlash = 0.25 / 7;
+std::optional<SceneSprites> movingSprites(QSizeF size, qreal ratio, WindowState state, double t,
+                                          const Drops& drops);
 
 // Every pair movingLayers gives for a state, whatever t.
 std::vector<std::pair<SceneLayer, SceneLayer>> movingLayersOf(WindowState state);

@@ -269,28 +269,38 @@ std::map<std::string, qint64> restingPool() {
 TEST(WindowSceneFrames, TheDisabledLookIsTheBlurredFrameSmoothlyScaled) {
     const QSize size = kCanvas.toSize();
     const SceneLook look{0.96, 0.8};
-    WindowSceneFrames disabled;
-    bool firstFrame = true;
-    for (const qreal ratio : {1.0, 1.5, 2.0})
-        for (const double t : {0.3, 0.3, 0.55, 0.9}) {
-        WindowSceneFrames plain;
-        QImage blurred = plain.render(size, ratio, WindowState::connecting, t, makeDrops()).copy();
-        blurImage(blurred, look.blur * ratio);
-        QImage expected(blurred.size(), QImage::Format_ARGB32_Premultiplied);
-        expected.setDevicePixelRatio(ratio);
-        expected.fill(Qt::transparent);
-        {
-            QPainter p(&expected);
-            p.setRenderHint(QPainter::SmoothPixmapTransform);
-            const QPointF c(kCanvas.width() / 2, kCanvas.height() / 2);
-            p.translate(c);
-            p.scale(look.scale, look.scale);
-            p.translate(-c);
-            p.drawImage(QPointF(0, 0), blurred);
-        }
-        const QImage& shown = disabled.render(size, ratio, WindowState::connecting, t, makeDrops(), look);
-        const bool first = ratio == 1 && t == 0.3 && std::exchange(firstFrame, false);
-        EXPECT_LE(largestDifference(shown, expected), first ? 3 : 8) << "ratio " << ratio << " at " << t;
+    // Each state's frames in one look, as a status held through a dialog
+    // shows them; the storm's between its flashes, at the brightest and on
+    // the way up to it.
+    for (const WindowState state :
+         {WindowState::connecting, WindowState::disconnected, WindowState::error, WindowState::connected}) {
+        WindowSceneFrames disabled;
+        bool firstFrame = true;
+        for (const qreal ratio : {1.0, 1.5, 2.0})
+            for (const double t : {0.3, 0.3, 0.55, 0.25 / 7, 0.0301, 0.9}) {
+                WindowSceneFrames plain;
+                QImage blurred = plain.render(size, ratio, state, t, makeDrops()).copy();
+                blurImage(blurred, look.blur * ratio);
+                QImage expected(blurred.size(), QImage::Format_ARGB32_Premultiplied);
+                expected.setDevicePixelRatio(ratio);
+                expected.fill(Qt::transparent);
+                {
+                    QPainter p(&expected);
+                    p.setRenderHint(QPainter::SmoothPixmapTransform);
+                    const QPointF c(kCanvas.width() / 2, kCanvas.height() / 2);
+                    p.translate(c);
+                    p.scale(look.scale, look.scale);
+                    p.translate(-c);
+                    p.drawImage(QPointF(0, 0), blurred);
+                }
+                const QImage& shown = disabled.render(size, ratio, state, t, makeDrops(), look);
+                const bool first = ratio == 1 && t == 0.3 && std::exchange(firstFrame, false);
+                // A drop, a pixel or two wide, laid between whole pixels
+                // differs a step more than the fog's wide banks.
+                const int near = first ? 3 : state == WindowState::connecting ? 8 : 12;
+                EXPECT_LE(largestDifference(shown, expected), near)
+                    << "state " << static_cast<int>(state) << " ratio " << ratio << " at " << t;
+            }
     }
 }
 

@@ -161,8 +161,8 @@ TEST_F(CrashReportPrinterTest, ExpectedFailuresStayOutOrInTheTrailOnly) {
 
 TEST_F(CrashReportPrinterTest, KeepsOnlyTheLatestInMemory) {
     start();
-    for (size_t i = 0; i < OfflineCrashReporter::kKept + 5; ++i) printer->onLog(record(LoggerLevel::error));
-    EXPECT_EQ(reporter.events().size(), OfflineCrashReporter::kKept);
+    for (int i = 0; i < 105; ++i) printer->onLog(record(LoggerLevel::error));
+    EXPECT_EQ(reporter.events().size(), 100u);
     EXPECT_EQ(reporter.breadcrumbs().back().message, QStringLiteral("message %1").arg(count));
 }
 

@@ -710,7 +710,7 @@ TEST_F(DialogLayerTest, ExperimentalNoticeAsksOnlyWhenNeeded) {
     click("experimentalSettings");
     ASSERT_TRUE(spinUntil([&] { return settings->done; }));
     EXPECT_EQ(settings->value, false);
-    EXPECT_EQ(routes, QStringList{dialog_texts::kSettingsRouteName});
+    EXPECT_EQ(routes, QStringList{QStringLiteral("settings")});
 
     // "Don't show again" is stored at once, even when then cancelled.
     auto cancelled = start(dialogs().showExperimentalFeatureNotice());
@@ -851,15 +851,17 @@ TEST_F(DialogLayerTest, WarpLinksFollowTheKeyboardFocus) {
     // Tab from the dialog reaches the terms first.
     tab();
     EXPECT_EQ(QApplication::focusWidget(), terms);
-    EXPECT_TRUE(dialog->linkFocused(dialog_texts::kWarpTermsLink));
-    EXPECT_FALSE(dialog->linkFocused(dialog_texts::kWarpPrivacyLink));
-    const QString green = QColor(WarpLicenseDialog::kFocusedLinkColor).name();
-    const QString blue = QColor(WarpLicenseDialog::kLinkColor).name();
+    EXPECT_TRUE(dialog->linkFocused(QStringLiteral("warp-terms-of-service")));
+    EXPECT_FALSE(dialog->linkFocused(QStringLiteral("warp-privacy-policy")));
+    const QString green = QStringLiteral("#2e9d3a");
+    const QString blue = QStringLiteral("#2f6fdb");
     const QString html = find<QLabel>("warpDescription")->text();
     EXPECT_LT(html.indexOf(green), html.indexOf(blue));
     screenshot("dialog_warp_license_focused");
+    const QUrl termsPage(QStringLiteral("https://www.cloudflare.com/application/terms/"));
+    const QUrl privacyPage(QStringLiteral("https://www.cloudflare.com/application/privacypolicy/"));
     // The releasing Tab that moved the focus here opened the terms page.
-    EXPECT_EQ(browser.opened, QList<QUrl>{WarpLicenseDialog::pageOf(dialog_texts::kWarpTermsLink)});
+    EXPECT_EQ(browser.opened, QList<QUrl>{termsPage});
     browser.opened.clear();
     // A key-down of Enter alone does nothing, nor does it agree.
     QTest::keyPress(terms, Qt::Key_Return);
@@ -868,12 +870,10 @@ TEST_F(DialogLayerTest, WarpLinksFollowTheKeyboardFocus) {
     EXPECT_FALSE(agreed->done);
     QTest::keyRelease(terms, Qt::Key_Return);
     spin();
-    EXPECT_EQ(browser.opened, QList<QUrl>{WarpLicenseDialog::pageOf(dialog_texts::kWarpTermsLink)});
+    EXPECT_EQ(browser.opened, QList<QUrl>{termsPage});
     tab();
     EXPECT_EQ(QApplication::focusWidget(), privacy);
-    EXPECT_EQ(browser.opened.last(), WarpLicenseDialog::pageOf(dialog_texts::kWarpPrivacyLink));
-    EXPECT_TRUE(WarpLicenseDialog::pageOf(dialog_texts::kWarpPrivacyLink).path().endsWith("/application/privacypolicy/"));
-    EXPECT_TRUE(WarpLicenseDialog::pageOf(dialog_texts::kWarpTermsLink).path().endsWith("/application/terms/"));
+    EXPECT_EQ(browser.opened.last(), privacyPage);
 
     click("warpAgree");
     ASSERT_TRUE(spinUntil([&] { return agreed->done; }));

@@ -130,7 +130,7 @@ TEST_F(AccountScreensTest, ASignOutWhoseRemovalIsOwedSaysSoOverTheSignInScreen) 
     signedIn();
     ASSERT_TRUE(await(container.get<TranslationsNotifier>().future()));
     Frame frame(container);
-    ToastLayer toasts(container, &frame.view, std::make_shared<FakeTaskClock>());
+    ToastLayer toasts(frame.holders, &frame.view, std::make_shared<FakeTaskClock>());
     ASSERT_TRUE(spinUntil([&] { return frame.location() != "/login"; }));
     credentials->setLocked(true);
     await(auth().signOut());

@@ -303,7 +303,7 @@ TEST_F(SettingsPagesTest, TheSettingsScreenLeadsToAboutAndSignsOutOnlyWhenConfir
 TEST_F(SettingsPagesTest, EnterTwiceOnTheSignOutRowLeavesTheUserSignedIn) {
     signInWithSubscriptionUntil(QStringLiteral("2099-03-04T20:00:00Z"));
     mountSettings();
-    auto* layer = new DialogLayer(container, &root);
+    auto* layer = new DialogLayer(holders, &root);
     QApplication::setActiveWindow(&root);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
     auto* row = find<PrefTile>("accountTile");

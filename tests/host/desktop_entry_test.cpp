@@ -106,6 +106,15 @@ TEST(DesktopEntryTest, TheEntryCarriesTheServiceAddressesItWasGiven) {
     EXPECT_EQ(rig.receivedApi(), "http://127.0.0.1:17079/api/v1\n");
     // Nothing that a blank or a quote could break out of.
     EXPECT_NE(rig.run(QUILLON_SOURCE_DIR "/scripts/install-desktop-entry", {program, "A=b c"}), 0);
+
+    // A folder whose name env would take for one more address.
+    const QString inFolderWithEquals = rig.handler("build=1");
+    ASSERT_EQ(rig.run(QUILLON_SOURCE_DIR "/scripts/install-desktop-entry", {inFolderWithEquals, api}), 0);
+    QFile::remove(rig.home.file("received"));
+    QFile::remove(rig.home.file("received.api"));
+    EXPECT_EQ(rig.run("xdg-open", {link}), 0);
+    EXPECT_EQ(rig.received(), link + "\n");
+    EXPECT_EQ(rig.receivedApi(), "http://127.0.0.1:17079/api/v1\n");
 }
 
 TEST(DesktopEntryTest, APathWithABlankIsQuotedAsTheRulesAsk) {

@@ -527,6 +527,18 @@ protected:
     bool owed() const {
         return authSettings->get(AuthStorage::removalOwedKey) == platform::StoredValue(true);
     }
+    // A signed-in start, once its profile refresh has been answered: a
+    // program dropped while that request waits would leave it waiting.
+    AuthNotifier& signedInStart(Container& c) {
+        service.script("GET", test::apiPath("/auth/me/"),
+                       test::Answer::json(200, {{"id", 1}, {"email", "refreshed@example.com"}}), 1);
+        auto& a = loaded(c);
+        EXPECT_TRUE(test::spinUntil([&] {
+            const auto* in = a.state().as<AuthSignedIn>();
+            return in && in->email == QStringLiteral("refreshed@example.com");
+        }));
+        return a;
+    }
     void storeSignIn(const test::AccountService::Tokens& tokens, const std::string& email) {
         put(AuthStorage::accessKey, tokens.access);
         put(AuthStorage::refreshKey, tokens.refresh);
@@ -553,8 +565,7 @@ TEST_F(OwedRemovalTest, ASignOutWhoseRemovalFailsNeverComesBack) {
         SCOPED_TRACE(c.name);
         storeSignIn(service.signIn(), "user@example.com");
         auto first = start();
-        auto& a = loaded(*first);
-        ASSERT_TRUE(a.state().is<AuthSignedIn>());
+        auto& a = signedInStart(*first);
         calls.clear();
         credentials->setLocked(true);  // and nothing can unlock it
         test::await(c.road(a));
@@ -597,13 +608,13 @@ TEST_F(OwedRemovalTest, ASignInAfterAnOwedRemovalOutlivesTheNextStart) {
                  .arg(QString::fromStdString(tokens.access), QString::fromStdString(tokens.refresh),
                       state)))));
     EXPECT_FALSE(owed());
+    EXPECT_EQ(stored(AuthStorage::emailKey), QStringLiteral("user@example.com"));
     first.reset();
 
     auto second = start();
-    const auto* in = loaded(*second).state().as<AuthSignedIn>();
+    const auto* in = signedInStart(*second).state().as<AuthSignedIn>();
     ASSERT_TRUE(in);
     EXPECT_EQ(in->token, QString::fromStdString(tokens.access));
-    EXPECT_NE(in->email, QStringLiteral("old@example.com"));
 }
 
 TEST_F(AuthNotifierTest, SignOutEndsTheConnectionAndTellsTheService) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quillon {
@@ -29,68 +30,79 @@ std::array<int, 3> boxRadii(double sigma) {
     return radii;
 }
 
-// A pixel's four channels 16 bits apart, so that one addition sums all
-// four: a box of up to 257 pixels keeps each sum within its 16 bits.
-constexpr int kWidestBox = 257;
+// The passes run over a pixel's four channels as bytes, one channel at a
+// time, in loops the compiler makes vector code of: a box of up to 255
+// pixels keeps each channel's sum within 16 bits.
+constexpr int kWidestBox = 255;
+// Up to this radius a row's box is summed whole at each pixel, which runs as
+// vector code; a wider one keeps a running sum.
+constexpr int kSummedRadius = 8;
 
-std::uint64_t spread(std::uint32_t p) {
-    std::uint64_t v = p;
-    v = (v | (v << 16)) & 0x0000ffff0000ffffULL;
-    return (v | (v << 8)) & 0x00ff00ff00ff00ffULL;
-}
-
-// The four sums divided by the box's width, rounded, and packed back into a
-// pixel; a multiplication by the reciprocal is exact for these sums and
-// cheaper than a division.
+// A box's channel sum divided by its width, rounded: a multiplication by
+// 2^24 / width taken up, exact for every such sum and cheaper than a
+// division.
 struct BoxAverage {
     explicit BoxAverage(int width)
-        : half(static_cast<std::uint64_t>(width / 2)),
-          reciprocal(((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(width) - 1) /
-                     static_cast<std::uint64_t>(width)) {}
-    std::uint32_t operator()(std::uint64_t sums) const {
-        std::uint32_t pixel = 0;
-        for (int c = 0; c < 4; ++c)
-            pixel |= static_cast<std::uint32_t>(((((sums >> (16 * c)) & 0xffff) + half) * reciprocal) >> 32) << (8 * c);
-        return pixel;
+        : half(static_cast<std::uint32_t>(width / 2)),
+          reciprocal(((std::uint32_t{1} << 24) + static_cast<std::uint32_t>(width) - 1) /
+                     static_cast<std::uint32_t>(width)) {}
+    std::uint8_t operator()(std::uint32_t sum) const {
+        return static_cast<std::uint8_t>(((sum + half) * reciprocal) >> 24);
     }
-    std::uint64_t half, reciprocal;
+    std::uint32_t half, reciprocal;
 };
 
-// One box blur of the `count` pixels of `src` into `dst`; the ends repeat
-// their last pixel. Running sums keep the cost independent of the radius.
-void boxLine(const std::uint32_t* src, std::uint32_t* dst, int count, int radius) {
+// One box blur of a row of `w` pixels, `src` into `dst`, the ends repeating
+// their last pixel; `padded` and `sums` hold 4 * (w + 2 * radius) each.
+void boxRow(const std::uint8_t* src, std::uint8_t* dst, int w, int radius, std::uint16_t* padded,
+            std::uint16_t* sums) {
     const BoxAverage average(2 * radius + 1);
-    const auto at = [&](int i) { return spread(src[std::clamp(i, 0, count - 1)]); };
-    std::uint64_t sum = 0;
-    for (int i = -radius; i <= radius; ++i) sum += at(i);
-    for (int i = 0; i < count; ++i) {
-        dst[i] = average(sum);
-        sum += at(i + radius + 1);
-        sum -= at(i - radius);
+    const int n = 4 * w;
+    for (int x = -radius; x < w + radius; ++x) {
+        const std::uint8_t* from = src + 4 * std::clamp(x, 0, w - 1);
+        std::uint16_t* to = padded + 4 * (x + radius);
+        for (int c = 0; c < 4; ++c) to[c] = from[c];
     }
+    if (radius <= kSummedRadius) {
+        std::copy(padded, padded + n, sums);
+        for (int j = 1; j <= 2 * radius; ++j) {
+            const std::uint16_t* shifted = padded + 4 * j;
+            for (int i = 0; i < n; ++i) sums[i] = static_cast<std::uint16_t>(sums[i] + shifted[i]);
+        }
+        for (int i = 0; i < n; ++i) dst[i] = average(sums[i]);
+        return;
+    }
+    std::uint32_t sum[4] = {};
+    for (int j = 0; j <= 2 * radius; ++j)
+        for (int c = 0; c < 4; ++c) sum[c] += padded[4 * j + c];
+    for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c) {
+            dst[4 * x + c] = average(sum[c]);
+            if (x + 1 < w) sum[c] += static_cast<std::uint32_t>(padded[4 * (x + 2 * radius + 1) + c]) - padded[4 * x + c];
+        }
 }
 
-// One box blur down the columns of `src` into `dst` (rows `stride` pixels
-// apart), the ends repeating their last row. It runs a row at a time with a
-// running sum per column, so that it reads along the rows: a walk down each
-// column in turn missed the cache at every pixel.
-void boxColumns(const std::uint32_t* src, std::uint32_t* dst, int w, int h, int stride, int radius) {
+// One box blur down the columns of `src` (rows `w` pixels apart) into `dst`
+// (rows `stride` bytes apart), the ends repeating their last row. It runs a
+// row at a time with a running sum per channel, so that it reads along the
+// rows: a walk down each column in turn missed the cache at every pixel.
+void boxColumns(const std::uint8_t* src, std::uint8_t* dst, int w, int h, std::ptrdiff_t stride, int radius,
+                std::uint16_t* sums) {
     const BoxAverage average(2 * radius + 1);
-    const auto row = [&](int y) { return src + static_cast<std::ptrdiff_t>(std::clamp(y, 0, h - 1)) * stride; };
-    std::vector<std::uint64_t> sum(static_cast<size_t>(w));
-    for (int i = -radius; i <= radius; ++i) {
-        const std::uint32_t* in = row(i);
-        for (int x = 0; x < w; ++x) sum[static_cast<size_t>(x)] += spread(in[x]);
+    const int n = 4 * w;
+    const auto row = [&](int y) { return src + static_cast<std::ptrdiff_t>(std::clamp(y, 0, h - 1)) * n; };
+    std::fill(sums, sums + n, std::uint16_t{0});
+    for (int j = -radius; j <= radius; ++j) {
+        const std::uint8_t* in = row(j);
+        for (int i = 0; i < n; ++i) sums[i] = static_cast<std::uint16_t>(sums[i] + in[i]);
     }
     for (int y = 0; y < h; ++y) {
-        std::uint32_t* out = dst + static_cast<std::ptrdiff_t>(y) * stride;
-        const std::uint32_t* in = row(y + radius + 1);
-        const std::uint32_t* leaving = row(y - radius);
-        for (int x = 0; x < w; ++x) {
-            std::uint64_t& s = sum[static_cast<size_t>(x)];
-            out[x] = average(s);
-            s += spread(in[x]);
-            s -= spread(leaving[x]);
+        std::uint8_t* out = dst + y * stride;
+        const std::uint8_t* in = row(y + radius + 1);
+        const std::uint8_t* leaving = row(y - radius);
+        for (int i = 0; i < n; ++i) {
+            out[i] = average(sums[i]);
+            sums[i] = static_cast<std::uint16_t>(sums[i] + in[i] - leaving[i]);
         }
     }
 }
@@ -156,16 +168,17 @@ void fadeImage(const QImage& source, QImage& target, double opacity) {
     mapPixels(source, target, [f](std::uint32_t p) { return scaled(p, f); });
 }
 
-void blendImages(const QImage& from, const QImage& to, double t, QImage& target) {
+void blendImages(const QImage& from, const QImage& to, double t, QImage& target, QRect within) {
     const auto share = static_cast<std::uint32_t>(std::lround(std::clamp(t, 0.0, 1.0) * 256));
     if (target.size() != from.size() || target.format() != QImage::Format_ARGB32_Premultiplied)
         target = QImage(from.size(), QImage::Format_ARGB32_Premultiplied);
     target.setDevicePixelRatio(from.devicePixelRatio());
-    for (int y = 0; y < from.height(); ++y) {
+    const QRect all = within.isNull() ? from.rect() : within.intersected(from.rect());
+    for (int y = all.top(); y <= all.bottom(); ++y) {
         const auto* a = reinterpret_cast<const std::uint32_t*>(from.constScanLine(y));
         const auto* b = reinterpret_cast<const std::uint32_t*>(to.constScanLine(y));
         auto* out = reinterpret_cast<std::uint32_t*>(target.scanLine(y));
-        for (int x = 0; x < from.width(); ++x) out[x] = mix(a[x], b[x], share);
+        for (int x = all.left(); x <= all.right(); ++x) out[x] = mix(a[x], b[x], share);
     }
 }
 
@@ -211,28 +224,36 @@ QImage softMask(QSize size, qreal ratio, double sigma, const std::function<void(
     return spread;
 }
 
+int blurReach(double sigma) {
+    if (sigma <= 0) return 0;
+    int reach = 0;
+    for (const int radius : boxRadii(sigma)) reach += std::min(radius, (kWidestBox - 1) / 2);
+    return reach;
+}
+
 void blurImage(QImage& image, double sigma) {
     if (sigma <= 0 || image.isNull()) return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = image.width();
     const int h = image.height();
-    const int stride = static_cast<int>(image.bytesPerLine() / 4);
-    auto* pixels = reinterpret_cast<std::uint32_t*>(image.bits());
+    const std::ptrdiff_t stride = image.bytesPerLine();
+    std::uint8_t* pixels = image.bits();
     // A premultiplied pixel stays one after averaging: no channel outgrows
-    // the alpha.
-    std::vector<std::uint32_t> line(static_cast<size_t>(w));
-    std::vector<std::uint32_t> rows(static_cast<size_t>(h) * static_cast<size_t>(stride));
+    // the alpha. The rows blurred along go straight into the copy the
+    // columns are blurred from, which for a part of a wider image holds
+    // only its own width.
+    const auto n = static_cast<size_t>(4 * w);
+    const size_t widest = 4 * static_cast<size_t>(w + kWidestBox);
+    std::unique_ptr<std::uint8_t[]> rows(new std::uint8_t[static_cast<size_t>(h) * n]);
+    std::unique_ptr<std::uint16_t[]> padded(new std::uint16_t[widest]);
+    std::unique_ptr<std::uint16_t[]> sums(new std::uint16_t[widest]);
     for (const int boxRadius : boxRadii(sigma)) {
         const int radius = std::min(boxRadius, (kWidestBox - 1) / 2);
         if (radius < 1) continue;
-        for (int y = 0; y < h; ++y) {
-            std::uint32_t* row = pixels + static_cast<std::ptrdiff_t>(y) * stride;
-            std::copy(row, row + w, line.begin());
-            boxLine(line.data(), row, w, radius);
-        }
-        std::copy(pixels, pixels + static_cast<std::ptrdiff_t>(h) * stride, rows.begin());
-        boxColumns(rows.data(), pixels, w, h, stride, radius);
+        for (int y = 0; y < h; ++y)
+            boxRow(pixels + y * stride, rows.get() + static_cast<size_t>(y) * n, w, radius, padded.get(), sums.get());
+        boxColumns(rows.get(), pixels, w, h, stride, radius, sums.get());
     }
 }
 

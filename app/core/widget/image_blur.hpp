@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPointF>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
@@ -16,6 +17,11 @@ namespace quillon {
 // sigma, up to about 120); edges repeat their last pixel.
 void blurImage(QImage& image, double sigma);
 
+// How many pixels a blurImage of `sigma` reaches along a row or a column:
+// a part of an image blurred with this many more round it, or up to the
+// image's edge, is blurred alike there, to the bit.
+int blurReach(double sigma);
+
 // Fills each pixel of `target` from the four pixels of `source` nearest to
 // where it lies in it, as Qt's smooth transform does, but on the calling
 // thread alone: the middle of target pixel p lies at offset + p * step in
@@ -29,8 +35,9 @@ void resample(const QImage& source, QImage& target, QPointF offset, double step)
 void fadeImage(const QImage& source, QImage& target, double opacity);
 
 // `from` mixed with `to` (both of one size), `t` of the way, into `target`
-// (resized to them), on the calling thread alone. Premultiplied.
-void blendImages(const QImage& from, const QImage& to, double t, QImage& target);
+// (resized to them), on the calling thread alone; only the pixels `within`
+// when it is given. Premultiplied.
+void blendImages(const QImage& from, const QImage& to, double t, QImage& target, QRect within = {});
 
 // The alpha of `mask` in `colour` into `target` (resized to it): each pixel
 // the colour, with its own alpha, scaled by the mask's alpha. Premultiplied.

@@ -156,15 +156,27 @@ void WindowSceneFrames::inLook(const QImage& source, QImage& target, SceneLook l
 
 void WindowSceneFrames::makeStillInLook(SceneLayer first, SceneLayer last, const Drops& drops,
                                         const QColor& colour, SceneLook look) {
-    makeStillInLook(last, drops, colour, look, kept(SceneLayer::wall, below(first), drops), 0);
-    if (*m_state != WindowState::error) return;
-    // The storm's glass at its brightest flash, under the rain.
-    QImage lit = kept(SceneLayer::wall, SceneLayer::glass, drops).copy();
-    {
-        QPainter p(&lit);
-        paintWindowSceneLayers(p, QSizeF(m_size), *m_state, kBrightestFlash, drops, SceneLayer::sky, below(first));
+    const WindowState state = *m_state;
+    const bool two = state == WindowState::error || state == WindowState::connected;
+    for (int which = 0; which < (two ? 2 : 1); ++which) {
+        // The storm's flash lies under the reflection.
+        const bool flash = state == WindowState::error && which == 1;
+        QImage under = kept(SceneLayer::wall, flash ? SceneLayer::glass : below(first), drops).copy();
+        {
+            QPainter p(&under);
+            paintStillUnderSprites(p, QSizeF(m_size), state, which);
+        }
+        makeStillInLook(last, drops, colour, look, under, which);
     }
-    makeStillInLook(last, drops, colour, look, lit, 1);
+    if (state != WindowState::connected) return;
+    // The glow's pulse changes the look only where its two ends differ.
+    m_pulseInLook = QRect();
+    for (int y = 0; y < m_stillInLook[0].height(); ++y) {
+        const auto* a = reinterpret_cast<const std::uint32_t*>(m_stillInLook[0].constScanLine(y));
+        const auto* b = reinterpret_cast<const std::uint32_t*>(m_stillInLook[1].constScanLine(y));
+        for (int x = 0; x < m_stillInLook[0].width(); ++x)
+            if (a[x] != b[x]) m_pulseInLook |= QRect(x, y, 1, 1);
+    }
 }
 
 void WindowSceneFrames::makeStillInLook(SceneLayer last, const Drops& drops, const QColor& colour, SceneLook look,
@@ -202,20 +214,67 @@ void WindowSceneFrames::makeStillInLook(SceneLayer last, const Drops& drops, con
     inLook(still, m_stillInLook[flash], look);
     inLook(gain, m_gainInLook[flash], look);
     inLook(loss, m_lossInLook[flash], look);
+    if (*m_state != WindowState::connected) return;
+    m_stillPlain[flash] = std::move(still);
+    m_gainPlain[flash] = std::move(gain);
+    m_lossPlain[flash] = std::move(loss);
 }
+
+namespace {
+
+// Each pixel of `shown` in `out` gains or loses its share of a shape's
+// colour: the alpha of `shape` there (its top left at `origin`) times
+// `strength` of the still picture's gain and loss, mixed `lit` of 256 of the
+// way from the first to the second.
+void layShape(QImage& out, const QImage& shape, QPoint origin, QRect shown, std::uint32_t strength,
+              const QImage (&gain)[2], const QImage (&loss)[2], int lit) {
+    for (int y = shown.top(); y <= shown.bottom(); ++y) {
+        const auto* a = reinterpret_cast<const std::uint32_t*>(shape.constScanLine(y - origin.y())) - origin.x();
+        const auto* g = reinterpret_cast<const std::uint32_t*>(gain[0].constScanLine(y));
+        const auto* l = reinterpret_cast<const std::uint32_t*>(loss[0].constScanLine(y));
+        const auto* litG = lit > 0 ? reinterpret_cast<const std::uint32_t*>(gain[1].constScanLine(y)) : g;
+        const auto* litL = lit > 0 ? reinterpret_cast<const std::uint32_t*>(loss[1].constScanLine(y)) : l;
+        auto* pixels = reinterpret_cast<std::uint32_t*>(out.scanLine(y));
+        for (int x = shown.left(); x <= shown.right(); ++x) {
+            const std::uint32_t k = ((a[x] >> 24) * strength) >> 8;
+            if (k == 0) continue;
+            std::uint32_t v = pixels[x] & 0xff000000;
+            for (int c = 0; c < 24; c += 8) {
+                const auto channel = [c](std::uint32_t p) { return static_cast<int>((p >> c) & 0xff); };
+                const int change = (channel(g[x]) - channel(l[x])) * (256 - lit) +
+                                   (channel(litG[x]) - channel(litL[x])) * lit;
+                // Rounded to the nearest step, either way.
+                constexpr int whole = 255 * 256;
+                const int product = change * static_cast<int>(k);
+                const int sum = channel(pixels[x]) + (product + (product < 0 ? -whole / 2 : whole / 2)) / whole;
+                v |= static_cast<std::uint32_t>(std::clamp(sum, 0, static_cast<int>(pixels[x] >> 24))) << c;
+            }
+            pixels[x] = v;
+        }
+    }
+}
+
+// The pixels of `rect` of `image`, as an image of their own on its memory.
+QImage partOf(QImage& image, QRect rect) {
+    return QImage(image.scanLine(rect.top()) + 4 * rect.left(), rect.width(), rect.height(),
+                  image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace
 
 const QImage& WindowSceneFrames::renderInLook(WindowState state, const Drops& drops,
                                               const SceneSprites& sprites, SceneLook look) {
     // The layers between which the shapes lie, as away from a flash.
     const auto [first, last] = movingLayers(state, 0);
     if (m_stillInLook[0].isNull()) makeStillInLook(first, last, drops, sprites.colour, look);
+    if (state == WindowState::connected) return renderSunInLook(sprites, look);
     if (m_looked.size() != m_stillInLook[0].size()) m_looked = blank(m_size, m_ratio);
     m_looked.setDevicePixelRatio(m_ratio);
     // A frame is linear in the flash's strength: the still pictures, and
     // what the shapes add, mixed by it.
-    const auto lit = static_cast<int>(std::lround(sprites.flash * 256));
+    const auto lit = static_cast<int>(std::lround(sprites.between * 256));
     if (lit > 0)
-        blendImages(m_stillInLook[0], m_stillInLook[1], sprites.flash, m_looked);
+        blendImages(m_stillInLook[0], m_stillInLook[1], sprites.between, m_looked);
     else
         std::memcpy(m_looked.bits(), m_stillInLook[0].constBits(), static_cast<size_t>(m_stillInLook[0].sizeInBytes()));
     // Where the look puts a logical point, in device pixels.
@@ -250,37 +309,57 @@ const QImage& WindowSceneFrames::renderInLook(WindowState state, const Drops& dr
             laid = QImage((QSizeF(blurred.size()) * look.scale).toSize() + QSize(2, 2), QImage::Format_ARGB32_Premultiplied);
             resample(blurred, laid, -QPointF(eighths) / 8 / look.scale, 1 / look.scale);
         }
-        // Each pixel gains or loses its share of the shape's colour: the
-        // shape's alpha there of the still picture's gain and loss. Blur and
-        // scale are linear, so this is the look of the frame but where a
-        // shape's edge crosses an edge of the over layers.
+        // Blur and scale are linear, so this is the look of the frame but
+        // where a shape's edge crosses an edge of the over layers.
         const QRect shown = QRect(whole, laid.size()).intersected(picture);
-        const auto strength = static_cast<std::uint32_t>(std::lround(shape.alpha * 256));
-        for (int y = shown.top(); y <= shown.bottom(); ++y) {
-            const auto* a = reinterpret_cast<const std::uint32_t*>(laid.constScanLine(y - whole.y())) - whole.x();
-            const auto* g = reinterpret_cast<const std::uint32_t*>(m_gainInLook[0].constScanLine(y));
-            const auto* l = reinterpret_cast<const std::uint32_t*>(m_lossInLook[0].constScanLine(y));
-            const auto* litG = lit > 0 ? reinterpret_cast<const std::uint32_t*>(m_gainInLook[1].constScanLine(y)) : g;
-            const auto* litL = lit > 0 ? reinterpret_cast<const std::uint32_t*>(m_lossInLook[1].constScanLine(y)) : l;
-            auto* out = reinterpret_cast<std::uint32_t*>(m_looked.scanLine(y));
-            for (int x = shown.left(); x <= shown.right(); ++x) {
-                const std::uint32_t k = ((a[x] >> 24) * strength) >> 8;
-                if (k == 0) continue;
-                std::uint32_t v = out[x] & 0xff000000;
-                for (int c = 0; c < 24; c += 8) {
-                    const auto channel = [c](std::uint32_t p) { return static_cast<int>((p >> c) & 0xff); };
-                    const int change = (channel(g[x]) - channel(l[x])) * (256 - lit) +
-                                       (channel(litG[x]) - channel(litL[x])) * lit;
-                    // Rounded to the nearest step, either way.
-                    constexpr int whole = 255 * 256;
-                    const int product = change * static_cast<int>(k);
-                    const int sum = channel(out[x]) + (product + (product < 0 ? -whole / 2 : whole / 2)) / whole;
-                    v |= static_cast<std::uint32_t>(std::clamp(sum, 0, static_cast<int>(out[x] >> 24))) << c;
-                }
-                out[x] = v;
-            }
-        }
+        layShape(m_looked, laid, whole, shown, static_cast<std::uint32_t>(std::lround(shape.alpha * 256)),
+                 m_gainInLook, m_lossInLook, lit);
     }
+    return m_looked;
+}
+
+const QImage& WindowSceneFrames::renderSunInLook(const SceneSprites& sprites, SceneLook look) {
+    if (m_looked.size() != m_stillInLook[0].size()) m_looked = blank(m_size, m_ratio);
+    m_looked.setDevicePixelRatio(m_ratio);
+    std::memcpy(m_looked.bits(), m_stillInLook[0].constBits(), static_cast<size_t>(m_stillInLook[0].sizeInBytes()));
+    // The glow pulses linearly: the two still pictures mixed where they
+    // differ.
+    if (!m_pulseInLook.isEmpty())
+        blendImages(m_stillInLook[0], m_stillInLook[1], sprites.between, m_looked, m_pulseInLook);
+    // The cloud's lower edge runs along the frame's bar, which a blurred
+    // shape laid over the blurred picture gets wrong by a tenth: the frame
+    // about the cloud is made as drawn and blurred whole instead.
+    const SceneSprite& cloud = sprites.shapes.front();
+    const QRect frame = m_stillPlain[0].rect();
+    // Where a painter lays it: on the nearest whole device pixel.
+    const QPoint origin = (cloud.at * m_ratio).toPoint();
+    const QRect shape = QRect(origin, cloud.picture->size()).intersected(frame);
+    if (shape.isEmpty()) return m_looked;
+    const int reach = blurReach(look.blur * m_ratio);
+    // Where the blurred frame differs from the still picture; what the
+    // scaled look reads there, with room; and round that what its blur
+    // reads.
+    const QRect changed = shape.adjusted(-reach, -reach, reach, reach).intersected(frame);
+    const QRect read = changed.adjusted(-4, -4, 4, 4).intersected(frame);
+    const QRect made = read.adjusted(-reach, -reach, reach, reach).intersected(frame);
+    const int lit = static_cast<int>(std::lround(sprites.between * 256));
+    blendImages(m_stillPlain[0], m_stillPlain[1], sprites.between, m_aboutCloud, made);
+    layShape(m_aboutCloud, *cloud.picture, origin, shape, static_cast<std::uint32_t>(std::lround(cloud.alpha * 256)),
+             m_gainPlain, m_lossPlain, lit);
+    QImage part = partOf(m_aboutCloud, made);
+    blurImage(part, look.blur * m_ratio);
+    // The look's pixels that read where the frame changed: a pixel's middle
+    // p shows the frame's c + (p - c) / scale.
+    const QPointF centre(frame.width() / 2.0, frame.height() / 2.0);
+    const QPointF offset = centre - centre / look.scale;
+    const auto lookAt = [&](double source, double from) { return (source - from) * look.scale - 0.5; };
+    const QRect target = QRect(QPoint(static_cast<int>(std::floor(lookAt(changed.left() - 1, offset.x()))) - 1,
+                                      static_cast<int>(std::floor(lookAt(changed.top() - 1, offset.y()))) - 1),
+                               QPoint(static_cast<int>(std::ceil(lookAt(changed.right() + 2, offset.x()))) + 1,
+                                      static_cast<int>(std::ceil(lookAt(changed.bottom() + 2, offset.y()))) + 1))
+                             .intersected(m_looked.rect());
+    QImage shown = partOf(m_looked, target);
+    resample(part, shown, offset + QPointF(target.topLeft()) / look.scale - QPointF(made.topLeft()), 1 / look.scale);
     return m_looked;
 }
 }  // namespace quillon

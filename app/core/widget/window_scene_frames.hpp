@@ -51,6 +51,9 @@ private:
     // them.
     const QImage& renderInLook(WindowState state, const Drops& drops,
                                const SceneSprites& sprites, SceneLook look);
+    // The sun's: the still pictures mixed by the glow's pulse, and the frame
+    // about the cloud made and blurred whole.
+    const QImage& renderSunInLook(const SceneSprites& sprites, SceneLook look);
     void clipToCorners(QPainter& painter) const;
     // Clears what was drawn outside the rounded corners.
     void cutCorners(QPainter& painter) const;
@@ -72,6 +75,14 @@ private:
     QImage m_stillInLook[2];
     QImage m_gainInLook[2];
     QImage m_lossInLook[2];
+    // The sun's still pictures, gain and loss at each end of the glow's
+    // pulse, as drawn; where the two still pictures in the look differ; the
+    // frame about the cloud.
+    QImage m_stillPlain[2];
+    QImage m_gainPlain[2];
+    QImage m_lossPlain[2];
+    QRect m_pulseInLook;
+    QImage m_aboutCloud;
     std::map<qint64, QImage> m_blurredShapes;
     std::map<std::pair<qint64, int>, QImage> m_laidShapes;
 };

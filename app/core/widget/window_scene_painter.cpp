@@ -150,8 +150,9 @@ void paintTranslucent(QPainter& p, const std::vector<Translucent>& shapes) {
     p.restore();
 }
 
-void paintSun(QPainter& p, const QRectF& glass, double t) {
-    const double s = std::sin(kTau * 0.6 * t);
+double sunPulse(double t) { return 0.85 + 0.15 * std::sin(kTau * 0.6 * t); }
+
+void paintSunAt(QPainter& p, const QRectF& glass, double pulse) {
     const QPointF c(glass.right() - 0.18 * glass.width(), glass.top() + 0.22 * glass.height());
     const double a = 0.22 * glass.width();
     thread_local KeptPicture glow;
@@ -164,7 +165,7 @@ void paintSun(QPainter& p, const QRectF& glass, double t) {
     });
     // Pulsing: the whole glow's alpha follows the strength.
     p.save();
-    p.setOpacity(p.opacity() * (0.85 + 0.15 * s));
+    p.setOpacity(p.opacity() * pulse);
     p.drawImage(c - QPointF(a, a), full);
     p.restore();
     p.setPen(Qt::NoPen);
@@ -173,7 +174,10 @@ void paintSun(QPainter& p, const QRectF& glass, double t) {
     p.drawEllipse(c, r, r);
 }
 
-void paintCloud(QPainter& p, const QRectF& glass, double t) {
+void paintSun(QPainter& p, const QRectF& glass, double t) { paintSunAt(p, glass, sunPulse(t)); }
+
+// The cloud's picture and where its top left lies at t.
+std::pair<const QImage*, QPointF> cloudAt(const QRectF& glass, double t, qreal ratio) {
     const double W = glass.width();
     const double H = glass.height();
     const double x0 = glass.left() - 0.3 * W + 1.6 * W * t;
@@ -188,12 +192,17 @@ void paintCloud(QPainter& p, const QRectF& glass, double t) {
     for (const auto& c : circles)
         bounds |= QRectF(c.dx * W - c.r * W, c.dy * H - c.r * W, 2 * c.r * W, 2 * c.r * W);
     thread_local KeptPicture cloud;
-    const QImage& shape = cloud.get(W * 1e4 + H, bounds.size(), ratioOf(p), [&](QPainter& g) {
+    const QImage& shape = cloud.get(W * 1e4 + H, bounds.size(), ratio, [&](QPainter& g) {
         g.setBrush(withAlpha(Qt::white, 0.55));
         for (const auto& c : circles)
             g.drawEllipse(QPointF(c.dx * W, c.dy * H) - bounds.topLeft(), c.r * W, c.r * W);
     });
-    p.drawImage(QPointF(x0, y0) + bounds.topLeft(), shape);
+    return {&shape, QPointF(x0, y0) + bounds.topLeft()};
+}
+
+void paintCloud(QPainter& p, const QRectF& glass, double t) {
+    const auto [shape, at] = cloudAt(glass, t, ratioOf(p));
+    p.drawImage(at, *shape);
 }
 
 // The two fog banks at t: white ellipses laid at this alpha.
@@ -449,6 +458,12 @@ std::optional<SceneSprites> movingSprites(QSizeF size, qreal ratio, WindowState 
         }
         return sprites;
     }
+    if (state == WindowState::connected) {
+        // The cloud in its own white and alpha, over the sun at its pulse.
+        const auto [shape, at] = cloudAt(glass, t, ratio);
+        const double pulse = (sunPulse(t) - kSunPulses[0]) / (kSunPulses[1] - kSunPulses[0]);
+        return SceneSprites{Qt::white, {{shape, at, 1}}, pulse};
+    }
     if (!rains(state)) return std::nullopt;
     thread_local std::array<KeptPicture, kDropCount> pictures;
     const double flash = state == WindowState::error ? lightningAlpha(t) / lightningAlpha(kBrightestFlash) : 0;
@@ -464,6 +479,19 @@ std::optional<SceneSprites> movingSprites(QSizeF size, qreal ratio, WindowState 
         sprites.shapes.push_back({&picture, from, drop.alpha});
     }
     return sprites;
+}
+
+void paintStillUnderSprites(QPainter& painter, QSizeF size, WindowState state, int which) {
+    const QRectF glass = WindowSceneGeometry(size).glass;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (state == WindowState::connected) {
+        paintSunAt(painter, glass, kSunPulses[which]);
+    } else if (which == 1) {
+        paintSky(painter, glass, state, kBrightestFlash);
+        paintReflection(painter, glass);
+    }
+    painter.restore();
 }
 
 std::vector<std::pair<SceneLayer, SceneLayer>> movingLayersOf(WindowState state) {

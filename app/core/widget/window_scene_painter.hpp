@@ -70,20 +70,30 @@ struct SceneSprite {
 
 // The moving layers of a frame at t as shapes of one colour laid over the
 // layers under them, bottom to top, where they are all such shapes: the fog
-// and the rain, the storm's under its flash; none for the sun. A look made
-// of the kept layers and these shapes, each blurred once, is a frame's
-// blurred look to a step or two.
+// and the rain, the storm's under its flash, the cloud over the sun's glow.
+// A look made of the kept layers and these shapes, each blurred once, is a
+// frame's blurred look to a step or two.
 struct SceneSprites {
     QColor colour;
     std::vector<SceneSprite> shapes;
-    // The storm's flash over the glass under them, up to 1 at its brightest.
-    double flash = 0;
+    // How far what lies under them is from its first still picture to its
+    // second (the storm's flash, the sun's pulse), 0 to 1.
+    double between = 0;
 };
+
+// The sun's glow's strength at its two still pictures.
+inline constexpr double kSunPulses[2] = {0.7, 1};
 
 // A moment of the storm's brightest flash.
 inline constexpr double kBrightestFlash = 0.25 / 7;
 std::optional<SceneSprites> movingSprites(QSizeF size, qreal ratio, WindowState state, double t,
                                           const Drops& drops);
+
+// Over the kept layers under the moving ones (those at t = 0, for the storm
+// under the rain), what lies under the shapes at the state's still picture
+// `which`, 0 or 1: the sun's glow at each of kSunPulses, the storm's glass
+// with no flash and at its brightest.
+void paintStillUnderSprites(QPainter& painter, QSizeF size, WindowState state, int which);
 
 // Every pair movingLayers gives for a state, whatever t.
 std::vector<std::pair<SceneLayer, SceneLayer>> movingLayersOf(WindowState state);

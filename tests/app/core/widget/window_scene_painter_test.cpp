@@ -296,8 +296,12 @@ TEST(WindowSceneFrames, TheDisabledLookIsTheBlurredFrameSmoothlyScaled) {
                 const QImage& shown = disabled.render(size, ratio, state, t, makeDrops(), look);
                 const bool first = ratio == 1 && t == 0.3 && std::exchange(firstFrame, false);
                 // A drop, a pixel or two wide, laid between whole pixels
-                // differs a step more than the fog's wide banks.
-                const int near = first ? 3 : state == WindowState::connecting ? 8 : 12;
+                // differs a step more than the fog's wide banks; the sun's
+                // cloud, whose edge runs along the frame's bar, is the frame
+                // blurred whole about it.
+                const int near = first || state == WindowState::connected ? 3
+                                 : state == WindowState::connecting       ? 8
+                                                                          : 12;
                 EXPECT_LE(largestDifference(shown, expected), near)
                     << "state " << static_cast<int>(state) << " ratio " << ratio << " at " << t;
             }
@@ -332,7 +336,7 @@ TEST(ImageBlur, ASoftMaskIsTheShapeBlurredAtTheDevicesPixels) {
 
 // Every frame of the picture is drawn by the calling thread alone at every
 // ratio, in each state, with its flash and its rain, and in the disabled
-// look the connecting picture is shown in: a hand-off to Qt's pool on each
+// look a status is shown in while it changes: a hand-off to Qt's pool on each
 // frame costs more than the drawing. (A state's first frame draws its kept
 // layers, once.)
 TEST(WindowSceneFrames, EveryFrameIsDrawnByTheCallingThreadAlone) {
@@ -347,7 +351,9 @@ TEST(WindowSceneFrames, EveryFrameIsDrawnByTheCallingThreadAlone) {
         {"fog, disabled", WindowState::connecting, {0.96, 0.8}},
         {"fog, on the way to disabled", WindowState::connecting, {0.98, 0.3}},
         {"sun", WindowState::connected, {}},
+        {"sun, disabled", WindowState::connected, {0.96, 0.8}},
         {"storm: flash and rain", WindowState::error, {}},
+        {"storm, disabled", WindowState::error, {0.96, 0.8}},
     };
     for (const auto& phase : phases)
         for (const qreal ratio : {1.0, 1.5, 2.0}) {
@@ -408,6 +414,35 @@ TEST(ImageBlur, StaysCloseToAGaussianAtEverySigma) {
                 const QRgb p = blurred.pixel(x, y);
                 ASSERT_LE(std::max({qRed(p), qGreen(p), qBlue(p)}), qAlpha(p)) << x << ", " << y;
             }
+    }
+}
+
+// A part of an image blurred alone, with the blur's reach round it or up to
+// the image's edge, is the whole image blurred there, to the bit: the sun's
+// disabled look blurs only the frame about its cloud.
+TEST(ImageBlur, APartWithItsReachRoundItIsBlurredAsTheWhole) {
+    QImage whole(160, 120, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    {
+        QPainter p(&whole);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(200, 120, 40), 3));
+        p.setBrush(QColor(40, 90, 200, 180));
+        p.drawRoundedRect(QRectF(10, 15, 120, 70), 14, 14);
+        p.fillRect(QRectF(0, 60, 160, 3), QColor(90, 60, 40));
+    }
+    for (const double sigma : {0.8, 1.2, 1.6, 7.0}) {
+        const int reach = blurReach(sigma);
+        QImage blurred = whole;
+        blurImage(blurred, sigma);
+        // Inside, and against the image's left and bottom edges.
+        for (const QRect wanted : {QRect(40, 30, 50, 40), QRect(0, 70, 60, 50)}) {
+            const QRect made = wanted.adjusted(-reach, -reach, reach, reach).intersected(whole.rect());
+            QImage part = whole.copy(made);
+            blurImage(part, sigma);
+            EXPECT_EQ(part.copy(wanted.translated(-made.topLeft())), blurred.copy(wanted))
+                << "sigma " << sigma << " at " << wanted.x() << ", " << wanted.y();
+        }
     }
 }
 

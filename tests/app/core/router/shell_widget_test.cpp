@@ -1,5 +1,7 @@
 #include "router_fixture.hpp"
 
+#include "app_account_service.hpp"
+
 #include "app/core/theme/shell_view_fixture.hpp"
 
 #include "core/router/adaptive_layout/my_adaptive_layout.hpp"
@@ -8,10 +10,12 @@
 #include "core/widget/keyboard_rules.hpp"
 #include "core/widget/theme_colors.hpp"
 #include "core/router/custom_transition.hpp"
+#include "core/router/dialog/dialog_layer.hpp"
 #include "core/router/page_transitions_notifier.hpp"
 #include "core/router/router_notifier.hpp"
 #include "core/router/router_view.hpp"
 #include "core/theme/theme_applier.hpp"
+#include "features/app/widget/app_pages.hpp"
 #include "support/pixels.hpp"
 
 #include "support/keyboard.hpp"
@@ -485,10 +489,20 @@ PageFactory buttons(const char* pageName, std::vector<const char*> names) {
     return ::testing::AssertionSuccess();
 }
 
+// The application's own page of a route, among the stand-ins.
+PageFactory realPage(const char* route) {
+    return [route, pages = appPages()](const PageContext& at) { return pages.make(route, at); };
+}
+
 // Each change of page or layout: the focus stands, ringed, on a stop of what
 // is shown, the control that carried the user there or the new page's first
-// one.
-TEST(AdaptiveShell, AfterEachChangeOfPageOrLayoutTheFocusStandsRingedOnAShownStop) {
+// one. The sign-in and settings screens are the application's own, whose
+// stops lie deeper than a stand-in's; the sign-out is the user's own,
+// through the question and the sign-in's notifier, against a local account
+// service.
+class ChangeOfPage : public ::testing::Test, protected AppAccountService {};
+
+TEST_F(ChangeOfPage, AfterEachChangeOfPageOrLayoutTheFocusStandsRingedOnAShownStop) {
     struct Case {
         const char* name;
         int width;
@@ -500,15 +514,26 @@ TEST(AdaptiveShell, AfterEachChangeOfPageOrLayoutTheFocusStandsRingedOnAShownSto
         const char* expected;
     };
     const auto enter = [](Shell& s) { test::windowClick(&s.window, Qt::Key_Return); };
+    const auto signOutByKeyboard = [](Shell& s) {
+        auto* layer = new DialogLayer(s.holders, &s.window);
+        test::windowClick(&s.window, Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return layer->top() != nullptr; }));
+        ASSERT_TRUE(ringedFocusOn(s.window, "confirmationCancel"));
+        test::windowClick(&s.window, Qt::Key_Tab);
+        ASSERT_TRUE(ringedFocusOn(s.window, "confirmationOk"));
+        test::windowClick(&s.window, Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return s.router->location() == "/login" && !layer->top(); }));
+    };
     const Case cases[] = {
         {"Start on the intro", 868, false, false, "/intro", "start",
          [&](Shell& s) {
              enter(s);
              s.setIntro(true);
          },
-         "signIn"},
-        {"a sign-in completes", 868, false, true, "/login", "signIn", [](Shell& s) { s.signIn(); }, "connect"},
-        {"a sign-out", 868, true, true, "/settings", "signOut", [](Shell& s) { s.signOut(); }, "signIn"},
+         "loginButton"},
+        {"a sign-in completes", 868, false, true, "/login", "loginButton", [](Shell& s) { s.signIn(); }, "connect"},
+        {"a sign-out from the settings", 868, true, true, "/settings", "accountTile", signOutByKeyboard,
+         "loginButton"},
         {"Settings from the rail by keyboard", 868, true, true, "/home", "settingsDestination", enter,
          "settingsDestination"},
         {"the rail becomes the bar", 868, true, true, "/home", "refresh",
@@ -520,9 +545,9 @@ TEST(AdaptiveShell, AfterEachChangeOfPageOrLayoutTheFocusStandsRingedOnAShownSto
         SCOPED_TRACE(k.name);
         PageFactories pages;
         pages.add("intro", buttons("introPage", {"start"}));
-        pages.add("login", buttons("loginPage", {"signIn"}));
         pages.add("home", buttons("homePage", {"connect", "refresh"}));
-        pages.add("settings", buttons("settingsPage", {"general", "about", "signOut"}));
+        pages.add("login", realPage("login"));
+        pages.add("settings", realPage("settings"));
         Shell s(k.width, pages, k.signedIn, k.introCompleted);
         s.router->go(k.location);
         spin();

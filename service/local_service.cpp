@@ -12,6 +12,8 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,33 +64,62 @@ const unsigned kLoopback = htonl(INADDR_LOOPBACK);
 constexpr unsigned kEstablished = 0x01;
 constexpr unsigned kListening = 0x0A;
 
-// Started in a session of its own, its standard streams on /dev/null and no
+// Started in a session of its own, its input and errors on /dev/null and no
 // descriptor of the caller's (a lock held open would outlive the caller), so
-// it stays when the caller or its terminal goes.
-bool startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+// it stays when the caller or its terminal goes. Its output is the pipe
+// whose reading end this returns (-1 when it could not start): the pipe ends
+// when the program does, or when it could not run at all.
+int startDetached(const std::string& program, const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) return -1;
     const pid_t child = ::fork();
-    if (child < 0) return false;
+    if (child < 0) {
+        ::close(output[0]);
+        ::close(output[1]);
+        return -1;
+    }
     if (child == 0) {
         ::setsid();
         if (::fork() != 0) ::_exit(0);
         const int null = ::open("/dev/null", O_RDWR);
         if (null >= 0) {
             ::dup2(null, 0);
-            ::dup2(null, 1);
             ::dup2(null, 2);
         }
+        ::dup2(output[1], 1);
         ::close_range(3, ~0U, 0);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    ::close(output[1]);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return output[0];
+    ::close(output[0]);
+    return -1;
+}
+
+// Whether the end of `pipe` came within `wait`: what comes before it is read
+// and dropped.
+bool endedWithin(int pipe, std::chrono::milliseconds wait) {
+    pollfd ready{pipe, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char dropped[256];
+    return ::read(pipe, dropped, sizeof dropped) == 0;
+}
+
+// Whether a process holds `lock`.
+bool isHeld(const std::string& lock) {
+    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 }  // namespace
@@ -179,13 +210,25 @@ std::optional<int> LocalService::answeringPort() const {
 std::optional<int> LocalService::ensure(const std::string& program,
                                         std::chrono::milliseconds patience) const {
     if (auto port = answeringPort()) return port;
-    if (!startDetached(program, {"--data", m_folder})) return std::nullopt;
+    const int output = startDetached(program, {"--data", m_folder});
+    if (output < 0) return std::nullopt;
     const auto until = std::chrono::steady_clock::now() + patience;
-    while (std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (auto port = answeringPort()) return port;
+    std::optional<int> port;
+    bool ended = false;
+    while (!port && std::chrono::steady_clock::now() < until) {
+        constexpr std::chrono::milliseconds step(10);
+        if (ended)
+            std::this_thread::sleep_for(step);
+        else
+            ended = endedWithin(output, step);
+        port = answeringPort();
+        // The program it started left (it could not run, or listen, or
+        // another holds the folder): only a service already holding the
+        // folder can still answer.
+        if (!port && ended && !isHeld(path(kLockFile))) break;
     }
-    return std::nullopt;
+    ::close(output);
+    return port;
 }
 
 int LocalService::firstChoice() {

@@ -51,7 +51,7 @@ public:
 
     // The answering port; when nothing answers, starts `program` for the
     // folder, detached (it outlives the caller), and waits until it answers,
-    // at most `patience`.
+    // at most `patience`, or until it has left with nothing answering.
     std::optional<int> ensure(const std::string& program,
                               std::chrono::milliseconds patience = std::chrono::seconds(10)) const;
 

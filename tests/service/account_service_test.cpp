@@ -204,6 +204,17 @@ TEST_F(LocalServiceProcess, TwoDataFoldersAreTwoUsersAndARestartSignsNeitherOut)
     EXPECT_EQ(atFirst.me(secondUser.access), 401);
 }
 
+// A program that cannot run, or leaves at once, is not waited for: the
+// caller (a program's start) goes on long before its patience runs out.
+TEST_F(LocalServiceProcess, AServiceThatCannotComeUpIsNotWaitedFor) {
+    const auto patience = std::chrono::minutes(2);
+    for (const std::string program : {"/nonexistent/quillon-account-service", "/bin/false"}) {
+        const auto from = std::chrono::steady_clock::now();
+        EXPECT_FALSE(first.ensure(program, patience)) << program;
+        EXPECT_LT(std::chrono::steady_clock::now() - from, patience / 2) << program;
+    }
+}
+
 // The record reads back as written, whatever the system's largest process
 // id.
 TEST_F(LocalServiceProcess, TheRecordReadsBackAsWritten) {

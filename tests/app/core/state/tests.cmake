@@ -24,6 +24,7 @@ foreach(row
     "opt_out|builds"
     "non_holder_pointer|builds"
     "plain_member|${flow_refused_holder}"
+    "late_alone|builds"
     "incomplete_first|${flow_refused_holder}"
     "incomplete_last|${flow_refused_holder}"
     "incomplete_alone|${flow_refused_incomplete}"

@@ -1,4 +1,4 @@
-// The holder `Late`, with a member that returns a plain task.
+// The holder `Late`, with nothing of its own that the flow rule refuses.
 #include "../probe.hpp"
 
 namespace quillon::probe {
@@ -6,10 +6,6 @@ namespace quillon::probe {
 class Late : public Probe {
 public:
     using Probe::Probe;
-    QCoro::Task<int> plain() {
-        co_await *later;
-        co_return value;
-    }
 };
 
 }  // namespace quillon::probe

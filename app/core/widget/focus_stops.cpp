@@ -1,5 +1,6 @@
 #include "core/widget/focus_stops.hpp"
 
+#include <QScrollArea>
 #include <QWidget>
 
 namespace quillon {
@@ -26,6 +27,11 @@ bool focusFirstStop(const QWidget* scope) {
     QWidget* stop = firstFocusStop(scope);
     focusStop(stop);
     return stop != nullptr;
+}
+
+void bringIntoView(QWidget* widget) {
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) scroll->ensureWidgetVisible(widget);
 }
 
 }  // namespace quillon

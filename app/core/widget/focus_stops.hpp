@@ -18,4 +18,7 @@ void focusStop(QWidget* stop);
 // Puts the focus on the first stop of `scope`; false when it has none.
 bool focusFirstStop(const QWidget* scope);
 
+// Scrolls every scroll area that holds `widget` until it shows, as Tab does.
+void bringIntoView(QWidget* widget);
+
 }  // namespace quillon

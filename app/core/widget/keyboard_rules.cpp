@@ -1,5 +1,6 @@
 #include "core/widget/keyboard_rules.hpp"
 
+#include "core/widget/focus_stops.hpp"
 #include "core/widget/theme_colors.hpp"
 
 #include <QAbstractButton>
@@ -9,7 +10,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRadioButton>
-#include <QScrollArea>
 
 #include <algorithm>
 #include <limits>
@@ -90,12 +90,6 @@ QAbstractButton* neighbour(QAbstractButton& from, int key) {
         }
     }
     return best;
-}
-
-// Scrolls every scroll area that holds `widget` until it shows, as Tab does.
-void bringIntoView(QWidget* widget) {
-    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(w)) scroll->ensureWidgetVisible(widget);
 }
 
 // The nearest shown, enabled ancestor: the focus can wait there.

@@ -1,12 +1,12 @@
 #include "core/router/dialog/dialog_frame.hpp"
 
 #include "core/router/dialog/dialog_card.hpp"
+#include "core/widget/focus_stops.hpp"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollArea>
 
 namespace quillon {
 
@@ -34,8 +34,9 @@ QList<QWidget*> DialogFrame::stops() const {
 }
 
 bool DialogFrame::isStop(const QWidget* w) const {
-    return w && m_card && m_card->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
-           w->isVisible() && w->isEnabled();
+    // Shown once the window is: a card opened while the window is hidden
+    // (in the tray) has its stops all the same.
+    return w && m_card && m_card->isAncestorOf(w) && isShownFocusStop(w);
 }
 
 void DialogFrame::takeFocus() {
@@ -50,9 +51,7 @@ void DialogFrame::takeFocus() {
         to = all.isEmpty() ? this : all.first();
     }
     to->setFocus(Qt::OtherFocusReason);
-    // Scrolled into view, as Tab would.
-    for (QWidget* w = to->parentWidget(); w && w != this; w = w->parentWidget())
-        if (auto* scroll = qobject_cast<QScrollArea*>(w)) scroll->ensureWidgetVisible(to);
+    bringIntoView(to);
 }
 
 bool DialogFrame::focusNextPrevChild(bool next) {

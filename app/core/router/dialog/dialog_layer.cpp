@@ -123,7 +123,7 @@ void DialogLayer::restoreFocus() {
     // handed its focus to a parent while it was disabled: then the first
     // stop of what holds it now.
     for (const QPointer<QWidget>& w : std::exchange(m_focusBefore, {})) {
-        if (!w || !w->isVisible()) continue;
+        if (!w || !w->isVisibleTo(w->window())) continue;
         if (isShownFocusStop(w)) {
             focusStop(w);
             return;

@@ -884,6 +884,39 @@ TEST_F(DialogLayerTest, WarpLinksFollowTheKeyboardFocus) {
     EXPECT_EQ(declined->value, false);
 }
 
+// A dialog opened while the window is hidden (in the tray) shows, once the
+// window does, its default ringed; one that closes while the window is
+// hidden hands the focus back to the control that opened it all the same.
+TEST_F(DialogLayerTest, ADialogOpenedOrClosedWhileTheWindowIsHiddenKeepsItsFocus) {
+    auto* under = new QPushButton("under", &root);
+    under->setObjectName("under");
+    mount();
+    QApplication::setActiveWindow(&root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    under->setFocus();
+    root.hide();
+    auto done = startVoid(dialogs().showNoActiveProfile());
+    ASSERT_NE(top(), nullptr);
+    root.show();
+    QApplication::setActiveWindow(&root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    spin();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), "noActiveProfileOk");
+    auto* ring = focus->findChild<QWidget*>("focusRing", Qt::FindDirectChildrenOnly);
+    EXPECT_TRUE(ring && ring->isVisible());
+
+    root.hide();
+    click("noActiveProfileOk");
+    ASSERT_TRUE(spinUntil([&] { return *done; }));
+    root.show();
+    QApplication::setActiveWindow(&root);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&root));
+    spin();
+    EXPECT_TRUE(under->hasFocus());
+}
+
 // Every dialog is modal for the keyboard: it has the focus once open, Tab
 // and Shift+Tab go round inside its card, and neither Space nor any other key
 // reaches the button under the barrier. Escape dismisses. From its first

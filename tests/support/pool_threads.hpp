@@ -3,8 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QThread>
+#include <QThreadPool>
 
+#include <functional>
 #include <map>
+#include <utility>
 
 namespace quillon::test {
 
@@ -32,6 +36,22 @@ inline int poolWakeupsSince(const std::map<QString, qint64>& before) {
         woken += was == before.end() ? 1 : int(sleeps - was->second);
     }
     return woken;
+}
+
+// The pool threads' sleeps once they are back at rest: a thread that handed
+// its last piece back may still run for a moment on a loaded machine.
+// `pause` waits between two looks (a widget test runs its events there,
+// whose work may wake the pool again).
+inline std::map<QString, qint64> restingPool(const std::function<void()>& pause = [] { QThread::msleep(10); }) {
+    QThreadPool::globalInstance()->waitForDone();
+    auto last = poolSleeps();
+    for (int i = 0; i < 200; ++i) {
+        pause();
+        auto now = poolSleeps();
+        if (now == last) return now;
+        last = std::move(now);
+    }
+    return last;
 }
 
 }  // namespace quillon::test

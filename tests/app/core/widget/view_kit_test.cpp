@@ -214,6 +214,9 @@ public:
     Built(const HolderWatch& builder, QWidget* parent) : QWidget(parent), watch(this, builder) {}
     HolderWatch watch;
 };
+// Nothing turns a container into a watch on the way: a view that takes a
+// watch cannot be handed the container.
+static_assert(!std::is_convertible_v<Container&, const HolderWatch&>);
 static_assert(!std::is_constructible_v<Built, Container&, QWidget*>);
 
 TEST(HolderWatch, ViewsItBuildsShareItsHoldersAndActOnlyWhileTheyExist) {

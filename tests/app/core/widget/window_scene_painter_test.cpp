@@ -4,16 +4,13 @@
 #include "core/widget/image_blur.hpp"
 #include "core/widget/window_scene_frames.hpp"
 #include "core/widget/window_scene_painter.hpp"
+#include "support/pool_threads.hpp"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
-#include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -233,34 +230,6 @@ TEST(WindowSceneFrames, KeptLayersDrawTheSameFramesAsThePainter) {
     }
 }
 
-// Qt's pooled threads of this process, each with the time it has run (ns).
-std::map<std::string, qint64> pooledThreads() {
-    std::map<std::string, qint64> threads;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
-        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
-        if (!comm.open(QIODevice::ReadOnly) || !comm.readAll().startsWith("Thread (pooled)")) continue;
-        if (!schedstat.open(QIODevice::ReadOnly)) continue;
-        threads[tid.toStdString()] = schedstat.readAll().split(' ').value(0).toLongLong();
-    }
-    return threads;
-}
-
-// The pooled threads once they are back at rest: a thread that handed its
-// last piece back may still run for a moment on a loaded machine.
-std::map<std::string, qint64> restingPool() {
-    QThreadPool::globalInstance()->waitForDone();
-    auto last = pooledThreads();
-    for (int i = 0; i < 200; ++i) {
-        QThread::msleep(10);
-        auto now = pooledThreads();
-        if (now == last) return now;
-        last = std::move(now);
-    }
-    return last;
-}
-
 // The disabled look, blurred and scaled by hand, shows what Qt's smooth
 // transform of the blurred frame showed: to a step or two at its first
 // frame, blurred whole; at the frames after, made of the still picture and
@@ -361,7 +330,7 @@ TEST(WindowSceneFrames, EveryFrameIsDrawnByTheCallingThreadAlone) {
             frames.render(size, ratio, phase.state, 0.5, makeDrops(), phase.look);
             const auto before = restingPool();
             for (const double t : kMoments) frames.render(size, ratio, phase.state, t, makeDrops(), phase.look);
-            EXPECT_EQ(pooledThreads(), before) << phase.name << " at ratio " << ratio;
+            EXPECT_EQ(poolWakeupsSince(before), 0) << phase.name << " at ratio " << ratio;
         }
 }
 

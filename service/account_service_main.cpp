@@ -25,15 +25,29 @@ using quillon::service::LocalService;
 
 namespace {
 
-// The folder made owner only where it is missing, then locked for this
-// service: false when another service holds it.
-bool claim(const LocalService& local) {
+// The folder made owner only where it is missing, and private to this user:
+// whoever else could write in it could write the record.
+bool madePrivate(const LocalService& local) {
     std::string made;
     for (size_t at = 1; at != std::string::npos; at = local.folder().find('/', at + 1)) {
         made = local.folder().substr(0, at);
         ::mkdir(made.c_str(), 0700);
     }
     ::mkdir(local.folder().c_str(), 0700);
+    const int folder = ::open(local.folder().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    const bool own = folder >= 0 && ::fstat(folder, &st) == 0 && st.st_uid == ::getuid() &&
+                     ((st.st_mode & 077) == 0 || ::fchmod(folder, st.st_mode & 0700) == 0);
+    if (folder >= 0) ::close(folder);
+    if (!own) {
+        std::fprintf(stderr, "the folder %s cannot be made private to this user\n", local.folder().c_str());
+        return false;
+    }
+    return true;
+}
+
+// The folder locked for this service: false when another service holds it.
+bool claim(const LocalService& local) {
     // Kept open, and so locked, for the process's life.
     const int lock = ::open(local.path(LocalService::kLockFile).c_str(),
                             O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -76,6 +90,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<AccountService> service;
     if (argc == 3 && std::string(argv[1]) == "--data") {
         const LocalService local(argv[2]);
+        if (!madePrivate(local)) return 1;
         if (!claim(local)) return 0;
         service = serveFor(local);
         if (!service) {

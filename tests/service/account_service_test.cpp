@@ -21,6 +21,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +214,15 @@ TEST_F(LocalServiceProcess, AServiceThatCannotComeUpIsNotWaitedFor) {
         EXPECT_FALSE(first.ensure(program, patience)) << program;
         EXPECT_LT(std::chrono::steady_clock::now() - from, patience / 2) << program;
     }
+}
+
+// A folder that others could write in (and so write the record) is made
+// the user's own before the service keeps anything there.
+TEST_F(LocalServiceProcess, AFolderOpenToOthersIsMadePrivateFirst) {
+    QDir().mkpath(QString::fromStdString(first.folder()));
+    ASSERT_EQ(::chmod(first.folder().c_str(), 0777), 0);
+    ASSERT_TRUE(first.ensure(program()));
+    EXPECT_EQ(test::modeOf(QString::fromStdString(first.folder())), 0700);
 }
 
 // The record reads back as written, whatever the system's largest process

@@ -73,32 +73,30 @@ std::optional<QByteArray> LaunchAtLoginEntry::contents(const QString& program,
         program.contains(QChar(0)) ||
         !std::ranges::all_of(environment, isPlainAssignment))
         return std::nullopt;
-    // env(1) takes every word with "=" before the program for one more
-    // assignment: a program whose folder has one starts from that folder,
-    // by its bare name.
-    QString started = program, folder;
-    if (!environment.isEmpty() && program.contains(u'=')) {
-        const QFileInfo file(program);
-        if (file.fileName().contains(u'=')) return std::nullopt;
-        folder = file.path();
-        started = QStringLiteral("./") + file.fileName();
+    // Set through env(1): a launcher that splits Exec on blanks still runs
+    // it. env takes every word with "=" before the program for one more
+    // assignment: a program whose folder has one is started from that folder
+    // (env -C, which no launcher can ignore), by its bare name.
+    QString command = execArgument(program);
+    if (!environment.isEmpty()) {
+        QString from;
+        if (program.contains(u'=')) {
+            const QFileInfo file(program);
+            if (file.fileName().contains(u'=')) return std::nullopt;
+            from = QStringLiteral("-C ") + execArgument(file.path()) + u' ';
+            command = execArgument(QStringLiteral("./") + file.fileName());
+        }
+        command = QStringLiteral("env ") + from + environment.join(u' ') + u' ' + command;
     }
-    // Set through env(1): a launcher that splits Exec on blanks still runs it.
-    const QString command =
-        environment.isEmpty()
-            ? execArgument(started)
-            : QStringLiteral("env ") + environment.join(u' ') + u' ' + execArgument(started);
-    QString text = QStringLiteral(
-                       "[Desktop Entry]\n"
-                       "Type=Application\n"
-                       "Name=Quillon\n"
-                       "Exec=%1\n")
-                       .arg(command);
-    if (!folder.isEmpty())
-        text += QStringLiteral("Path=%1\n").arg(folder.replace(u'\\', QStringLiteral("\\\\")));
-    text += QStringLiteral("Terminal=false\n"
-                           "X-GNOME-Autostart-enabled=true\n");
-    return text.toUtf8();
+    return QStringLiteral(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Quillon\n"
+               "Exec=%1\n"
+               "Terminal=false\n"
+               "X-GNOME-Autostart-enabled=true\n")
+        .arg(command)
+        .toUtf8();
 }
 
 bool LaunchAtLoginEntry::isRegistered() const {

@@ -6,7 +6,6 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <functional>
 #include <map>
 #include <utility>
 
@@ -40,13 +39,11 @@ inline int poolWakeupsSince(const std::map<QString, qint64>& before) {
 
 // The pool threads' sleeps once they are back at rest: a thread that handed
 // its last piece back may still run for a moment on a loaded machine.
-// `pause` waits between two looks (a widget test runs its events there,
-// whose work may wake the pool again).
-inline std::map<QString, qint64> restingPool(const std::function<void()>& pause = [] { QThread::msleep(10); }) {
+inline std::map<QString, qint64> restingPool() {
     QThreadPool::globalInstance()->waitForDone();
     auto last = poolSleeps();
     for (int i = 0; i < 200; ++i) {
-        pause();
+        QThread::msleep(10);
         auto now = poolSleeps();
         if (now == last) return now;
         last = std::move(now);

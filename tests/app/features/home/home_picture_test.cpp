@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QThreadPool>
 
 #include <map>
 
@@ -51,6 +52,20 @@ protected:
         auto& page = shownHomePage();
         EXPECT_EQ(page.devicePixelRatioF(), GetParam());
         return page;
+    }
+
+    // Pool threads at rest: the map picture made and every thread that
+    // handed a task back asleep again.
+    std::map<QString, qint64> restingPool() {
+        QThreadPool::globalInstance()->waitForDone();
+        spin(50ms);
+        auto last = poolSleeps();
+        EXPECT_TRUE(spinUntil([&] {
+            spin(20ms);
+            auto now = poolSleeps();
+            return std::exchange(last, now) == now;
+        }));
+        return last;
     }
 };
 
@@ -95,10 +110,7 @@ TEST_P(HomePictureTest, TheDisabledLookAndItsFadesWakeNoPoolThread) {
         };
         ASSERT_TRUE(next(50ms));
         const QImage fading = onBlack(frame->grab().toImage());
-        // The map's picture made, and every pool thread that handed a task
-        // back asleep again.
-        spin(50ms);
-        const auto before = restingPool([] { spin(20ms); });
+        const auto before = restingPool();
         for (int i = 1; i < 20; ++i) ASSERT_TRUE(next(i < 14 ? 50ms : 400ms));
         frames += 19;
         woken += poolWakeupsSince(before);

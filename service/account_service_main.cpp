@@ -9,11 +9,14 @@
 #include "account_service.hpp"
 #include "local_service.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -46,12 +49,38 @@ bool madePrivate(const LocalService& local) {
     return true;
 }
 
-// The folder locked for this service: false when another service holds it.
-bool claim(const LocalService& local) {
+enum class Claim { taken, servedElsewhere, failed };
+
+// The folder locked for this service. A holder that answers is the folder's
+// service, and this one leaves; one that does not is coming up or on its way
+// out (its port closed, the lock not yet), and is waited for: a program that
+// starts the service just then must find one serving.
+Claim claim(const LocalService& local) {
     // Kept open, and so locked, for the process's life.
     const int lock = ::open(local.path(LocalService::kLockFile).c_str(),
                             O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    return lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+    if (lock < 0) {
+        std::fprintf(stderr, "the lock of %s cannot be opened\n", local.folder().c_str());
+        return Claim::failed;
+    }
+    if (::flock(lock, LOCK_EX | LOCK_NB) == 0) return Claim::taken;
+    // Queued for the lock, so it is this service's the moment the holder
+    // lets go; a leaving process ends the wait with it.
+    static std::atomic<int> taken{-1};
+    std::thread([lock] { taken = ::flock(lock, LOCK_EX) == 0 ? 1 : 0; }).detach();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (taken < 0) {
+        if (local.answeringPort()) return Claim::servedElsewhere;
+        if (std::chrono::steady_clock::now() >= until) {
+            std::fprintf(stderr, "the account service of %s is held by a process that does not answer\n",
+                         local.folder().c_str());
+            return Claim::failed;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (taken == 1) return Claim::taken;
+    std::fprintf(stderr, "the lock of %s cannot be taken\n", local.folder().c_str());
+    return Claim::failed;
 }
 
 // The recorded port while it is free, else the user's first choice, else
@@ -91,7 +120,14 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--data") {
         const LocalService local(argv[2]);
         if (!madePrivate(local)) return 1;
-        if (!claim(local)) return 0;
+        switch (claim(local)) {
+        case Claim::taken:
+            break;
+        case Claim::servedElsewhere:
+            return 0;
+        case Claim::failed:
+            return 1;
+        }
         service = serveFor(local);
         if (!service) {
             std::fprintf(stderr, "the account service of %s cannot listen or keep its record\n",

@@ -16,10 +16,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <future>
 #include <optional>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -203,6 +206,33 @@ TEST_F(LocalServiceProcess, TwoDataFoldersAreTwoUsersAndARestartSignsNeitherOut)
     EXPECT_EQ(atFirst.email(firstUser.access), "first@example.com");
     EXPECT_EQ(atSecond.email(secondUser.access), "second@example.com");
     EXPECT_EQ(atFirst.me(secondUser.access), 401);
+}
+
+// Whether a process waits for the lock on `file`, as the kernel lists it:
+// "N: -> FLOCK ADVISORY WRITE pid major:minor:inode start end".
+bool awaitedLock(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return false;
+    QFile locks("/proc/locks");
+    if (!locks.open(QIODevice::ReadOnly)) return false;
+    const std::string inode = ':' + std::to_string(st.st_ino) + ' ';
+    for (const auto& line : QString::fromLatin1(locks.readAll()).split('\n'))
+        if (line.contains("->") && line.toStdString().find(inode) != std::string::npos) return true;
+    return false;
+}
+
+// A holder of the folder that does not answer is coming up or on its way out
+// (its port closed, the lock not yet): the service started then waits for
+// it, and serves once it has gone, rather than leave as if one served.
+TEST_F(LocalServiceProcess, AHolderOnItsWayOutIsWaitedForNotTakenForTheService) {
+    QDir().mkpath(QString::fromStdString(first.folder()));
+    const int held = ::open(first.path(LocalService::kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    auto port = std::async(std::launch::async, [&] { return first.ensure(program(), std::chrono::minutes(2)); });
+    EXPECT_TRUE(spinUntil([&] { return awaitedLock(first.path(LocalService::kLockFile)); }));
+    ::close(held);
+    EXPECT_TRUE(port.get());
+    EXPECT_TRUE(first.answeringPort());
 }
 
 // A program that cannot run, or leaves at once, is not waited for: the

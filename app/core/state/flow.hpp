@@ -8,6 +8,7 @@
 #include <concepts>
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -31,8 +32,10 @@ namespace flow_detail {
 std::shared_ptr<const Lifespan> spanOf(const Holder& holder);
 std::shared_ptr<const Lifespan> containerSpanOf(const Holder& holder);
 
-// The class an argument of a coroutine names through references, pointers
-// and QPointer.
+// The class an argument of a coroutine names through references, pointers,
+// QPointer, the standard's shared and weak pointers and reference_wrapper
+// (std::ref): a holder reached by any of them may go while the coroutine
+// waits.
 template <class T>
 struct Named {
     using type = T;
@@ -41,6 +44,12 @@ template <class T>
 struct Named<T*> : Named<std::remove_cv_t<T>> {};
 template <class T>
 struct Named<QPointer<T>> : Named<std::remove_cv_t<T>> {};
+template <class T>
+struct Named<std::shared_ptr<T>> : Named<std::remove_cv_t<T>> {};
+template <class T>
+struct Named<std::weak_ptr<T>> : Named<std::remove_cv_t<T>> {};
+template <class T>
+struct Named<std::reference_wrapper<T>> : Named<std::remove_cv_t<T>> {};
 template <class A>
 using NamedClass = typename Named<std::remove_cvref_t<A>>::type;
 

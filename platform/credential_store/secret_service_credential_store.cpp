@@ -54,6 +54,7 @@ struct SecretServiceCredentialStore::Library {
     decltype(&secret_service_disconnect) disconnect = nullptr;
     decltype(&secret_service_get_sync) service = nullptr;
     decltype(&secret_service_search_for_dbus_paths_sync) searchPaths = nullptr;
+    decltype(&secret_service_unlock_dbus_paths_sync) unlockPaths = nullptr;
     decltype(&secret_attributes_build) attributes = nullptr;
     decltype(&g_hash_table_unref) freeAttributes = nullptr;
     decltype(&g_strfreev) freeStrings = nullptr;
@@ -94,6 +95,7 @@ struct SecretServiceCredentialStore::Library {
         find(disconnect, "secret_service_disconnect");
         find(service, "secret_service_get_sync");
         find(searchPaths, "secret_service_search_for_dbus_paths_sync");
+        find(unlockPaths, "secret_service_unlock_dbus_paths_sync");
         find(attributes, "secret_attributes_build");
         find(freeAttributes, "g_hash_table_unref");
         find(freeStrings, "g_strfreev");
@@ -162,6 +164,26 @@ struct SecretServiceCredentialStore::Library {
         return state;
     }
 
+    // Asks the desktop to unlock the locked items under `key`; gives once the
+    // user has answered, or nothing could ask. Neither a lookup nor a clear
+    // asks for an item hidden by a collection that came up locked.
+    void unlock(const QByteArray& key) const {
+        GHashTable* wanted = attributes(schemaByKey(), "key", key.constData(), nullptr);
+        const auto [asked, error] = reopening([&](GError** e) -> gboolean {
+            SecretService* opened = service(SECRET_SERVICE_NONE, nullptr, e);
+            if (!opened) return FALSE;
+            gchar** locked = nullptr;
+            gboolean ok = searchPaths(opened, schemaByKey(), wanted, nullptr, nullptr, &locked, e);
+            if (ok && locked && *locked)
+                ok = unlockPaths(opened, const_cast<const gchar**>(locked), nullptr, nullptr, e) >= 0;
+            unref(opened);
+            freeStrings(locked);
+            return ok;
+        });
+        freeAttributes(wanted);
+        if (error) freeError(error);
+    }
+
     // The error's message; frees the error.
     QString takeMessage(GError* error) const {
         const auto text = QString::fromUtf8(error ? error->message : "unknown error");
@@ -205,18 +227,24 @@ QCoro::Task<CredentialResult<std::optional<QString>>> SecretServiceCredentialSto
         constexpr auto what = "cannot read from the keyring";
         const Library& lib = loaded();
         if (!lib.error.isEmpty()) return std::unexpected(failure(what, lib.error));
+        // Looked for first without unlocking, so that a locked item is
+        // asked for once, whether its collection was locked as the program
+        // ran (a lookup would ask again) or came up locked (a lookup does
+        // not even see its items).
+        auto held = lib.item(key);
+        if (held && *held == Library::Item::Locked) {
+            lib.unlock(key);
+            held = lib.item(key);
+        }
+        if (!held) return std::unexpected(failure(what, held.error()));
+        if (*held == Library::Item::None) return std::nullopt;
+        // Still locked: no prompt could show, or the user said no.
+        if (*held == Library::Item::Locked) return std::unexpected(failure(what, kLocked));
         const auto [value, error] = lib.reopening([&](GError** e) {
             return lib.lookup(schema(), nullptr, e, "key", key.constData(), nullptr);
         });
         if (error) return std::unexpected(failure(what, lib.takeMessage(error)));
-        if (!value) {
-            // The lookup has asked the desktop to unlock a locked item: one
-            // still locked means no prompt could show, or the user said no.
-            const auto held = lib.item(key);
-            if (!held) return std::unexpected(failure(what, held.error()));
-            if (*held == Library::Item::Locked) return std::unexpected(failure(what, kLocked));
-            return std::nullopt;
-        }
+        if (!value) return std::nullopt;
         auto text = QString::fromUtf8(value);
         lib.freePassword(value);
         return text;
@@ -249,14 +277,21 @@ QCoro::Task<CredentialResult<void>> SecretServiceCredentialStore::remove(QString
         constexpr auto what = "cannot remove from the keyring";
         const Library& lib = loaded();
         if (!lib.error.isEmpty()) return std::unexpected(failure(what, lib.error));
-        const auto [cleared, error] = lib.reopening([&](GError** e) {
-            return lib.clear(schema(), nullptr, e, "key", key.constData(), nullptr);
-        });
-        if (error) return std::unexpected(failure(what, lib.takeMessage(error)));
-        if (cleared) return {};
-        // Nothing removed: only right when nothing is there. A clear asks
-        // nobody to unlock a locked item; the read before it has.
-        const auto held = lib.item(key);
+        const auto clear = [&]() -> std::expected<Library::Item, QString> {
+            const auto [cleared, error] = lib.reopening([&](GError** e) {
+                return lib.clear(schema(), nullptr, e, "key", key.constData(), nullptr);
+            });
+            if (error) return std::unexpected(lib.takeMessage(error));
+            // Nothing removed: only right when nothing is there.
+            return cleared ? Library::Item::None : lib.item(key);
+        };
+        auto held = clear();
+        if (held && *held == Library::Item::Locked) {
+            // Asked for as a read is, and cleared again once the user has
+            // answered.
+            lib.unlock(key);
+            held = clear();
+        }
         if (!held) return std::unexpected(failure(what, held.error()));
         if (*held == Library::Item::Locked) return std::unexpected(failure(what, kLocked));
         if (*held == Library::Item::Unlocked)

@@ -17,6 +17,8 @@ namespace quillon::platform {
 // call: the program does not pay for loading it before the keyring is used.
 // When the keyring daemon was restarted, the service and session opened
 // first are gone: a call that finds so opens them anew and runs once more.
+// A read or a removal of a locked item asks the desktop, once, to unlock it,
+// and fails saying the keyring is locked when it stays so.
 class SecretServiceCredentialStore : public CredentialStore {
 public:
     explicit SecretServiceCredentialStore(QString library = QStringLiteral("libsecret-1.so.0"));

@@ -187,21 +187,70 @@ TEST(KeyringRestart, TheStoreOpensTheServiceAnewAfterTheDaemonRestarts) {
     EXPECT_EQ(await(store.read(key)).value_or(QStringLiteral("left")), std::nullopt);
 }
 
-// A keyring that holds `key` locked, with nothing that can unlock it, says
-// so: neither "nothing stored" nor "removed". A key that holds nothing still
-// reads as nothing, and removing it is done.
+// The requests to unlock the keyring, as the session bus carries them.
+class UnlockRequests {
+public:
+    UnlockRequests() {
+        m_monitor.start(QStringLiteral("dbus-monitor"),
+                        {"--session", "type=method_call,interface=org.freedesktop.Secret.Service,member=Unlock",
+                         "type=method_call,member=Ping"});
+        // It listens once the bus has made it a monitor.
+        m_ready = spinUntil([this] { return seen().contains("member=NameLost"); });
+    }
+    ~UnlockRequests() {
+        m_monitor.kill();
+        m_monitor.waitForFinished();
+    }
+    bool ready() const { return m_ready; }
+    // The requests made since the last count (-1 when the monitor is
+    // silent): counted up to a mark sent now, which the bus hands on after
+    // every request sent before it.
+    int sinceLastCount() {
+        QProcess::execute(QStringLiteral("dbus-send"),
+                          {"--session", "--type=method_call", "--dest=org.freedesktop.DBus",
+                           "/org/freedesktop/DBus", "org.freedesktop.DBus.Peer.Ping"});
+        ++m_marks;
+        if (!spinUntil([this] { return seen().count("member=Ping") >= m_marks; })) return -1;
+        const auto total = static_cast<int>(m_seen.left(m_seen.lastIndexOf("member=Ping")).count("member=Unlock"));
+        const int since = total - m_counted;
+        m_counted = total;
+        return since;
+    }
+
+private:
+    const QByteArray& seen() {
+        m_seen += m_monitor.readAllStandardOutput();
+        return m_seen;
+    }
+
+    QProcess m_monitor;
+    QByteArray m_seen;
+    bool m_ready = false;
+    qsizetype m_marks = 0;
+    int m_counted = 0;
+};
+
+// A keyring that holds `key` locked asks the desktop to unlock it, once,
+// for a read or a removal; with nothing that can unlock it, it says so: neither "nothing
+// stored" nor "removed". A key that holds nothing still reads as nothing,
+// and removing it is done.
 void expectHeldLocked(platform::SecretServiceCredentialStore& store, const QString& key) {
+    UnlockRequests unlocking;
+    ASSERT_TRUE(unlocking.ready());
     const auto read = await(store.read(key));
     ASSERT_FALSE(read.has_value()) << read.value().value_or("(nothing)").toStdString();
     EXPECT_TRUE(read.error().contains("the keyring is locked")) << read.error().toStdString();
+    EXPECT_EQ(unlocking.sinceLastCount(), 1) << "read";
     const auto removed = await(store.remove(key));
     ASSERT_FALSE(removed.has_value());
     EXPECT_TRUE(removed.error().contains("the keyring is locked")) << removed.error().toStdString();
+    EXPECT_EQ(unlocking.sinceLastCount(), 1) << "removal";
 
     const auto missing = await(store.read(key + QStringLiteral(".missing")));
     ASSERT_TRUE(missing.has_value()) << missing.error().toStdString();
     EXPECT_EQ(*missing, std::nullopt);
     EXPECT_TRUE(await(store.remove(key + QStringLiteral(".missing"))).has_value());
+    EXPECT_EQ(unlocking.sinceLastCount(), 0) << "nothing held";
 }
 
 // The daemon restarted after a crash comes up with the collection locked

@@ -91,7 +91,10 @@ DialogLayer* DialogLayer::of(const QWidget* view) {
 void DialogLayer::push(DialogCard* card) {
     if (!top()) {
         m_focusBefore.clear();
-        for (QWidget* w = QApplication::focusWidget(); w && w != parentWidget(); w = w->parentWidget())
+        // The window's own focus: the application has none while the window
+        // is hidden (in the tray), and the control that had it keeps it.
+        QWidget* had = parentWidget() ? parentWidget()->window()->focusWidget() : QApplication::focusWidget();
+        for (QWidget* w = had; w && w != parentWidget(); w = w->parentWidget())
             m_focusBefore << w;
         if (parentWidget()) m_focusBefore << parentWidget();
     }
@@ -123,7 +126,7 @@ void DialogLayer::restoreFocus() {
     // handed its focus to a parent while it was disabled: then the first
     // stop of what holds it now.
     for (const QPointer<QWidget>& w : std::exchange(m_focusBefore, {})) {
-        if (!w || !w->isVisibleTo(w->window())) continue;
+        if (!w || !(w->isWindow() || w->isVisibleTo(w->window()))) continue;
         if (isShownFocusStop(w)) {
             focusStop(w);
             return;

@@ -888,8 +888,11 @@ TEST_F(DialogLayerTest, WarpLinksFollowTheKeyboardFocus) {
 // window does, its default ringed; one that closes while the window is
 // hidden hands the focus back to the control that opened it all the same.
 TEST_F(DialogLayerTest, ADialogOpenedOrClosedWhileTheWindowIsHiddenKeepsItsFocus) {
+    // The window's first stop, which is not the one that opened the dialog.
+    new QPushButton("first", &root);
     auto* under = new QPushButton("under", &root);
     under->setObjectName("under");
+    under->move(0, 40);
     mount();
     QApplication::setActiveWindow(&root);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&root));

@@ -45,11 +45,12 @@ QCoro::Task<> clearAllProfiles(Container& c) {
     co_await profiles.clearAllProfiles();
 }
 
-void tellRemovalOwed(Container& c) {
+void tellNotRemoved(Container& c, bool owed) {
     const auto& texts = c.get<TranslationsNotifier>().state();
-    if (texts.hasValue() && texts.value())
-        c.get<InAppNotificationController>().showErrorToast(
-            texts.value()->errors().account().signInNotRemoved());
+    if (!texts.hasValue() || !texts.value()) return;
+    const auto& account = texts.value()->errors().account();
+    c.get<InAppNotificationController>().showErrorToast(owed ? account.signInNotRemoved()
+                                                              : account.signOutNotKept());
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ AuthNotifierLinks authNotifierLinks(Container& c) {
             [&c] { return clearAllProfiles(c); },
             [&c] { return subscriptionNotifierProvider(c).recheck(); },
             {},
-            [&c] { tellRemovalOwed(c); }};
+            [&c](bool owed) { tellNotRemoved(c, owed); }};
 }
 
 void configureContainer(Container& container,

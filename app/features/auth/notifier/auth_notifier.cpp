@@ -196,7 +196,7 @@ Flow<bool> AuthNotifier::completeBrowserSignIn(QUrl callbackUri) {
     bool removed = true;
     if (writing) removed = co_await removeStored(QStringLiteral("could not remove the unfinished sign-in"));
     set(AuthState::signedOut(kSignInFailed));
-    if (!removed) tellWhenOwed();
+    if (!removed) tellNotRemoved();
     co_return false;
 }
 
@@ -217,10 +217,10 @@ Flow<bool> AuthNotifier::removeStored(QString failureText) {
     co_return false;
 }
 
-void AuthNotifier::tellWhenOwed() {
-    // Without the record nothing would remove it later: no promise to make.
-    if (container().get<AuthStorage>().removalOwed() && m_links.tellRemovalOwed)
-        m_links.tellRemovalOwed();
+void AuthNotifier::tellNotRemoved() {
+    // Without the record nothing removes it later, and the sign-out the
+    // screen shows lasts only until the next start.
+    if (m_links.tellNotRemoved) m_links.tellNotRemoved(container().get<AuthStorage>().removalOwed());
 }
 
 Flow<> AuthNotifier::refreshProfile() {
@@ -277,7 +277,7 @@ Flow<> AuthNotifier::signOut() {
     else
         co_await turnOfLoop();
     set(AuthState::signedOut());
-    if (!removed) tellWhenOwed();
+    if (!removed) tellNotRemoved();
 }
 
 Flow<> AuthNotifier::expireSession(QString message) {
@@ -285,7 +285,7 @@ Flow<> AuthNotifier::expireSession(QString message) {
                            QStringLiteral("clear profiles during session expiration failed"));
     const bool removed = co_await removeStored(kStoredNotRemoved);
     set(AuthState::signedOut(message));
-    if (!removed) tellWhenOwed();
+    if (!removed) tellNotRemoved();
 }
 
 }  // namespace quillon

@@ -26,9 +26,10 @@ struct AuthNotifierLinks {
     // Completes once the UI has drawn its next frame; a turn of the event
     // loop when empty.
     std::function<QCoro::Task<>()> afterNextFrame;
-    // Tells the user that the stored sign-in could not be removed yet and
-    // will be at a later start.
-    std::function<void()> tellRemovalOwed;
+    // Tells the user that the stored sign-in could not be removed: `owed`,
+    // it will be at a later start; else nothing noted that it should be, and
+    // the next start signs in with it.
+    std::function<void(bool owed)> tellNotRemoved;
 };
 
 // The sign-in state and its changes: the browser sign-in with its callback
@@ -75,7 +76,7 @@ private:
     // logged, and the removal stays owed to a later start.
     Flow<bool> removeStored(QString failureText);
     // After a removal that failed: tells the user when a later start owes it.
-    void tellWhenOwed();
+    void tellNotRemoved();
     void set(const AuthState::Ref& state) { setState(state); }
 
     AuthNotifierLinks m_links;

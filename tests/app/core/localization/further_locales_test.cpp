@@ -58,7 +58,7 @@ Probe probe(AppLocale locale) {
 
 TEST(FurtherLocales, EveryLocaleHoldsTheKeyListInOrderWithTheEnglishKinds) {
     const auto keys = keyList();
-    ASSERT_EQ(keys.size(), 442);
+    ASSERT_EQ(keys.size(), 443);
     const auto english = Translations::englishTable();
     for (const auto locale : furtherLocales()) {
         SCOPED_TRACE(locale.toString().toStdString());

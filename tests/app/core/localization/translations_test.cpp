@@ -20,7 +20,7 @@ struct TypedProbe : Translations {
 
 TEST(Translations, EnglishHoldsExactlyTheCatalogueKeysInOrder) {
     const auto keys = test::catalogueKeys();
-    ASSERT_EQ(keys.size(), 445);
+    ASSERT_EQ(keys.size(), 446);
     QStringList tableKeys;
     for (const auto& entry : Translations::englishTable()->entries()) tableKeys << entry.key();
     EXPECT_EQ(tableKeys, keys);
@@ -44,7 +44,7 @@ TEST(Translations, TypedAccessAndLookupAgreeOnEveryText) {
         EXPECT_EQ(t.textAt(entry.index()), textOf(t.lookup(entry.key()))) << entry.key().toStdString();
         ++checked;
     }
-    EXPECT_EQ(checked, 428);
+    EXPECT_EQ(checked, 429);
 }
 
 TEST(Translations, TextsTheScreensRelyOn) {

@@ -61,7 +61,7 @@ protected:
                 recorded(QStringLiteral("clearAllProfiles")),
                 recorded(QStringLiteral("recheckSubscription")),
                 {},
-                [this] { calls << QStringLiteral("tellRemovalOwed"); }};
+                [this](bool owed) { calls << (owed ? QStringLiteral("tellRemovalOwed") : QStringLiteral("tellSignOutNotKept")); }};
     }
 
     AuthNotifier& auth() { return this->container.template get<AuthNotifier>(); }

@@ -589,6 +589,23 @@ TEST_F(OwedRemovalTest, ASignOutWhoseRemovalFailsNeverComesBack) {
     }
 }
 
+// With the keyring and the settings both refusing, nothing keeps the
+// sign-out past this run: the user is told that the next start signs in
+// again, not promised a removal nothing noted.
+TEST_F(OwedRemovalTest, ASignOutNothingCanKeepSaysSo) {
+    storeSignIn(service.signIn(), "user@example.com");
+    auto first = start();
+    auto& a = signedInStart(*first);
+    calls.clear();
+    credentials->setLocked(true);
+    authSettings->setFailWrites(true);
+    test::await(a.signOut());
+    EXPECT_TRUE(a.state().is<AuthSignedOut>());
+    EXPECT_FALSE(owed());
+    EXPECT_TRUE(calls.contains(QStringLiteral("tellSignOutNotKept"))) << calls.join(' ').toStdString();
+    EXPECT_FALSE(calls.contains(QStringLiteral("tellRemovalOwed")));
+}
+
 // The removal that an earlier sign-out owes is made before a new sign-in
 // is stored: the new one then outlives the next start.
 TEST_F(OwedRemovalTest, ASignInAfterAnOwedRemovalOutlivesTheNextStart) {

@@ -77,7 +77,7 @@ protected:
     // The application's own way of telling that a removal is owed.
     AuthNotifierLinks links(Container& c) override {
         auto own = AccountFixture::links(c);
-        own.tellRemovalOwed = authNotifierLinks(c).tellRemovalOwed;
+        own.tellNotRemoved = authNotifierLinks(c).tellNotRemoved;
         return own;
     }
     bool slowWrites = true;

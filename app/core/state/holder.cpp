@@ -2,11 +2,16 @@
 
 #include "core/logger/logger.hpp"
 
+#include <exception>
+
 namespace quillon {
 
 Holder::Holder(Container& container) : m_container(container), m_containerSpan(container.m_span) {}
 
 Holder::~Holder() {
+    // A derived constructor that threw: it started nothing that outlives it,
+    // and its error goes on to whoever asked for the holder.
+    if (std::uncaught_exceptions() > 0) markEnding();
     // Its own members are gone already: a flow woken by one of them ran on.
     if (!m_span->ending)
         qFatal("a holder was destroyed without being deleted or marked first");

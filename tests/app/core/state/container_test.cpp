@@ -41,6 +41,17 @@ public:
     }
 };
 
+// Built on a holder that nothing can make: its constructor throws after its
+// base was built.
+class NoWayToMake : public Holder {
+public:
+    NoWayToMake() = delete;
+};
+class BuiltOnNothing : public Notifier<int> {
+public:
+    explicit BuiltOnNothing(Container& c) : Notifier(c, 0) { setState(watch<NoWayToMake>().describeState().size()); }
+};
+
 class SlowAnswer : public AsyncNotifier<QString> {
 public:
     explicit SlowAnswer(Container& c) : AsyncNotifier(c) {}
@@ -84,6 +95,14 @@ TEST(Container, EnvironmentMustBeGiven) {
     } catch (const std::logic_error& e) {
         EXPECT_STREQ(e.what(), "override environmentProvider");
     }
+}
+
+// A holder whose constructor throws passes the error on to whoever asked for
+// it; the container keeps nothing of it.
+TEST(Container, AHolderWhoseConstructorThrowsPassesTheErrorOn) {
+    Container c(Environment::dev);
+    EXPECT_THROW(c.get<BuiltOnNothing>(), std::logic_error);
+    EXPECT_FALSE(c.contains<BuiltOnNothing>());
 }
 
 TEST(Container, WatcherRebuildsAndListenerDoesNot) {

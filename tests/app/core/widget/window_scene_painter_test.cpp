@@ -407,10 +407,21 @@ TEST(ImageBlur, APartWithItsReachRoundItIsBlurredAsTheWhole) {
         // Inside, and against the image's left and bottom edges.
         for (const QRect wanted : {QRect(40, 30, 50, 40), QRect(0, 70, 60, 50)}) {
             const QRect made = wanted.adjusted(-reach, -reach, reach, reach).intersected(whole.rect());
-            QImage part = whole.copy(made);
+            // Blurred where it lies, as the painter does: its rows are the
+            // whole image's apart.
+            QImage inPlace = whole.copy();
+            QImage part(inPlace.scanLine(made.top()) + 4 * made.left(), made.width(), made.height(),
+                        inPlace.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
             blurImage(part, sigma);
-            EXPECT_EQ(part.copy(wanted.translated(-made.topLeft())), blurred.copy(wanted))
+            EXPECT_EQ(inPlace.copy(wanted), blurred.copy(wanted))
                 << "sigma " << sigma << " at " << wanted.x() << ", " << wanted.y();
+            // Nothing outside the part changed.
+            {
+                QPainter back(&inPlace);
+                back.setCompositionMode(QPainter::CompositionMode_Source);
+                back.drawImage(made.topLeft(), whole.copy(made));
+            }
+            EXPECT_EQ(inPlace, whole) << "sigma " << sigma << " at " << wanted.x() << ", " << wanted.y();
         }
     }
 }

@@ -49,10 +49,7 @@ void RouterView::settleFocus(const QString& focusedName) {
     QWidget* page = m_stack->currentWidget();
     if (!focusedName.isEmpty())
         for (QWidget* w : page->findChildren<QWidget*>(focusedName))
-            if (isShownFocusStop(w)) {
-                focusStop(w);
-                return;
-            }
+            if (focusIfStop(w)) return;
     // The shell's page before its navigation.
     if (page == m_shell && m_shell->branch(m_shell->currentIndex())->takeFocus()) return;
     focusFirstStop(page);

@@ -23,6 +23,12 @@ void focusStop(QWidget* stop) {
     if (stop) stop->setFocus(Qt::TabFocusReason);
 }
 
+bool focusIfStop(QWidget* widget) {
+    if (!isShownFocusStop(widget)) return false;
+    focusStop(widget);
+    return true;
+}
+
 bool focusFirstStop(const QWidget* scope) {
     QWidget* stop = firstFocusStop(scope);
     focusStop(stop);

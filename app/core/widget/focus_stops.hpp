@@ -15,6 +15,9 @@ QWidget* firstFocusStop(const QWidget* scope);
 // Gives `stop` the focus as Tab would, so it is ringed as the keyboard's.
 void focusStop(QWidget* stop);
 
+// Gives `widget` the focus so when it is such a stop; false when not.
+bool focusIfStop(QWidget* widget);
+
 // Puts the focus on the first stop of `scope`; false when it has none.
 bool focusFirstStop(const QWidget* scope);
 

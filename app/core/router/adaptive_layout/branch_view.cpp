@@ -109,25 +109,15 @@ bool BranchView::holdsFocus() const {
 }
 
 bool BranchView::takeFocus() {
-    if (isShownFocusStop(m_lastFocus) && isAncestorOf(m_lastFocus)) {
-        focusStop(m_lastFocus);
-        return true;
-    }
+    if (isAncestorOf(m_lastFocus) && focusIfStop(m_lastFocus)) return true;
     return refocusTop();
 }
 
 bool BranchView::refocusTop() {
     if (m_entries.empty()) return false;
     const Entry& entry = m_entries.back();
-    if (isShownFocusStop(entry.focus) && entry.page->isAncestorOf(entry.focus)) {
-        focusStop(entry.focus);
-        return true;
-    }
-    if (isShownFocusStop(entry.page)) {
-        focusStop(entry.page);
-        return true;
-    }
-    return focusFirstStop(entry.page);
+    if (entry.page->isAncestorOf(entry.focus) && focusIfStop(entry.focus)) return true;
+    return focusIfStop(entry.page) || focusFirstStop(entry.page);
 }
 
 }  // namespace quillon

@@ -127,11 +127,7 @@ void DialogLayer::restoreFocus() {
     // stop of what holds it now.
     for (const QPointer<QWidget>& w : std::exchange(m_focusBefore, {})) {
         if (!w || !(w->isWindow() || w->isVisibleTo(w->window()))) continue;
-        if (isShownFocusStop(w)) {
-            focusStop(w);
-            return;
-        }
-        if (focusFirstStop(w)) return;
+        if (focusIfStop(w) || focusFirstStop(w)) return;
     }
 }
 

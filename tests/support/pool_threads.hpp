@@ -6,6 +6,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -38,12 +39,13 @@ inline int poolWakeupsSince(const std::map<QString, qint64>& before) {
 }
 
 // The pool threads' sleeps once they are back at rest: a thread that handed
-// its last piece back may still run for a moment on a loaded machine.
-inline std::map<QString, qint64> restingPool() {
+// its last piece back may still run for a moment on a loaded machine. A test
+// whose window hands work to the pool on its events runs them in `pause`.
+inline std::map<QString, qint64> restingPool(const std::function<void()>& pause = [] { QThread::msleep(10); }) {
     QThreadPool::globalInstance()->waitForDone();
     auto last = poolSleeps();
     for (int i = 0; i < 200; ++i) {
-        QThread::msleep(10);
+        pause();
         auto now = poolSleeps();
         if (now == last) return now;
         last = std::move(now);

@@ -55,17 +55,11 @@ protected:
     }
 
     // Pool threads at rest: the map picture made and every thread that
-    // handed a task back asleep again.
-    std::map<QString, qint64> restingPool() {
+    // handed a task back asleep again, the window's events run meanwhile.
+    static std::map<QString, qint64> restingPool() {
         QThreadPool::globalInstance()->waitForDone();
         spin(50ms);
-        auto last = poolSleeps();
-        EXPECT_TRUE(spinUntil([&] {
-            spin(20ms);
-            auto now = poolSleeps();
-            return std::exchange(last, now) == now;
-        }));
-        return last;
+        return test::restingPool([] { spin(20ms); });
     }
 };
 

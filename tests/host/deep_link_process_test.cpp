@@ -538,6 +538,13 @@ TEST(DeepLinkProcess, RemovingTheRunFolderOrALockFileLetsNoSecondProgramRun) {
     for (const char* removed : {"run/instance.lock", "run"}) {
         SCOPED_TRACE(removed);
         ProbeBundle bundle;
+        // As an earlier version left it.
+        ASSERT_TRUE(QDir().mkpath(bundle.dir.file("run")));
+        ASSERT_TRUE(QFile::setPermissions(bundle.dir.file("run"),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QFile leftover(bundle.dir.file("run/instance.lock"));
+        ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
         QProcess first;
         bundle.run(first, "first.log");
         const QString appLog = bundle.read("app.log");

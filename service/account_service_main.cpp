@@ -49,13 +49,13 @@ bool madePrivate(const LocalService& local) {
     return true;
 }
 
-enum class Claim { taken, servedElsewhere, failed };
+enum class Claim { taken, servedElsewhere, stopped, failed };
 
 // The folder locked for this service. A holder that answers is the folder's
 // service, and this one leaves; one that does not is coming up or on its way
 // out (its port closed, the lock not yet), and is waited for: a program that
-// starts the service just then must find one serving.
-Claim claim(const LocalService& local) {
+// starts the service just then must find one serving. A stop ends the wait.
+Claim claim(const LocalService& local, const sigset_t& stops) {
     // Kept open, and so locked, for the process's life.
     const int lock = ::open(local.path(LocalService::kLockFile).c_str(),
                             O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -76,7 +76,8 @@ Claim claim(const LocalService& local) {
                          local.folder().c_str());
             return Claim::failed;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        constexpr timespec tick{0, 10'000'000};
+        if (sigtimedwait(&stops, nullptr, &tick) > 0) return Claim::stopped;
     }
     if (taken == 1) return Claim::taken;
     std::fprintf(stderr, "the lock of %s cannot be taken\n", local.folder().c_str());
@@ -120,10 +121,11 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--data") {
         const LocalService local(argv[2]);
         if (!madePrivate(local)) return 1;
-        switch (claim(local)) {
+        switch (claim(local, signals)) {
         case Claim::taken:
             break;
         case Claim::servedElsewhere:
+        case Claim::stopped:
             return 0;
         case Claim::failed:
             return 1;

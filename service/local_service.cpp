@@ -7,13 +7,11 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,15 +111,6 @@ bool endedWithin(int pipe, std::chrono::milliseconds wait) {
     return ::read(pipe, dropped, sizeof dropped) == 0;
 }
 
-// Whether a process holds `lock`.
-bool isHeld(const std::string& lock) {
-    const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
-}
-
 }  // namespace
 
 std::optional<LoopbackSocket> listeningSocket(int port) {
@@ -214,18 +203,12 @@ std::optional<int> LocalService::ensure(const std::string& program,
     if (output < 0) return std::nullopt;
     const auto until = std::chrono::steady_clock::now() + patience;
     std::optional<int> port;
-    bool ended = false;
     while (!port && std::chrono::steady_clock::now() < until) {
-        constexpr std::chrono::milliseconds step(10);
-        if (ended)
-            std::this_thread::sleep_for(step);
-        else
-            ended = endedWithin(output, step);
+        const bool ended = endedWithin(output, std::chrono::milliseconds(10));
         port = answeringPort();
-        // The program it started left (it could not run, or listen, or
-        // another holds the folder): only a service already holding the
-        // folder can still answer.
-        if (!port && ended && !isHeld(path(kLockFile))) break;
+        // The program it started left: it could not run or listen, or it
+        // found the folder's service answering, as it did just now.
+        if (ended) break;
     }
     ::close(output);
     return port;

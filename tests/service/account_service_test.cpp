@@ -25,6 +25,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,28 +209,48 @@ TEST_F(LocalServiceProcess, TwoDataFoldersAreTwoUsersAndARestartSignsNeitherOut)
     EXPECT_EQ(atFirst.me(secondUser.access), 401);
 }
 
-// Whether a process waits for the lock on `file`, as the kernel lists it:
+// The process that waits for the lock on `file`, as the kernel lists it:
 // "N: -> FLOCK ADVISORY WRITE pid major:minor:inode start end".
-bool awaitedLock(const std::string& file) {
+std::optional<pid_t> lockWaiter(const std::string& file) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return false;
+    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
     QFile locks("/proc/locks");
-    if (!locks.open(QIODevice::ReadOnly)) return false;
-    const std::string inode = ':' + std::to_string(st.st_ino) + ' ';
-    for (const auto& line : QString::fromLatin1(locks.readAll()).split('\n'))
-        if (line.contains("->") && line.toStdString().find(inode) != std::string::npos) return true;
-    return false;
+    if (!locks.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QString where = QString::asprintf("%02x:%02x:%lu", major(st.st_dev), minor(st.st_dev),
+                                            static_cast<unsigned long>(st.st_ino));
+    for (const auto& line : QString::fromLatin1(locks.readAll()).split('\n')) {
+        const auto words = line.simplified().split(' ');
+        if (words.size() > 6 && words[1] == "->" && words[6] == where) return words[5].toInt();
+    }
+    return std::nullopt;
 }
 
 // A holder of the folder that does not answer is coming up or on its way out
 // (its port closed, the lock not yet): the service started then waits for
-// it, and serves once it has gone, rather than leave as if one served.
+// it, and serves once it has gone, rather than leave as if one served. A
+// stop ends the wait at once.
 TEST_F(LocalServiceProcess, AHolderOnItsWayOutIsWaitedForNotTakenForTheService) {
     QDir().mkpath(QString::fromStdString(first.folder()));
     const int held = ::open(first.path(LocalService::kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    auto port = std::async(std::launch::async, [&] { return first.ensure(program(), std::chrono::minutes(2)); });
-    EXPECT_TRUE(spinUntil([&] { return awaitedLock(first.path(LocalService::kLockFile)); }));
+    const auto patience = std::chrono::minutes(2);
+    const auto waiter = [&] {
+        std::optional<pid_t> pid;
+        EXPECT_TRUE(spinUntil([&] { return (pid = lockWaiter(first.path(LocalService::kLockFile))).has_value(); }));
+        return pid.value_or(0);
+    };
+
+    auto stopped = std::async(std::launch::async, [&] { return first.ensure(program(), patience); });
+    const auto from = std::chrono::steady_clock::now();
+    const pid_t waiting = waiter();
+    ASSERT_GT(waiting, 0);
+    ::kill(waiting, SIGTERM);
+    EXPECT_FALSE(stopped.get());
+    // Long before the service's own limit on the wait, 30 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - from, std::chrono::seconds(15));
+
+    auto port = std::async(std::launch::async, [&] { return first.ensure(program(), patience); });
+    ASSERT_GT(waiter(), 0);
     ::close(held);
     EXPECT_TRUE(port.get());
     EXPECT_TRUE(first.answeringPort());

@@ -149,8 +149,12 @@ struct SecretServiceCredentialStore::Library {
             if (!opened) return FALSE;
             gchar** unlocked = nullptr;
             gchar** locked = nullptr;
-            const gboolean ok =
-                searchPaths(opened, schemaByKey(), wanted, nullptr, &unlocked, &locked, e);
+            // An unlocked item counts when it is this store's: another
+            // program's may carry the same key. A locked one cannot be told
+            // apart so.
+            gboolean ok = searchPaths(opened, schemaByKey(), wanted, nullptr, nullptr, &locked, e);
+            if (ok && !(locked && *locked))
+                ok = searchPaths(opened, schema(), wanted, nullptr, &unlocked, nullptr, e);
             unref(opened);
             state = locked && *locked       ? Item::Locked
                     : unlocked && *unlocked ? Item::Unlocked

@@ -96,6 +96,28 @@ TEST(SecretServiceCredentialStore, KeepsValuesForTheNextInstance) {
     EXPECT_TRUE(await(store.remove(key)).has_value());
 }
 
+// Another program's item under the same key is neither read nor removed,
+// and keeps no removal of this store's from being done.
+TEST(SecretServiceCredentialStore, AnotherProgramsItemUnderTheSameKeyIsLeftAlone) {
+    const auto key = QStringLiteral("quillon.test.%1").arg(QUuid::createUuid().toString(QUuid::Id128));
+    const auto tool = [&](const QStringList& arguments, const QByteArray& input = {}) {
+        QProcess p;
+        p.start(QStringLiteral("secret-tool"), arguments);
+        p.write(input);
+        p.closeWriteChannel();
+        EXPECT_TRUE(p.waitForFinished(10000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+        return p.readAllStandardOutput();
+    };
+    tool({"store", "--label=another program", "key", key}, "theirs");
+    platform::SecretServiceCredentialStore store;
+    const auto read = await(store.read(key));
+    ASSERT_TRUE(read.has_value()) << read.error().toStdString();
+    EXPECT_EQ(*read, std::nullopt);
+    const auto removed = await(store.remove(key));
+    EXPECT_TRUE(removed.has_value()) << removed.error().toStdString();
+    EXPECT_EQ(tool({"lookup", "key", key}), "theirs");
+}
+
 TEST(SecretServiceCredentialStore, WithoutLibsecretEveryCallFailsWithTheLoadersReason) {
     platform::SecretServiceCredentialStore store(QStringLiteral("/nonexistent/libsecret-1.so.0"));
     const auto read = await(store.read(QStringLiteral("k")));

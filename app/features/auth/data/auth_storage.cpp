@@ -29,7 +29,12 @@ AuthStorage::AuthStorage(Container& c)
 
 AuthStorage::AuthStorage(Container& c, std::shared_ptr<platform::CredentialStore> store,
                          std::shared_ptr<platform::KeyValueStore> settings)
-    : Holder(c), m_store(std::move(store)), m_settings(std::move(settings)) {}
+    : Holder(c), m_store(std::move(store)), m_removalOwed(std::move(settings), removalOwedPreference()) {}
+
+const Preference<bool>& AuthStorage::removalOwedPreference() {
+    static const Preference<bool> preference{.key = removalOwedKey, .defaultValue = false};
+    return preference;
+}
 
 QCoro::Task<std::optional<QString>> AuthStorage::read(Store store, QString key) {
     auto value = co_await store->read(key);
@@ -80,10 +85,10 @@ QCoro::Task<> AuthStorage::clearPendingState() {
 
 SelfContainedFlow<> AuthStorage::clearAll() {
     const Store store = m_store;  // as in writeTokens
-    const auto settings = m_settings;
+    const auto owed = m_removalOwed;
     // A settings store that refuses the record does not stop the removal;
     // `removalOwed` then tells that nothing was recorded.
-    co_await settings->set(removalOwedKey, true);
+    co_await owed.write(true);
     std::optional<FailureException> first;
     for (const QString& key : keys()) {
         try {
@@ -93,12 +98,11 @@ SelfContainedFlow<> AuthStorage::clearAll() {
         }
     }
     if (first) throw *first;
-    co_await settings->remove(removalOwedKey);
+    co_await owed.write(false);
 }
 
 bool AuthStorage::removalOwed() const {
-    const auto record = m_settings->get(removalOwedKey);
-    return record && *record == platform::StoredValue(true);
+    return m_removalOwed.read();
 }
 
 }  // namespace quillon

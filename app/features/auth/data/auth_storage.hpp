@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/preferences/preferences_entry.hpp"
 #include "core/state/holder.hpp"
 
 #include "credential_store/credential_store.hpp"
@@ -26,8 +27,10 @@ public:
     static const QString emailKey;         // "quillon.auth.email"
     static const QString pendingStateKey;  // "quillon.auth.pendingState"
     static QStringList keys();
-    // The settings' record of a removal owed: "auth_removal_owed".
+    // The settings' record of a removal owed: "auth_removal_owed". In the
+    // settings, not the keyring: it must hold when the keyring refuses.
     static const QString removalOwedKey;
+    static const Preference<bool>& removalOwedPreference();
 
     // Over the desktop's keyring and the open settings store.
     explicit AuthStorage(Container& c);
@@ -64,7 +67,7 @@ private:
     static QCoro::Task<> remove(Store store, QString key);
 
     Store m_store;
-    std::shared_ptr<platform::KeyValueStore> m_settings;
+    PreferencesEntry<bool> m_removalOwed;
 };
 
 }  // namespace quillon

@@ -5,6 +5,7 @@
 #include "home_fixture.hpp"
 
 #include "core/theme/theme_applier.hpp"
+#include "core/widget/image_blur.hpp"
 #include "core/widget/window_scene.hpp"
 #include "features/home/widget/connection_window.hpp"
 #include "features/home/widget/home_page.hpp"
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <map>
 
 namespace quillon::test {
@@ -30,6 +32,53 @@ QImage onBlack(const QImage& image) {
     out.fill(Qt::black);
     QPainter(&out).drawImage(QPointF(0, 0), image);
     return out;
+}
+
+// The window's shadow as Qt's painter lays it: the box's soft shape tinted,
+// then drawn scaled about the picture's middle at the colour's alpha.
+QImage painterShadow(const ConnectionWindow& frame, const QRectF& picture, qreal ratio) {
+    using W = ConnectionWindow;
+    const QRectF box = picture.adjusted(-W::kShadowSpread, -W::kShadowSpread, W::kShadowSpread, W::kShadowSpread)
+                           .translated(0, W::kShadowOffset);
+    const QImage mask = softMask(frame.size(), ratio, W::kShadowBlur / 2, [&box](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(box, W::kBoxRadius + W::kShadowSpread, W::kBoxRadius + W::kShadowSpread);
+    });
+    const QColor color = frame.shadowColor();
+    QImage tinted = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter t(&tinted);
+        t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        QColor opaque = color;
+        opaque.setAlpha(255);
+        t.fillRect(QRectF(QPointF(0, 0), frame.size()), opaque);
+    }
+    QImage out(tinted.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QPointF c = picture.center();
+    p.translate(c);
+    p.scale(frame.scale(), frame.scale());
+    p.translate(-c);
+    p.setOpacity(color.alphaF());
+    p.drawImage(QPointF(0, 0), tinted);
+    return out;
+}
+
+// The largest difference of one channel between two images of one size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
 }
 
 class HomePictureTest : public HomeFixture, public ::testing::WithParamInterface<double> {
@@ -128,6 +177,13 @@ TEST_P(HomePictureTest, TheDisabledLookAndItsFadesWakeNoPoolThread) {
             shown.save(QStringLiteral(QUILLON_SCREENSHOT_DIR "/home_picture_faded_%1.png").arg(GetParam()));
         }
         EXPECT_EQ(frame->scale(), step.disabled ? ConnectionWindow::kDisabledScale : 1) << step.name;
+        // The shadow the window lays by hand, alone, as the painter would.
+        const qreal ratio = frame->devicePixelRatioF();
+        QImage laid(frame->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        laid.setDevicePixelRatio(ratio);
+        laid.fill(Qt::transparent);
+        frame->render(&laid, QPoint(), QRegion(), QWidget::RenderFlags());
+        EXPECT_LE(largestDifference(laid, painterShadow(*frame, scene->geometry(), ratio)), 2) << step.name;
     }
     EXPECT_EQ(woken, 0) << "over " << frames << " frames at ratio " << GetParam();
 }

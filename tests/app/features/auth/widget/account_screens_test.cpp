@@ -80,6 +80,21 @@ protected:
         own.tellNotRemoved = authNotifierLinks(c).tellNotRemoved;
         return own;
     }
+    // What the toast over the sign-in screen says after a sign-out with the
+    // keyring locked (and the settings refusing, when asked to).
+    QString toldOnALockedSignOut(bool settingsRefuse, const char* shot) {
+        signedIn();
+        Frame frame(container);
+        ToastLayer toasts(frame.holders, &frame.view, std::make_shared<FakeTaskClock>());
+        EXPECT_TRUE(spinUntil([&] { return frame.location() != "/login"; }));
+        credentials->setLocked(true);
+        authSettings->setFailWrites(settingsRefuse);
+        await(auth().signOut());
+        EXPECT_TRUE(spinUntil([&] { return frame.location() == "/login"; }));
+        auto* message = toasts.current() ? toasts.current()->findChild<QLabel*>("toastMessage") : nullptr;
+        saveShot(frame.view, shot);
+        return message ? message->text() : QStringLiteral("(no toast)");
+    }
     bool slowWrites = true;
     std::shared_ptr<SlowStore> slow = std::make_shared<SlowStore>();
     // What the test builds its views with, as the root view would.
@@ -124,27 +139,20 @@ TEST_F(AccountScreensTest, SignInOpensTheBrowserOnceAndAFailedCallbackReturnsWit
 }
 
 // A sign-out that the keyring cannot carry out yet says so over the sign-in
-// screen, in the chosen language.
-TEST_F(AccountScreensTest, ASignOutWhoseRemovalIsOwedSaysSoOverTheSignInScreen) {
+// screen, in the chosen language: that it will be done at the next start,
+// or, when the settings could not note that either, that the next start
+// signs in again.
+TEST_F(AccountScreensTest, ASignOutTheKeyringCannotCarryOutSaysWhatWillHappen) {
     slowWrites = false;
-    signedIn();
     ASSERT_TRUE(await(container.get<TranslationsNotifier>().future()));
-    Frame frame(container);
-    ToastLayer toasts(frame.holders, &frame.view, std::make_shared<FakeTaskClock>());
-    ASSERT_TRUE(spinUntil([&] { return frame.location() != "/login"; }));
-    credentials->setLocked(true);
-    await(auth().signOut());
-    ASSERT_TRUE(spinUntil([&] { return frame.location() == "/login"; }));
-    ASSERT_TRUE(toasts.current());
-    auto* message = toasts.current()->findChild<QLabel*>("toastMessage");
-    ASSERT_TRUE(message);
-    EXPECT_EQ(message->text(), container.get<TranslationsNotifier>()
-                                   .state()
-                                   .value()
-                                   ->errors()
-                                   .account()
-                                   .signInNotRemoved());
-    saveShot(frame.view, "login_page_sign_in_not_removed");
+    const auto& texts = container.get<TranslationsNotifier>().state().value()->errors().account();
+    EXPECT_EQ(toldOnALockedSignOut(false, "login_page_sign_in_not_removed"), texts.signInNotRemoved());
+}
+TEST_F(AccountScreensTest, ASignOutNothingCanKeepSaysTheNextStartSignsInAgain) {
+    slowWrites = false;
+    ASSERT_TRUE(await(container.get<TranslationsNotifier>().future()));
+    const auto& texts = container.get<TranslationsNotifier>().state().value()->errors().account();
+    EXPECT_EQ(toldOnALockedSignOut(true, "login_page_sign_out_not_kept"), texts.signOutNotKept());
 }
 
 TEST_F(AccountScreensTest, TheNoSubscriptionScreenShowsTheAccount) {

@@ -32,6 +32,7 @@ foreach(row
     "by_pointer_free|${flow_refused_holder}"
     "by_qpointer|${flow_refused_holder}"
     "by_shared_pointer|${flow_refused_holder}"
+    "by_weak_pointer|${flow_refused_holder}"
     "by_reference_wrapper|${flow_refused_holder}"
     "not_first|${flow_refused_holder}"
     "lambda_this|${flow_refused_capture}"

@@ -50,6 +50,8 @@ AboutPage::AboutPage(const HolderWatch& holders, std::function<void()> back, QWi
         QPoint at = m_menuButton->mapToGlobal(QPoint(m_menuButton->width(), m_menuButton->height()));
         at.rx() -= isRightToLeft() ? m_menuButton->width() : size.width();
         menu->popup(at);
+        // Its one entry is lit at once, so Enter takes it without an arrow first.
+        menu->setActiveAction(m_addToClipboard);
     });
     addAction(m_menuButton);
 

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -97,6 +98,23 @@ TEST_F(AboutPageTest, AddToClipboardCopiesTheThreeLinesOfTheApplicationInfo) {
               QStringLiteral("Quillon v1.2.3 (7) [dev]\ngeneral release\nmacos [14]"));
     EXPECT_FALSE(toast());
     EXPECT_TRUE(dialogs->opened.isEmpty());
+}
+
+// Opened from the keyboard, the menu shows at once the entry Enter takes.
+TEST_F(AboutPageTest, TheMenuOpensOnItsEntry) {
+    mount();
+    auto* button = page->findChild<QWidget*>(QStringLiteral("aboutMenu"));
+    ASSERT_NE(button, nullptr);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Space);
+    auto* menu = page->findChild<QMenu*>(QStringLiteral("aboutMenuList"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }));
+    EXPECT_EQ(menu->activeAction(), page->addToClipboardAction());
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !menu->isVisible(); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("Quillon v1.2.3 (7) [dev]\ngeneral release\nmacos [14]"));
 }
 
 TEST_F(AboutPageTest, TheUpdateCheckEndsInAToastOrTheNewVersionDialog) {

@@ -75,6 +75,11 @@ MyAdaptiveLayout::MyAdaptiveLayout(const HolderWatch& holders, const PageFactori
     }
 
     qApp->installEventFilter(this);
+    // Qt leaves the group's Tab stop on the destination focused last; once
+    // the focus is out of the navigation, Tab enters it at the choice again.
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (old && m_nav->isAncestorOf(old) && !(now && m_nav->isAncestorOf(now))) keepTabOnChoice();
+    });
     m_extended = !mobile && Breakpoint::of(*this).isDesktop();
     restyle();
     // Until the chosen catalogue is loaded, the titles are English.
@@ -82,6 +87,8 @@ MyAdaptiveLayout::MyAdaptiveLayout(const HolderWatch& holders, const PageFactori
     followTexts(m_watch, [this](const Translations& t) { retitle(t); });
     follow(m_watch.keep<RouterNotifier>().router().state());
 }
+
+MyAdaptiveLayout::~MyAdaptiveLayout() { disconnect(m_focusWatch); }
 
 std::array<ShellRouteAction, 2> MyAdaptiveLayout::actions(const Translations& t) const {
     return {ShellRouteAction{kIcons[0], t.pages().home().title()},
@@ -100,6 +107,16 @@ void MyAdaptiveLayout::follow(const RouterState& state) {
     m_branches[size_t(m_current)]->follow(state);
     m_stack->setCurrentIndex(m_current);
     m_buttons[size_t(m_current)]->setChecked(true);
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !m_nav->isAncestorOf(focus)) keepTabOnChoice();
+}
+
+void MyAdaptiveLayout::keepTabOnChoice() {
+    for (NavButton* b : m_buttons) {
+        const Qt::FocusPolicy policy = b->focusPolicy();
+        b->setFocusPolicy(b->isChecked() ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                         : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+    }
 }
 
 void MyAdaptiveLayout::onTap(int index) {

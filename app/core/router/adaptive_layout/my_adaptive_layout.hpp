@@ -35,6 +35,8 @@ public:
 
     MyAdaptiveLayout(const HolderWatch& holders, const PageFactories& pages, bool mobile,
                      QWidget* parent = nullptr);
+    // The destinations go after this: their last focus changes are no longer ours.
+    ~MyAdaptiveLayout() override;
 
     void follow(const RouterState& state);
 
@@ -56,6 +58,7 @@ private:
     void retitle(const Translations& t);
     void restyle();
     void hop();
+    void keepTabOnChoice();
 
     bool m_mobile;
     bool m_extended = false;
@@ -66,6 +69,7 @@ private:
     QStackedWidget* m_stack;
     std::array<BranchView*, 2> m_branches{};
     QPointer<QWidget> m_pressedFocus;
+    QMetaObject::Connection m_focusWatch;
     HolderWatch m_watch;
 };
 

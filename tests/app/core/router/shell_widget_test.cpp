@@ -241,6 +241,41 @@ TEST(AdaptiveShell, ArrowsMoveAlongTheNavigationAndOnlyEnterOrSpaceChoose) {
     }
 }
 
+// Tab enters the navigation at the chosen destination only, in the bar and
+// the rail: also when the arrows last focused another one, and when the
+// router, not a key, made the choice.
+TEST(AdaptiveShell, TabEntersTheNavigationAtTheChosenDestination) {
+    for (const int width : {868, 368}) {
+        SCOPED_TRACE(width);
+        PageFactories pages;
+        pages.add("home", homeControls);
+        Shell s(width, pages);
+        const auto reached = [&](QWidget* from) {
+            QStringList names;
+            from->setFocus(Qt::OtherFocusReason);
+            for (int i = 0; i < 8; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QWidget* at = QApplication::focusWidget();
+                if (at && at->objectName().endsWith("Destination") && !names.contains(at->objectName()))
+                    names << at->objectName();
+            }
+            return names;
+        };
+        auto* home = s.destination("home");
+        auto* second = s.window.findChild<QPushButton*>("second");
+        ASSERT_NE(second, nullptr);
+        home->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(home, width > 500 ? Qt::Key_Down : Qt::Key_Right);
+        ASSERT_TRUE(s.destination("settings")->hasFocus());
+        EXPECT_EQ(reached(second), QStringList{"homeDestination"});
+
+        Shell fresh(width);
+        fresh.router->go("/settings");
+        QApplication::processEvents();
+        EXPECT_EQ(reached(&fresh.window), QStringList{"settingsDestination"});
+    }
+}
+
 // On a settings sub-page with the home destination focused, the focused and
 // the selected destinations look different: the selected one is filled, the
 // focused one only ringed.

@@ -37,3 +37,8 @@ add_test(NAME credential_store_locked_at_start_test
     --gtest_filter=KeyringStartedLocked*)
 set_tests_properties(credential_store_locked_at_start_test PROPERTIES
   LABELS engine TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DISPLAY=;WAYLAND_DISPLAY=")
+# Under the sanitisers, leaks are traced through GLib's frames, which the fast
+# unwinder does not cross: the suppression of libsecret's unshown prompt
+# names a frame inside it.
+set_property(TEST credential_store_locked_test credential_store_locked_at_start_test APPEND PROPERTY
+  ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0")
